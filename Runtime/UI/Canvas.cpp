@@ -1081,7 +1081,7 @@ int32_t Canvas::GetMinDepthCellSize()
 
 void Canvas::UpdateBatches(bool refit)
 {
-    SyncFence(m_BatchState.buildFence);
+    m_RenderList.WaitForBatchJob();
     if (refit)
         FitToScreen(*this, true);
     const float alpha = GetCanvasAlpha();
@@ -1107,6 +1107,7 @@ void Canvas::UpdateBatches(bool refit)
 
 void Canvas::WaitForBatches()
 {
+    m_RenderList.WaitForBatchJob();
     WaitForCanvasBatches(m_BatchState);
 }
 

@@ -342,3 +342,46 @@ TEST_F(UI_CanvasBatchJobs, StressSeveralLargeCanvasesChangingEveryFrame)
     EXPECT_EQ(Device().GetLinkedBufferCount(kGfxBufferVertex), vertexBuffers);
     EXPECT_EQ(Device().GetLinkedBufferCount(kGfxBufferIndex), indexBuffers);
 }
+
+// Renderers destroyed by batch deletes while the jobs that read their
+// records still run. A batch delete holds the object registry's lock, which
+// the gathering takes off the main thread to look materials up: the delete
+// must not wait for those jobs, nor free what they read. The records give
+// back their geometry once the jobs are waited for (a stress test for the
+// thread-sanitizer suite; 6 frames).
+TEST_F(UI_CanvasBatchJobs, RenderersDestroyedWhileTheirBatchJobsRunLetGoOfTheirRecordsOnceTheJobsAreDone)
+{
+    const int quadReferences = quad->GetSharedMeshData().GetRefCount();
+    Canvas* canvas = MakeGrid("Busy", 2100, [&](int i) { return i % 3 == 0 ? other : material; });
+    Transform* root = static_cast<Transform*>(canvas->GetGameObject().GetTransform());
+    Transform* inner = MakeNode("Inner", root);
+    AddCanvas(*inner);
+    for (int i = 0; i < 3; ++i)
+    {
+        CanvasRenderer* renderer = AddRenderer(*MakeNode("InnerItem", inner));
+        renderer->SetMesh(quad);
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(other, 0);
+    }
+    size_t next = 0;
+    for (int frame = 0; frame < 6; ++frame)
+    {
+        for (size_t i = next; i < renderers.size(); i += 5)
+            renderers[i]->SetColor(ColorRGBAf(0.5f, static_cast<float>(frame) / 6.0f, 0.5f, 1.0f));
+        RunCanvasFrame();
+        // The nested canvas's renderers draw in the root's list: their
+        // canvas is not the one whose jobs read their records.
+        if (frame == 2)
+            DestroyGameObjectHierarchy(inner->GetGameObject());
+        for (int k = 0; k < 60 && next < renderers.size(); ++k, ++next)
+            DestroyGameObjectHierarchy(renderers[next]->GetGameObject());
+    }
+    canvas->WaitForBatches();
+    EXPECT_EQ(canvas->GetRenderList().GetDetachedRecordCount(), 0u);
+    RunCanvasFrame();
+    canvas->WaitForBatches();
+    EXPECT_EQ(DrawsOfDisplay(0), 2) << "the renderers left, of two materials";
+    DestroyGameObjectHierarchy(canvas->GetGameObject());
+    renderers.clear();
+    EXPECT_EQ(quad->GetSharedMeshData().GetRefCount(), quadReferences) << "every record let go of the quad";
+}

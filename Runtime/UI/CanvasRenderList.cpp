@@ -45,6 +45,7 @@ CanvasRenderList::CanvasRenderList()
     : m_Matrix(Matrix4x4f::identity),
       m_Slots(kMemRenderer),
       m_Records(kMemRenderer),
+      m_DetachedRecords(kMemRenderer),
       m_VertexTotal(0),
       m_IndexTotal(0),
       m_Flags(0),
@@ -61,6 +62,12 @@ void CanvasRenderList::WaitForBatchJob()
 {
     if (m_BatchFence != nullptr)
         SyncFence(*m_BatchFence);
+    for (int32_t index : m_DetachedRecords)
+    {
+        if (static_cast<size_t>(index) < m_Records.size())
+            m_Records[static_cast<size_t>(index)].ReleaseGeometry();
+    }
+    m_DetachedRecords.clear();
 }
 
 CanvasRenderRecord& CanvasRenderList::AppendRecord()
@@ -84,7 +91,14 @@ void CanvasRenderList::DetachSlot(CanvasRenderSlot& slot)
     if (slot.list == this)
     {
         if (static_cast<size_t>(slot.recordIndex) < m_Records.size())
-            m_Records[static_cast<size_t>(slot.recordIndex)].ReleaseGeometry();
+        {
+            // A batch job still running reads the record: it stays whole
+            // until the job is waited for.
+            if (m_BatchFence != nullptr && !IsFenceDone(*m_BatchFence))
+                m_DetachedRecords.push_back(slot.recordIndex);
+            else
+                m_Records[static_cast<size_t>(slot.recordIndex)].ReleaseGeometry();
+        }
         if (static_cast<size_t>(slot.slotIndex) < m_Slots.size() && m_Slots[static_cast<size_t>(slot.slotIndex)] == &slot)
             m_Slots[static_cast<size_t>(slot.slotIndex)] = nullptr;
         slot = CanvasRenderSlot();
@@ -118,6 +132,7 @@ void CanvasRenderList::Destroy()
     DetachAll();
     m_Records.clear_dealloc();
     m_Slots.clear_dealloc();
+    m_DetachedRecords.clear_dealloc();
     m_VertexTotal = 0;
     m_IndexTotal = 0;
 }

@@ -16,7 +16,9 @@
 //
 // Main thread only. Whatever resets or destroys the records first waits for
 // the batch job the owning canvas last scheduled (the fence given to the
-// list).
+// list). A slot detached while that job may still read the records leaves
+// its record as it is; the record gives back its geometry once the job is
+// waited for.
 #pragma once
 
 #include <cstdint>
@@ -104,13 +106,16 @@ public:
     // The fence the owner's batch jobs complete; Reset and Destroy wait for
     // it. Null: nothing to wait for.
     void SetBatchFence(JobFence* fence) { m_BatchFence = fence; }
+    // Waits for the batch job, then the records detached while it ran give
+    // back their geometry.
     void WaitForBatchJob();
 
     // The slot gets this list, a newly appended record and a newly appended
     // pointer; flags gain 2 and 4.
     void AttachSlot(CanvasRenderSlot& slot);
-    // When attached: its record gives back its geometry, its pointer entry
-    // is cleared and the slot is detached. Flags gain 2 and 4 in every case.
+    // When attached: its record gives back its geometry (at once, or once
+    // the batch job that may read it is waited for), its pointer entry is
+    // cleared and the slot is detached. Flags gain 2 and 4 in every case.
     void DetachSlot(CanvasRenderSlot& slot);
     // Waits for the batch job, detaches every slot, gives back every
     // record's geometry; records, slots and totals become empty (the
@@ -127,6 +132,9 @@ public:
     const CanvasRenderRecord* GetRecords() const { return m_Records.data(); }
     CanvasRenderRecord& GetRecord(int32_t index) { return m_Records[static_cast<size_t>(index)]; }
     size_t GetSlotCount() const { return m_Slots.size(); }
+    // Records of detached slots still holding their geometry for the batch
+    // job.
+    size_t GetDetachedRecordCount() const { return m_DetachedRecords.size(); }
     // Null where a slot was detached.
     CanvasRenderSlot* GetSlot(size_t index) const { return m_Slots[index]; }
 
@@ -152,6 +160,7 @@ private:
     Matrix4x4f m_Matrix;
     dynamic_array<CanvasRenderSlot*> m_Slots;
     dynamic_array<CanvasRenderRecord> m_Records;
+    dynamic_array<int32_t> m_DetachedRecords;
     int32_t m_VertexTotal;
     int32_t m_IndexTotal;
     uint16_t m_Flags;

@@ -122,8 +122,9 @@ void CanvasRenderer::ReleaseGeometry()
 
 void CanvasRenderer::WillUnregister()
 {
-    if (m_Canvas != nullptr && (m_MainSlot.IsAttached() || m_PopSlot.IsAttached()))
-        SyncFence(m_Canvas->GetBatchFence());
+    // No wait for batch jobs here: a job may need the object registry's lock
+    // that a batch delete holds while it unregisters. The lists keep what
+    // their jobs still read until the jobs are done.
     if (m_MainSlot.list != nullptr)
         m_MainSlot.list->DetachSlot(m_MainSlot);
     if (m_PopSlot.list != nullptr)
