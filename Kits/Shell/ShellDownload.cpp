@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "Kits/Shell/ShellWWW.h"
@@ -58,7 +59,9 @@ void OnFinished(void* udata)
 // Releases the finished requests (main thread).
 void Reap(bool all)
 {
-    std::vector<Download*> ended;
+    // Each record with whether it had finished, read under the lock its
+    // request's thread sets it under.
+    std::vector<std::pair<Download*, bool>> ended;
     {
         std::lock_guard<std::mutex> lock(DownloadsMutex());
         std::vector<Download*>& downloads = Downloads();
@@ -66,16 +69,17 @@ void Reap(bool all)
         {
             if (all || downloads[i]->finished)
             {
-                ended.push_back(downloads[i]);
+                ended.emplace_back(downloads[i], downloads[i]->finished);
                 downloads.erase(downloads.begin() + static_cast<std::ptrdiff_t>(i));
             }
             else
                 ++i;
         }
     }
-    for (Download* download : ended)
+    for (const std::pair<Download*, bool>& entry : ended)
     {
-        if (!download->finished)
+        Download* download = entry.first;
+        if (!entry.second)
             ShellWWWAbortRequest(download->request);
         ShellWWWDestroyRequest(download->request);
         delete download;
