@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -53,13 +54,13 @@ public:
 
     std::vector<Entry> Entries() const
     {
-        std::lock_guard<std::mutex> lock(m_Mutex);
+        std::lock_guard<std::mutex> lock(*m_Mutex);
         return m_Entries;
     }
 
     std::vector<std::string> Messages() const
     {
-        std::lock_guard<std::mutex> lock(m_Mutex);
+        std::lock_guard<std::mutex> lock(*m_Mutex);
         std::vector<std::string> messages;
         for (const Entry& entry : m_Entries)
             messages.push_back(entry.message);
@@ -68,7 +69,7 @@ public:
 
     std::vector<LogType> Types() const
     {
-        std::lock_guard<std::mutex> lock(m_Mutex);
+        std::lock_guard<std::mutex> lock(*m_Mutex);
         std::vector<LogType> types;
         for (const Entry& entry : m_Entries)
             types.push_back(entry.type);
@@ -79,7 +80,7 @@ public:
 
     int Count(std::string_view substring) const
     {
-        std::lock_guard<std::mutex> lock(m_Mutex);
+        std::lock_guard<std::mutex> lock(*m_Mutex);
         return (int)std::count_if(m_Entries.begin(), m_Entries.end(), [&](const Entry& entry) {
             return entry.message.find(substring) != std::string::npos;
         });
@@ -87,13 +88,13 @@ public:
 
     size_t Size() const
     {
-        std::lock_guard<std::mutex> lock(m_Mutex);
+        std::lock_guard<std::mutex> lock(*m_Mutex);
         return m_Entries.size();
     }
 
     void Clear()
     {
-        std::lock_guard<std::mutex> lock(m_Mutex);
+        std::lock_guard<std::mutex> lock(*m_Mutex);
         m_Entries.clear();
     }
 
@@ -117,14 +118,17 @@ private:
         std::lock_guard<std::mutex> liveLock(LiveMutex());
         for (LogCapture* capture : LiveCaptures())
         {
-            std::lock_guard<std::mutex> lock(capture->m_Mutex);
+            std::lock_guard<std::mutex> lock(*capture->m_Mutex);
             capture->m_Entries.push_back(Entry{message, stackTrace, type, isMainThread});
         }
     }
 
     static int SilentConsole(int, const char*, va_list) { return 0; }
 
-    mutable std::mutex m_Mutex;
+    // On the heap: a capture usually lives on a test's stack, and a mutex
+    // there would outlive it for ThreadSanitizer (std::mutex ends without a
+    // call it sees) and be taken for whatever lock the stack holds next.
+    std::unique_ptr<std::mutex> m_Mutex = std::make_unique<std::mutex>();
     std::vector<Entry> m_Entries;
     ConsolePrintHook m_PreviousHook;
     bool m_SilencedConsole;
