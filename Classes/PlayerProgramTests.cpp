@@ -20,6 +20,7 @@
 
 #include "Classes/LifeCycleHost.h"
 #include "Classes/PlayerProblemLog.h"
+#include "Classes/Testing/PlayerEnvironment.h"
 #include "Kits/Shell/ShellDownload.h"
 #include "Kits/Shell/ShellWWW.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -119,9 +120,14 @@ TEST(Shell_PlayerProgram, HeadlessSizeTakesTheSettingsSidesTheCommandLineLeavesO
 }
 // A terminate signal in a child standing for the player: during start-up
 // (no host loop yet) while it waits on a named pipe that no one writes, and
-// once a loop has started.
+// once a loop has started. The children are forked from a process of its
+// own: earlier tests leave the loop marked started and threads running (a
+// fork of a process with threads runs under ThreadSanitizer with its
+// interceptors, signal handling among them, turned off).
 TEST(Shell_PlayerProgram, ATerminateSignalEndsAStartUpAtOnceAndIsARequestOnceTheLoopTurns)
 {
+    if (!playertest::RunsInItsOwnProcess())
+        return;
     const std::string fifo = ::testing::TempDir() + "player-terminate-" + std::to_string(::getpid());
     ::unlink(fifo.c_str());
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
