@@ -68,6 +68,16 @@ function(quarn_add_whole_program_test TARGET)
            COMMAND bash ${PROJECT_SOURCE_DIR}/cmake/RunTestProgramShuffled.sh $<TARGET_FILE:${TARGET}>
            WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   set_tests_properties(${TARGET}.WholeProgramShuffled PROPERTIES TIMEOUT 600)
+  if(QUARN_SANITIZE MATCHES "thread")
+    # The GL driver's shader compiler (llvmpipe's LLVM, not instrumented)
+    # leaves ThreadSanitizer a lock it counts as held by the drawing thread
+    # for every shader it compiles (taken in llvm::MCJIT::setObjectCache); a
+    # program that draws in many tests reaches the deadlock detector's fixed
+    # limit of 64 held locks and the run aborts. The whole-program case runs
+    # without the deadlock detector; each test's own case keeps it.
+    set_tests_properties(${TARGET}.WholeProgramShuffled PROPERTIES
+                         ENVIRONMENT_MODIFICATION "TSAN_OPTIONS=string_append::detect_deadlocks=0")
+  endif()
 endfunction()
 
 # Build speed. Test and benchmark code is most of the lines the build
