@@ -109,9 +109,10 @@ public:
     virtual StartupResult Startup(unsigned maxConnections, int threadSleepTimer, const SocketDescriptor* descriptors,
                                   unsigned descriptorCount, int threadPriority = -99999) = 0;
     virtual bool IsActive() const = 0;
-    // With a block duration, connected peers are told (19) and the peer
-    // waits up to that long for them to acknowledge; without, nobody is
-    // told (they lose the connection, 20). Queued packets are dropped.
+    // With a block duration, connected peers are told (19) after what was
+    // already sent to them, and the peer waits up to that long for them to
+    // acknowledge; without, nobody is told (they lose the connection, 20).
+    // Packets not yet received are dropped.
     virtual void Shutdown(unsigned blockDuration, unsigned char orderingChannel = 0,
                           PacketPriority disconnectionNotificationPriority = LOW_PRIORITY) = 0;
 

@@ -233,8 +233,11 @@ void RakPeerENet::Shutdown(unsigned blockDuration, unsigned char, PacketPriority
             Link* link = static_cast<Link*>(peer->data);
             if (link != nullptr && link->state == LinkState::kEstablished)
             {
+                // After what is still queued for the peer: a message sent
+                // right before the shutdown (a goodbye to a service) is not
+                // dropped with the queues.
                 link->state = LinkState::kClosing;
-                enet_peer_disconnect(peer, kGoodbyeData);
+                enet_peer_disconnect_later(peer, kGoodbyeData);
                 anyClosing = true;
             }
         }

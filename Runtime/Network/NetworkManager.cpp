@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "Kits/Net/NetMessageIdentifiers.h"
+#include "Kits/Net/NetNatPunchthrough.h"
 #include "Kits/Net/NetPeer.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/CommonString.h"
@@ -12,6 +13,7 @@
 #include "Runtime/Core/GameObjects/GameObjectUtility.h"
 #include "Runtime/Core/GameObjects/MessageIdentifiers.h"
 #include "Runtime/Network/MasterServerInterface.h"
+#include "Runtime/Network/NetworkConnectionTester.h"
 #include "Runtime/Network/NetworkLog.h"
 #include "Runtime/Player/Services/InputManager.h"
 #include "Runtime/Player/Services/TimeManager.h"
@@ -143,9 +145,11 @@ NetworkManager::NetworkManager(MemoryLabel label, ObjectCreationMode mode)
 
 NetworkManager::~NetworkManager()
 {
+    m_Tester.reset();
     if (m_Peer != nullptr)
     {
         m_Peer->Shutdown(0);
+        DetachNatClient();
         DestroyPeer(m_Peer);
         m_Peer = nullptr;
     }
@@ -225,6 +229,7 @@ void NetworkManager::ApplicationQuitting()
     if (input == nullptr || !input->GetShouldQuit())
         return;
     Disconnect(100, true);
+    ResetServices();
     m_MinimumAllocatableViewIDs = kDefaultMinimumViewIDs;
     m_MaxConnections = 0;
     m_PingQueue.WaitForWorker();
@@ -268,6 +273,7 @@ int NetworkManager::InitializeServer(int connections, int port, const char* bind
 
 int NetworkManager::Connect(const char* address, int port, const char* password)
 {
+    DetachNatClient();
     if (!StartPeer(kClientConnections, 0, ""))
     {
         NetworkError("Failed to connect. This is caused by an incorrect parameters, internal error or too many existing connections.");
@@ -293,6 +299,7 @@ void NetworkManager::Disconnect(int timeoutMs, bool resetParameters)
         master->CloseQueryConnection();
     }
     m_Peer->Shutdown(timeoutMs > 0 ? static_cast<unsigned>(timeoutMs) : 0, 0, RakNet::LOW_PRIORITY);
+    m_ConnectAfterPong = false;
     if (m_PeerType == kServer || m_PeerType == kClient)
         SendNetworkMessage(kOnDisconnectedFromServer, RakNet::ID_DISCONNECTION_NOTIFICATION);
     if (resetParameters)
@@ -317,6 +324,7 @@ void NetworkManager::Disconnect(int timeoutMs, bool resetParameters)
 void NetworkManager::NetworkFrameUpdate()
 {
     m_Packet = nullptr;
+    UpdateServices();
     RakNet::Packet* packet = m_MessageQueueRunning ? m_Peer->Receive() : nullptr;
     m_PingQueue.Update();
     while (packet != nullptr)
@@ -356,6 +364,8 @@ void NetworkManager::FailedToConnect(int32_t error, const char* format, const st
 void NetworkManager::DispatchPacket(RakNet::Packet* packet, uint8_t id)
 {
     const RakNet::SystemAddress& sender = packet->systemAddress;
+    if (HandleServicePacket(packet, id))
+        return;
     switch (id)
     {
         case RakNet::ID_UNCONNECTED_PING:

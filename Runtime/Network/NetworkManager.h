@@ -45,7 +45,12 @@ struct Packet;
 struct RPCParameters;
 }
 class GameObject;
+class NetworkConnectionTester;
 struct MessageIdentifier;
+namespace RakNet
+{
+class NatPunchthroughClient;
+}
 
 // How a call is sent: the low two bits choose the receivers, bit 2 asks the
 // server to keep it for players who connect later.
@@ -169,6 +174,32 @@ public:
     // NAT punch-through: whether the kit's punch-through client is attached
     // to the peer, and the facilitator (port 50005 until set).
     bool IsNatClientAttached() const { return m_NatClientAttached; }
+    // A server takes part in punch-through: the client attached, the peer
+    // connected to the facilitator. False, logged, when that cannot start.
+    bool UseNatPunchthrough();
+    // A client opens a path to the server of the GUID through the
+    // facilitator, then connects with the password (0, or -3 when nothing
+    // could start).
+    int OpenNAT(const RakNet::RakNetGUID& server, const char* password = "");
+    // A client pings the server's own addresses at the port and connects to
+    // the first that answers (a pong only counts from an address pinged);
+    // none within 5 seconds: "OnFailedToConnect" -5.
+    int ConnectAfterPong(const std::vector<std::string>& addresses, int port, const char* password = "");
+    bool IsConnectAfterPongPending() const { return m_ConnectAfterPong; }
+
+    // The connection tester (port 10737 until set): starts a test (stage 1
+    // the NAT type, 2 the public address) unless one exists and forceTest
+    // is false; the status (ConnectionTesterStatus, NetworkConnectionTester.h).
+    int32_t TestConnection(bool forceTest, bool natTest);
+    int32_t GetTesterStatus() const { return m_TesterStatus; }
+    const RakNet::SystemAddress& GetTesterAddress() const { return m_TesterAddress; }
+    void SetTesterAddress(const RakNet::SystemAddress& address) { m_TesterAddress = address; }
+    NetworkConnectionTester* GetConnectionTester() const { return m_Tester.get(); }
+
+    // The outside services' default host names, looked up when a service's
+    // address is needed and not set (empty unless set: nothing is looked up
+    // and nothing leaves the machine).
+    static void SetServiceHostNames(const char* facilitator, const char* tester, const char* proxy);
     const RakNet::SystemAddress& GetFacilitatorAddress() const { return m_FacilitatorAddress; }
     void SetFacilitatorAddress(const RakNet::SystemAddress& address) { m_FacilitatorAddress = address; }
     // Closes the connection to the current facilitator, which becomes the
@@ -316,7 +347,21 @@ private:
     AssetToPrefab m_AssetToPrefab;
     std::map<InstanceID, GUID> m_PrefabToAsset;
     RealtimeClock m_RealtimeClock;
+    // The outside services (NetworkManagerServices.cpp).
+    bool HandleServicePacket(RakNet::Packet* packet, uint8_t id);
+    void UpdateServices();
+    void ResetServices();
+    void DetachNatClient();
     bool m_NatClientAttached = false;
+    std::unique_ptr<RakNet::NatPunchthroughClient> m_NatClient;
+    RakNet::RakNetGUID m_NatTargetGUID;
+    bool m_ConnectAfterPong = false;
+    double m_ConnectAfterPongTime = 0.0;
+    int m_ConnectAfterPongPort = 0;
+    std::vector<RakNet::SystemAddress> m_PingedAddresses;
+    std::unique_ptr<NetworkConnectionTester> m_Tester;
+    int32_t m_TesterStatus = -1;
+    RakNet::SystemAddress m_TesterAddress{0u, 10737};
     RakNet::SystemAddress m_FacilitatorAddress{0u, 50005};
     RakNet::SystemAddress m_PreviousFacilitator;
 };
