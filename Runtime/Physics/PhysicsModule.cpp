@@ -1,5 +1,6 @@
 #include "Runtime/Physics/PhysicsModule.h"
 
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/Geometry/PhysicsModuleInterface.h"
 #include "Runtime/Physics/CollisionMeshData.h"
 #include "Runtime/Physics/PhysicsKitGlue.h"
@@ -54,6 +55,30 @@ public:
     Vector3f GetRigidbodyVelocity(Component& rigidbody) override
     {
         return static_cast<Rigidbody&>(rigidbody).GetVelocity();
+    }
+
+    bool GetRigidbodyState(Component& component, RigidbodyState& state) override
+    {
+        if (!ClassRegistry::IsDerivedFrom(component.GetClassID(), CLASS_Rigidbody))
+            return false;
+        const Rigidbody& body = static_cast<Rigidbody&>(component);
+        state.position = body.GetPosition();
+        state.rotation = body.GetRotation();
+        state.velocity = body.GetVelocity();
+        state.angularVelocity = body.GetAngularVelocity();
+        return true;
+    }
+
+    bool SetRigidbodyState(Component& component, const RigidbodyState& state) override
+    {
+        if (!ClassRegistry::IsDerivedFrom(component.GetClassID(), CLASS_Rigidbody))
+            return false;
+        Rigidbody& body = static_cast<Rigidbody&>(component);
+        body.SetPosition(state.position);
+        body.SetRotation(state.rotation);
+        body.SetVelocity(state.velocity);
+        body.SetAngularVelocity(state.angularVelocity);
+        return true;
     }
 };
 }  // namespace

@@ -1,5 +1,5 @@
 // The 3D physics module as the rest of the engine reaches it (IPhysics):
-// cooked collision meshes, the gravity setting and body velocities.
+// cooked collision meshes, the gravity setting, body velocities and states.
 // Installed by the module's start-up, removed by its clean-up.
 #pragma once
 

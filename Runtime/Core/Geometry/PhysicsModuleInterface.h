@@ -9,6 +9,7 @@
 
 #include <cstddef>
 
+#include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Vector3.h"
 
 namespace Quarn
@@ -27,6 +28,16 @@ enum PhysicsMeshKind
 {
     kPhysicsMeshTriangle = 0,
     kPhysicsMeshConvex = 1,
+};
+
+// A rigid body's state as one record: world position and rotation, linear
+// and angular velocity.
+struct RigidbodyState
+{
+    Vector3f position = Vector3f(0.0f, 0.0f, 0.0f);
+    Quaternionf rotation = Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
+    Vector3f velocity = Vector3f(0.0f, 0.0f, 0.0f);
+    Vector3f angularVelocity = Vector3f(0.0f, 0.0f, 0.0f);
 };
 
 class IPhysics
@@ -49,6 +60,12 @@ public:
     // The linear velocity of a rigid body component (class Rigidbody). A
     // module without rigid bodies has none to report and answers zero.
     virtual Vector3f GetRigidbodyVelocity(Component& rigidbody) { return Vector3f(0.0f, 0.0f, 0.0f); }
+    // Reads a rigid body component's state into the record; sets position,
+    // rotation, velocity and angular velocity in that order, each with the
+    // body's own checks. A module without rigid bodies answers false and
+    // changes nothing.
+    virtual bool GetRigidbodyState(Component& rigidbody, RigidbodyState& state) { return false; }
+    virtual bool SetRigidbodyState(Component& rigidbody, const RigidbodyState& state) { return false; }
 };
 
 // Installs the module's interface (null removes it); returns the previous one.
