@@ -268,6 +268,9 @@ int NetworkManager::InitializeServer(int connections, int port, const char* bind
         m_Allocator.FeedAvailableBatchOnServer(m_Allocator.AllocateBatch(0));
     NetworkInfo("Running as server. Player ID is 0.");
     SendNetworkMessage(kOnServerInitialized, m_PlayerID);
+    // Players behind the proxy reach this server once the proxy answers.
+    if (m_UseProxy)
+        ConnectToProxy();
     return 0;
 }
 
@@ -280,6 +283,25 @@ int NetworkManager::Connect(const char* address, int port, const char* password)
         return -3;
     }
     const char* pass = password != nullptr ? password : "";
+    if (m_UseProxy)
+    {
+        // The server is reached through the proxy: its address goes to the
+        // proxy in 132 once connected to it.
+        const RakNet::SystemAddress server(address != nullptr ? address : "", static_cast<uint16_t>(port));
+        if (address == nullptr || port <= 0 || port > 65535 || server.binaryAddress == 0xFFFFFFFFu)
+        {
+            NetworkError("Failed to connect. This is caused by an incorrect parameters, internal error or too many existing connections.");
+            return -3;
+        }
+        if (!ConnectToProxy())
+            return -2;
+        NetworkInfo("Sent connect request to proxy at %s\n", m_ProxyAddress.ToString().c_str());
+        m_ServerAddress = server;
+        if (*pass != 0)
+            m_ServerPassword = pass;
+        NetworkInfo("Running as client. No player ID set yet.");
+        return 0;
+    }
     if (address == nullptr || port <= 0 || port > 65535 ||
         m_Peer->Connect(address, static_cast<uint16_t>(port), pass, static_cast<int>(std::strlen(pass)), 12, 500) !=
             RakNet::CONNECTION_ATTEMPT_STARTED)
@@ -312,6 +334,7 @@ void NetworkManager::Disconnect(int timeoutMs, bool resetParameters)
     m_RPCBuffer.clear();
     m_ServerAddress = RakNet::UNASSIGNED_SYSTEM_ADDRESS;
     m_ServerPassword.clear();
+    m_RelayPort = 0;
     m_PlayerID = kNoPlayerIndex;
     m_LastStateSendTime = -1.0;
     m_UsedScopes.clear();
@@ -364,7 +387,7 @@ void NetworkManager::FailedToConnect(int32_t error, const char* format, const st
 void NetworkManager::DispatchPacket(RakNet::Packet* packet, uint8_t id)
 {
     const RakNet::SystemAddress& sender = packet->systemAddress;
-    if (HandleServicePacket(packet, id))
+    if (HandleProxyPacket(packet, id) || HandleServicePacket(packet, id))
         return;
     switch (id)
     {
@@ -414,8 +437,12 @@ void NetworkManager::DispatchPacket(RakNet::Packet* packet, uint8_t id)
             SendNetworkMessage(kOnFailedToConnect, id);
             return;
         case RakNet::ID_INVALID_PASSWORD:
-            NetworkError("The remote system is using a password and has refused our connection because we did not "
-                         "set the correct password.");
+            if (m_UseProxy && sender == m_ProxyAddress)
+                NetworkError("The proxy server is using a password and has refused our connection because we did not "
+                             "set it correctly.");
+            else
+                NetworkError("The remote system is using a password and has refused our connection because we did "
+                             "not set the correct password.");
             SendNetworkMessage(kOnFailedToConnect, id);
             return;
         case RakNet::ID_MODIFIED_PACKET:
@@ -423,7 +450,7 @@ void NetworkManager::DispatchPacket(RakNet::Packet* packet, uint8_t id)
             return;
         case kStateUpdateMessage:
         case kInitialStateMessage:
-            HandleStateMessage(packet);
+            HandleStateMessage(packet->data, packet->length, sender);
             return;
         case kClientInitMessage:
             HandleClientInit(packet);
@@ -434,10 +461,18 @@ void NetworkManager::DispatchPacket(RakNet::Packet* packet, uint8_t id)
         case kRequestClientInitMessage:
             if (m_PeerType == kServer)
             {
-                RegisterNewPlayer(packet);
+                RakNet::BitStream in(packet->data, packet->length, false);
+                in.IgnoreBits(8);
+                RegisterNewPlayer(in, sender, false);
                 return;
             }
             break;
+        case kProxyServerInitMessage:
+            HandleProxyServerInit(packet);
+            return;
+        case kRelayedMessage:
+            HandleRelayedMessage(packet);
+            return;
         default:
             break;
     }
@@ -471,9 +506,8 @@ void NetworkManager::HandleDisconnection(RakNet::Packet* packet, uint8_t id)
     m_Players.clear();
 }
 
-void NetworkManager::RegisterNewPlayer(RakNet::Packet* packet)
+void NetworkManager::RegisterNewPlayer(RakNet::BitStream& in, const RakNet::SystemAddress& sender, bool relayed)
 {
-    const RakNet::SystemAddress sender = packet->systemAddress;
     // A repeated request from a registered address is ignored: it would use
     // up another index and more view-ID batches.
     if (GetConnectedPlayer(sender) != nullptr)
@@ -481,8 +515,15 @@ void NetworkManager::RegisterNewPlayer(RakNet::Packet* packet)
         NetworkInfo("Ignored a repeated initialisation request from %s", AddressText(sender).c_str());
         return;
     }
-    RakNet::BitStream in(packet->data, packet->length, false);
-    in.IgnoreBits(8);
+    // A password is only ever checked by the kit's handshake, which a
+    // player behind the proxy never makes with this server.
+    if (relayed && m_Peer->HasIncomingPassword())
+    {
+        NetworkError("Refused the proxied client %s: this server uses a password, which only a direct connection "
+                     "can answer",
+                     AddressText(sender).c_str());
+        return;
+    }
     int32_t version = 0;
     if (!in.Read(version))
     {
@@ -496,8 +537,12 @@ void NetworkManager::RegisterNewPlayer(RakNet::Packet* packet)
     record.playerIndex = player;
     record.scopeIndex = AcquireScopeIndex();
     record.address = sender;
-    record.guid = m_Peer->GetGuidFromSystemAddress(sender).ToString();
+    record.relayed = relayed;
+    record.guid = relayed ? m_Peer->GetGuidFromSystemAddress(m_ProxyAddress).ToString()
+                          : m_Peer->GetGuidFromSystemAddress(sender).ToString();
     m_Players.push_back(record);
+    if (relayed)
+        NetworkInfo("Registering new proxied client %s", AddressText(sender).c_str());
 
     RakNet::BitStream reply;
     reply.Write(static_cast<uint8_t>(kClientInitMessage));
@@ -510,7 +555,7 @@ void NetworkManager::RegisterNewPlayer(RakNet::Packet* packet)
     for (int32_t i = 0; i < batches; ++i)
         reply.Write(static_cast<int32_t>(m_Allocator.AllocateBatch(player)));
     NetworkLog("Allocated %d batches of size %d for player %d", batches, m_Allocator.GetBatchSize(), player);
-    if (SendToAddress(reply, sender))
+    if (SendToPlayerAddress(reply, sender))
         NetworkInfo("Sent initalization to player %d", player);
     else
         NetworkError("Failed to send initialization message to new client");
@@ -520,8 +565,10 @@ void NetworkManager::RegisterNewPlayer(RakNet::Packet* packet)
 
 void NetworkManager::HandleClientInit(RakNet::Packet* packet)
 {
-    // Only from the server this client connected to, once.
-    if (m_ServerAddress.IsUnassigned() || packet->systemAddress != m_ServerAddress || m_PeerType != kDisconnected)
+    // Only from the server this client connected to (or the proxy that
+    // relays it), once.
+    const RakNet::SystemAddress expected = m_UseProxy ? m_ProxyAddress : m_ServerAddress;
+    if (m_ServerAddress.IsUnassigned() || packet->systemAddress != expected || m_PeerType != kDisconnected)
     {
         NetworkError("Ignored a client initialisation from %s, which is not the server this peer connected to",
                      AddressText(packet->systemAddress).c_str());
@@ -551,6 +598,8 @@ void NetworkManager::HandleClientInit(RakNet::Packet* packet)
     m_Players.push_back(server);
     m_PlayerID = myPlayer;
     m_PeerType = kClient;
+    if (m_UseProxy)
+        m_ServerAddress = m_ProxyAddress;
     m_SendingGroupMask = 0xFFFFFFFFu;
     SendNetworkMessageNoArgument(kOnConnectedToServer);
     NetworkEngineLog(nullptr, "Set player ID to %d\n", myPlayer);
@@ -609,10 +658,10 @@ void NetworkManager::ReleaseScopeIndex(int32_t index)
         m_UsedScopes[index] = false;
 }
 
-void NetworkManager::HandleStateMessage(RakNet::Packet* packet)
+void NetworkManager::HandleStateMessage(const unsigned char* data, size_t length, const RakNet::SystemAddress& sender)
 {
     // The packet's bytes, read in place.
-    RakNet::BitStream stream(packet->data, packet->length, false);
+    RakNet::BitStream stream(data, length, false);
     uint8_t id = 0;
     stream.Read(id);
     NetworkMessageInfo info;
@@ -626,11 +675,11 @@ void NetworkManager::HandleStateMessage(RakNet::Packet* packet)
     NetworkViewID viewID;
     if (!viewID.Read(stream))
     {
-        NetworkError("Received a state update without a view ID from %s", AddressText(packet->systemAddress).c_str());
+        NetworkError("Received a state update without a view ID from %s", AddressText(sender).c_str());
         return;
     }
     info.viewID = viewID;
-    info.sender = GetPlayerIndex(packet->systemAddress);
+    info.sender = GetPlayerIndex(sender);
     NetworkViewLink* view = nullptr;
     for (std::vector<NetworkViewLink*>* list : {&m_SyncViews, &m_NonSyncViews})
         for (NetworkViewLink* candidate : *list)
@@ -642,7 +691,7 @@ void NetworkManager::HandleStateMessage(RakNet::Packet* packet)
                      viewID.ToString().c_str());
         return;
     }
-    if (!MayReceiveGroup(packet->systemAddress, view->GetGroup()))
+    if (!MayReceiveGroup(sender, view->GetGroup()))
     {
         NetworkInfo("Received state update for view '%s' and ignored it because the channel %d is disabled.\n",
                     viewID.ToString().c_str(), view->GetGroup());
@@ -657,18 +706,18 @@ void NetworkManager::HandleStateMessage(RakNet::Packet* packet)
             NetworkError("State update for an object this players owns has been received. Packet was ignored.");
             return;
         }
-        if (packet->systemAddress != m_ServerAddress)
+        if (sender != m_ServerAddress)
         {
             NetworkError("State update was received from someone else than the server. Packet was ignored. Sender was %s",
-                         AddressText(packet->systemAddress).c_str());
+                         AddressText(sender).c_str());
             return;
         }
     }
-    else if (m_PeerType == kServer && !(hasOwner && owner == packet->systemAddress))
+    else if (m_PeerType == kServer && !(hasOwner && owner == sender))
     {
         // Only the view's owner may move it.
         NetworkError("State update for view '%s' was received from %s, which does not own it. Packet was ignored.",
-                     viewID.ToString().c_str(), AddressText(packet->systemAddress).c_str());
+                     viewID.ToString().c_str(), AddressText(sender).c_str());
         return;
     }
     view->ReceiveState(stream, info, id);
@@ -764,6 +813,8 @@ RakNet::SystemAddress NetworkManager::GetPlayerAddress(NetworkPlayer player) con
 
 std::string NetworkManager::GetPlayerIPAddress(NetworkPlayer player) const
 {
+    if (player == kProxyPlayerIndex && m_UseProxy && m_PeerType == kServer)
+        return m_ProxyAddress.AddressText();
     for (const ConnectedPlayer& record : m_Players)
         if (record.playerIndex == player)
             return record.address.AddressText();
@@ -772,6 +823,8 @@ std::string NetworkManager::GetPlayerIPAddress(NetworkPlayer player) const
 
 int NetworkManager::GetPlayerPort(NetworkPlayer player) const
 {
+    if (player == kProxyPlayerIndex && m_UseProxy && m_PeerType == kServer)
+        return m_RelayPort;
     for (const ConnectedPlayer& record : m_Players)
         if (record.playerIndex == player)
             return record.address.port;
@@ -780,6 +833,8 @@ int NetworkManager::GetPlayerPort(NetworkPlayer player) const
 
 std::string NetworkManager::GetPlayerGUID(NetworkPlayer player) const
 {
+    if (player == kProxyPlayerIndex && m_UseProxy && m_PeerType == kServer)
+        return m_Peer->GetGuidFromSystemAddress(m_ProxyAddress).ToString();
     for (const ConnectedPlayer& record : m_Players)
         if (record.playerIndex == player)
             return record.guid;

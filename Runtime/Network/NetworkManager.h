@@ -127,8 +127,9 @@ public:
     // and the server's own view-ID batches; "OnServerInitialized" with 0.
     // 0 on success, -1 when the peer does not start.
     int InitializeServer(int connections, int port, const char* bindAddress = "");
-    // Starts a client connection (starting the peer first): 0, or -3 when
-    // the kit refuses to connect.
+    // Starts a client connection (starting the peer first): 0, -2 when the
+    // proxy is on and cannot be reached, or -3 when the kit refuses to
+    // connect.
     int Connect(const char* address, int port, const char* password = "");
     // Shuts the peer down (waiting up to the timeout for the others to be
     // told), tells scripts "OnDisconnectedFromServer" 19 when it was server
@@ -207,6 +208,23 @@ public:
     // to the old.
     void ChangeFacilitator(const RakNet::SystemAddress& address);
 
+    // The relay proxy (port 10746 until set): with it on, a server takes
+    // players that reach it through the proxy (messages and calls to them
+    // go to the proxy behind the relay header 134), and a client reaches its
+    // server through the proxy. Only packets from the proxy's address are
+    // taken as the proxy's.
+    void SetUseProxy(bool use) { m_UseProxy = use; }
+    bool GetUseProxy() const { return m_UseProxy; }
+    const RakNet::SystemAddress& GetProxyAddress() const { return m_ProxyAddress; }
+    void SetProxyAddress(const RakNet::SystemAddress& address) { m_ProxyAddress = address; }
+    void SetProxyPassword(const char* password) { m_ProxyPassword = password != nullptr ? password : ""; }
+    // The port the proxy relays for this server (0 until it reported one).
+    uint16_t GetRelayPort() const { return m_RelayPort; }
+    // The relay header: the complement of the IPv4 address (network order),
+    // then the port.
+    static void WriteRelayHeader(RakNet::BitStream& out, const RakNet::SystemAddress& address);
+    static bool ReadRelayHeader(RakNet::BitStream& in, RakNet::SystemAddress& address);
+
     // Settings.
     int GetDebugLevel() const { return m_DebugLevel; }
     void SetDebugLevel(int level) { m_DebugLevel = level; }
@@ -252,6 +270,17 @@ public:
 
     // Sends a message of the manager: priority 1, reliable ordered, channel 0.
     bool SendToAddress(const RakNet::BitStream& stream, const RakNet::SystemAddress& address);
+    // Sends to a player's address; a relayed player gets it through the
+    // proxy behind the relay header.
+    bool SendToPlayerAddress(const RakNet::BitStream& stream, const RakNet::SystemAddress& address,
+                             RakNet::PacketReliability reliability = RakNet::RELIABLE_ORDERED);
+    bool SendRPCToPlayerAddress(const char* name, const RakNet::BitStream* arguments, RakNet::PacketPriority priority,
+                                const RakNet::SystemAddress& address, const RakNet::Time* timestamp);
+    // Whether the address is a player that talks through the proxy.
+    bool IsRelayedPlayer(const RakNet::SystemAddress& address) const;
+    // A client that reaches its server through the proxy (its state
+    // messages start with 133).
+    bool IsProxiedClient() const { return m_UseProxy && m_PeerType == kClient; }
 
     // Calls (reliable ordered, channel 0, one address at a time).
     // A call that reached this peer: a server sends it on to the other
@@ -310,8 +339,16 @@ private:
     void DispatchPacket(RakNet::Packet* packet, uint8_t id);
     void HandleConnectionAccepted(RakNet::Packet* packet);
     void HandleDisconnection(RakNet::Packet* packet, uint8_t id);
-    void HandleStateMessage(RakNet::Packet* packet);
-    void RegisterNewPlayer(RakNet::Packet* packet);
+    void HandleStateMessage(const unsigned char* data, size_t length, const RakNet::SystemAddress& sender);
+    // The stream is positioned at the protocol version.
+    void RegisterNewPlayer(RakNet::BitStream& in, const RakNet::SystemAddress& sender, bool relayed);
+    bool ConnectToProxy();
+    // The proxy's packets (14, 19, 20 from its address); false for others.
+    bool HandleProxyPacket(RakNet::Packet* packet, uint8_t id);
+    static const char* GetProxyHostName();
+    void HandleProxyServerInit(RakNet::Packet* packet);
+    void HandleRelayedMessage(RakNet::Packet* packet);
+    void SendProxyClientInit();
     void HandleClientInit(RakNet::Packet* packet);
     void RemovePlayer(const RakNet::SystemAddress& address);
     void FailedToConnect(int32_t error, const char* format, const std::string& address);
@@ -364,6 +401,10 @@ private:
     RakNet::SystemAddress m_TesterAddress{0u, 10737};
     RakNet::SystemAddress m_FacilitatorAddress{0u, 50005};
     RakNet::SystemAddress m_PreviousFacilitator;
+    RakNet::SystemAddress m_ProxyAddress{0u, 10746};
+    bool m_UseProxy = false;
+    std::string m_ProxyPassword;
+    uint16_t m_RelayPort = 0;
 };
 
 QUARN_DECLARE_MANAGER_GETTERS(NetworkManager)

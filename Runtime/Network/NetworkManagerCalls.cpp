@@ -121,8 +121,10 @@ void NetworkManager::BroadcastRPC(const char* name, const RakNet::BitStream* arg
     {
         if (player.address == excluded || player.disconnected || (player.sendGroupMask & GroupBit(group)) == 0)
             continue;
-        if (!m_Peer->RPC(name, arguments, priority, RakNet::RELIABLE_ORDERED, 0, player.address, false, timestamp))
-            NetworkError("Couldn't send RPC function '%s'\n", name);
+        if (!SendRPCToPlayerAddress(name, arguments, priority, player.address, timestamp))
+            NetworkError(player.relayed ? "Couldn't send RPC function '%s' through proxy\n"
+                                        : "Couldn't send RPC function '%s'\n",
+                         name);
     }
 }
 
@@ -138,7 +140,10 @@ void NetworkManager::SendRPCToPlayer(const char* name, const RakNet::BitStream* 
         return;
     }
     const RakNet::Time now = RakNet::GetTime();
-    if (!m_Peer->RPC(name, arguments, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0, target->address, false, &now))
+    if (target->relayed)
+        NetworkLog("Server sending proxied relay specific target RPC '%s' to %s", name,
+                   target->address.ToString().c_str());
+    if (!SendRPCToPlayerAddress(name, arguments, RakNet::HIGH_PRIORITY, target->address, &now))
         NetworkError("Couldn't relay RPC call '%s'", name);
 }
 
@@ -159,9 +164,10 @@ void NetworkManager::SendRPCBuffer(const ConnectedPlayer& player)
 {
     const RakNet::Time now = RakNet::GetTime();
     for (const BufferedRPC& entry : m_RPCBuffer)
-        if (!m_Peer->RPC(entry.name.c_str(), entry.arguments.get(), RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0,
-                         player.address, false, &now))
-            NetworkError("Couldn't send buffered RPCs to client");
+        if (!SendRPCToPlayerAddress(entry.name.c_str(), entry.arguments.get(), RakNet::HIGH_PRIORITY, player.address,
+                                    &now))
+            NetworkError(player.relayed ? "Couldn't send buffered RPCs to proxied client"
+                                        : "Couldn't send buffered RPCs to client");
 }
 
 int NetworkManager::RemoveRPCs(NetworkPlayer player, const NetworkViewID& viewID, uint32_t groupMask)
@@ -463,8 +469,7 @@ void NetworkManager::RPCRequestViewIDBatch(RakNet::RPCParameters* call)
     const uint32_t batch = manager->m_Allocator.AllocateBatch(player);
     RakNet::BitStream out;
     out.Write(static_cast<int32_t>(batch));
-    if (manager->m_Peer->RPC(kReceiveViewIDBatchCall, &out, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0,
-                             call->sender, false, nullptr))
+    if (manager->SendRPCToPlayerAddress(kReceiveViewIDBatchCall, &out, RakNet::HIGH_PRIORITY, call->sender, nullptr))
         NetworkLog("Sent batch %d of size %d to %d\n", static_cast<int>(batch), manager->m_Allocator.GetBatchSize(),
                    player);
     else

@@ -1,7 +1,7 @@
 // The manager's side of the outside services that help peers behind address
 // translation: NAT punch-through through the facilitator (the kit's
 // punch-through client), the internal connect that follows a pong, and the
-// connection tester. Each service's address is a setting; its default host
+// connection tester (the relay proxy: NetworkManagerProxy.cpp). Each service's address is a setting; its default host
 // name is empty unless set, so nothing is looked up or sent until a game
 // names the service.
 
@@ -68,6 +68,11 @@ void NetworkManager::SetServiceHostNames(const char* facilitator, const char* te
     ServiceHosts().facilitator = facilitator != nullptr ? facilitator : "";
     ServiceHosts().tester = tester != nullptr ? tester : "";
     ServiceHosts().proxy = proxy != nullptr ? proxy : "";
+}
+
+const char* NetworkManager::GetProxyHostName()
+{
+    return ServiceHosts().proxy.c_str();
 }
 
 void NetworkManager::DetachNatClient()
@@ -204,6 +209,9 @@ void NetworkManager::ResetServices()
     m_TesterStatus = kTesterUndetermined;
     m_ConnectAfterPong = false;
     m_PingedAddresses.clear();
+    m_ProxyAddress = RakNet::SystemAddress(0u, 10746);
+    m_UseProxy = false;
+    m_ProxyPassword.clear();
 }
 
 bool NetworkManager::HandleServicePacket(RakNet::Packet* packet, uint8_t id)

@@ -5,6 +5,7 @@
 #include "Kits/Net/NetPeer.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/GameObjects/GameObject.h"
+#include "Runtime/Core/Geometry/PhysicsModuleInterface.h"
 #include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/Mono/CoreManagedClasses.h"
 #include "Runtime/Mono/ManagedExceptionLog.h"
@@ -252,6 +253,29 @@ bool NetworkView::SerializeScript(MonoBehaviour& behaviour, NetworkStatePacker& 
     return packer.HasChanged();
 }
 
+bool NetworkView::SerializeRigidbody(Component& rigidbody, NetworkStatePacker& packer)
+{
+    // The body's state through the physics module: written as fetched, read
+    // values applied together afterwards.
+    IPhysics* physics = GetIPhysics();
+    RigidbodyState state;
+    // Reading fetches too, so that a value the message leaves out keeps the
+    // body's own.
+    if (physics == nullptr || (!physics->GetRigidbodyState(rigidbody, state) && !packer.IsReading()))
+    {
+        NetworkError("Network View synchronization of %s needs the physics module, which is not running",
+                     rigidbody.GetClassName());
+        return false;
+    }
+    packer.Serialize(state.position, 0.00001f);
+    packer.Serialize(state.rotation, 0.0001f);
+    packer.Serialize(state.velocity, 0.00001f);
+    packer.Serialize(state.angularVelocity, 0.00001f);
+    if (packer.IsReading())
+        physics->SetRigidbodyState(rigidbody, state);
+    return packer.HasChanged();
+}
+
 bool NetworkView::Serialize(NetworkStatePacker& packer, const NetworkMessageInfo& info, bool sending)
 {
     Component* observed = GetObserved();
@@ -261,6 +285,8 @@ bool NetworkView::Serialize(NetworkStatePacker& packer, const NetworkMessageInfo
             NetworkEngineLog(this, "Receiving state for an object whose network view exists but the observed object no longer exists");
         return false;
     }
+    if (ClassRegistry::IsDerivedFrom(observed->GetClassID(), CLASS_Rigidbody))
+        return SerializeRigidbody(*observed, packer);
     if (Transform* observedTransform = dynamic_cast<Transform*>(observed))
     {
         Transform& transform = *observedTransform;
@@ -289,6 +315,10 @@ bool NetworkView::Pack(RakNet::BitStream& stream, uint8_t messageID, const dynam
                        dynamic_array<uint8_t>* newState)
 {
     stream.Reset();
+    // A client behind the proxy marks its state for relaying.
+    NetworkManager* manager = GetNetworkManagerPtr();
+    if (manager != nullptr && manager->IsProxiedClient())
+        stream.Write(static_cast<uint8_t>(kProxyStateUpdateMessage));
     stream.Write(static_cast<uint8_t>(RakNet::ID_TIMESTAMP));
     stream.Write(static_cast<uint64_t>(RakNet::GetTime()));
     stream.Write(messageID);
@@ -338,10 +368,19 @@ void NetworkView::SendState(const RakNet::SystemAddress& target, bool broadcast)
         if (changed)
         {
             for (const ConnectedPlayer* player : updates)
-                if (manager->GetPeer()->Send(&stream, RakNet::HIGH_PRIORITY,
-                                             reliable ? RakNet::RELIABLE_ORDERED : RakNet::UNRELIABLE_SEQUENCED, 0,
-                                             player->address, false) == 0)
+            {
+                const bool sent = manager->SendToPlayerAddress(
+                    stream, player->address, reliable ? RakNet::RELIABLE_ORDERED : RakNet::UNRELIABLE_SEQUENCED);
+                if (player->relayed)
+                {
+                    if (!sent)
+                        NetworkError("Failed to send relayed state update");
+                    NetworkLog("Sending state update relay message through proxy, destination is %s",
+                               player->address.ToString().c_str());
+                }
+                else if (!sent)
                     NetworkError("Failed to send state update");
+            }
             NetworkLog("Sending generic state update, broadcast %s, view ID '%s'\n", broadcast ? "on" : "off",
                        m_ViewID.ToString().c_str());
             if (reliable)
@@ -353,9 +392,18 @@ void NetworkView::SendState(const RakNet::SystemAddress& target, bool broadcast)
         dynamic_array<uint8_t> image;
         Pack(stream, kInitialStateMessage, nullptr, reliable ? &image : nullptr);
         for (const ConnectedPlayer* player : initials)
-            if (manager->GetPeer()->Send(&stream, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0, player->address,
-                                         false) == 0)
+        {
+            const bool sent = manager->SendToPlayerAddress(stream, player->address, RakNet::RELIABLE_ORDERED);
+            if (player->relayed)
+            {
+                if (!sent)
+                    NetworkError("Failed to send relayed initial update");
+                NetworkLog("Sending initial state relay message through proxy, destination is %s",
+                           player->address.ToString().c_str());
+            }
+            else if (!sent)
                 NetworkError("Failed to send initial update");
+        }
         NetworkLog("Sending generic initial state update, broadcast %s, view ID '%s'\n", broadcast ? "on" : "off",
                    m_ViewID.ToString().c_str());
         m_LastPackState = image;

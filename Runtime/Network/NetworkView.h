@@ -109,6 +109,9 @@ public:
 
 private:
     bool Serialize(NetworkStatePacker& packer, const NetworkMessageInfo& info, bool sending);
+    // A rigid body (class Rigidbody or derived) through the physics module:
+    // position, rotation, velocity, angular velocity.
+    bool SerializeRigidbody(Component& rigidbody, NetworkStatePacker& packer);
     // A script's OnSerializeNetworkView with a stream over the packer, when
     // its game object is active and its class has one.
     bool SerializeScript(MonoBehaviour& behaviour, NetworkStatePacker& packer, const NetworkMessageInfo& info);
