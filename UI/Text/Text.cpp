@@ -13,6 +13,7 @@
 #include "UI/Graphics/CanvasRebuildQueue.h"
 #include "UI/Graphics/VertexHelper.h"
 #include "UI/Layout/LayoutInterfaces.h"
+#include "UI/Layout/LayoutRebuild.h"
 
 namespace QuarnEngine::UI
 {
@@ -304,6 +305,11 @@ float Text::GetPixelsPerUnit()
     return static_cast<float>(own) / static_cast<float>(fontData->fontSize);
 }
 
+void Text::RefreshLayoutNow()
+{
+    LayoutRebuildEntry::ForceRebuildImmediate(GetRectTransform());
+}
+
 void Text::HandleFontRebuild()
 {
     if (!TextLive(this))
@@ -516,6 +522,7 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::UI::Text)
     builder.Method("GetLineSpacing", &T::GetLineSpacing).Method("SetLineSpacing", &T::SetLineSpacing);
     builder.Method("GetFontStyle", &T::GetFontStyle).Method("SetFontStyle", &T::SetFontStyle);
     builder.Method("GetPixelsPerUnit", &T::GetPixelsPerUnit).Method("HandleFontRebuild", &T::HandleFontRebuild);
+    builder.Method("RefreshLayoutNow", &T::RefreshLayoutNow);
     builder.Method("UseDefaultFont", &T::UseDefaultFont).Method("BuildGenerationSettings", &T::BuildGenerationSettings);
     builder.Method("AnchorPivot", &T::AnchorPivot);
     builder.Method("ComputeHorizontalInput", &T::ComputeHorizontalInput).Method("ComputeVerticalInput", &T::ComputeVerticalInput);

@@ -92,6 +92,10 @@ struct Text : MaskableCanvasGraphic
     void SetFontStyle(int32_t value);
 
     float GetPixelsPerUnit();
+    // Runs the layout passes over the text's rect transform at once (its
+    // layout refresh), so that what sizes it from the text (a size fitter,
+    // a group above) reflects the current string before the next frame.
+    void RefreshLayoutNow();
     void HandleFontRebuild();
     void UseDefaultFont();
     TextGenerationSettings BuildGenerationSettings(Vector2 extents);

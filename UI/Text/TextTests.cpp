@@ -33,6 +33,8 @@
 #include "UI/Graphics/LayoutRebuildRequest.h"
 #include "UI/Graphics/VertexHelper.h"
 #include "UI/Layout/LayoutInterfaces.h"
+#include "UI/Layout/LayoutRebuild.h"
+#include "UI/Layout/SizeFitters.h"
 #include "UI/Testing/GraphicDoubles.h"
 #include "UI/Testing/TextDoubles.h"
 #include "UI/Text/Text.h"
@@ -493,6 +495,24 @@ TEST_F(UI_Text, PreferredSizesMeasureTheStoredStringWithoutTouchingTheDrawnText)
     text->GetRectTransform()->set_sizeDelta(qe::Vector2(400.0f, 40.0f));
     NativeCanvas()->SetScaleFactor(2.0f);
     EXPECT_NEAR(text->GetPreferredWidth(), wide, wide * 0.1f);
+}
+
+TEST_F(UI_Text, ARefreshLayoutsTheTextAtOnce)
+{
+    // The real layout rebuild in place of the test's counter.
+    qe::UI::SetLayoutRebuildFunction(&qe::UI::LayoutRebuildEntry::MarkLayoutForRebuild);
+    qe::Font* font = fonts->Dynamic();
+    Text* text = Make("Label", font, "Tap", qe::Vector2(10.0f, 10.0f));
+    auto* fitter = text->get_gameObject()->AddComponent<qe::UI::ContentSizeFitter>();
+    fitter->SetHorizontalFit(2);
+    world->Frames(1);
+    const float tap = text->GetRectTransform()->get_rect().GetWidth();
+    EXPECT_NEAR(tap, text->GetPreferredWidth(), 1e-3f) << "the fitter sized it in the frame's layout";
+    text->SetText(mr::StringFromUtf8("Tap the hero twice"));
+    EXPECT_EQ(text->GetRectTransform()->get_rect().GetWidth(), tap) << "not before the next layout";
+    text->RefreshLayoutNow();
+    EXPECT_NEAR(text->GetRectTransform()->get_rect().GetWidth(), text->GetPreferredWidth(), 1e-3f);
+    EXPECT_GT(text->GetRectTransform()->get_rect().GetWidth(), tap * 3.0f);
 }
 
 TEST_F(UI_Text, AStoredFontRecordIsClampedWhenLoaded)
