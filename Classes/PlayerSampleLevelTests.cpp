@@ -32,6 +32,8 @@
 #include "Game/World/Hero/Hero.h"
 #include "UI/EventSystem/EventSystem.h"
 #include "UI/EventSystem/PointerInputModules.h"
+#include "UI/Text/Text.h"
+#include "ScriptingAPI/ManagedRectTransform.h"
 
 // A namespace of its own: the area's tests are compiled together.
 namespace sampleleveltest
@@ -260,6 +262,14 @@ public:
         Hero* hero = mr::As<Hero>(world != nullptr && world->getHero != nullptr ? world->getHero() : nullptr);
         heroX.push_back(qe::Object::op_Implicit(hero).IsTrue() ? hero->get_transform()->get_position().x : -1000.0f);
         pressed.push_back(PressedPointers());
+        qe::GameObject* labelObject = qe::GameObject::Find(mr::StringFromUtf8("SampleButtonLabel"));
+        qe::UI::Text* label = labelObject != nullptr ? labelObject->GetComponent<qe::UI::Text>() : nullptr;
+        if (label != nullptr && button != nullptr)
+        {
+            labelWidth = label->GetRectTransform()->get_rect().GetWidth();
+            labelPreferredWidth = label->GetPreferredWidth();
+            buttonSize = buttonObject->GetComponent<qe::RectTransform>()->get_rect();
+        }
     }
 
     // Pointer records of the current event system's module with a pressed
@@ -286,6 +296,10 @@ public:
     std::vector<int32_t> clicks;
     std::vector<float> heroX;
     std::vector<int> pressed;
+    // The button row's layout, as last seen in level 101.
+    float labelWidth = 0.0f;
+    float labelPreferredWidth = 0.0f;
+    qe::Rect buttonSize;
 
 private:
     ShellHost* m_Previous;
@@ -332,6 +346,13 @@ TEST(Shell_PlayerSampleLevel, TheOverlaysButtonTakesTheTwoTapsAndTheHeroDoesNot)
     EXPECT_EQ(before.Count(96, 96, 127, 127, green, 8), 16 * 16) << "only the mask's square";
     EXPECT_TRUE(before.Near(100, 111, kClear, 2));
     EXPECT_EQ(host.clicks[69], 0);
+    // The row's layout group gave the button and the label, stored with no
+    // size, their layout elements' sizes: 24 x 24, and 60 wide, more than
+    // the label's text needs.
+    EXPECT_EQ(host.buttonSize.GetWidth(), 24.0f);
+    EXPECT_EQ(host.buttonSize.GetHeight(), 24.0f);
+    EXPECT_EQ(host.labelWidth, 60.0f);
+    EXPECT_LT(host.labelPreferredWidth, 60.0f);
 
     // The taps at frames 80 and 92: two clicks, the pressed colour; the
     // world took neither, so the hero stays where the double tap sent it
