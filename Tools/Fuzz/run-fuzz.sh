@@ -71,7 +71,7 @@ max_len_of() {
         TextureDecompressionFuzz) echo 40000 ;;
         SpriteOutlineFuzz) echo 4200 ;;
         PolygonColliderFuzz) echo 4096 ;;
-        LightingAssetFuzz|MeshFuzz|BinarySubProgramFuzz|SpriteFuzz|BaseLibTextFuzz|TextAssetFuzz|AnimationCurveFuzz|ParticleSystemFuzz|CanvasFuzz) echo 4096 ;;
+        LightingAssetFuzz|MeshFuzz|BinarySubProgramFuzz|SpriteFuzz|BaseLibTextFuzz|TextAssetFuzz|AnimationCurveFuzz|ParticleSystemFuzz|CanvasFuzz|UIFieldsFuzz) echo 4096 ;;
         AnimationClipFuzz|AnimatorControllerFuzz) echo 8192 ;;
         ShaderTextFuzz|ShaderAssetFuzz) echo 16384 ;;
         # Whole font files: the built-in font's is about 400 KiB.
@@ -111,7 +111,7 @@ asan_options_of() {
         # every one of them would count as a leak. The game's save-text
         # and document targets load the engine's and the game's assemblies
         # the same way.
-        SceneLoadFuzz|GameSaveTextFuzz|GameDocumentFuzz|SaveFileFuzz) echo "$ASAN_OPTIONS:detect_leaks=0" ;;
+        SceneLoadFuzz|UIFieldsFuzz|GameSaveTextFuzz|GameDocumentFuzz|SaveFileFuzz) echo "$ASAN_OPTIONS:detect_leaks=0" ;;
         *) echo "$ASAN_OPTIONS" ;;
     esac
 }

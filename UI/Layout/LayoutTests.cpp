@@ -435,6 +435,11 @@ TEST_F(UI_Layout, IgnoredAndInactiveChildrenAreLeftOut)
     AddElement(added, -1, 40);
     world->Frames(1);
     EXPECT_EQ(SpanOf(added, 0), (Span{80, 40}));
+    // Also one with no layout component of its own to mark the layout: the
+    // group hears its children changed and places it.
+    qe::RectTransform* bare = MakeRect(*world, "Bare", group->get_gameObject());
+    world->Frames(1);
+    EXPECT_EQ(SpanOf(bare, 0), (Span{120, 0}));
 }
 
 TEST_F(UI_Layout, GridPlacesCellsFromItsStartCorner)
