@@ -26,6 +26,8 @@
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "Kits/Shell/ShellHost.h"
 #include "Kits/Shell/ShellKeyboard.h"
+#include "Runtime/Mono/ManagedRuntimeFacade.h"
+#include "Runtime/Text/Font.h"
 #include "ScriptingAPI/ManagedGameObject.h"
 #include "ScriptingAPI/ManagedTransform.h"
 #include "Game/Core/GameServices.h"
@@ -269,6 +271,18 @@ public:
             labelWidth = label->GetRectTransform()->get_rect().GetWidth();
             labelPreferredWidth = label->GetPreferredWidth();
             buttonSize = buttonObject->GetComponent<qe::RectTransform>()->get_rect();
+            // Once, after the label is drawn: its font's texture is rebuilt
+            // as the text module rebuilds it, and the player's handler
+            // hands that to the label, which marks itself for the next
+            // frame.
+            if (pictures.size() == kFontRebuildPicture)
+            {
+                dirtyBeforeRebuild = label->geometryDirty.IsTrue();
+                auto* font = static_cast<TextRenderingPrivate::Font*>(ManagedObjectGetNative(label->GetFont()));
+                if (font != nullptr)
+                    font->InvokeTextureRebuilt();
+                dirtyAfterRebuild = label->geometryDirty.IsTrue();
+            }
         }
     }
 
@@ -292,6 +306,9 @@ public:
         return count;
     }
 
+    static constexpr size_t kFontRebuildPicture = 75;
+    bool dirtyBeforeRebuild = true;
+    bool dirtyAfterRebuild = false;
     std::vector<Picture> pictures;
     std::vector<int32_t> clicks;
     std::vector<float> heroX;
@@ -353,6 +370,11 @@ TEST(Shell_PlayerSampleLevel, TheOverlaysButtonTakesTheTwoTapsAndTheHeroDoesNot)
     EXPECT_EQ(host.buttonSize.GetHeight(), 24.0f);
     EXPECT_EQ(host.labelWidth, 60.0f);
     EXPECT_LT(host.labelPreferredWidth, 60.0f);
+    // A font texture rebuild in the player reached the label, which marked
+    // itself; the next frame still shows it.
+    EXPECT_FALSE(host.dirtyBeforeRebuild);
+    EXPECT_TRUE(host.dirtyAfterRebuild);
+    EXPECT_GT(host.pictures[OverlayHost::kFontRebuildPicture].Count(30, 100, 95, 127, white, 40), 40) << "the label after the rebuild";
 
     // The taps at frames 80 and 92: two clicks, the pressed colour; the
     // world took neither, so the hero stays where the double tap sent it
