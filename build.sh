@@ -12,7 +12,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")"
 PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev libtbb-dev
-  libgc-dev
+  libgc-dev libicu-dev
   liblz4-dev lzma-dev liblzma-dev
   libstb-dev libpng-dev libjpeg62-turbo-dev zlib1g-dev libastcenc-dev
   libglu1-mesa-dev
