@@ -54,9 +54,19 @@ Bool ApplicationGetIsShowingSplashScreen()
     return BoolResult(false);
 }
 
+namespace
+{
+int32_t s_ReportedPlatformForTests = -1;
+}
+
 int32_t ApplicationGetPlatform()
 {
-    return GetRuntimePlatform();
+    return s_ReportedPlatformForTests >= 0 ? s_ReportedPlatformForTests : GetRuntimePlatform();
+}
+
+void ApplicationSetReportedPlatformForTests(int32_t platform)
+{
+    s_ReportedPlatformForTests = platform < 0 ? -1 : platform;
 }
 
 ManagedString* ApplicationGetStreamingAssetsPath()

@@ -50,6 +50,10 @@ Bool ApplicationCanStreamedLevelBeLoadedByName(ManagedString* levelName);
 Bool ApplicationGetIsPlaying();
 Bool ApplicationGetIsEditor();
 int32_t ApplicationGetPlatform();
+// Tests only, never set by the player: the platform get_platform reports
+// (a platform without an on-screen keyboard lets the UI's input field edit
+// in place); a negative value goes back to the real one.
+void ApplicationSetReportedPlatformForTests(int32_t platform);
 ManagedString* ApplicationGetStreamingAssetsPath();
 ManagedString* ApplicationGetPersistentDataPath();
 ManagedString* ApplicationGetVersion();

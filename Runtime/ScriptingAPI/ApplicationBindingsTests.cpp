@@ -25,6 +25,7 @@
 #include "Runtime/Serialize/Loading/AssetBundleManagerInterface.h"
 #include "Runtime/Serialize/Loading/PlayerFolderPaths.h"
 #include "ScriptingAPI/Application.h"
+#include "ScriptingAPI/TouchScreenKeyboard.h"
 
 using apitest::RaisedBy;
 using QuarnEngine::Application;
@@ -89,6 +90,16 @@ TEST_F(ScriptingAPI_Application, ThePlayersFactsAreFixed)
     EXPECT_EQ(Application::get_platform(), 8);
     EXPECT_FALSE(Application::get_isEditor().IsTrue());
     EXPECT_TRUE(Application::get_isPlaying().IsTrue());
+}
+
+TEST_F(ScriptingAPI_Application, ATestsReportedPlatformStandsUntilItIsCleared)
+{
+    ApplicationSetReportedPlatformForTests(2);
+    EXPECT_EQ(Application::get_platform(), 2);
+    EXPECT_FALSE(QuarnEngine::TouchScreenKeyboard::IsSupported().IsTrue());
+    ApplicationSetReportedPlatformForTests(-1);
+    EXPECT_EQ(Application::get_platform(), 8);
+    EXPECT_TRUE(QuarnEngine::TouchScreenKeyboard::IsSupported().IsTrue());
 }
 
 TEST_F(ScriptingAPI_Application, FoldersComeFromTheBundleAndTheApplicationsContainer)
