@@ -2,7 +2,8 @@
 // gameplay harness of the game starts it, over the UI layer's assemblies,
 // driven by real frames of the player loop on a stepped clock.
 //
-// Start (once per process, StartUIPlayer): the managed runtime with every
+// Start (once per process, StartUIPlayer): the shell's keyboard functions
+// over the keyboard stand-in (Kits/Shell/ShellKeyboard.h); the managed runtime with every
 // internal call of the scripting API (the script log's two sinks recorded
 // here), the base class library, "QuarnEngine.dll", "QuarnEngine.UI.dll" and
 // the tests' own assembly ("ManagedUITests.dll", its classes added with
@@ -19,7 +20,8 @@
 //
 // UIWorld (one per test): a fresh clock and log. Each Frames() step is one
 // frame as the shell runs it: the headless host delivers the scripted
-// touches of that frame on the game view, the engine's touch step makes them
+// touches of that frame on the game view (then its keyboard actions, after a
+// keyboard opened in the frame before is shown), the engine's touch step makes them
 // the frame's touches, and the player loop runs (rendering only when the
 // world was made to render) on a virtual clock that moves 0.02 s a frame (a
 // capture frame rate of 50; FramesAtRate for another). Touch positions are
@@ -42,6 +44,7 @@
 #include "ScriptingAPI/MathValues.h"
 
 class HeadlessHost;
+struct HeadlessKeyboardStep;
 
 namespace uitest
 {
@@ -103,6 +106,9 @@ public:
     void TouchDown(int frame, int finger, QuarnEngine::Vector2 pixel);
     void TouchMove(int frame, int finger, QuarnEngine::Vector2 pixel);
     void TouchUp(int frame, int finger, QuarnEngine::Vector2 pixel);
+    // The user's actions on the on-screen keyboard stand-in, each delivered
+    // before the frame of its number (of this world), after the touches.
+    void ScriptKeyboard(const HeadlessKeyboardStep* steps, size_t count);
 
     // An active object with a transform, under the parent when given;
     // destroyed with the world.

@@ -12,6 +12,7 @@
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "Kits/ManagedRuntime/Testing/RaisedExceptionTestSupport.h"
 #include "Kits/Shell/HeadlessHost.h"
+#include "Kits/Shell/ShellKeyboard.h"
 #include "Kits/Shell/ShellTouch.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/GameObjects/GameObject.h"
@@ -35,6 +36,7 @@
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/Services/ScreenManagerIPhone.h"
+#include "Runtime/Player/Services/ShellServices.h"
 #include "Runtime/Player/Services/TimeManager.h"
 #include "Runtime/Serialize/Loading/PersistentManager.h"
 #include "Runtime/Shaders/ScriptMapper.h"
@@ -320,9 +322,39 @@ void AddUITestClasses(void (*add)(mr::AssemblyBuilder& assembly))
     ClassAdders().push_back(add);
 }
 
+// The shell's keyboard functions over the keyboard stand-in, as the
+// player's shell services install them.
+inline ShellKeyboardServices KeyboardStandInServices()
+{
+    ShellKeyboardServices services;
+    services.show = [](int32_t type, int32_t autocorrection, bool multiLine, bool secure, bool alert, const char* text,
+                       const char* placeholder) {
+        ShellKeyboardRequest request;
+        request.type = type;
+        request.autocorrection = autocorrection;
+        request.multiLine = multiLine;
+        request.secure = secure;
+        request.alert = alert;
+        request.text = text != nullptr ? text : "";
+        request.placeholder = placeholder != nullptr ? placeholder : "";
+        ShellGetKeyboard().Show(request);
+    };
+    services.resetVisibleState = [] { ShellGetKeyboard().ResetVisibleState(); };
+    services.showNow = [] { ShellGetKeyboard().ShowNow(); };
+    services.hide = [] { ShellGetKeyboard().Hide(); };
+    services.setText = [](const char* text) { ShellGetKeyboard().SetText(text); };
+    services.getText = [] { return ShellGetKeyboard().GetText(); };
+    services.isActive = [] { return ShellGetKeyboard().IsActive(); };
+    services.isDone = [] { return ShellGetKeyboard().IsDone(); };
+    services.isCanceled = [] { return ShellGetKeyboard().IsCanceled(); };
+    services.setInputHidden = [](bool hidden) { ShellGetKeyboard().SetInputHidden(hidden); };
+    return services;
+}
+
 const std::string& StartUIPlayer()
 {
     static const std::string error = [] {
+        SetShellKeyboardServices(KeyboardStandInServices());
         std::string why = StartOnce();
         if (why.empty() && ::testing::UnitTest::GetInstance()->current_test_info() != nullptr)
         {
@@ -379,7 +411,11 @@ UIWorld::~UIWorld()
 void UIWorld::RunFrame(double step)
 {
     ++m_Frame;
+    // A keyboard a script opened during the last frame is shown now, as the
+    // app controller does before each frame.
+    EngineFlushKeyboardRequest();
     m_Host->DeliverTouchesForFrame(m_Frame);
+    m_Host->DeliverKeyboardForFrame(m_Frame);
     UpdateTouchesForFrame();
     s_UIClock += step;
     PlayerLoop(false, m_Render, nullptr);
@@ -440,6 +476,13 @@ void UIWorld::Script(int frame, int finger, int32_t phase, QuarnEngine::Vector2 
     step.change.y = static_cast<float>(kScreenHeight) - pixel.y;
     step.change.timestamp = s_UIClock + (frame - m_Frame) * kFrameStep;
     m_Host->ScriptTouches(&s_UITestView, &step, 1);
+}
+
+void UIWorld::ScriptKeyboard(const HeadlessKeyboardStep* steps, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        EXPECT_GT(steps[i].frame, m_Frame) << "a keyboard action scripted for a frame already run";
+    m_Host->ScriptKeyboard(steps, count);
 }
 
 void UIWorld::TouchDown(int frame, int finger, QuarnEngine::Vector2 pixel) { Script(frame, finger, kShellTouchBegan, pixel); }
