@@ -350,6 +350,10 @@ PAIRS = [
     # list (BM_EventExecution_DirectInterfaceCall, the receiver's operation alone, is listed
     # with --all).
     ("ManagedUIBenchmarks", "BM_EventExecution_UpATwentyDeepChain", "BM_EventExecution_SameWalkInAPlainLoop", 2.5, "time"),
+    # An input field's text set to 10,000 digits through the integer filter (each digit checked
+    # against the text built so far, the text stored, the value event raised, the label given
+    # its copy) against one plain copy of the digits into a new managed string.
+    ("ManagedUIBenchmarks", "BM_InputField_SetTextThroughTheIntegerFilter", "BM_InputField_PlainStringCopy", 25.0, "time"),
     # One player-loop frame stepping 1,000 running move tweens (the frame's
     # own passes included) against a plain loop making the same easing and
     # transform calls; a ten-pair argument table built and cleaned against a

@@ -2,6 +2,7 @@
 
 #include "Kits/ManagedRuntime/ManagedClassBuilder.h"
 #include "UI/Controls/Button.h"
+#include "UI/Controls/InputField.h"
 #include "UI/Controls/ControlRecords.h"
 #include "UI/Controls/Selectable.h"
 #include "UI/Controls/Toggle.h"
@@ -16,5 +17,6 @@ void AddControlClasses(mr::AssemblyBuilder& assembly)
     AddButtonClasses(assembly);
     AddToggleGroupClasses(assembly);
     AddToggleClasses(assembly);
+    AddInputFieldClasses(assembly);
 }
 }  // namespace QuarnEngine::UI
