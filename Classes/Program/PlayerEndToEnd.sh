@@ -1417,6 +1417,10 @@ PY
     # the level scene's standalone input module and the overlay's graphic
     # raycaster: one click.
     count "SampleOverlay: PointerClick on SampleOverlayPanel (1)" 1
+    # The overlay's input field (one line, at most 8 characters, "Hero"),
+    # selected by the panel at start: its late update opens the on-screen
+    # keyboard stand-in, and the panel tells so once.
+    count "SampleOverlay: field Hero, keyboard active True" 1
     # The level run's UI overlay in level 101: the timeline's two taps at
     # frames 80 and 92 on its button each click it (a touch's pointer record
     # goes with its release, so each click is a first one), and the game

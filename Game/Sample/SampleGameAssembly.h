@@ -45,6 +45,7 @@
 #include <string>
 
 #include "ScriptingAPI/CoreClasses.h"
+#include "ScriptingAPI/ManagedCanvas.h"
 #include "ScriptingAPI/ManagedCollision.h"
 #include "ScriptingAPI/ManagedRigidbody2D.h"
 #include "ScriptingAPI/SerializedEvents.h"
@@ -464,11 +465,23 @@ void AddSampleUiElementClasses(mr::AssemblyBuilder& assembly);
 // colour (the panel light blue (0.2, 0.6, 1), with the shadow of offset
 // (2, -2) that sits beside it), and prints "SampleOverlay: rebuilt in stage
 // 3" after its first geometry rebuild. A click on one (the level run's tap)
-// prints "SampleOverlay: PointerClick on SampleOverlayPanel (1)".
+// prints "SampleOverlay: PointerClick on SampleOverlayPanel (1)". A graphic
+// with a `field` (the panel's: the overlay's input field "SampleField")
+// selects it at start, which opens the on-screen keyboard at the field's
+// next late update; at the first canvas will-render event that finds the
+// field editing it prints "SampleOverlay: field Hero, keyboard active True"
+// (the field's text and its keyboard's state).
 extern const char* const kSampleOverlayGraphicClassName;  // "SampleOverlayGraphic"
+namespace QuarnEngine::UI
+{
+struct InputField;
+}
 struct SampleOverlayGraphic : QuarnEngine::UI::MaskableCanvasGraphic
 {
     Bool reportedRebuild;
+    QuarnEngine::UI::InputField* field;
+    // Subscribed to the will-render event until the field is reported.
+    QuarnEngine::Canvas::WillRenderCanvases* fieldWatch;
 };
 QUARN_DECLARE_MANAGED_TYPE(SampleOverlayGraphic);
 void AddSampleOverlayClasses(mr::AssemblyBuilder& assembly);

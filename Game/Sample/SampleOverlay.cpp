@@ -5,13 +5,18 @@
 // layer's rebuild queue rebuilds it in the canvas step, the shadow beside the
 // panel on its object adds its copy, and the rect mask above the clipped
 // panel clips it. A tap's click on one prints "SampleOverlay: PointerClick on
-// <object> (<clicks>)".
+// <object> (<clicks>)". The panel selects the overlay's input field at start
+// and tells once that the field edits with its keyboard open.
 #include <cstdio>
 
 #include "Game/Sample/SampleGameAssembly.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "ScriptingAPI/CoreClasses.h"
+#include "ScriptingAPI/ManagedCanvas.h"
 #include "ScriptingAPI/ManagedMaterial.h"
+#include "ScriptingAPI/ScriptingAttributes.h"
+#include "ScriptingAPI/TouchScreenKeyboard.h"
+#include "UI/Controls/InputField.h"
 #include "UI/EventSystem/EventReceivers.h"
 #include "UI/EventSystem/EventSystem.h"
 
@@ -20,6 +25,23 @@ const char* const kSampleOverlayGraphicClassName = "SampleOverlayGraphic";
 namespace
 {
 namespace qe = QuarnEngine;
+
+// Once the field edits: its text and whether its keyboard is active.
+void ReportField(SampleOverlayGraphic* graphic)
+{
+    qe::UI::InputField* field = graphic->field;
+    const bool gone = !qe::Object::op_Implicit(graphic).IsTrue() || !qe::Object::op_Implicit(field).IsTrue();
+    if (graphic->fieldWatch == nullptr || (!gone && !field->IsFocused().IsTrue()))
+        return;
+    qe::Canvas::remove_willRenderCanvases(graphic->fieldWatch);
+    graphic->fieldWatch = nullptr;
+    if (gone)
+        return;
+    qe::TouchScreenKeyboard* keyboard = field->GetKeyboard();
+    std::printf("SampleOverlay: field %s, keyboard active %s\n", mr::StringToUtf8(field->GetText()).c_str(),
+                keyboard != nullptr && keyboard->get_active().IsTrue() ? "True" : "False");
+    std::fflush(stdout);
+}
 
 void OverlayStart(qe::UI::UIComponent* self)
 {
@@ -33,6 +55,14 @@ void OverlayStart(qe::UI::UIComponent* self)
                 static_cast<double>(area.GetHeight()),
                 qe::Object::op_Implicit(material).IsTrue() ? mr::StringToUtf8(material->get_name()).c_str() : "none");
     std::fflush(stdout);
+    if (graphic->field != nullptr && qe::Object::op_Implicit(graphic->field).IsTrue())
+    {
+        // The field opens its keyboard in its next late update; the canvases'
+        // will-render event comes after every late update of that frame.
+        graphic->fieldWatch = mr::DelegateFromFunction<qe::Canvas::WillRenderCanvases>(graphic, &ReportField);
+        qe::Canvas::add_willRenderCanvases(graphic->fieldWatch);
+        graphic->field->Select();
+    }
 }
 
 void OverlayRebuild(qe::UI::CanvasGraphic* self, qe::UI::RebuildStage stage)
@@ -74,6 +104,8 @@ QUARN_DEFINE_MANAGED_TYPE(SampleOverlayGraphic)
     qe::UI::ImplementReceiverMarker(builder);
     qe::UI::ImplementReceiver<qe::UI::UIEventKind::PointerClick>(builder, &kOverlayClickTable);
     builder.Field("reportedRebuild", &SampleOverlayGraphic::reportedRebuild);
+    builder.Field("field", &SampleOverlayGraphic::field).Attribute<qe::SerializeField>();
+    builder.Field("fieldWatch", &SampleOverlayGraphic::fieldWatch);
 }
 
 void AddSampleOverlayClasses(mr::AssemblyBuilder& assembly)

@@ -159,6 +159,7 @@
 #include "Tools/SampleData/SampleWind.h"
 #include "UI/Graphics/MeshEffects.h"
 #include "UI/Graphics/UIAssembly.h"
+#include "UI/Controls/InputField.h"
 #include "UI/Layout/CanvasScaler.h"
 #include "UI/Layout/LayoutElement.h"
 #include "UI/Layout/LayoutGroups.h"
@@ -2706,6 +2707,8 @@ struct SampleOverlayLabel
     GameObject* object = nullptr;
     MonoBehaviour* text = nullptr;
     int16_t textType = -1;
+    // The built-in font as the scene refers to it.
+    QuarnEngine::Font* font = nullptr;
 };
 
 const int64_t kBuiltinFontPathID = 10102;
@@ -2728,6 +2731,7 @@ bool MakeSampleOverlayLabel(SceneBuilder& scene, GameObject& overlay, SampleOver
     // The font object stands for the built-in one: the scene refers to that.
     const int32_t builtinFile = scene.GetSceneFile().AddExternalReference(std::string("library/") + kDefaultResourcesFileName);
     scene.GetSceneFile().MapReference(font->GetInstanceID(), builtinFile, kBuiltinFontPathID);
+    out.font = managedFont;
     text->fontData->font = managedFont;
     text->fontData->fontSize = 14;
     text->fontData->alignment = 3;
@@ -2740,6 +2744,61 @@ bool MakeSampleOverlayLabel(SceneBuilder& scene, GameObject& overlay, SampleOver
     rect->SetPivot(Vector2f(0.0f, 1.0f));
     rect->SetSizeDelta(Vector2f(40.0f, 20.0f));
     rect->SetAnchoredPosition(Vector2f(8.0f, -2.0f));
+    return true;
+}
+
+// The overlay's input field "SampleField" (44 x 14, its centre at (100, 12)
+// from the lower-left corner, right of the clipped panel): one line, at most
+// 8 characters, text "Hero", its label "SampleFieldText" a Text in
+// "Arial.ttf", size 10, white, middle-left. The panel's script selects it at
+// start.
+struct SampleField
+{
+    GameObject* object = nullptr;
+    GameObject* labelObject = nullptr;
+    MonoBehaviour* field = nullptr;
+    MonoBehaviour* text = nullptr;
+    int16_t fieldType = -1;
+    int16_t textType = -1;
+};
+
+bool MakeSampleField(SceneBuilder& scene, GameObject& overlay, QuarnEngine::Font* font, SampleField& out)
+{
+    out.object = CreateGameObject("SampleField", "RectTransform", nullptr);
+    out.labelObject = CreateGameObject("SampleFieldText", "RectTransform", "CanvasRenderer", nullptr);
+    if (out.object == nullptr || out.labelObject == nullptr || font == nullptr)
+        return false;
+    out.field = AddScriptComponent(scene, *out.object, "InputField", "QuarnEngine.UI", QuarnEngine::UI::kUIAssemblyFileName,
+                                   out.fieldType);
+    out.text = AddScriptComponent(scene, *out.labelObject, "Text", "QuarnEngine.UI", QuarnEngine::UI::kUIAssemblyFileName,
+                                  out.textType);
+    auto* field = out.field != nullptr ? static_cast<QuarnEngine::UI::InputField*>(out.field->GetInstance()) : nullptr;
+    auto* text = out.text != nullptr ? static_cast<QuarnEngine::UI::Text*>(out.text->GetInstance()) : nullptr;
+    if (field == nullptr || text == nullptr)
+    {
+        std::fprintf(stderr, "SampleData: the overlay's input field has no managed instances\n");
+        return false;
+    }
+    text->fontData->font = font;
+    text->fontData->fontSize = 10;
+    text->fontData->alignment = 3;
+    text->baseColour = QuarnEngine::Color(1.0f, 1.0f, 1.0f, 1.0f);
+    text->text = mr::StringFromUtf8("Hero");
+    field->m_TextLabel = text;
+    field->m_CharacterLimit = 8;
+    field->m_Text = mr::StringFromUtf8("Hero");
+    RectTransform* rect = out.object->QueryComponent<RectTransform>();
+    rect->SetParent(overlay.QueryComponent<Transform>(), Transform::kLocalPositionStays);
+    rect->SetAnchorMin(Vector2f(0.0f, 0.0f));
+    rect->SetAnchorMax(Vector2f(0.0f, 0.0f));
+    rect->SetSizeDelta(Vector2f(44.0f, 14.0f));
+    rect->SetAnchoredPosition(Vector2f(100.0f, 12.0f));
+    RectTransform* labelRect = out.labelObject->QueryComponent<RectTransform>();
+    labelRect->SetParent(rect, Transform::kLocalPositionStays);
+    labelRect->SetAnchorMin(Vector2f(0.0f, 0.0f));
+    labelRect->SetAnchorMax(Vector2f(1.0f, 1.0f));
+    labelRect->SetSizeDelta(Vector2f(0.0f, 0.0f));
+    labelRect->SetAnchoredPosition(Vector2f(0.0f, 0.0f));
     return true;
 }
 
@@ -2783,12 +2842,17 @@ bool AddSampleOverlay(SceneBuilder& scene)
     shadowInstance->shadowOffset = QuarnEngine::Vector2(2.0f, -2.0f);
     SampleClippedPanel clipped;
     SampleOverlayLabel label;
-    if (!MakeSampleClippedPanel(scene, *overlay, clipped) || !MakeSampleOverlayLabel(scene, *overlay, label))
+    SampleField field;
+    if (!MakeSampleClippedPanel(scene, *overlay, clipped) || !MakeSampleOverlayLabel(scene, *overlay, label) ||
+        !MakeSampleField(scene, *overlay, label.font, field))
         return false;
+    graphicInstance->field = static_cast<QuarnEngine::UI::InputField*>(field.field->GetInstance());
     AddObjectWithScripts(scene, *overlay, {{raycaster, raycasterType}});
     AddObjectWithScripts(scene, *panel, {{graphic, graphicType}, {shadow, shadowType}});
     AddSampleClippedPanel(scene, clipped);
     AddObjectWithScripts(scene, *label.object, {{label.text, label.textType}});
+    AddObjectWithScripts(scene, *field.object, {{field.field, field.fieldType}});
+    AddObjectWithScripts(scene, *field.labelObject, {{field.text, field.textType}});
     return true;
 }
 

@@ -517,27 +517,30 @@ TEST_F(SampleData_WrittenData, LevelOneIsTheLevelSceneWithItsCameraAndTheLevelRu
     EXPECT_TRUE(cameras[0]->GetOrthographic());
     EXPECT_FLOAT_EQ(3.0f, cameras[0]->GetOrthographicSize());
     EXPECT_EQ(Vector3f(1.5f, 0.0f, -10.0f), cameras[0]->GetGameObject().QueryComponent<Transform>()->GetLocalPosition());
-    // The overlay canvas of order 5 and its three canvas renderers below it:
+    // The overlay canvas of order 5 and its four canvas renderers below it:
     // the panel's and the label's on children, the clipped panel's under the
-    // rect mask's object.
+    // rect mask's object, the input field's label under the field's object.
     const std::vector<UI::Canvas*> canvases = LoadAllOf<UI::Canvas>("level1");
     ASSERT_EQ(1u, canvases.size());
     EXPECT_STREQ("SampleOverlay", canvases[0]->GetGameObject().GetName());
     EXPECT_EQ(UI::kRenderModeScreenOverlay, canvases[0]->GetStoredRenderMode());
     EXPECT_EQ(5, canvases[0]->GetStoredSortingOrder());
     const std::vector<UI::CanvasRenderer*> renderers = LoadAllOf<UI::CanvasRenderer>("level1");
-    ASSERT_EQ(3u, renderers.size());
+    ASSERT_EQ(4u, renderers.size());
     std::vector<std::string> children;
     for (const UI::CanvasRenderer* renderer : renderers)
     {
         const Transform* panel = renderer->GetGameObject().QueryComponent<Transform>();
         ASSERT_NE(nullptr, panel->GetParent());
         const std::string name = renderer->GetGameObject().GetName();
-        const Transform* above = name == "SampleClippedPanel" ? panel->GetParent()->GetParent() : panel->GetParent();
+        const bool nested = name == "SampleClippedPanel" || name == "SampleFieldText";
+        const Transform* above = nested ? panel->GetParent()->GetParent() : panel->GetParent();
         ASSERT_NE(nullptr, above) << name;
         EXPECT_EQ(&canvases[0]->GetGameObject(), above->GetGameObjectPtr()) << name;
         if (name == "SampleClippedPanel")
             EXPECT_STREQ("SampleOverlayClip", panel->GetParent()->GetName());
+        else if (name == "SampleFieldText")
+            EXPECT_STREQ("SampleField", panel->GetParent()->GetName());
         else
             children.push_back(name);
     }
