@@ -153,6 +153,7 @@ const PlayerInterface kInterfaces[] = {
     INSTALLED("SetBuiltinBlackTextureQuery", "Runtime/Lighting/Lights/RenderSettings.cpp",
               GetBuiltinBlackTextureQuery() != nullptr),
     LEFT_TO_HOST("SetBundleCacheClock", "tests set the bundle cache's clock; without one it is the system clock"),
+    LEFT_TO_HOST("SetCloudServicesClock", "tests set the event archive's clock; without one it is the system clock"),
     INSTALLED("SetCameraManagerInterface", "Runtime/Camera/CameraManager.cpp", GetCameraManagerInterface() != nullptr),
     INSTALLED("SetCameraRenderSequence", "Runtime/Camera/RenderLoops/CameraRender.cpp",
               GetCameraRenderSequence() != nullptr),
