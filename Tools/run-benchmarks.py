@@ -550,6 +550,11 @@ PAIRS = [
     # the ratios show what the queue threads and the callbacks cost).
     ("ShellKitBenchmarks", "BM_TransportDownload64MB/real_time", "BM_CurlEasyDownload64MB/real_time", 2.0, "time"),
     ("ShellKitBenchmarks", "BM_TransportConcurrent50/real_time", "BM_CurlMulti50/real_time", 2.0, "time"),
+    # The event archive: 300 events queued through the session event manager, the container
+    # closed at the 300th and saved into a new folder, against the same lines and header written
+    # with plain fwrite into a new folder (what the events' records, the jobs and the engine's
+    # file layer cost).
+    ("CloudServicesBenchmarks", "BM_ArchiveQueueAndSave300", "BM_PlainFwriteOf300Lines", 3.0, "time"),
     # Ten seconds at 48 kHz mixed by the audio kit through four nested channel groups holding
     # eight units that each add a buffer of their own, against a plain loop of the same mixing in
     # cache: block by block in a block-sized buffer, each unit's sum written into the other
