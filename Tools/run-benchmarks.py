@@ -550,6 +550,14 @@ PAIRS = [
     # the ratios show what the queue threads and the callbacks cost).
     ("ShellKitBenchmarks", "BM_TransportDownload64MB/real_time", "BM_CurlEasyDownload64MB/real_time", 2.0, "time"),
     ("ShellKitBenchmarks", "BM_TransportConcurrent50/real_time", "BM_CurlMulti50/real_time", 2.0, "time"),
+    # The web layer on a local server, each against what it is built on: a 64 MB download
+    # through one web exchange into the buffer handler against the shell's transport with a plain
+    # append callback, the same download through the download object against the web exchange
+    # alone, and 50 requests of 256 KB at once through the web request's workers against the same
+    # transfers on the shell's transport pool directly.
+    ("WebRequestBenchmarks", "BM_WebExchangeBuffer64MB/real_time", "BM_ShellTransportAppend64MB/real_time", 2.0, "time"),
+    ("WebRequestBenchmarks", "BM_WWWDownload64MB/real_time", "BM_WebExchangeBuffer64MB/real_time", 2.0, "time"),
+    ("WebRequestBenchmarks", "BM_WebRequestConcurrent50/real_time", "BM_ShellPoolConcurrent50/real_time", 2.0, "time"),
     # The event archive: 300 events queued through the session event manager, the container
     # closed at the 300th and saved into a new folder, against the same lines and header written
     # with plain fwrite into a new folder (what the events' records, the jobs and the engine's
