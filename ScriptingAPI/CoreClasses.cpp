@@ -391,10 +391,6 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::WWW)
     builder.Name("QuarnEngine", "WWW").Attributes(kSealedClass);
     quarnapi::DescribeWWW(builder);
 }
-QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::HostData)
-{
-    builder.Name("QuarnEngine", "HostData").Attributes(kSealedClass);
-}
 
 // --- Yield instructions and asynchronous operations ---
 
@@ -857,7 +853,6 @@ void AddCoreClasses(mr::AssemblyBuilder& assembly)
     assembly.Add<CullingGroup>();
     assembly.Add<Display>();
     assembly.Add<WWW>();
-    assembly.Add<HostData>();
     assembly.Add<YieldInstruction>();
     assembly.Add<AsyncOperation>();
     assembly.Add<AssetBundleCreateRequest>();

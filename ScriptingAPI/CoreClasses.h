@@ -746,7 +746,7 @@ struct WWW : ManagedObject
 {
     void* m_Ptr;
 };
-struct HostData : ManagedObject {};
+// HostData is ManagedNetwork.h's.
 
 // --- Yield instructions and asynchronous operations ---
 
@@ -1259,7 +1259,6 @@ QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::RectOffset);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::CullingGroup);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::Display);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::WWW);
-QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::HostData);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::YieldInstruction);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::AsyncOperation);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::AssetBundleCreateRequest);

@@ -119,6 +119,30 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Network)
     QUARN_INTERNAL_CALL_METHOD("get_peerType", &S::get_peerType, kAccessor);
 }
 
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::HostData)
+{
+    typedef HostData S;
+    builder.Name("QuarnEngine", "HostData").Attributes(kTypeAttrPublic | kTypeAttrSealed | kTypeAttrSequentialLayout);
+    builder.Field("m_Nat", &S::m_Nat).Field("m_GameType", &S::m_GameType).Field("m_GameName", &S::m_GameName);
+    builder.Field("m_ConnectedPlayers", &S::m_ConnectedPlayers).Field("m_PlayerLimit", &S::m_PlayerLimit);
+    builder.Field("m_IP", &S::m_IP).Field("m_Port", &S::m_Port).Field("m_PasswordProtected", &S::m_PasswordProtected);
+    builder.Field("m_Comment", &S::m_Comment).Field("m_GUID", &S::m_GUID);
+    builder.Method(".ctor", &S::Construct, kMethodAttrPublic | kMethodAttrSpecialName);
+    builder.Method("get_useNat", &S::get_useNat, kAccessor).Method("set_useNat", &S::set_useNat, kAccessor);
+    builder.Method("get_gameType", &S::get_gameType, kAccessor).Method("set_gameType", &S::set_gameType, kAccessor);
+    builder.Method("get_gameName", &S::get_gameName, kAccessor).Method("set_gameName", &S::set_gameName, kAccessor);
+    builder.Method("get_connectedPlayers", &S::get_connectedPlayers, kAccessor)
+        .Method("set_connectedPlayers", &S::set_connectedPlayers, kAccessor);
+    builder.Method("get_playerLimit", &S::get_playerLimit, kAccessor)
+        .Method("set_playerLimit", &S::set_playerLimit, kAccessor);
+    builder.Method("get_ip", &S::get_ip, kAccessor).Method("set_ip", &S::set_ip, kAccessor);
+    builder.Method("get_port", &S::get_port, kAccessor).Method("set_port", &S::set_port, kAccessor);
+    builder.Method("get_passwordProtected", &S::get_passwordProtected, kAccessor)
+        .Method("set_passwordProtected", &S::set_passwordProtected, kAccessor);
+    builder.Method("get_comment", &S::get_comment, kAccessor).Method("set_comment", &S::set_comment, kAccessor);
+    builder.Method("get_guid", &S::get_guid, kAccessor).Method("set_guid", &S::set_guid, kAccessor);
+}
+
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::NetworkView)
 {
     typedef QuarnEngine::NetworkView S;
@@ -135,6 +159,7 @@ void AddNetworkClasses(mr::AssemblyBuilder& assembly)
     assembly.Add<RPCMode>();
     assembly.Add<NetworkPeerType>();
     assembly.Add<Network>();
+    assembly.Add<HostData>();
     assembly.Add<NetworkView>();
 }
 }

@@ -1,6 +1,7 @@
 // QuarnEngine's multiplayer session as scripts start it, and the network
 // view's calls: Network (the server start, the client connection, the
-// disconnection and the peer type) and NetworkView (its view ID and RPC).
+// disconnection and the peer type), NetworkView (its view ID and RPC) and
+// HostData, a master server's host record.
 // Each member is a thin wrapper of one internal call of the network
 // manager; the records NetworkPlayer, NetworkViewID and NetworkMessageInfo
 // are CoreClasses.h's.
@@ -56,6 +57,47 @@ struct Network : ManagedObject
     static NetworkPeerType get_peerType();
 };
 
+// One host of a master server's host list as scripts see it. It only holds
+// values (the host list reaches no script yet); it cannot cross to native
+// code by value: its address array cannot be marshalled.
+struct HostData : ManagedObject
+{
+    int32_t m_Nat;
+    ManagedString* m_GameType;
+    ManagedString* m_GameName;
+    int32_t m_ConnectedPlayers;
+    int32_t m_PlayerLimit;
+    ManagedArrayOf<ManagedString*>* m_IP;
+    int32_t m_Port;
+    int32_t m_PasswordProtected;
+    ManagedString* m_Comment;
+    ManagedString* m_GUID;
+
+    void Construct() {}
+    // The two flags are numbers read as booleans: non-zero is true, true
+    // stores 1.
+    Bool get_useNat() { return Bool::From(m_Nat != 0); }
+    void set_useNat(Bool value) { m_Nat = value.IsTrue() ? 1 : 0; }
+    ManagedString* get_gameType() { return m_GameType; }
+    void set_gameType(ManagedString* value) { m_GameType = value; }
+    ManagedString* get_gameName() { return m_GameName; }
+    void set_gameName(ManagedString* value) { m_GameName = value; }
+    int32_t get_connectedPlayers() { return m_ConnectedPlayers; }
+    void set_connectedPlayers(int32_t value) { m_ConnectedPlayers = value; }
+    int32_t get_playerLimit() { return m_PlayerLimit; }
+    void set_playerLimit(int32_t value) { m_PlayerLimit = value; }
+    ManagedArrayOf<ManagedString*>* get_ip() { return m_IP; }
+    void set_ip(ManagedArrayOf<ManagedString*>* value) { m_IP = value; }
+    int32_t get_port() { return m_Port; }
+    void set_port(int32_t value) { m_Port = value; }
+    Bool get_passwordProtected() { return Bool::From(m_PasswordProtected != 0); }
+    void set_passwordProtected(Bool value) { m_PasswordProtected = value.IsTrue() ? 1 : 0; }
+    ManagedString* get_comment() { return m_Comment; }
+    void set_comment(ManagedString* value) { m_Comment = value; }
+    ManagedString* get_guid() { return m_GUID; }
+    void set_guid(ManagedString* value) { m_GUID = value; }
+};
+
 struct NetworkView : Behaviour
 {
     NetworkViewID get_viewID();
@@ -70,6 +112,7 @@ struct NetworkView : Behaviour
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::RPCMode);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::NetworkPeerType);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::Network);
+QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::HostData);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::NetworkView);
 
 namespace mr

@@ -18,6 +18,7 @@
 #include "ScriptingAPI/CoreClasses.h"
 #include "ScriptingAPI/ManagedCollision.h"
 #include "ScriptingAPI/ManagedGraphics.h"
+#include "ScriptingAPI/ManagedNetwork.h"
 #include "ScriptingAPI/ManagedPhysics.h"
 #include "ScriptingAPI/ManagedPhysics2D.h"
 #include "ScriptingAPI/Testing/ManagedAPITestSupport.h"
@@ -411,6 +412,8 @@ TEST_F(ScriptingAPI_Marshalling, RecordsWithReferenceFieldsRefuseWithTheirMessag
          "Cannot marshal field 'm_Controller' of type 'ControllerColliderHit': Reference type field marshaling is not supported."},
         {mr::ClassOf<QuarnEngine::InternalDrawTextureArguments>(),
          "Cannot marshal field 'texture' of type 'InternalDrawTextureArguments': Reference type field marshaling is not supported."},
+        {mr::ClassOf<QuarnEngine::HostData>(),
+         "Cannot marshal field 'm_IP' of type 'HostData': Reference type field marshaling is not supported."},
     };
     for (const auto& c : cases)
     {
@@ -446,4 +449,32 @@ TEST_F(ScriptingAPI_Marshalling, AClassWithoutSequentialLayoutHasNoNativeForm)
     int32_t native = 0;
     EXPECT_EQ("ArgumentException", ManagedClassNameOf(ManagedExceptionRaisedBy([&] { mr::MarshalToNative(loose, object, &native); })));
     EXPECT_FALSE(mr::ClassHasSequentialLayout(mr::ClassOf<QuarnEngine::Camera>()));
+}
+
+// A master server's host record: its flags are numbers read as booleans
+// (non-zero is true, true stores 1); the other fields are kept as given.
+TEST_F(ScriptingAPI_Marshalling, HostDataKeepsItsFields)
+{
+    QuarnEngine::HostData* host = static_cast<QuarnEngine::HostData*>(mr::ObjectNew(mr::ClassOf<QuarnEngine::HostData>()));
+    ASSERT_NE(nullptr, host);
+    host->Construct();
+    EXPECT_FALSE(host->get_useNat().IsTrue());
+    host->m_Nat = 5;
+    EXPECT_TRUE(host->get_useNat().IsTrue());
+    host->set_useNat(Bool{9});
+    EXPECT_EQ(1, host->m_Nat);
+    host->set_passwordProtected(Bool::From(true));
+    EXPECT_EQ(1, host->m_PasswordProtected);
+    host->set_passwordProtected(Bool::From(false));
+    EXPECT_EQ(0, host->m_PasswordProtected);
+    host->set_gameName(mr::StringFromUtf8("Cave"));
+    host->set_port(25000);
+    host->set_connectedPlayers(3);
+    host->set_playerLimit(9);
+    EXPECT_EQ("Cave", mr::StringToUtf8(host->get_gameName()));
+    EXPECT_EQ(25000, host->get_port());
+    EXPECT_EQ(3, host->get_connectedPlayers());
+    EXPECT_EQ(9, host->get_playerLimit());
+    EXPECT_EQ(nullptr, host->get_ip());
+    EXPECT_EQ(nullptr, host->get_comment());
 }
