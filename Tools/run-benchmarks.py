@@ -102,6 +102,16 @@ PAIRS = [
     # framing) against the kit sending the same calls to the same four
     # addresses; both on a recording peer.
     ("NetworkBenchmarks", "BM_NetworkManager_Relay10000CallsToFourPlayers", "BM_NetworkManager_KitSends10000CallsToFourPlayers", 2.0, "time"),
+    # Synchronising 500 network views in mode 1 on a server with one player,
+    # 10 transforms moving per tick (the player list, scope and initial-state
+    # bits, the transform reads, the message framing and the sends) against
+    # delta-packing the same 500 transforms' values with the state packer
+    # alone.
+    ("NetworkBenchmarks", "BM_NetworkView_Sync500ViewsMode1_10Changing", "BM_NetworkView_Packer500TransformsAlone_10Changing", 4.0, "time"),
+    # Reading a 1,000-row host list reply into host records (the row and
+    # address checks, the records) against reading the same cells with the
+    # kit's table reader alone.
+    ("NetworkBenchmarks", "BM_MasterServer_HostListReply1000Rows", "BM_MasterServer_TableReaderAlone1000Rows", 3.0, "time"),
     # The 2D manager's fixed step over 500 bodies in chains 10 deep (moves,
     # depth lists, write-back parents first, transform messages switched
     # off) against the library's step of the same world and a plain loop

@@ -16,8 +16,14 @@
 //      sender byte (one of three addresses), a 16-bit length and the bytes,
 //      dispatched by one frame update; calls among them reach the
 //      manager's own (instantiation of a prefab with two network views,
-//      destruction, view-ID batches), and the copies they make are
-//      destroyed after each run
+//      destruction, view-ID batches) and the views' calls by name (the
+//      call's view ID, mode, relay bit and target, then the view's script
+//      walk), and the copies they make are destroyed after each run
+//   7  a network view's state message: a flags byte (mode 1 or 2, an
+//      initial state or an update, whether an initial state of the same
+//      bytes arrives first, whether the view observes its transform, a
+//      component of a class it cannot synchronise, or nothing), then the
+//      values after the view ID; the view applies what it reads
 //
 // Whatever the bytes, no read passes the end (a failed read leaves the
 // position where it was), a decoded string is at most 4,096 bytes, and
@@ -64,8 +70,11 @@ enum Mode : uint8_t
     kModeRequest,
     kModeStatePacker,
     kModeManager,
+    kModeViewState,
     kModeCount
 };
+
+const char* const kFuzzViewCall = "FuzzViewCall";
 
 GUID FuzzPrefabGUID()
 {
@@ -201,7 +210,37 @@ int WriteSeeds(const char* folder)
         BitStream destroy;
         NetworkViewID::Allocated(100).Write(destroy);
         call(NetworkManager::kDestroyCall, destroy);
+        // A view's call for one player, then one for the view itself.
+        BitStream toPlayer;
+        NetworkViewID().Write(toPlayer);
+        const uint8_t oneMode = kRPCSpecificPlayer;
+        toPlayer.WriteBits(&oneMode, 3, true);
+        toPlayer.Write1();
+        toPlayer.Write(int32_t(1));
+        toPlayer.Write(int32_t(42));
+        call(kFuzzViewCall, toPlayer);
+        BitStream toView;
+        NetworkViewID().Write(toView);
+        const uint8_t allMode = kRPCAll | kRPCBuffered;
+        toView.WriteBits(&allMode, 3, true);
+        toView.Write(2.5f);
+        call(kFuzzViewCall, toView);
         written += WriteSeedFile(at + "/seed-manager-calls", seed) ? 1 : 0;
+    }
+    {
+        // An initial state of a transform: position, rotation, scale.
+        BitStream values;
+        NetworkStatePacker packer(&values, false);
+        Vector3f position(1.0f, 2.0f, 3.0f);
+        Quaternionf rotation(0.0f, 0.0f, 0.0f, 1.0f);
+        Vector3f scale(1.0f, 1.0f, 1.0f);
+        packer.Serialize(position, 0.00001f);
+        packer.Serialize(rotation, 0.0001f);
+        packer.Serialize(scale, 0.00001f);
+        std::vector<uint8_t> seed = {kModeViewState, 0x07};
+        const std::string bytes = values.ToByteString();
+        seed.insert(seed.end(), bytes.begin(), bytes.end());
+        written += WriteSeedFile(at + "/seed-view-state", seed) ? 1 : 0;
     }
     return written;
 }
@@ -446,6 +485,8 @@ void FuzzStatePacker(const uint8_t* data, size_t size)
 }
 netkittest::RecordingPeer* s_FakeSender = nullptr;
 InstanceID s_Prefab = kInstanceIDNone;
+// The game object of the view-state mode, which the manager mode keeps.
+InstanceID s_ViewStateObject = kInstanceIDNone;
 
 RakNet::RakPeerInterface* CreateFakeSender()
 {
@@ -485,6 +526,8 @@ void FuzzManager(const uint8_t* data, size_t size)
         s_Prefab = root->GetInstanceID();
         manager->GetAssetToPrefabForWriting()[FuzzPrefabGUID()] = PPtr<GameObject>(root);
         manager->AwakeFromLoad(0);
+        // Calls to views by name reach the views' handler.
+        s_FakeSender->RegisterAsRemoteProcedureCall(kFuzzViewCall, &NetworkView::HandleRPC, nullptr);
     }
     if (size < 1)
         return;
@@ -545,13 +588,56 @@ void FuzzManager(const uint8_t* data, size_t size)
             while (transform != nullptr && transform->GetParent() != nullptr)
                 transform = transform->GetParent();
             GameObject* top = transform != nullptr ? transform->GetGameObjectPtr() : go;
-            if (top->GetInstanceID() != s_Prefab &&
+            if (top->GetInstanceID() != s_Prefab && top->GetInstanceID() != s_ViewStateObject &&
                 std::find(copies.begin(), copies.end(), top->GetInstanceID()) == copies.end())
                 copies.push_back(top->GetInstanceID());
         }
     for (InstanceID id : copies)
         if (GameObject* go = static_cast<GameObject*>(Object::IDToPointer(id)))
             DestroyGameObjectHierarchy(*go);
+}
+
+void FuzzViewState(const uint8_t* data, size_t size)
+{
+    static NetworkView* view = nullptr;
+    static Transform* transform = nullptr;
+    static Component* other = nullptr;
+    if (view == nullptr)
+    {
+        GameObject* go = static_cast<GameObject*>(ClassRegistry::CreateObject(
+            CLASS_GameObject, kInstanceIDNone, kMemBaseObject, ObjectCreationMode::CreateDefault));
+        transform = static_cast<Transform*>(ClassRegistry::CreateObject(
+            CLASS_Transform, kInstanceIDNone, kMemBaseObject, ObjectCreationMode::CreateDefault));
+        go->AddComponentInternal(transform);
+        view = static_cast<NetworkView*>(ClassRegistry::CreateObject(
+            CLASS_NetworkView, kInstanceIDNone, kMemBaseObject, ObjectCreationMode::CreateDefault));
+        go->AddComponentInternal(view);
+        other = static_cast<Component*>(ClassRegistry::CreateObject(
+            CLASS_NetworkView, kInstanceIDNone, kMemBaseObject, ObjectCreationMode::CreateDefault));
+        go->AddComponentInternal(other);
+        go->SetActive(true);
+        s_ViewStateObject = go->GetInstanceID();
+    }
+    if (size < 1)
+        return;
+    const uint8_t flags = data[0];
+    view->SetStateSynchronization((flags & 1) != 0 ? 1 : 2);
+    const uint8_t id = (flags & 2) != 0 ? kInitialStateMessage : kStateUpdateMessage;
+    const int observed = (flags >> 3) % 3;
+    view->SetObserved(observed == 0 ? static_cast<Component*>(transform) : observed == 1 ? other : nullptr);
+    NetworkMessageInfo info;
+    info.viewID = view->GetViewID();
+    if ((flags & 4) != 0)
+    {
+        BitStream first(data + 1, size - 1, false);
+        view->ReceiveState(first, info, kInitialStateMessage);
+        CheckStillInside(first);
+    }
+    BitStream stream(data + 1, size - 1, false);
+    view->ReceiveState(stream, info, id);
+    CheckStillInside(stream);
+    // Every run starts from the transform at rest.
+    transform->SetLocalTRS(Vector3f(0.0f, 0.0f, 0.0f), Quaternionf(0.0f, 0.0f, 0.0f, 1.0f), Vector3f(1.0f, 1.0f, 1.0f));
 }
 
 void RegisterManagerClasses()
@@ -605,6 +691,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         case kModeManager:
             FuzzManager(packet, length);
+            break;
+        case kModeViewState:
+            FuzzViewState(packet, length);
             break;
     }
     return 0;
