@@ -468,3 +468,30 @@ TEST_F(Network_View, StoredForm)
     EXPECT_EQ(loaded->GetObserved(), transform);
     EXPECT_EQ(loaded->GetViewID(), NetworkViewID::Scene(5, 0)) << "the level prefix is not stored";
 }
+
+// Loading: a scene ID read from a file takes the manager's current level
+// prefix; an allocated ID, or a view awoken otherwise, keeps its own; every
+// loaded view joins the manager's list of all views.
+TEST_F(Network_View, LoadedSceneIDsTakeTheLevelPrefix)
+{
+    m_Manager->SetLevelPrefix(7);
+    const struct
+    {
+        NetworkViewID stored;
+        AwakeFromLoadMode mode;
+        NetworkViewID awake;
+    } cases[] = {
+        {NetworkViewID::Scene(4, 0), kAwakeFromLoadFromFile, NetworkViewID::Scene(4, 7)},
+        {NetworkViewID::Scene(4, 2), kAwakeFromLoadDefault, NetworkViewID::Scene(4, 2)},
+        {NetworkViewID::Allocated(30), kAwakeFromLoadFromFile, NetworkViewID::Allocated(30)},
+    };
+    for (const auto& test : cases)
+    {
+        SCOPED_TRACE(test.stored.ToString());
+        NetworkView* view = MakeView("Loaded", test.stored, 1);
+        view->AwakeFromLoad(test.mode);
+        EXPECT_EQ(view->GetViewID(), test.awake);
+        const std::vector<NetworkViewLink*>& all = m_Manager->GetAllViews();
+        EXPECT_NE(std::find(all.begin(), all.end(), view), all.end());
+    }
+}
