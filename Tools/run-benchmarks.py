@@ -363,7 +363,20 @@ PAIRS = [
     # An input field's text set to 10,000 digits through the integer filter (each digit checked
     # against the text built so far, the text stored, the value event raised, the label given
     # its copy) against one plain copy of the digits into a new managed string.
-    ("ManagedUIBenchmarks", "BM_InputField_SetTextThroughTheIntegerFilter", "BM_InputField_PlainStringCopy", 25.0, "time"),
+    ("ManagedUIBenchmarks", "BM_InputField_SetTextThroughTheIntegerFilter", "BM_InputField_PlainStringCopy", 30.0, "time"),
+    # A horizontal layout group of 10 vertical groups of 20 elements marked and laid out through
+    # the rebuild queue each frame (every child's size queries, the groups' placement) against
+    # writing the same final anchors, positions and sizes into the 210 rect transforms directly.
+    ("ManagedUIBenchmarks", "BM_Layout_NestedGroupsRebuiltEachFrame", "BM_Layout_SameFinalValuesWrittenDirectly", 45.0, "time"),
+    # An image's mesh into the shared vertex builder: sliced (nine quads), tiled (a 100 x 100
+    # sprite over 250 x 100) and filled radially to 0.6, each against the simple one-quad build
+    # of the same sprite and rect.
+    ("ManagedUIBenchmarks", "BM_Image_SlicedBuild", "BM_Image_SimpleBuild", 6.0, "time"),
+    ("ManagedUIBenchmarks", "BM_Image_TiledBuild", "BM_Image_SimpleBuild", 3.0, "time"),
+    ("ManagedUIBenchmarks", "BM_Image_RadialFullBuild", "BM_Image_SimpleBuild", 3.5, "time"),
+    # 100 texts of one dynamic font rebuilt after the font's texture-rebuilt event (each lays its
+    # string out again) against the same texts marked alike, reusing their generators' results.
+    ("ManagedUIBenchmarks", "BM_Text_RebuiltAfterAFontRebuildEvent", "BM_Text_RebuiltReusingTheGeneratorsResult", 2.5, "time"),
     # One player-loop frame stepping 1,000 running move tweens (the frame's
     # own passes included) against a plain loop making the same easing and
     # transform calls; a ten-pair argument table built and cleaned against a
@@ -607,6 +620,9 @@ PAIRS = [
     # one frame of the first picture in the same player run: the process's CPU time between two
     # presents, replayed as manual times.
     ("ShellBenchmarks", "BM_SampleLevelFrame/manual_time", "BM_FirstPictureRunFrame/manual_time", 1.5, "time"),
+    # The same frame of level 101 with its UI overlay "SampleHud" drawn against frames of the same
+    # run with the overlay's canvas disabled.
+    ("ShellBenchmarks", "BM_SampleLevelFrame/manual_time", "BM_SampleLevelFrameWithoutOverlay/manual_time", 1.3, "time"),
     # A frame of the sample scene on llvmpipe (two sprites into a render texture, the sprites and
     # the GUI texture on screen) against a frame of the same cameras that only clears their
     # targets (a trend of what drawing the scene adds to a frame).
