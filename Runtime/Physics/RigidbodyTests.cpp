@@ -258,3 +258,47 @@ TEST_F(Physics_Rigidbody, InterpolationBlendsBetweenTheLastTwoSteps)
     PhysicsManager::InterpolateBodiesAt(0.01f, 0.02f);
     EXPECT_NEAR(node->GetPosition().x, after + 0.01f, 1e-5f) << "ahead by the velocity";
 }
+
+// The module interface's state record: read right after it was set it gives
+// the same position and rotation and the set velocities with the frozen
+// components zeroed; a bad rotation is refused with the body's own error
+// while the rest applies; a component that is no rigid body is refused.
+TEST_F(Physics_Rigidbody, TheModuleInterfaceSetsAndReadsTheStateRecord)
+{
+    ASSERT_NE(GetIPhysics(), nullptr);
+    IPhysics& physics = *GetIPhysics();
+    Transform* node = MakeNode("crate");
+    Rigidbody* body = Add<Rigidbody>(*node);
+    Add<BoxCollider>(*node);
+    body->SetConstraints(Rigidbody::kFreezeRotationX | Rigidbody::kFreezeRotationY | Rigidbody::kFreezeRotationZ);
+
+    RigidbodyState state;
+    state.position = Vector3f(1.0f, 2.0f, 3.0f);
+    state.rotation = Quaternionf(0.0f, 0.70710677f, 0.0f, 0.70710677f);
+    state.velocity = Vector3f(0.0f, 4.0f, -1.0f);
+    state.angularVelocity = Vector3f(1.0f, 2.0f, 3.0f);
+    ASSERT_TRUE(physics.SetRigidbodyState(*body, state));
+    RigidbodyState back;
+    ASSERT_TRUE(physics.GetRigidbodyState(*body, back));
+    EXPECT_EQ(back.position, state.position);
+    EXPECT_NEAR(back.rotation.y, state.rotation.y, 1e-6f);
+    EXPECT_NEAR(back.rotation.w, state.rotation.w, 1e-6f);
+    EXPECT_EQ(back.velocity, state.velocity);
+    EXPECT_EQ(back.angularVelocity, Vector3f(0.0f, 0.0f, 0.0f)) << "frozen components";
+
+    RigidbodyState bad = state;
+    bad.position = Vector3f(5.0f, 0.0f, 0.0f);
+    bad.rotation = Quaternionf(0.0f, 0.0f, 0.0f, 3.0f);
+    {
+        LogCapture log;
+        physics.SetRigidbodyState(*body, bad);
+        EXPECT_TRUE(log.Contains("Rotation quaternions must be unit length."));
+    }
+    physics.GetRigidbodyState(*body, back);
+    EXPECT_EQ(back.position, bad.position);
+    EXPECT_NEAR(back.rotation.y, state.rotation.y, 1e-6f) << "the rotation was refused";
+
+    BoxCollider* box = Add<BoxCollider>(*MakeNode("box"));
+    EXPECT_FALSE(physics.GetRigidbodyState(*box, back));
+    EXPECT_FALSE(physics.SetRigidbodyState(*box, state));
+}
