@@ -5,7 +5,7 @@
 # Cases: loose, packed, missing-managers, script-quit, cancelled-quit, forced-quit, hero-lands,
 # batchmode, windowed, headless-by-request, no-display, first-picture, lit-mesh, error-shader,
 # fresh-folder, damaged-scene, missing-scene, unreadable-scene, bad-options, unwritable-frames,
-# shared-frame-folder, no-x-server, help, readme-frame, former-names, mouse-events, world-map, tap-marker, sample-sound, sparks, game-boot, water, touch-timeline, sample-net, sample-physics, reproducible-frames, hostile-files, audio-capture-failures. The windowed cases start their own X server (Xvfb) and are
+# shared-frame-folder, no-x-server, help, readme-frame, former-names, mouse-events, world-map, tap-marker, sample-sound, sparks, game-boot, water, touch-timeline, sample-net, sample-physics, reproducible-frames, hostile-files, audio-capture-failures, damaged-stream. The windowed cases start their own X server (Xvfb) and are
 # skipped (exit status 77) without one. Runs that could hang are bounded by a time limit.
 set -uo pipefail
 BIN="$1"
@@ -1561,6 +1561,32 @@ PY
       grep -q "^Audio capture: $WORK/read-only/audio.wav cannot be written (.*Permission denied)$" "$OUT" ||
         fail "no reason given for the read-only folder"
     fi
+    ;;
+  damaged-stream)
+    # The sample's streamed bundle replaced by bytes that are no archive, by
+    # nothing, and by the archive's first 200 bytes: the script hears why its
+    # stream failed, nothing else goes wrong and the run ends as usual.
+    make_data
+    stream="$WORK/bundle/Data/Raw/sample-stream.bundle"
+    [ -f "$stream" ] || fail "no streamed bundle in the sample data"
+    cp "$stream" "$WORK/whole.bundle"
+    url="file://$WORK/bundle/Data/Raw/sample-stream.bundle"
+    for kind in text empty cut; do
+      case "$kind" in
+        text) printf 'This is a text file, not an asset bundle.\n' >"$stream"
+              why="the download is no asset bundle" ;;
+        empty) : >"$stream"
+               why="the download is no asset bundle" ;;
+        cut) head -c 200 "$WORK/whole.bundle" >"$stream"
+             why="Failed to decompress data for the AssetBundle '$url'." ;;
+      esac
+      rm -f "$WORK/problems.txt"
+      play_bounded -frame-step 30 -frames 60 -log-problems "$WORK/problems.txt"; status=$?
+      [ $status -eq 0 ] || fail "exit status $status with the $kind stream"
+      count "SampleScript: the streamed bundle failed: $why" 1
+      lacks "SampleScript: the streamed bundle came through"
+      only_expected_problems
+    done
     ;;
   *) echo "unknown case $CASE"; exit 2 ;;
 esac
