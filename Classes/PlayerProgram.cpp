@@ -240,7 +240,7 @@ void ReleasePlayerShellMemory()
     if (s_Host != nullptr)
         s_Host->ReleaseEngineMemory();
     StopMotionSensors();
-    // The game's web requests still open are aborted and released while the
+    // Shell downloads still open are aborted and released while the
     // allocators that hold them exist.
     ShellDownloadShutdown();
 }

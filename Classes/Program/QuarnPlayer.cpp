@@ -11,12 +11,10 @@
 
 #include "Classes/PlayerOptions.h"
 #include "Classes/PlayerProgram.h"
-#include "Game/Behaviours/GameNetServices.h"
 #include "Game/Core/GameFlow.h"
 #include "Game/Sample/SampleGameAssembly.h"
 #include "Game/World/Hero/LevelController.h"
 #include "Game/Audio/SoundPlayer.h"
-#include "Kits/Shell/ShellDownload.h"
 
 namespace
 {
@@ -70,10 +68,6 @@ int main(int argc, char** argv)
         return 0;
     }
     RegisterPlayerAssemblies();
-    // The game's web requests go through the shell's URL transport.
-    SetGameDownloadStarter(&ShellDownloadStart);
     SetLevelFeedbackHooks(&kLevelFeedback);
-    // The game's open requests go with the engine's shut-down, before its
-    // memory does (ReleasePlayerShellMemory).
     return RunPlayer(argc, argv, DefaultBundlePath(argc > 0 ? argv[0] : nullptr), options);
 }

@@ -4,19 +4,8 @@
 
 namespace
 {
-std::atomic<GameDownloadStarter> s_DownloadStarter{nullptr};
 std::atomic<GameAnalyticsSink> s_AnalyticsSink{nullptr};
 }  // namespace
-
-GameDownloadStarter SetGameDownloadStarter(GameDownloadStarter starter)
-{
-    return s_DownloadStarter.exchange(starter);
-}
-
-GameDownloadStarter GetGameDownloadStarter()
-{
-    return s_DownloadStarter.load();
-}
 
 GameAnalyticsSink SetGameAnalyticsSink(GameAnalyticsSink sink)
 {

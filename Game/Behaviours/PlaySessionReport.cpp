@@ -11,7 +11,6 @@
 #include <pugixml.hpp>
 #include <rapidjson/document.h>
 
-#include "Game/Behaviours/GameNetServices.h"
 #include "Game/Core/GameCorePrivate.h"
 #include "Game/Core/SaveFileIo.h"
 #include "Kits/BaseLib/Reflection.h"
@@ -19,6 +18,7 @@
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "ScriptingAPI/Coroutines.h"
 #include "ScriptingAPI/ManagedGameObject.h"
+#include "ScriptingAPI/ManagedWWW.h"
 #include "ScriptingAPI/ScriptDebug.h"
 
 using System::Collections::Generic::List;
@@ -186,49 +186,13 @@ WebRequestHelperStatics& HelperStatics()
     return mr::StaticsOf<WebRequestHelper, WebRequestHelperStatics>();
 }
 
-// --- Downloads in flight ---
+// --- Requests in flight ---
 
-struct DownloadState
-{
-    std::mutex mutex;
-    bool done = false;
-    std::string error;
-    std::string bytes;
-};
-
-std::map<int32_t, std::shared_ptr<DownloadState>>& Downloads()
-{
-    static std::map<int32_t, std::shared_ptr<DownloadState>> downloads;
-    return downloads;
-}
-
-int32_t StartDownload(const std::string& url, const std::string* body)
-{
-    static int32_t lastId = 0;
-    const int32_t id = ++lastId;
-    auto state = std::make_shared<DownloadState>();
-    Downloads()[id] = state;
-    GameDownloadDone done = [state](const std::string& error, const std::string& bytes) {
-        std::lock_guard<std::mutex> lock(state->mutex);
-        if (state->done)
-            return;
-        state->error = error;
-        state->bytes = bytes.size() > kReplyMaxBytes ? std::string() : bytes;
-        if (bytes.size() > kReplyMaxBytes && error.empty())
-            state->error = "the reply is over 64 KiB";
-        state->done = true;
-    };
-    if (GameDownloadStarter starter = GetGameDownloadStarter())
-        starter(url, body, done);
-    else
-        done("no download service", std::string());
-    return id;
-}
-
-// The request routine: waits for its download, then hands the reply on.
+// The request routine: waits for its download object, then hands the reply
+// on and disposes of it.
 struct WebRequestRoutine : mr::Iterator
 {
-    int32_t download;
+    QuarnEngine::WWW* www;
     WebReplyCallback* callback;
     System::Type* replyType;
     static Bool Step(mr::Iterator* self);
@@ -238,32 +202,29 @@ const mr::IteratorVTable kWebRequestRoutineTable = {{}, &WebRequestRoutine::Step
 Bool WebRequestRoutine::Step(mr::Iterator* self)
 {
     WebRequestRoutine* routine = static_cast<WebRequestRoutine*>(self);
-    if (routine->state < 0)
-        return Bool::From(false);
-    const auto found = Downloads().find(routine->download);
-    if (found == Downloads().end())
+    if (routine->state < 0 || routine->www == nullptr)
     {
         routine->state = -1;
         return Bool::From(false);
     }
-    std::shared_ptr<DownloadState> state = found->second;
-    std::string error, bytes;
+    QuarnEngine::WWW* www = routine->www;
+    if (!quarnapi::WWWIsDone(www).IsTrue())
     {
-        std::lock_guard<std::mutex> lock(state->mutex);
-        if (!state->done)
-        {
-            routine->state = 1;
-            routine->current = nullptr;
-            return Bool::From(true);
-        }
-        error = state->error;
-        bytes = state->bytes;
+        routine->state = 1;
+        routine->current = nullptr;
+        return Bool::From(true);
     }
-    Downloads().erase(found);
+    const bool failed = quarnapi::WWWError(www) != nullptr;
+    ManagedArrayOf<uint8_t>* bytes = failed ? nullptr : quarnapi::WWWBytes(www);
+    std::string text;
+    if (bytes != nullptr && static_cast<size_t>(bytes->length) <= kReplyMaxBytes)
+        text.assign(reinterpret_cast<const char*>(bytes->Data()), static_cast<size_t>(bytes->length));
+    quarnapi::WWWDispose(www);
+    routine->www = nullptr;
     routine->state = -1;
     routine->current = nullptr;
-    if (error.empty() && !bytes.empty())
-        WebRequestHelper::HandleReply(mr::StringFromUtf8(bytes.c_str()), routine->callback, routine->replyType);
+    if (!text.empty())
+        WebRequestHelper::HandleReply(mr::StringFromUtf8(text.c_str()), routine->callback, routine->replyType);
     return Bool::From(false);
 }
 
@@ -613,34 +574,6 @@ void ForEachField(WebFields* fields, F&& visit)
 }
 }  // namespace
 
-void WebForm::Construct()
-{
-    names = mr::New<List<ManagedString*>>();
-    values = mr::New<List<ManagedString*>>();
-}
-
-void WebForm::AddField(ManagedString* name, ManagedString* value)
-{
-    names->Add(name);
-    values->Add(value);
-}
-
-std::string WebForm::EncodedBody() const
-{
-    std::string body;
-    for (int32_t i = 0; i < names->size; ++i)
-    {
-        if (i != 0)
-            body += '&';
-        ManagedString* name = names->items->Data()[i];
-        ManagedString* value = values->items->Data()[i];
-        body += PercentEncode(name != nullptr ? mr::StringToUtf8(name) : std::string());
-        body += '=';
-        body += PercentEncode(value != nullptr ? mr::StringToUtf8(value) : std::string());
-    }
-    return body;
-}
-
 bool WebRequestHelper::Configure(const std::string& baseAddress, const std::string& pairKey, const std::string& pairValue)
 {
     HelperEndpoint& endpoint = Endpoint();
@@ -690,9 +623,9 @@ void WebRequestHelper::Get(ManagedString* path, WebFields* fields, WebReplyCallb
     Send(path, fields, kGet, callback, replyType);
 }
 
-WebForm* WebRequestHelper::BuildForm(WebFields* fields)
+QuarnEngine::WWWFormBuilder* WebRequestHelper::BuildForm(WebFields* fields)
 {
-    WebForm* form = mr::New<WebForm>();
+    QuarnEngine::WWWFormBuilder* form = mr::New<QuarnEngine::WWWFormBuilder>();
     form->Construct();
     if (fields != nullptr)
         ForEachField(fields, [form](const std::string& key, const std::string& value) {
@@ -722,9 +655,12 @@ void WebRequestHelper::Send(ManagedString* path, WebFields* fields, int32_t meth
         fields = NewWebFields();
     AddWebField(fields, endpoint.pairKey.c_str(), endpoint.pairValue.c_str());
     std::string url = endpoint.baseAddress + (path != nullptr ? mr::StringToUtf8(path) : std::string());
-    std::string body;
+    QuarnEngine::WWW* www = mr::New<QuarnEngine::WWW>();
     if (method == kPost)
-        body = BuildForm(fields)->EncodedBody();
+    {
+        QuarnEngine::WWWFormBuilder* form = BuildForm(fields);
+        quarnapi::WWWConstructPostWithHeaders(www, mr::StringFromUtf8(url.c_str()), form->get_data(), form->get_headers());
+    }
     else
     {
         std::string query;
@@ -734,9 +670,10 @@ void WebRequestHelper::Send(ManagedString* path, WebFields* fields, int32_t meth
         if (!query.empty())
             query.pop_back();
         url += "?" + query;
+        quarnapi::WWWConstruct(www, mr::StringFromUtf8(url.c_str()));
     }
     WebRequestRoutine* routine = mr::New<WebRequestRoutine>();
-    routine->download = StartDownload(url, method == kPost ? &body : nullptr);
+    routine->www = www;
     routine->callback = callback;
     routine->replyType = replyType;
     StartCoroutine(reinterpret_cast<System::Collections::IEnumerator*>(routine));
@@ -816,18 +753,10 @@ QUARN_DEFINE_MANAGED_TYPE(WebReplyCallback)
     mr::DescribeDelegate(builder, "", "WebReplyCallback");
 }
 
-QUARN_DEFINE_MANAGED_TYPE(WebForm)
-{
-    using namespace gamecore;
-    builder.Name("", "WebForm").Attributes(kGameSealedClass);
-    builder.Field("names", &WebForm::names).Field("values", &WebForm::values);
-    builder.Method("AddField", &WebForm::AddField, kGamePublic);
-}
-
 QUARN_DEFINE_MANAGED_TYPE(WebRequestRoutine)
 {
     builder.Name("", "<RequestRoutine>c__Iterator0").Base<mr::Iterator>().VTable(&kWebRequestRoutineTable);
-    builder.Field("download", &WebRequestRoutine::download).Field("callback", &WebRequestRoutine::callback);
+    builder.Field("www", &WebRequestRoutine::www).Field("callback", &WebRequestRoutine::callback);
     builder.Field("replyType", &WebRequestRoutine::replyType);
     builder.Virtual("MoveNext", &mr::IteratorVTable::MoveNext);
 }
@@ -862,7 +791,6 @@ void AddPlaySessionClasses(mr::AssemblyBuilder& assembly)
     assembly.Add<PlaySessionReport>();
     assembly.Add<WebReply>();
     assembly.Add<WebReplyCallback>();
-    assembly.Add<WebForm>();
     assembly.Add<WebRequestRoutine>();
     assembly.Add<WebRequestHelper>();
 }

@@ -16,8 +16,10 @@
 // to a temporary file that is renamed over the log.
 //
 // WebRequestHelper joins the endpoint's base address with a path and sends
-// a field dictionary as a url-encoded form POST or as a GET query (keys and
-// values percent-encoded; the helper's constant field pair always added).
+// a field dictionary through a QuarnEngine.WWW: as a POST of the engine's
+// url-encoded form (WWWFormBuilder) or as a GET query (keys and values
+// percent-encoded); the helper's constant field pair is always added. A
+// coroutine waits for isDone, then reads error and bytes.
 // The endpoint and the constant pair are build settings with no default;
 // without an https endpoint (or an http one on a loopback address) and a
 // pair the helper is disabled and says so in one error line. Neither is
@@ -33,6 +35,7 @@
 #include "Kits/ManagedRuntime/ManagedCollections.h"
 #include "Kits/ManagedRuntime/ManagedDelegate.h"
 #include "ScriptingAPI/CoreClasses.h"
+#include "ScriptingAPI/ManagedWWW.h"
 
 // --- The log ---
 
@@ -116,18 +119,6 @@ struct WebReply : ManagedObject
 // A reply callback takes the reply record.
 struct WebReplyCallback : mr::DelegateOf<void, ManagedObject*> {};
 
-// A url-encoded form: text fields in the order added.
-struct WebForm : ManagedObject
-{
-    System::Collections::Generic::List<ManagedString*>* names;
-    System::Collections::Generic::List<ManagedString*>* values;
-
-    void Construct();
-    void AddField(ManagedString* name, ManagedString* value);
-    // "name=value&..." with names and values percent-encoded.
-    std::string EncodedBody() const;
-};
-
 typedef System::Collections::Generic::Dictionary<ManagedObject*, ManagedObject*> WebFields;
 
 // A web reply nested deeper than this (arrays and objects) is not read.
@@ -147,7 +138,8 @@ struct WebRequestHelper : QuarnEngine::MonoBehaviour
     void Post(ManagedString* path, WebFields* fields, WebReplyCallback* callback, System::Type* replyType);
     void Get(ManagedString* path, WebFields* fields, WebReplyCallback* callback, System::Type* replyType);
     void Send(ManagedString* path, WebFields* fields, int32_t method, WebReplyCallback* callback, System::Type* replyType);
-    static WebForm* BuildForm(WebFields* fields);
+    // The fields as a url-encoded form of the engine's form builder.
+    static QuarnEngine::WWWFormBuilder* BuildForm(WebFields* fields);
     static Bool IsSuccess(ManagedObject* reply);
     // Posts a fixed sample record of nine fields to the report path.
     void SendTestRecord();
@@ -173,7 +165,6 @@ QUARN_DECLARE_MANAGED_TYPE(PlaySessionLog);
 QUARN_DECLARE_MANAGED_TYPE(PlaySessionReport);
 QUARN_DECLARE_MANAGED_TYPE(WebReply);
 QUARN_DECLARE_MANAGED_TYPE(WebReplyCallback);
-QUARN_DECLARE_MANAGED_TYPE(WebForm);
 QUARN_DECLARE_MANAGED_TYPE(WebRequestHelper);
 
 void AddPlaySessionClasses(mr::AssemblyBuilder& assembly);

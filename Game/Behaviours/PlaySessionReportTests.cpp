@@ -1,6 +1,6 @@
 // The play-session report on the virtual clock, its log file, and the
-// web-request helper against a loopback HTTP server through the shell's
-// URL transport.
+// web-request helper's QuarnEngine.WWW requests: seen by a recording stand-in
+// for the shell's URL transport, and sent to a loopback HTTPS server.
 #include <unistd.h>
 
 #include <chrono>
@@ -12,11 +12,11 @@
 
 #include <pugixml.hpp>
 
-#include "Game/Behaviours/GameNetServices.h"
 #include "Game/Behaviours/PlaySessionReport.h"
 #include "Game/Behaviours/Testing/BehaviourFramesTestSupport.h"
-#include "Kits/Shell/ShellDownload.h"
+#include "Kits/Shell/ShellWWW.h"
 #include "Kits/Shell/Testing/WWWTestServer.h"
+#include "Runtime/Network/WebRequest/TransportiPhone.h"
 
 using namespace behaviourtest;
 
@@ -27,18 +27,45 @@ struct Sent
     std::string url;
     bool post = false;
     std::string body;
+    std::string contentType;
+    std::string version;
 };
 std::vector<Sent>& Requests()
 {
     static std::vector<Sent> requests;
     return requests;
 }
-// Records the request and answers with an empty reply.
-void RecordingStarter(const std::string& url, const std::string* body, GameDownloadDone done)
+// A stand-in for the shell's URL transport: records each request and
+// answers it at once with an empty 200.
+QuarnWWWConnectionDelegate* RecordingCreate(void* udata, const char* method, const ShellWWWHeaders* headers,
+                                            const char* url)
 {
-    Requests().push_back({url, body != nullptr, body != nullptr ? *body : std::string()});
-    done(std::string(), std::string());
+    Sent sent;
+    sent.url = url != nullptr ? url : "";
+    sent.post = method != nullptr && std::string(method) == "POST";
+    if (headers != nullptr)
+    {
+        for (const ShellWWWHeaderField& field : *headers)
+        {
+            if (field.name == "Content-Type")
+                sent.contentType = field.value;
+            else if (field.name == "X-Quarn-Version")
+                sent.version = field.value;
+        }
+    }
+    Requests().push_back(sent);
+    return static_cast<QuarnWWWConnectionDelegate*>(udata);
 }
+void RecordingSend(QuarnWWWConnectionDelegate* request, const void* body, uint64_t length, bool)
+{
+    if (!Requests().empty() && body != nullptr)
+        Requests().back().body.assign(static_cast<const char*>(body), static_cast<size_t>(length));
+    TransportiPhone::EngineWWWReceiveResponse(request, 200, 0, "Status: HTTP/1.1 200 no error\n");
+    TransportiPhone::EngineWWWFinished(request);
+}
+const WebTransportShell kRecordingShell = {
+    &RecordingCreate, &RecordingSend, [](QuarnWWWConnectionDelegate*) { return true; },
+    [](QuarnWWWConnectionDelegate*) {}, [](QuarnWWWConnectionDelegate*) {}, [](QuarnWWWConnectionDelegate*) {}};
 
 std::string ReadFile(const std::string& path)
 {
@@ -61,13 +88,13 @@ protected:
         BehaviourFramesTest::SetUp();
         PlaySessionReport::ResetForTests();
         Requests().clear();
-        m_PreviousStarter = SetGameDownloadStarter(&RecordingStarter);
+        m_PreviousShell = SetWebTransportShell(&kRecordingShell);
         WebRequestHelper::SetEnabled(Bool::From(true));
         WebRequestHelper::Configure("https://reports.example/api", "client", "k 1&2");
     }
     void TearDown() override
     {
-        SetGameDownloadStarter(m_PreviousStarter);
+        SetWebTransportShell(m_PreviousShell);
         PlaySessionReport::ResetForTests();
         BehaviourFramesTest::TearDown();
         std::filesystem::remove_all(m_Folder);
@@ -75,7 +102,7 @@ protected:
     std::string LogFile() const { return m_Folder + "/" + kPlaySessionLogFileName; }
 
     std::string m_Folder;
-    GameDownloadStarter m_PreviousStarter = nullptr;
+    const WebTransportShell* m_PreviousShell = nullptr;
 };
 }  // namespace
 
@@ -110,12 +137,17 @@ TEST_F(Game_PlaySessionReport, PausedTimeIsLeftOutOfTheMinutes)
     EXPECT_EQ(piece->round, 3);
 
     // The form: seven fields in order, no hero id or hit points, the
-    // constant pair added, keys and values percent-encoded.
+    // constant pair added, keys and values encoded by the engine's form
+    // builder, with its type and the engine's version header.
     ASSERT_EQ(Requests().size(), 1u);
     EXPECT_EQ(Requests()[0].url, std::string("https://reports.example/api") + kPlaySessionReportPath);
     EXPECT_TRUE(Requests()[0].post);
+    EXPECT_EQ(Requests()[0].contentType, "application/x-www-form-urlencoded");
+    EXPECT_EQ(Requests()[0].version, "6.2.7x4");
     const std::string body = Requests()[0].body;
-    const std::string tail = "&levelID=101&gameMode=0&time=2&replay=1&failed=2&round=3&client=k%201%262";
+    EXPECT_EQ(body.find(' '), std::string::npos);
+    EXPECT_EQ(body.find(':'), std::string::npos);
+    const std::string tail = "&levelID=101&gameMode=0&time=2&replay=1&failed=2&round=3&client=k+1%262";
     ASSERT_GT(body.size(), tail.size());
     EXPECT_EQ(body.substr(0, 10), "startTime=");
     EXPECT_EQ(body.substr(body.size() - tail.size()), tail);
@@ -259,6 +291,11 @@ void RecordReply(ManagedObject* target, ManagedObject* reply)
 
 TEST_F(Game_PlaySessionReport, TheHelperTalksToALoopbackServer)
 {
+    // The shell's own transport, over TLS with an authority made here.
+    SetWebTransportShell(m_PreviousShell);
+    const ShellWWWEngineCallbacks* previousCallbacks = SetShellWWWEngineCallbacks(&GetWebTransportCallbacks());
+    wwwtest::TestAuthority authority;
+    ShellWWWSetCAFile(authority.CaFile().c_str());
     std::mutex mutex;
     std::vector<wwwtest::Request> seen;
     wwwtest::Server server([&](const wwwtest::Request& request, wwwtest::Connection& connection) {
@@ -276,9 +313,8 @@ TEST_F(Game_PlaySessionReport, TheHelperTalksToALoopbackServer)
             connection.Respond(200, "OK", "", "not json");
         else
             connection.Respond(200, "OK", "", "{\"success\":true}");
-    });
-    SetGameDownloadStarter(&ShellDownloadStart);
-    const std::string base = "http://127.0.0.1:" + std::to_string(server.Port());
+    }, &authority);
+    const std::string base = "https://127.0.0.1:" + std::to_string(server.Port());
     ASSERT_TRUE(WebRequestHelper::Configure(base, "client", "k=1"));
     WebRequestHelper* helper = WebRequestHelper::Instance();
     Replies().clear();
@@ -301,7 +337,8 @@ TEST_F(Game_PlaySessionReport, TheHelperTalksToALoopbackServer)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     Frames(5);
-    ShellDownloadShutdown();
+    ShellWWWSetCAFile(nullptr);
+    SetShellWWWEngineCallbacks(previousCallbacks);
     ASSERT_EQ(finished(), 6u);
     std::map<std::string, wwwtest::Request> byPath;
     for (const wwwtest::Request& request : seen)
@@ -309,8 +346,10 @@ TEST_F(Game_PlaySessionReport, TheHelperTalksToALoopbackServer)
     EXPECT_EQ(byPath["/query"].method, "GET");
     EXPECT_EQ(byPath["/query"].target, "/query?a%20b=1&c=x%2Fy&client=k%3D1");
     EXPECT_EQ(byPath["/form"].method, "POST");
-    EXPECT_EQ(byPath["/form"].body, "client=k%3D1");
+    EXPECT_EQ(byPath["/form"].body, "client=k%3d1");
     EXPECT_EQ(byPath["/form"].Header("Content-Type"), "application/x-www-form-urlencoded");
+    EXPECT_EQ(byPath["/form"].Header("X-Quarn-Version"), "6.2.7x4");
+    EXPECT_EQ(byPath["/query"].Header("X-Quarn-Version"), "6.2.7x4");
     // Only the two good replies reach the callback.
     EXPECT_EQ(Replies(), std::vector<std::string>({"reply", "reply"}));
 }
