@@ -27,20 +27,6 @@ constexpr float kLargestFloat = 3.4028235e38f;
 constexpr float kDegreesToRadians = 3.14159265358979f / 180.0f;
 constexpr float kHingeLimitDegrees = 177.0f;
 
-struct JointVectorField
-{
-    static const char* GetTypeString() { return "Vector3f"; }
-    static constexpr bool kMightContainPPtr = false;
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(value->x, "x");
-        transfer.Transfer(value->y, "y");
-        transfer.Transfer(value->z, "z");
-    }
-    Vector3f* value;
-};
-
 struct JointLimitsField
 {
     static const char* GetTypeString() { return "JointLimits"; }
@@ -184,7 +170,7 @@ template<class TransferFunction>
 void Joint::TransferFirstGroup(TransferFunction& transfer)
 {
     transfer.Transfer(m_ConnectedBody, "m_ConnectedBody", kJointHideFlags);
-    JointVectorField anchor{&m_Anchor}, axis{&m_Axis}, connected{&m_ConnectedAnchor};
+    StoredVector3f anchor{&m_Anchor}, axis{&m_Axis}, connected{&m_ConnectedAnchor};
     transfer.Transfer(anchor, "m_Anchor", kJointVectorFlags);
     transfer.Transfer(axis, "m_Axis", kJointVectorFlags);
     transfer.Transfer(m_AutoConfigureConnectedAnchor, "m_AutoConfigureConnectedAnchor", kJointHideFlags);

@@ -41,3 +41,18 @@ inline physx::PxTransform PoseFromMatrix(const Matrix4x4f& m)
     MatrixToQuaternion(m, rotation);
     return ToPxPose(m.GetPosition(), rotation);
 }
+
+// A Vector3f as the physics classes store it: "Vector3f" with "x", "y", "z".
+struct StoredVector3f
+{
+    static const char* GetTypeString() { return "Vector3f"; }
+    static constexpr bool kMightContainPPtr = false;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(value->x, "x");
+        transfer.Transfer(value->y, "y");
+        transfer.Transfer(value->z, "z");
+    }
+    Vector3f* value;
+};

@@ -9,6 +9,7 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Physics/PhysicsConversions.h"
 #include "Runtime/Physics/PhysicsKitGlue.h"
 #include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Physics/PhysicsQuery.h"
@@ -45,20 +46,6 @@ struct PhysicsModule
 };
 
 PhysicsModule s_Module;
-
-struct GravityField
-{
-    static const char* GetTypeString() { return "Vector3f"; }
-    static constexpr bool kMightContainPPtr = false;
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(value->x, "x");
-        transfer.Transfer(value->y, "y");
-        transfer.Transfer(value->z, "z");
-    }
-    Vector3f* value;
-};
 
 int32_t ClampIterations(int32_t count)
 {
@@ -367,7 +354,7 @@ void PhysicsManager::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     transfer.SetVersion(2);
-    GravityField gravity{&m_Gravity};
+    StoredVector3f gravity{&m_Gravity};
     transfer.Transfer(gravity, "m_Gravity", kHideInEditorFlags);
     transfer.Transfer(m_DefaultMaterial, "m_DefaultMaterial", kHideInEditorFlags);
     transfer.Transfer(m_BounceThreshold, "m_BounceThreshold", kHideInEditorFlags);

@@ -26,20 +26,6 @@ constexpr const char* kNegativeSizeText =
     "likely to give unexpected collision geometry.\nIf you absolutely need to use negative scaling you can use the "
     "convex MeshCollider.";
 
-struct ShapeVectorField
-{
-    static const char* GetTypeString() { return "Vector3f"; }
-    static constexpr bool kMightContainPPtr = false;
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(value->x, "x");
-        transfer.Transfer(value->y, "y");
-        transfer.Transfer(value->z, "z");
-    }
-    Vector3f* value;
-};
-
 bool IsFiniteShapeVector(const Vector3f& v)
 {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
@@ -123,16 +109,16 @@ void BoxCollider::Transfer(TransferFunction& transfer)
     {
         // The first layout kept half sizes.
         Vector3f extents = m_Size * 0.5f;
-        ShapeVectorField stored{&extents};
+        StoredVector3f stored{&extents};
         transfer.Transfer(stored, "m_Extents", kBoxHideFlags | kVectorNodeFlags);
         m_Size = extents * 2.0f;
     }
     else
     {
-        ShapeVectorField size{&m_Size};
+        StoredVector3f size{&m_Size};
         transfer.Transfer(size, "m_Size", kBoxHideFlags | kVectorNodeFlags);
     }
-    ShapeVectorField center{&m_Center};
+    StoredVector3f center{&m_Center};
     transfer.Transfer(center, "m_Center", kVectorNodeFlags);
 }
 
@@ -278,7 +264,7 @@ void SphereCollider::Transfer(TransferFunction& transfer)
     Super::Transfer(transfer);
     transfer.SetVersion(2);
     transfer.Transfer(m_Radius, "m_Radius", kBoxHideFlags);
-    ShapeVectorField center{&m_Center};
+    StoredVector3f center{&m_Center};
     transfer.Transfer(center, "m_Center", kVectorNodeFlags);
 }
 
