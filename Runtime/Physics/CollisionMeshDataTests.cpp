@@ -10,6 +10,8 @@
 #include "Runtime/Core/Testing/LogCapture.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/Testing/MeshTestSupport.h"
+#include "Runtime/Core/Geometry/PhysicsModuleInterface.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Physics/CollisionMeshData.h"
 #include "Runtime/Physics/PhysicsKitGlue.h"
 #include "Runtime/Physics/PhysicsManager.h"
@@ -191,8 +193,26 @@ TEST_F(Physics_CollisionMesh, CookingMakesKitMeshesAndLeavesTheParametersAsTheyW
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(read->getNbTriangles(), 12u);
     read->release();
+
+    // The module interface builds both kinds from cooked blocks, and says
+    // the default gravity.
+    IPhysics* module = GetIPhysics();
+    ASSERT_NE(module, nullptr) << "installed by the module's start-up";
+    PhysicsKitMesh* fromTriangles = module->CreateMeshFromBakedData(kPhysicsMeshTriangle, bytes.data(), bytes.size());
+    ASSERT_NE(fromTriangles, nullptr);
+    module->ReleaseTriangleMesh(fromTriangles);
+    CookMeshToBuffer(*cube, true, physx::PxPlatform::ePC, bytes);
+    PhysicsKitMesh* fromConvex = module->CreateMeshFromBakedData(kPhysicsMeshConvex, bytes.data(), bytes.size());
+    ASSERT_NE(fromConvex, nullptr);
+    module->ReleaseConvexMesh(fromConvex);
+    EXPECT_EQ(module->CreateMeshFromBakedData(kPhysicsMeshConvex, bytes.data(), 3), nullptr) << "a cut block";
+    module->FreeMemory(nullptr);
+    module->FreeMemory(MallocLabeled(64, 16, kMemDefault));
+    EXPECT_EQ(module->GetGravity(), Vector3f(0.0f, -9.81f, 0.0f));
+
     CookMeshToBuffer(*MakeMesh(), false, physx::PxPlatform::ePC, bytes);
     EXPECT_TRUE(bytes.empty());
     CleanupPhysicsModule();
+    EXPECT_EQ(GetIPhysics(), nullptr) << "removed by its clean-up";
 }
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/Geometry/PhysicsModuleInterface.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/CollisionMeshData.h"
 #include "Runtime/Physics/PhysicsKitGlue.h"
 #include "Runtime/Physics/PhysicsManager.h"
@@ -79,6 +81,19 @@ public:
         body.SetVelocity(state.velocity);
         body.SetAngularVelocity(state.angularVelocity);
         return true;
+    }
+
+    int32_t GetColliderMaterial(Component& collider) override
+    {
+        if (!ClassRegistry::IsDerivedFrom(collider.GetClassID(), CLASS_Collider))
+            return 0;
+        return static_cast<Collider&>(collider).GetMaterial().GetInstanceID();
+    }
+
+    void FreeMemory(void* block) override
+    {
+        if (block != nullptr)
+            FreeLabeled(block, kMemDefault);
     }
 };
 }  // namespace

@@ -302,3 +302,17 @@ TEST_F(Physics_Rigidbody, TheModuleInterfaceSetsAndReadsTheStateRecord)
     EXPECT_FALSE(physics.GetRigidbodyState(*box, back));
     EXPECT_FALSE(physics.SetRigidbodyState(*box, state));
 }
+
+// The module interface's material answer: a collider without a stored
+// material answers 0, and a component that is no collider answers 0 too.
+TEST_F(Physics_Rigidbody, TheModuleInterfaceAnswersACollidersMaterial)
+{
+    ASSERT_NE(GetIPhysics(), nullptr);
+    IPhysics& physics = *GetIPhysics();
+    Transform* node = MakeNode("crate");
+    Rigidbody* body = Add<Rigidbody>(*node);
+    BoxCollider* box = Add<BoxCollider>(*node);
+    EXPECT_EQ(physics.GetColliderMaterial(*box), box->GetMaterial().GetInstanceID());
+    EXPECT_EQ(physics.GetColliderMaterial(*box), 0);
+    EXPECT_EQ(physics.GetColliderMaterial(*body), 0) << "a body is no collider";
+}

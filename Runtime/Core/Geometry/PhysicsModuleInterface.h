@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Vector3.h"
@@ -66,6 +67,10 @@ public:
     // changes nothing.
     virtual bool GetRigidbodyState(Component& rigidbody, RigidbodyState& state) { return false; }
     virtual bool SetRigidbodyState(Component& rigidbody, const RigidbodyState& state) { return false; }
+    // The instance ID of a collider's physics material (0 for none).
+    virtual int32_t GetColliderMaterial(Component& collider) { return 0; }
+    // Frees a block of the general heap (label kMemDefault); null is ignored.
+    virtual void FreeMemory(void* block) {}
 };
 
 // Installs the module's interface (null removes it); returns the previous one.
