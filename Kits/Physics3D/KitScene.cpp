@@ -484,14 +484,18 @@ void Scene::getSimulationStatistics(PxSimulationStatistics& out) const
     out.nbKinematicBodies = kinematicCount;
     out.nbShapes = shapeCount;
     PxU32 active = 0, activeKinematic = 0;
-    for (const ActorCore* core : actors)
+    // A scene of static actors alone has nothing active to count.
+    if (dynamicCount + kinematicCount > 0)
     {
-        if (!core->IsDynamic())
-            continue;
-        if (core->IsKinematic())
-            activeKinematic += core->hasTarget ? 1 : 0;
-        else
-            active += core->sleeping ? 0 : 1;
+        for (const ActorCore* core : actors)
+        {
+            if (!core->IsDynamic())
+                continue;
+            if (core->IsKinematic())
+                activeKinematic += core->hasTarget ? 1 : 0;
+            else
+                active += core->sleeping ? 0 : 1;
+        }
     }
     out.nbActiveDynamicBodies = active;
     out.nbActiveKinematicBodies = activeKinematic;

@@ -6,11 +6,17 @@
 //     simulate and fetch of the same scene with no event callback;
 //   - switching 10,000 static box colliders on and off (each makes and
 //     releases its static actor and shape) against making and releasing the
-//     same kit actors and shapes directly.
+//     same kit actors and shapes directly;
+//   - the fixed step of a scene of 1,000 static box colliders and no body
+//     (the step finds nothing to simulate) against an empty step hook;
+//   - setting the state of 10,000 bodies through the module interface
+//     (IPhysics::SetRigidbodyState: the rotation check, frozen axes, the
+//     interpolation record) against the kit's pose and velocity setters.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
+#include "Runtime/Core/Geometry/PhysicsModuleInterface.h"
 #include "Runtime/Physics/PhysicsQuery.h"
 #include "Runtime/Physics/Testing/PhysicsTestSupport.h"
 
@@ -189,4 +195,80 @@ void BM_KitStaticBoxes_10000MadeAndReleased(benchmark::State& state)
     }
 }
 BENCHMARK(BM_KitStaticBoxes_10000MadeAndReleased)->Unit(benchmark::kMillisecond);
+
+std::vector<Rigidbody*> MakeBodies(BenchWorld& world)
+{
+    std::vector<Rigidbody*> bodies;
+    for (int i = 0; i < 10000; ++i)
+        bodies.push_back(world.Add<Rigidbody>(*world.MakeNode("body", Vector3f(static_cast<float>(i), 0.0f, 0.0f))));
+    return bodies;
+}
+
+RigidbodyState StateOf(int i, int round)
+{
+    RigidbodyState state;
+    state.position = Vector3f(static_cast<float>(i) + 0.001f * static_cast<float>(round & 7), 1.0f, 2.0f);
+    state.velocity = Vector3f(0.0f, 1.0f, 0.0f);
+    state.angularVelocity = Vector3f(0.0f, 0.0f, 0.1f);
+    return state;
+}
+
+void BM_SetRigidbodyState_10000Bodies(benchmark::State& state)
+{
+    BenchWorld world;
+    const std::vector<Rigidbody*> bodies = MakeBodies(world);
+    IPhysics& module = *GetIPhysics();
+    int round = 0;
+    for (auto _ : state)
+    {
+        for (size_t i = 0; i < bodies.size(); ++i)
+            module.SetRigidbodyState(*bodies[i], StateOf(static_cast<int>(i), round));
+        ++round;
+    }
+}
+BENCHMARK(BM_SetRigidbodyState_10000Bodies)->Unit(benchmark::kMicrosecond);
+
+void BM_KitPoseSetters_10000Bodies(benchmark::State& state)
+{
+    BenchWorld world;
+    const std::vector<Rigidbody*> bodies = MakeBodies(world);
+    int round = 0;
+    for (auto _ : state)
+    {
+        for (size_t i = 0; i < bodies.size(); ++i)
+        {
+            const RigidbodyState s = StateOf(static_cast<int>(i), round);
+            PxRigidDynamic* actor = bodies[i]->GetActor();
+            actor->setGlobalPose(PxTransform(PxVec3(s.position.x, s.position.y, s.position.z),
+                                             PxQuat(s.rotation.x, s.rotation.y, s.rotation.z, s.rotation.w)));
+            actor->setLinearVelocity(PxVec3(s.velocity.x, s.velocity.y, s.velocity.z));
+            actor->setAngularVelocity(PxVec3(s.angularVelocity.x, s.angularVelocity.y, s.angularVelocity.z));
+        }
+        ++round;
+    }
+}
+BENCHMARK(BM_KitPoseSetters_10000Bodies)->Unit(benchmark::kMicrosecond);
+
+void BM_FixedStep_1000StaticCollidersNoBody(benchmark::State& state)
+{
+    BenchWorld world;
+    for (int i = 0; i < 1000; ++i)
+        world.Add<BoxCollider>(
+            *world.MakeNode("box", Vector3f(static_cast<float>(i % 40) * 2.0f, 0.0f, static_cast<float>(i / 40) * 2.0f)));
+    for (auto _ : state)
+        PhysicsFixedStep(0.02f);
+}
+BENCHMARK(BM_FixedStep_1000StaticCollidersNoBody);
+
+// A step hook that does nothing, called through a pointer as the player loop
+// calls its hooks.
+void EmptyStepHook() { benchmark::ClobberMemory(); }
+
+void BM_EmptyStepHook(benchmark::State& state)
+{
+    void (*volatile hook)() = &EmptyStepHook;
+    for (auto _ : state)
+        hook();
+}
+BENCHMARK(BM_EmptyStepHook);
 }  // namespace
