@@ -17,6 +17,7 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Geometry/AABB.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/Core/Math/TransformKernels.h"
 #include "Runtime/Core/Threads/ThreadSharedObject.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Meshes/VertexData.h"
@@ -40,19 +41,9 @@ struct SubMesh
     uint32_t vertexCount = 0;
 };
 
-struct BoneInfluence
-{
-    float weight[4];
-    int32_t boneIndex[4];
-};
-
-// The two strongest bones of a vertex, for device skinning.
-struct BoneInfluence2
-{
-    float weight[2];
-    int32_t boneIndex[2];
-};
-static_assert(sizeof(BoneInfluence2) == 16, "two-bone records are 16 bytes");
+// BoneInfluence (four bones of a vertex) and BoneInfluence2 (its two
+// strongest, for device skinning) are the skinning kernels' records
+// (TransformKernels.h).
 
 class SharedMeshData : public ThreadSharedObject
 {
