@@ -143,6 +143,29 @@ PAIRS = [
     # positions) against the same welding over a std::unordered_map: both copy
     # the arrays, remap, compact and rewrite the indices.
     ("PhysicsBenchmarks", "BM_WeldVertices_65536", "BM_UnorderedMapWeld_65536", 1.0, "time"),
+    # The engine's 3D physics against the kit's own work on the same scene:
+    # RaycastAll through 200 box colliders (filter, records, the list)
+    # against the kit's ray with a touch buffer; the fixed step of 500 resting
+    # boxes with contact messages (write-back, records, dispatch) against the
+    # kit's simulate and fetch without the event callback (real time: the
+    # step runs on the job workers); 10,000 static box colliders switched on
+    # and off against making and releasing the same kit actors and shapes;
+    # setting 10,000 bodies' state through IPhysics against the kit's pose
+    # and velocity setters; the fixed step of 1,000 static colliders and no
+    # body (nothing to simulate) against an empty hook called through a
+    # pointer.
+    ("PhysicsBenchmarks", "BM_RaycastAll_200Colliders", "BM_KitTouchRaycast_200Shapes", 1.5, "time"),
+    ("PhysicsBenchmarks", "BM_FixedStep_500RestingBoxes/real_time", "BM_KitStep_500RestingBoxes/real_time", 2.0, "time"),
+    ("PhysicsBenchmarks", "BM_StaticBoxColliders_10000OnAndOff", "BM_KitStaticBoxes_10000MadeAndReleased", 1.5, "time"),
+    ("PhysicsBenchmarks", "BM_SetRigidbodyState_10000Bodies", "BM_KitPoseSetters_10000Bodies", 2.0, "time"),
+    ("PhysicsBenchmarks", "BM_FixedStep_1000StaticCollidersNoBody", "BM_EmptyStepHook", 20.0, "time"),
+    # Physics.Raycast from a script (the managed overload, the direction
+    # check, the internal call, the record and its collider's wrapper)
+    # against PhysicsQuery::Raycast of the same ray among 1,000 boxes.
+    ("ScriptingAPIBenchmarks", "BM_Physics3DScript_RaycastThroughWrappers", "BM_Physics3DScript_RaycastQueryDirect", 2.0, "time"),
+    # Skinning 10,000 vertices (position, normal, tangent) with four bones:
+    # the vectorised kernels against the generic ones.
+    ("MeshesBenchmarks", "BM_SkinVectorized_10000Vertices4Bones", "BM_SkinGeneric_10000Vertices4Bones", 0.6, "time"),
     # RaycastAll through one polygon collider of 50 pieces (filter, one entry
     # per collider, the start-inside point test, the sort) against the
     # world's ray cast with a callback that only collects; a circle cast
