@@ -14,6 +14,7 @@
 #include "ScriptingAPI/ManagedAudioSource.h"
 #include "ScriptingAPI/ManagedBehaviour.h"
 #include "ScriptingAPI/ManagedGameObject.h"
+#include "ScriptingAPI/ManagedNetwork.h"
 #include "ScriptingAPI/ManagedTransform.h"
 #include "ScriptingAPI/MissingMethodBody.h"
 #include "ScriptingAPI/NativeHandles.h"
@@ -566,17 +567,20 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::NetworkPlayer)
 {
     builder.Name("QuarnEngine", "NetworkPlayer").Attributes(kValueType);
     builder.Field("index", &NetworkPlayer::index);
+    quarnapi::DescribeNetworkPlayer(builder);
 }
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::NetworkViewID)
 {
     builder.Name("QuarnEngine", "NetworkViewID").Attributes(kValueType);
     builder.Field("a", &NetworkViewID::a).Field("b", &NetworkViewID::b).Field("c", &NetworkViewID::c);
+    quarnapi::DescribeNetworkViewID(builder);
 }
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::NetworkMessageInfo)
 {
     builder.Name("QuarnEngine", "NetworkMessageInfo").Attributes(kValueType);
     builder.Field("m_TimeStamp", &NetworkMessageInfo::m_TimeStamp).Field("m_Sender", &NetworkMessageInfo::m_Sender);
     builder.Field("m_ViewID", &NetworkMessageInfo::m_ViewID);
+    quarnapi::DescribeNetworkMessageInfo(builder);
 }
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::LogType)
 {

@@ -986,21 +986,73 @@ struct LOD
     float screenRelativeTransitionHeight;
     float fadeTransitionWidth;
 };
+// The multiplayer layer's records; their members are ManagedNetwork.cpp's.
+struct NetworkView;
 struct NetworkPlayer
 {
     int32_t index;
+
+    // Logs an error and makes the player with index 0 (a player is known by
+    // its index only).
+    void Construct(ManagedString* ip, int32_t port);
+    // This peer's own index asks the local address probe, any other the
+    // player list.
+    ManagedString* get_ipAddress();
+    int32_t get_port();
+    ManagedString* get_guid();
+    ManagedString* get_externalIP();
+    int32_t get_externalPort();
+    static NetworkPlayer get_unassigned();
+    ManagedString* ToString();
+    int32_t GetHashCode();
+    Bool Equals(ManagedObject* other);
+
+    // Internal calls.
+    static ManagedString* Internal_GetIPAddress(int32_t index);
+    static int32_t Internal_GetPort(int32_t index);
+    static ManagedString* Internal_GetExternalIP();
+    static int32_t Internal_GetExternalPort();
+    static ManagedString* Internal_GetLocalIP();
+    static int32_t Internal_GetLocalPort();
+    static int32_t Internal_GetPlayerIndex();
+    static ManagedString* Internal_GetGUID(int32_t index);
+    static ManagedString* Internal_GetLocalGUID();
 };
 struct NetworkViewID
 {
     int32_t a;
     int32_t b;
     int32_t c;
+
+    static NetworkViewID get_unassigned();
+    Bool get_isMine();
+    NetworkPlayer get_owner();
+    ManagedString* ToString();
+    // The exclusive or of the three words.
+    int32_t GetHashCode();
+    Bool Equals(ManagedObject* other);
+
+    // Internal calls.
+    static void INTERNAL_get_unassigned(NetworkViewID& value);
+    static Bool INTERNAL_CALL_Internal_IsMine(NetworkViewID& value);
+    static void INTERNAL_CALL_Internal_GetOwner(NetworkViewID& value, NetworkPlayer& player);
+    static ManagedString* INTERNAL_CALL_Internal_GetString(NetworkViewID& value);
+    static Bool INTERNAL_CALL_Internal_Compare(NetworkViewID& lhs, NetworkViewID& rhs);
 };
 struct NetworkMessageInfo
 {
     double m_TimeStamp;
     NetworkPlayer m_Sender;
     NetworkViewID m_ViewID;
+
+    double get_timestamp() { return m_TimeStamp; }
+    NetworkPlayer get_sender() { return m_Sender; }
+    // Null, with an error, for an information without a view (an
+    // instantiation's); else the view of the ID.
+    NetworkView* get_networkView();
+
+    // Internal calls.
+    static NetworkView* NullNetworkView();
 };
 
 enum class LogType : int32_t

@@ -100,10 +100,13 @@ struct HostData : ManagedObject
 
 struct NetworkView : Behaviour
 {
+    // The view of the ID, or null (the manager logs the miss).
+    static NetworkView* Find(NetworkViewID viewID);
     NetworkViewID get_viewID();
     void RPC(ManagedString* name, RPCMode mode, ManagedArrayOf<ManagedObject*>* arguments);
 
     // Internal calls.
+    static NetworkView* INTERNAL_CALL_Find(NetworkViewID& viewID);
     void INTERNAL_get_viewID(NetworkViewID& value);
     static void Internal_RPC(NetworkView* view, ManagedString* name, RPCMode mode, ManagedArrayOf<ManagedObject*>* arguments);
 };
@@ -118,8 +121,18 @@ QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::NetworkView);
 namespace mr
 {
 class AssemblyBuilder;
+template<class T>
+class ClassBuilderOf;
 }
 namespace quarnapi
 {
 void AddNetworkClasses(mr::AssemblyBuilder& assembly);
+// The members of the records CoreClasses.cpp registers.
+void DescribeNetworkPlayer(mr::ClassBuilderOf<QuarnEngine::NetworkPlayer>& builder);
+void DescribeNetworkViewID(mr::ClassBuilderOf<QuarnEngine::NetworkViewID>& builder);
+void DescribeNetworkMessageInfo(mr::ClassBuilderOf<QuarnEngine::NetworkMessageInfo>& builder);
+// The text of the error NetworkPlayer's address constructor logs, and of a
+// message information's view when it has none.
+extern const char* const kNetworkPlayerFromAddressError;
+extern const char* const kMessageInfoWithoutViewError;
 }

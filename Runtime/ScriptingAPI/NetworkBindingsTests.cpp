@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "Kits/ManagedRuntime/ManagedHeap.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "Kits/Net/NetMessageIdentifiers.h"
 #include "Runtime/Core/Math/Quaternion.h"
@@ -15,7 +16,9 @@
 #include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkStatePacker.h"
+#include "Runtime/Core/Testing/LogCapture.h"
 #include "Runtime/ScriptingAPI/Testing/ScriptingAPITestSupport.h"
+#include "ScriptingAPI/ManagedNetwork.h"
 
 using apitest::MessageOf;
 using apitest::RaisedBy;
@@ -100,6 +103,82 @@ TEST_F(ScriptingAPI_Network, PlayersAndViewIDs)
     EXPECT_EQ(NetworkViewIDInternalCallIsMine(&servers).value, 1);
     EXPECT_EQ(NetworkViewInternalCallFind(&players), nullptr);
     EXPECT_EQ(NetworkMessageInfoNullNetworkView(), nullptr);
+}
+
+// The scripts' records through the real internal calls: a player's
+// address, port and GUID from the player list, this peer's own from the
+// local probe and the peer; the unassigned player; the address constructor's
+// error; view IDs' unassigned value, text, owner, mine, hash and equality
+// (the type word counts); a message information without a view.
+TEST_F(ScriptingAPI_Network, ScriptRecordsAnswerThroughTheInternalCalls)
+{
+    namespace qe = QuarnEngine;
+    ASSERT_EQ(m_Manager->InitializeServer(4, 25000), 0);
+    s_BindingsPeer->Queue({kRequestClientInitMessage, 0, 0, 0, 1}, RakNet::SystemAddress("10.0.0.7", 4000),
+                          RakNet::RakNetGUID(99));
+    m_Manager->NetworkFrameUpdate();
+    ASSERT_EQ(m_Manager->GetConnectionCount(), 1);
+
+    qe::NetworkPlayer player{1};
+    EXPECT_EQ(NetworkText(player.get_ipAddress()), "10.0.0.7");
+    EXPECT_EQ(player.get_port(), 4000);
+    EXPECT_EQ(NetworkText(player.get_guid()), m_Manager->GetPlayerGUID(1));
+    qe::NetworkPlayer self{0};
+    EXPECT_EQ(NetworkText(self.get_ipAddress()), NetworkText(NetworkPlayerInternalGetLocalIP()))
+        << "this peer's own index asks the local probe";
+    EXPECT_EQ(self.get_port(), 25000);
+    EXPECT_EQ(NetworkText(self.get_guid()), m_Manager->GetLocalGUID());
+    qe::NetworkPlayer unassigned = qe::NetworkPlayer::get_unassigned();
+    EXPECT_EQ(unassigned.index, -1);
+    EXPECT_EQ(NetworkText(unassigned.get_ipAddress()), "");
+    EXPECT_EQ(NetworkText(unassigned.ToString()), "-1");
+    EXPECT_EQ(unassigned.GetHashCode(), -1);
+    EXPECT_TRUE(player.Equals(mr::ValueBox(mr::ClassOf<qe::NetworkPlayer>(), &player)).IsTrue());
+    EXPECT_FALSE(player.Equals(mr::ValueBox(mr::ClassOf<qe::NetworkPlayer>(), &self)).IsTrue());
+    EXPECT_FALSE(player.Equals(nullptr).IsTrue());
+    {
+        LogCapture log;
+        qe::NetworkPlayer made{5};
+        made.Construct(mr::StringFromUtf8("10.0.0.9"), 4000);
+        EXPECT_EQ(made.index, 0);
+        EXPECT_TRUE(log.Contains(quarnapi::kNetworkPlayerFromAddressError));
+    }
+
+    qe::NetworkViewID none = qe::NetworkViewID::get_unassigned();
+    EXPECT_EQ(none.a, 0);
+    EXPECT_EQ(none.b, 0);
+    EXPECT_EQ(none.c, 0);
+    EXPECT_EQ(NetworkText(none.ToString()), "AllocatedID: 0");
+    qe::NetworkViewID theirs{0, 120, 0};
+    qe::NetworkViewID ours{0, 20, 0};
+    EXPECT_EQ(theirs.get_owner().index, 1);
+    EXPECT_FALSE(theirs.get_isMine().IsTrue());
+    EXPECT_TRUE(ours.get_isMine().IsTrue());
+    qe::NetworkViewID scene{0, 120, 1};
+    EXPECT_EQ(NetworkText(scene.ToString()), "SceneID: 120 Level Prefix: 0");
+    EXPECT_FALSE(theirs.Equals(mr::ValueBox(mr::ClassOf<qe::NetworkViewID>(), &scene)).IsTrue())
+        << "the type word counts";
+    EXPECT_NE(theirs.GetHashCode(), scene.GetHashCode());
+    EXPECT_EQ(scene.GetHashCode(), 0 ^ 120 ^ 1);
+    qe::NetworkViewID copy = theirs;
+    EXPECT_TRUE(theirs.Equals(mr::ValueBox(mr::ClassOf<qe::NetworkViewID>(), &copy)).IsTrue());
+
+    qe::NetworkMessageInfo info{2.5, qe::NetworkPlayer{1}, none};
+    EXPECT_EQ(info.get_timestamp(), 2.5);
+    EXPECT_EQ(info.get_sender().index, 1);
+    {
+        LogCapture log;
+        EXPECT_EQ(info.get_networkView(), nullptr);
+        EXPECT_TRUE(log.Contains(quarnapi::kMessageInfoWithoutViewError));
+        EXPECT_FALSE(log.Contains("not found during lookup"));
+    }
+    info.m_ViewID = theirs;
+    {
+        LogCapture log;
+        EXPECT_EQ(info.get_networkView(), nullptr);
+        EXPECT_EQ(qe::NetworkView::Find(theirs), nullptr);
+        EXPECT_TRUE(log.Contains("View ID AllocatedID: 120 not found during lookup. Strange behaviour may occur"));
+    }
 }
 
 // Each BitStream value through a writing packer, then back through a
