@@ -4,7 +4,9 @@
 #include "UI/Controls/Button.h"
 #include "UI/Controls/InputField.h"
 #include "UI/Controls/ControlRecords.h"
+#include "UI/Controls/Scrollbar.h"
 #include "UI/Controls/Selectable.h"
+#include "UI/Controls/Slider.h"
 #include "UI/Controls/Toggle.h"
 #include "UI/Controls/ToggleGroup.h"
 
@@ -18,5 +20,7 @@ void AddControlClasses(mr::AssemblyBuilder& assembly)
     AddToggleGroupClasses(assembly);
     AddToggleClasses(assembly);
     AddInputFieldClasses(assembly);
+    AddSliderClasses(assembly);
+    AddScrollbarClasses(assembly);
 }
 }  // namespace QuarnEngine::UI

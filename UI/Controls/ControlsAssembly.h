@@ -7,6 +7,8 @@
 //   Button.h           the push button
 //   Toggle.h           the on/off control
 //   ToggleGroup.h      at most one toggle on
+//   Slider.h           a value between limits, by fill and handle
+//   Scrollbar.h        a handle sliding in its track
 #pragma once
 
 namespace mr

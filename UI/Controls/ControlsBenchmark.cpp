@@ -6,6 +6,10 @@
 //   scores over the candidates' world centres kept in a plain array; the
 //   search's managed-heap bytes per call are a counter (0 expected)
 //
+//   UpdateVisuals of 1,000 sliders (normalised value, the drive tracker,
+//   the fill's and the handle's anchors), against writing the same four
+//   anchors of each slider directly
+//
 //   a toggle group told that one of its 50 toggles is on while the others
 //   are off (the member check, then each other toggle's flag set to the
 //   value it has), against 50 plain writes of the same flags
@@ -16,6 +20,7 @@
 
 #include "Kits/ManagedRuntime/ManagedHeap.h"
 #include "UI/Controls/Selectable.h"
+#include "UI/Controls/Slider.h"
 #include "UI/Controls/Toggle.h"
 #include "UI/Controls/ToggleGroup.h"
 #include "UI/Testing/ControlDoubles.h"
@@ -159,4 +164,89 @@ void BM_ToggleGroup_50FlagWrites(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kToggles);
 }
 BENCHMARK(BM_ToggleGroup_50FlagWrites);
+}  // namespace
+
+namespace
+{
+const int32_t kSliders = 1000;
+
+struct SliderBench
+{
+    std::vector<qe::UI::Slider*> sliders;
+};
+
+QuarnEngine::RectTransform* StretchedChild(uitest::UIWorld& world, const char* name, QuarnEngine::GameObject* parent)
+{
+    QuarnEngine::RectTransform* rect = world.MakeObject(name, parent)->AddComponent<QuarnEngine::RectTransform>();
+    rect->set_anchorMin(Vector2(0.0f, 0.0f));
+    rect->set_anchorMax(Vector2(1.0f, 1.0f));
+    rect->set_sizeDelta(Vector2(0.0f, 0.0f));
+    return rect;
+}
+
+SliderBench& SlidersBench()
+{
+    static SliderBench bench = [] {
+        SliderBench made;
+        ControlBench& controls = ControlsBench();
+        if (controls.scene == nullptr)
+            return made;
+        uitest::UIWorld& world = *controls.scene->world;
+        static ManagedArrayOf<qe::UI::Slider*>* roots =
+            static_cast<ManagedArrayOf<qe::UI::Slider*>*>(mr::ArrayNew(mr::ClassOf<qe::UI::Slider>(), kSliders));
+        static ManagedObject* root = roots;
+        mr::RegisterStaticRoot(&root);
+        for (int32_t i = 0; i < kSliders; ++i)
+        {
+            qe::UI::Slider* slider = controls.scene->Make<qe::UI::Slider>("Slider", Vector2(160.0f, 240.0f), Vector2(100.0f, 10.0f));
+            qe::RectTransform* fill = StretchedChild(world, "Fill", StretchedChild(world, "Fill Area", slider->get_gameObject())->get_gameObject());
+            qe::RectTransform* handle =
+                StretchedChild(world, "Handle", StretchedChild(world, "Handle Area", slider->get_gameObject())->get_gameObject());
+            slider->SetFillRect(fill);
+            slider->SetHandleRect(handle);
+            slider->SetValue(static_cast<float>(i % 100) / 100.0f);
+            roots->Set(i, slider);
+            made.sliders.push_back(slider);
+        }
+        world.Frames(1);
+        return made;
+    }();
+    return bench;
+}
+
+void BM_Slider_UpdateVisualsOf1000(benchmark::State& state)
+{
+    SliderBench& bench = SlidersBench();
+    if (bench.sliders.empty())
+    {
+        state.SkipWithError("the UI harness did not start");
+        return;
+    }
+    for (auto _ : state)
+        for (qe::UI::Slider* slider : bench.sliders)
+            slider->UpdateVisuals();
+    state.SetItemsProcessed(state.iterations() * kSliders);
+}
+BENCHMARK(BM_Slider_UpdateVisualsOf1000);
+
+void BM_Slider_SameAnchorsWrittenDirectly(benchmark::State& state)
+{
+    SliderBench& bench = SlidersBench();
+    if (bench.sliders.empty())
+    {
+        state.SkipWithError("the UI harness did not start");
+        return;
+    }
+    for (auto _ : state)
+        for (qe::UI::Slider* slider : bench.sliders)
+        {
+            const float t = slider->m_Value;
+            slider->m_FillRect->set_anchorMin(Vector2(0.0f, 0.0f));
+            slider->m_FillRect->set_anchorMax(Vector2(t, 1.0f));
+            slider->m_HandleRect->set_anchorMin(Vector2(t, 0.0f));
+            slider->m_HandleRect->set_anchorMax(Vector2(t, 1.0f));
+        }
+    state.SetItemsProcessed(state.iterations() * kSliders);
+}
+BENCHMARK(BM_Slider_SameAnchorsWrittenDirectly);
 }  // namespace
