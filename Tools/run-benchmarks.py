@@ -400,6 +400,18 @@ PAIRS = [
     # 100 texts of one dynamic font rebuilt after the font's texture-rebuilt event (each lays its
     # string out again) against the same texts marked alike, reusing their generators' results.
     ("ManagedUIBenchmarks", "BM_Text_RebuiltAfterAFontRebuildEvent", "BM_Text_RebuiltReusingTheGeneratorsResult", 2.5, "time"),
+    # The controls: one navigation search over 500 selectables (each candidate's interaction,
+    # mode and rect centre into the world, the score; its counter shows the search allocates
+    # nothing) against the same dot products and scores over their centres in a plain array;
+    # a toggle group told one of its 50 toggles is on against 50 plain writes of the same
+    # flags; UpdateVisuals of 1,000 sliders (normalised value, drive tracker, four anchors)
+    # against writing the same anchors directly; LateUpdate of 200 coasting scroll views (the
+    # layout check, the boxes from the content's world corners, the offset, the decay, the
+    # content's move and the report) against the same decay arithmetic over plain arrays.
+    ("ManagedUIBenchmarks", "BM_Selectable_SearchOver500", "BM_Selectable_SameScoresOverAPlainArray", 20.0, "time"),
+    ("ManagedUIBenchmarks", "BM_ToggleGroup_NotifyOver50", "BM_ToggleGroup_50FlagWrites", 8.0, "time"),
+    ("ManagedUIBenchmarks", "BM_Slider_UpdateVisualsOf1000", "BM_Slider_SameAnchorsWrittenDirectly", 2.5, "time"),
+    ("ManagedUIBenchmarks", "BM_ScrollRect_LateUpdateOf200Coasting", "BM_ScrollRect_SameCoastingArithmeticOverArrays", 10.0, "time"),
     # One player-loop frame stepping 1,000 running move tweens (the frame's
     # own passes included) against a plain loop making the same easing and
     # transform calls; a ten-pair argument table built and cleaned against a

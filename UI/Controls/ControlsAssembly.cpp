@@ -4,6 +4,7 @@
 #include "UI/Controls/Button.h"
 #include "UI/Controls/InputField.h"
 #include "UI/Controls/ControlRecords.h"
+#include "UI/Controls/ScrollRect.h"
 #include "UI/Controls/Scrollbar.h"
 #include "UI/Controls/Selectable.h"
 #include "UI/Controls/Slider.h"
@@ -22,5 +23,6 @@ void AddControlClasses(mr::AssemblyBuilder& assembly)
     AddInputFieldClasses(assembly);
     AddSliderClasses(assembly);
     AddScrollbarClasses(assembly);
+    AddScrollRectClasses(assembly);
 }
 }  // namespace QuarnEngine::UI

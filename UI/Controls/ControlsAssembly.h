@@ -9,6 +9,7 @@
 //   ToggleGroup.h      at most one toggle on
 //   Slider.h           a value between limits, by fill and handle
 //   Scrollbar.h        a handle sliding in its track
+//   ScrollRect.h       content moved inside a view, with its scrollbars
 #pragma once
 
 namespace mr

@@ -13,12 +13,21 @@
 //   a toggle group told that one of its 50 toggles is on while the others
 //   are off (the member check, then each other toggle's flag set to the
 //   value it has), against 50 plain writes of the same flags
+//
+//   LateUpdate of 200 coasting scroll views (the layout check, the boxes
+//   from the content's world corners, the offset, the decay and the move of
+//   the content, the report with the normalised position), against the
+//   same smooth-damp and decay arithmetic over plain arrays
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <limits>
 #include <vector>
 
 #include "Kits/ManagedRuntime/ManagedHeap.h"
+#include "ScriptingAPI/Application.h"
+#include "ScriptingAPI/Mathf.h"
+#include "UI/Controls/ScrollRect.h"
 #include "UI/Controls/Selectable.h"
 #include "UI/Controls/Slider.h"
 #include "UI/Controls/Toggle.h"
@@ -249,4 +258,121 @@ void BM_Slider_SameAnchorsWrittenDirectly(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kSliders);
 }
 BENCHMARK(BM_Slider_SameAnchorsWrittenDirectly);
+}  // namespace
+
+namespace
+{
+const int32_t kScrollViews = 200;
+
+// 200 scroll views of content far larger than their view, free to move
+// (no edges), their velocity set to ±1,000 up before each pass (the sign
+// alternating, so that the content swings about its start) and coasting.
+struct ScrollBench
+{
+    std::vector<qe::UI::ScrollRect*> views;
+    float dt = 0.0f;
+};
+
+ScrollBench& ScrollViewsBench()
+{
+    static ScrollBench bench = [] {
+        ScrollBench made;
+        ControlBench& controls = ControlsBench();
+        if (controls.scene == nullptr)
+            return made;
+        uitest::UIWorld& world = *controls.scene->world;
+        static ManagedArrayOf<qe::UI::ScrollRect*>* roots =
+            static_cast<ManagedArrayOf<qe::UI::ScrollRect*>*>(mr::ArrayNew(mr::ClassOf<qe::UI::ScrollRect>(), kScrollViews));
+        static ManagedObject* root = roots;
+        mr::RegisterStaticRoot(&root);
+        for (int32_t i = 0; i < kScrollViews; ++i)
+        {
+            qe::UI::ScrollRect* view =
+                controls.scene->Make<qe::UI::ScrollRect>("Scroll View", Vector2(160.0f, 240.0f), Vector2(100.0f, 100.0f));
+            qe::RectTransform* content = world.MakeObject("Content", view->get_gameObject())->AddComponent<qe::RectTransform>();
+            content->set_sizeDelta(Vector2(300.0f, 100000.0f));
+            view->SetContent(content);
+            view->SetMovementType(qe::UI::MovementMode::Unrestricted);
+            roots->Set(i, view);
+            made.views.push_back(view);
+        }
+        world.Frames(2);
+        made.dt = qe::Time::get_unscaledDeltaTime();
+        return made;
+    }();
+    return bench;
+}
+
+void BM_ScrollRect_LateUpdateOf200Coasting(benchmark::State& state)
+{
+    ScrollBench& bench = ScrollViewsBench();
+    if (bench.views.empty())
+    {
+        state.SkipWithError("the UI harness did not start");
+        return;
+    }
+    float sign = 1.0f;
+    for (auto _ : state)
+    {
+        for (qe::UI::ScrollRect* view : bench.views)
+        {
+            view->SetVelocity(Vector2(0.0f, 1000.0f * sign));
+            view->LateUpdate();
+        }
+        sign = -sign;
+    }
+    state.SetItemsProcessed(state.iterations() * kScrollViews);
+}
+BENCHMARK(BM_ScrollRect_LateUpdateOf200Coasting);
+
+// The same per-axis steps over plain arrays: the elastic test, the decay
+// by the deceleration rate to the frame time's power, the snap below 1 and
+// the move, for both axes of every view.
+void BM_ScrollRect_SameCoastingArithmeticOverArrays(benchmark::State& state)
+{
+    ScrollBench& bench = ScrollViewsBench();
+    if (bench.views.empty())
+    {
+        state.SkipWithError("the UI harness did not start");
+        return;
+    }
+    std::vector<Vector2> positions(kScrollViews, Vector2(0.0f, 0.0f));
+    std::vector<Vector2> velocities(kScrollViews, Vector2(0.0f, 0.0f));
+    std::vector<Vector2> offsets(kScrollViews, Vector2(0.0f, 0.0f));
+    const float dt = bench.dt;
+    const float elasticity = 0.1f;
+    const float rate = 0.135f;
+    float sign = 1.0f;
+    for (auto _ : state)
+    {
+        for (int32_t i = 0; i < kScrollViews; ++i)
+        {
+            velocities[i] = Vector2(0.0f, 1000.0f * sign);
+            for (int32_t axis = 0; axis < 2; ++axis)
+            {
+                float speed = velocities[i].GetComponent(axis);
+                float position = positions[i].GetComponent(axis);
+                const float offset = offsets[i].GetComponent(axis);
+                if (offset != 0.0f)
+                {
+                    position = qe::Mathf::DampTowards(position, position + offset, speed, elasticity,
+                                                      std::numeric_limits<float>::infinity(), dt);
+                }
+                else
+                {
+                    speed *= qe::Mathf::Pow(rate, dt);
+                    position += speed * dt;
+                }
+                if (std::fabs(speed) < 1.0f)
+                    speed = 0.0f;
+                velocities[i].SetComponent(axis, speed);
+                positions[i].SetComponent(axis, position);
+            }
+        }
+        benchmark::DoNotOptimize(positions.data());
+        sign = -sign;
+    }
+    state.SetItemsProcessed(state.iterations() * kScrollViews);
+}
+BENCHMARK(BM_ScrollRect_SameCoastingArithmeticOverArrays);
 }  // namespace

@@ -96,6 +96,9 @@ public:
     // Frames of another frame rate: each moves the clock, and so the frame
     // time, by 1 / rate seconds; later frames are 0.02 s again.
     void FramesAtRate(int count, int rate);
+    // Frames in which the clock does not move: their unscaled frame time is
+    // 0 (the game time still moves by the capture frame rate's step).
+    void FramesOfNoLength(int count);
     int FrameNumber() const { return m_Frame; }
     // The time manager's scale (1 again when the world goes).
     void SetTimeScale(float scale);

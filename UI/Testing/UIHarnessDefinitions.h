@@ -438,6 +438,12 @@ void UIWorld::FramesAtRate(int count, int rate)
     time->SetCaptureFramerate(static_cast<int32_t>(1.0 / kFrameStep + 0.5));
 }
 
+void UIWorld::FramesOfNoLength(int count)
+{
+    for (int i = 0; i < count; ++i)
+        RunFrame(0.0);
+}
+
 void UIWorld::UseDisplaySizedScreen()
 {
     EngineSetScreenSize(kDisplaySize, kDisplaySize, 1);
