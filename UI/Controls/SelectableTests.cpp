@@ -8,10 +8,14 @@
 #include <vector>
 
 #include "Kits/ManagedRuntime/ManagedHeap.h"
+#include "Runtime/Animation/Animator/Animator.h"
+#include "Runtime/Animation/Controller/AnimatorController.h"
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Mono/ManagedRuntimeFacade.h"
 #include "Runtime/UI/CanvasGroup.h"
 #include "ScriptingAPI/Mathf.h"
+#include "Tools/DataBuilder/Animation/ControllerWriter.h"
 #include "Runtime/Meshes/SpriteRenderer/Sprite.h"
 #include "ScriptingAPI/ManagedSprite.h"
 #include "ScriptingAPI/ManagedTexture.h"
@@ -453,6 +457,96 @@ TEST_F(UI_Selectable, TransitionsOutsideTheKnownValuesShowNothingOrBlack)
     control->SetColors(colours);
     control->ApplyStateTransition(SelectionState::Disabled, ::Bool::From(true));
     EXPECT_TRUE(SameColour(Color(0.4f, 0.8f, 0.2f, 0.6f), uitest::ShownColour(control->GetTargetGraphic())));
+}
+
+// The trigger transition on a real animator: a controller whose states
+// "Normal", "Highlighted", "Pressed" and "Disabled" are each entered from
+// every state by the trigger of their name, the transitions listed in that
+// order. The four triggers are reset before one is set, so that a
+// highlight followed by a press within one frame enters "Pressed", which a
+// highlight trigger still set would have overtaken (its transition comes
+// first).
+TEST_F(UI_Selectable, TriggerTransitionsResetTheOthersBeforeSettingTheirOwn)
+{
+    const char* const states[] = {"Normal", "Highlighted", "Pressed", "Disabled"};
+    ControllerDesc desc;
+    desc.name = "SelectableStates";
+    std::vector<ControllerTransitionDesc> transitions;
+    for (const char* state : states)
+    {
+        desc.parameters.push_back(ControllerParameterDesc{state, 9});
+        ControllerTransitionDesc transition;
+        transition.destination = state;
+        transition.conditions = {ControllerConditionDesc{1, state}};
+        transitions.push_back(transition);
+    }
+    ControllerLayerDesc layer;
+    layer.states.push_back(ControllerStateDesc{"Idle", -1, 1.0f, false, transitions});
+    for (const char* state : states)
+        layer.states.push_back(ControllerStateDesc{state, -1, 1.0f, false, transitions});
+    desc.layers = {layer};
+    auto* controller = static_cast<AnimatorController*>(
+        ClassRegistry::CreateObject(CLASS_AnimatorController, kInstanceIDNone, kMemBaseObject, ObjectCreationMode::CreateDefault));
+    ASSERT_NE(controller, nullptr);
+    controller->Reset();
+    std::string error;
+    ASSERT_TRUE(WriteAnimatorController(desc, *controller, &error)) << error;
+    controller->AwakeFromLoad(kAwakeFromLoadFromFile);
+
+    Selectable* control = scene->Make<Selectable>("Animated", Vector2(160.0f, 240.0f));
+    control->SetTransition(qe::UI::TransitionKind::Animation);
+    qe::Animator* animator = control->get_gameObject()->AddComponent<qe::Animator>();
+    ASSERT_NE(animator, nullptr);
+    ::Animator* native = static_cast<::Animator*>(ManagedObjectGetNative(animator));
+    // (The state query below reads whichever animator this names.)
+    native->SetController(controller);
+    auto current = [&] {
+        AnimatorStateInfo info = {};
+        if (!native->GetAnimatorStateInfo(0, false, info))
+            return std::string("none");
+        for (const char* state : states)
+            if (info.m_Name == ::Animator::StringToHash(state, std::strlen(state)))
+                return std::string(state);
+        return std::string("Idle");
+    };
+    // The animator runs from its first frame; a state applied now reaches it.
+    scene->world->Frames(2);
+    control->ApplyStateTransition(SelectionState::Normal, ::Bool::From(true));
+    scene->world->Frames(2);
+    EXPECT_EQ(current(), "Normal");
+
+    control->ApplyStateTransition(SelectionState::Highlighted, ::Bool::From(true));
+    control->ApplyStateTransition(SelectionState::Pressed, ::Bool::From(true));
+    // One frame: one transition.
+    scene->world->Frames(1);
+    EXPECT_EQ(current(), "Pressed") << "the highlight trigger was reset by the press";
+    scene->world->Frames(1);
+    EXPECT_EQ(current(), "Pressed");
+
+    control->SetInteractable(::Bool::From(false));
+    scene->world->Frames(2);
+    EXPECT_EQ(current(), "Disabled");
+    scene->world->DestroyNow(control->get_gameObject());
+
+    // Old scene data without a triggers object (the field stays null when it
+    // is read): awake gives the control the default one, so its trigger
+    // transitions run.
+    Selectable* old = scene->Make<Selectable>("Old", Vector2(160.0f, 240.0f));
+    old->m_AnimationTriggers = nullptr;
+    old->Table()->Awake(old);
+    ASSERT_NE(old->GetAnimationTriggers(), nullptr);
+    EXPECT_EQ(mr::StringToUtf8(old->GetAnimationTriggers()->m_PressedTrigger), "Pressed");
+    old->SetTransition(qe::UI::TransitionKind::Animation);
+    qe::Animator* oldAnimator = old->get_gameObject()->AddComponent<qe::Animator>();
+    native = static_cast<::Animator*>(ManagedObjectGetNative(oldAnimator));
+    native->SetController(controller);
+    scene->world->Frames(2);
+    EXPECT_EQ(uitest::RaisedClassName([&] { old->ApplyStateTransition(SelectionState::Pressed, ::Bool::From(true)); }), "");
+    scene->world->Frames(2);
+    EXPECT_EQ(current(), "Pressed");
+
+    scene->world->DestroyNow(old->get_gameObject());
+    DestroyObjectByInstanceID(controller->GetInstanceID());
 }
 
 // A white button on the OpenGL ES device over a black clear: its centre
