@@ -353,7 +353,8 @@ TEST(Shell_PlayerSampleLevel, TheOverlaysButtonTakesTheTwoTapsAndTheHeroDoesNot)
     // mask's square and the level's grey just outside it, within the image's
     // own rectangle. Image rows from the top.
     const uint8_t purple[3] = {153, 51, 204};
-    const uint8_t yellow[3] = {255, 229, 51};
+    // The pressed yellow under the tint of the selected button (245 of 255).
+    const uint8_t yellow[3] = {245, 220, 49};
     const uint8_t green[3] = {25, 204, 76};
     const uint8_t white[3] = {255, 255, 255};
     const Picture& before = host.pictures[69];
@@ -376,7 +377,8 @@ TEST(Shell_PlayerSampleLevel, TheOverlaysButtonTakesTheTwoTapsAndTheHeroDoesNot)
     EXPECT_TRUE(host.dirtyAfterRebuild);
     EXPECT_GT(host.pictures[OverlayHost::kFontRebuildPicture].Count(30, 100, 95, 127, white, 40), 40) << "the label after the rebuild";
 
-    // The taps at frames 80 and 92: two clicks, the pressed colour; the
+    // The taps at frames 80 and 92: two clicks through the Button's stored
+    // listener, the pressed colour; the
     // world took neither, so the hero stays where the double tap sent it
     // until the held touch from frame 120.
     EXPECT_EQ(host.clicks[109], 2);

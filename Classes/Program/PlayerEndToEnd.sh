@@ -1421,12 +1421,17 @@ PY
     # selected by the panel at start: its late update opens the on-screen
     # keyboard stand-in, and the panel tells so once.
     count "SampleOverlay: field Hero, keyboard active True" 1
+    # The overlay's scroll view, scrolled to its bottom by the sample's
+    # scroller at start.
+    count "SampleOverlay: SampleScrollView scrolled to its bottom, vertical position 0.00" 1
     # The level run's UI overlay in level 101: the timeline's two taps at
-    # frames 80 and 92 on its button each click it (a touch's pointer record
-    # goes with its release, so each click is a first one), and the game
-    # world takes neither: the hero stops once, where the double tap sent it.
-    count "Sample UI: SampleButton clicked (1)" 2
-    lacks "Sample UI: SampleButton clicked (2)"
+    # frames 80 and 92 on its button each click it (the UI layer's Button
+    # calls the sample's receiver through its stored click listener, which
+    # counts the clicks), and the game world takes neither: the hero stops
+    # once, where the double tap sent it.
+    count "Sample UI: SampleButton clicked (1)" 1
+    count "Sample UI: SampleButton clicked (2)" 1
+    lacks "Sample UI: SampleButton clicked (3)"
     lacks "NullReferenceException: Object reference not set to an instance of an object"
     lacks "LevelBuilder: "
     # The level scene's overlay canvas "SampleOverlay" and its renderer load,
@@ -1454,14 +1459,19 @@ PY
     # white label "Quarn" right of it (both stored with no size: the row's
     # horizontal layout group sizes and places them), and the green image under the mask
     # inside the mask's square only, the level's grey just outside it within
-    # the image's own rectangle. After the taps (frame 110) the button shows
-    # its pressed yellow.
+    # the image's own rectangle. In the picture of the first tap's press
+    # (frame79.png, the timeline's frame 80) the Button's pressed tint (200
+    # of 255) darkens the purple; after the taps (frame 110) the button
+    # shows its pressed yellow under the tint of the selected button (245 of
+    # 255).
     "$BIN/FramePixelCheck" "$WORK/frames/frame70.png" 128 128 2 16,111=153,51,204 6,123=77,26,102 \
       "find:29,100,95,127=255,255,255~40@30-50,10-18" 112,111=25,204,76 "find:96,96,127,127=25,204,76~8@16-16,16-16" \
       100,111=64,64,64 \
       >>"$OUT" 2>&1 || fail "frame70.png does not show the UI overlay's button, label and masked image"
-    "$BIN/FramePixelCheck" "$WORK/frames/frame110.png" 128 128 2 16,111=255,229,51 \
-      >>"$OUT" 2>&1 || fail "frame110.png does not show the pressed button"
+    "$BIN/FramePixelCheck" "$WORK/frames/frame79.png" 128 128 2 16,111=120,40,160 \
+      >>"$OUT" 2>&1 || fail "frame79.png does not show the button's pressed tint"
+    "$BIN/FramePixelCheck" "$WORK/frames/frame110.png" 128 128 2 16,111=245,220,49 \
+      >>"$OUT" 2>&1 || fail "frame110.png does not show the clicked button"
     # The camera moved with the hero: while the held touch walks it from
     # x 78.5 towards the gate (frames 150 and 180, 30 and 50 pixels on), its
     # rig stands in the middle of the view and nowhere right of it.
@@ -1493,6 +1503,18 @@ PY
     # cyan glyph cores there, and none elsewhere in the top band.
     "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 128 128 2 "find:0,0,127,26=0,255,255~60@14-30,8-16" \
       >>"$OUT" 2>&1 || fail "frame$last.png does not show the overlay's text in its top-left corner"
+    # The overlay's slider (x 92 to 124, rows 92 to 100) at value 0.5: its
+    # filled fill image's white up to the middle, level 102's red beyond.
+    "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 128 128 2 94,96=255,255,255 106,96=255,255,255 \
+      110,96=255,0,0 122,96=255,0,0 >>"$OUT" 2>&1 || fail "frame$last.png does not show the overlay's slider at its middle"
+    # The overlay's masked scroll view (x 98 to 122, rows 48 to 72) at its
+    # bottom: its content's green half fills the view, and the blue half
+    # above it lies outside the mask, where level 102's red shows.
+    "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 128 128 2 110,60=25,204,76 100,50=25,204,76 120,70=25,204,76 \
+      110,44=255,0,0 110,30=255,0,0 110,76=255,0,0 \
+      >>"$OUT" 2>&1 || fail "frame$last.png does not show the scroll view's bottom half inside its mask"
+    blue=$("$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 128 128 2 "find:0,0,127,127=26,51,230~12@1-128,1-128" 2>&1)
+    case "$blue" in *"has no pixel"*) ;; *) fail "frame$last.png shows the scroll view's top half outside its mask: $blue" ;; esac
     ;;
   hostile-files)
     # Named pipes in place of the player's own files (the save, the

@@ -484,16 +484,30 @@ struct SampleOverlayGraphic : QuarnEngine::UI::MaskableCanvasGraphic
     QuarnEngine::Canvas::WillRenderCanvases* fieldWatch;
 };
 QUARN_DECLARE_MANAGED_TYPE(SampleOverlayGraphic);
+
+// Beside the overlay's scroll view "SampleScrollView" (SampleOverlay.cpp): at
+// start it scrolls the UI layer's ScrollRect on its object to its bottom
+// (vertical normalised position 0) and prints "SampleOverlay: <object>
+// scrolled to its bottom, vertical position <read back, two decimals>".
+extern const char* const kSampleOverlayScrollerClassName;  // "SampleOverlayScroller"
+struct SampleOverlayScroller : QuarnEngine::MonoBehaviour
+{
+    void Start();
+};
+QUARN_DECLARE_MANAGED_TYPE(SampleOverlayScroller);
 void AddSampleOverlayClasses(mr::AssemblyBuilder& assembly);
 
 // The sample level's UI button on "level0"'s overlay "SampleHud"
-// (SampleUiButton.cpp): each click prints "Sample UI: <object> clicked
-// (<consecutive clicks>)" and gives the Image beside it `pressedColour`.
+// (SampleUiButton.cpp): Click, which the Button beside it calls through its
+// stored click listener, prints "Sample UI: <object> clicked (<clicks so
+// far>)" and gives the Image beside it `pressedColour`.
 extern const char* const kSampleUiButtonClassName;  // "SampleUiButton"
 struct SampleUiButton : QuarnEngine::MonoBehaviour
 {
     QuarnEngine::Color pressedColour;
     int32_t clicks;
+
+    void Click();
 };
 QUARN_DECLARE_MANAGED_TYPE(SampleUiButton);
 void AddSampleUiButtonClasses(mr::AssemblyBuilder& assembly);

@@ -6,7 +6,8 @@
 // panel on its object adds its copy, and the rect mask above the clipped
 // panel clips it. A tap's click on one prints "SampleOverlay: PointerClick on
 // <object> (<clicks>)". The panel selects the overlay's input field at start
-// and tells once that the field edits with its keyboard open.
+// and tells once that the field edits with its keyboard open; the overlay's
+// scroll view is scrolled to its bottom at start by the scroller beside it.
 #include <cstdio>
 
 #include "Game/Sample/SampleGameAssembly.h"
@@ -17,10 +18,12 @@
 #include "ScriptingAPI/ScriptingAttributes.h"
 #include "ScriptingAPI/TouchScreenKeyboard.h"
 #include "UI/Controls/InputField.h"
+#include "UI/Controls/ScrollRect.h"
 #include "UI/EventSystem/EventReceivers.h"
 #include "UI/EventSystem/EventSystem.h"
 
 const char* const kSampleOverlayGraphicClassName = "SampleOverlayGraphic";
+const char* const kSampleOverlayScrollerClassName = "SampleOverlayScroller";
 
 namespace
 {
@@ -108,7 +111,25 @@ QUARN_DEFINE_MANAGED_TYPE(SampleOverlayGraphic)
     builder.Field("fieldWatch", &SampleOverlayGraphic::fieldWatch);
 }
 
+void SampleOverlayScroller::Start()
+{
+    qe::UI::ScrollRect* view = GetComponent<qe::UI::ScrollRect>();
+    if (view == nullptr)
+        return;
+    view->SetVerticalNormalizedPosition(0.0f);
+    std::printf("SampleOverlay: %s scrolled to its bottom, vertical position %.2f\n",
+                mr::StringToUtf8(get_gameObject()->get_name()).c_str(), static_cast<double>(view->GetVerticalNormalizedPosition()));
+    std::fflush(stdout);
+}
+
+QUARN_DEFINE_MANAGED_TYPE(SampleOverlayScroller)
+{
+    builder.Name("", kSampleOverlayScrollerClassName).Base<qe::MonoBehaviour>().Attributes(kTypeAttrPublic);
+    builder.Method("Start", &SampleOverlayScroller::Start, kMethodAttrPrivate);
+}
+
 void AddSampleOverlayClasses(mr::AssemblyBuilder& assembly)
 {
     assembly.Add<SampleOverlayGraphic>();
+    assembly.Add<SampleOverlayScroller>();
 }

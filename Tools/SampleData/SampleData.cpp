@@ -164,6 +164,9 @@
 #include "UI/Layout/LayoutElement.h"
 #include "UI/Layout/LayoutGroups.h"
 #include "UI/Graphics/Mask.h"
+#include "UI/Controls/Button.h"
+#include "UI/Controls/ScrollRect.h"
+#include "UI/Controls/Slider.h"
 #include "UI/Graphics/Image.h"
 #include "UI/Text/Text.h"
 
@@ -2802,6 +2805,168 @@ bool MakeSampleField(SceneBuilder& scene, GameObject& overlay, QuarnEngine::Font
     return true;
 }
 
+struct SampleHudPart
+{
+    GameObject* object = nullptr;
+    std::vector<std::pair<MonoBehaviour*, int16_t>> scripts;
+};
+
+// A UI object of the hud with its scripts, none of them woken here.
+MonoBehaviour* AddHudScript(SceneBuilder& scene, SampleHudPart& part, const char* className, const char* nameSpace,
+                            const char* assemblyName)
+{
+    int16_t type = -1;
+    MonoBehaviour* behaviour = AddScriptComponent(scene, *part.object, className, nameSpace, assemblyName, type);
+    if (behaviour != nullptr)
+        part.scripts.emplace_back(behaviour, type);
+    return behaviour;
+}
+
+template<class T>
+T* HudInstance(MonoBehaviour* behaviour)
+{
+    return behaviour != nullptr ? static_cast<T*>(behaviour->GetInstance()) : nullptr;
+}
+
+void PlaceHudRect(GameObject& object, GameObject& parent, Vector2f pivot, Vector2f size, Vector2f position)
+{
+    RectTransform* rect = object.QueryComponent<RectTransform>();
+    rect->SetParent(parent.QueryComponent<Transform>(), Transform::kLocalPositionStays);
+    rect->SetAnchorMin(Vector2f(0.0f, 0.0f));
+    rect->SetAnchorMax(Vector2f(0.0f, 0.0f));
+    rect->SetPivot(pivot);
+    rect->SetSizeDelta(size);
+    rect->SetAnchoredPosition(position);
+}
+
+// The overlay's controls, right of the hero and away from the run's taps
+// (AddSampleOverlay; made under the overlay before it is written and
+// written after it):
+// - "SampleOverlaySlider", a horizontal Slider of 32 x 8 whose centre
+//   stands 108 pixels right of and 32 above the canvas's lower-left corner
+//   (above the input field),
+//   at value 0.5 of 0..1: its fill "SampleSliderFill", stretched over the
+//   fill area "SampleSliderFillArea" over the whole slider, is a white
+//   Image of the white sprite "SampleWhiteSprite" filled horizontally from
+//   the left, so the slider gives it the fill amount 0.5 and its left half
+//   shows over level 102's red;
+// - "SampleScrollView", a ScrollRect of 24 x 24 centred 110 right of and 68
+//   above that corner, clipped by its own RectMask2D, whose content
+//   "SampleScrollContent" (24 x 48, hanging from the view's top-left
+//   corner) holds a blue (0.1, 0.2, 0.9) Image over its top half and a
+//   green (0.1, 0.8, 0.3) one over its bottom half; the sample's
+//   SampleOverlayScroller beside the view scrolls it to its bottom at
+//   start, so the view shows the green half and the mask hides the blue
+//   one above it.
+struct SampleOverlayControls
+{
+    std::vector<SampleHudPart> parts;
+    Texture2D* texture = nullptr;
+    Sprite* sprite = nullptr;
+};
+
+const QuarnEngine::Color kSampleScrollTopColour(0.1f, 0.2f, 0.9f, 1.0f);
+const QuarnEngine::Color kSampleScrollBottomColour(0.1f, 0.8f, 0.3f, 1.0f);
+
+void PlaceStretched(GameObject& object, GameObject& parent, Vector2f anchorMin, Vector2f anchorMax)
+{
+    RectTransform* rect = object.QueryComponent<RectTransform>();
+    rect->SetParent(parent.QueryComponent<Transform>(), Transform::kLocalPositionStays);
+    rect->SetAnchorMin(anchorMin);
+    rect->SetAnchorMax(anchorMax);
+    rect->SetSizeDelta(Vector2f(0.0f, 0.0f));
+    rect->SetAnchoredPosition(Vector2f(0.0f, 0.0f));
+}
+
+bool MakeSampleOverlayControls(SceneBuilder& scene, GameObject& overlay, SampleOverlayControls& out)
+{
+    const char* const ui = QuarnEngine::UI::kUIAssemblyFileName;
+    out.parts.resize(7);
+    SampleHudPart& slider = out.parts[0];
+    SampleHudPart& fillArea = out.parts[1];
+    SampleHudPart& fill = out.parts[2];
+    SampleHudPart& view = out.parts[3];
+    SampleHudPart& content = out.parts[4];
+    SampleHudPart& top = out.parts[5];
+    SampleHudPart& bottom = out.parts[6];
+    slider.object = CreateGameObject("SampleOverlaySlider", "RectTransform", nullptr);
+    fillArea.object = CreateGameObject("SampleSliderFillArea", "RectTransform", nullptr);
+    fill.object = CreateGameObject("SampleSliderFill", "RectTransform", "CanvasRenderer", nullptr);
+    view.object = CreateGameObject("SampleScrollView", "RectTransform", nullptr);
+    content.object = CreateGameObject("SampleScrollContent", "RectTransform", nullptr);
+    top.object = CreateGameObject("SampleScrollTop", "RectTransform", "CanvasRenderer", nullptr);
+    bottom.object = CreateGameObject("SampleScrollBottom", "RectTransform", "CanvasRenderer", nullptr);
+    for (const SampleHudPart& part : out.parts)
+        if (part.object == nullptr)
+            return false;
+    out.texture = static_cast<Texture2D*>(Make(CLASS_Texture2D));
+    if (out.texture == nullptr || !out.texture->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, 1, nullptr))
+        return false;
+    out.texture->SetName("SampleWhiteTexture");
+    out.texture->SetIsReadable(true);
+    out.texture->SetFilterMode(0);
+    out.texture->SetWrapMode(1);
+    std::vector<ColorRGBAf> white(16, ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
+    out.texture->SetPixels(0, 0, 4, 4, 16, white.data(), 0, 0);
+    out.texture->Apply(false, false);
+    std::string error;
+    out.sprite = Quarn::CreateSpriteFromScript(out.texture, Rectf{0.0f, 0.0f, 4.0f, 4.0f}, Vector2f(0.5f, 0.5f), 100.0f, 0,
+                                               Quarn::kSpriteMeshTypeFullRect, Vector4f(0.0f, 0.0f, 0.0f, 0.0f), &error);
+    if (out.sprite == nullptr)
+    {
+        std::fprintf(stderr, "SampleData: the white sprite cannot be made: %s\n", error.c_str());
+        return false;
+    }
+    out.sprite->SetName("SampleWhiteSprite");
+
+    // Each object's scripts before any child is placed under it.
+    auto* sliderControl = HudInstance<QuarnEngine::UI::Slider>(AddHudScript(scene, slider, "Slider", "QuarnEngine.UI", ui));
+    auto* fillImage = HudInstance<QuarnEngine::UI::Image>(AddHudScript(scene, fill, "Image", "QuarnEngine.UI", ui));
+    auto* scrollView = HudInstance<QuarnEngine::UI::ScrollRect>(AddHudScript(scene, view, "ScrollRect", "QuarnEngine.UI", ui));
+    MonoBehaviour* viewMask = AddHudScript(scene, view, "RectMask2D", "QuarnEngine.UI", ui);
+    MonoBehaviour* scroller = AddHudScript(scene, view, kSampleOverlayScrollerClassName, "", kSampleGameAssemblyFileName);
+    auto* topImage = HudInstance<QuarnEngine::UI::Image>(AddHudScript(scene, top, "Image", "QuarnEngine.UI", ui));
+    auto* bottomImage = HudInstance<QuarnEngine::UI::Image>(AddHudScript(scene, bottom, "Image", "QuarnEngine.UI", ui));
+    auto* managedSprite = static_cast<QuarnEngine::Sprite*>(GetOrCreateManagedWrapper(out.sprite));
+    if (sliderControl == nullptr || fillImage == nullptr || scrollView == nullptr || viewMask == nullptr || scroller == nullptr ||
+        topImage == nullptr || bottomImage == nullptr || managedSprite == nullptr)
+    {
+        std::fprintf(stderr, "SampleData: the overlay's controls have no managed instances\n");
+        return false;
+    }
+    fillImage->sprite = managedSprite;
+    fillImage->imageType = QuarnEngine::UI::kImageFilled;
+    fillImage->fillMethod = QuarnEngine::UI::kFillHorizontal;
+    fillImage->fillOrigin = 0;
+    fillImage->baseColour = QuarnEngine::Color(1.0f, 1.0f, 1.0f, 1.0f);
+    sliderControl->m_Value = 0.5f;
+    sliderControl->m_TargetGraphic = nullptr;
+    topImage->baseColour = kSampleScrollTopColour;
+    bottomImage->baseColour = kSampleScrollBottomColour;
+
+    PlaceHudRect(*slider.object, overlay, Vector2f(0.5f, 0.5f), Vector2f(32.0f, 8.0f), Vector2f(108.0f, 32.0f));
+    PlaceStretched(*fillArea.object, *slider.object, Vector2f(0.0f, 0.0f), Vector2f(1.0f, 1.0f));
+    PlaceStretched(*fill.object, *fillArea.object, Vector2f(0.0f, 0.0f), Vector2f(1.0f, 1.0f));
+    PlaceHudRect(*view.object, overlay, Vector2f(0.5f, 0.5f), Vector2f(24.0f, 24.0f), Vector2f(110.0f, 68.0f));
+    PlaceHudRect(*content.object, *view.object, Vector2f(0.0f, 1.0f), Vector2f(24.0f, 48.0f), Vector2f(0.0f, 0.0f));
+    RectTransform* contentRect = content.object->QueryComponent<RectTransform>();
+    contentRect->SetAnchorMin(Vector2f(0.0f, 1.0f));
+    contentRect->SetAnchorMax(Vector2f(0.0f, 1.0f));
+    PlaceStretched(*top.object, *content.object, Vector2f(0.0f, 0.5f), Vector2f(1.0f, 1.0f));
+    PlaceStretched(*bottom.object, *content.object, Vector2f(0.0f, 0.0f), Vector2f(1.0f, 0.5f));
+    sliderControl->m_FillRect = static_cast<QuarnEngine::RectTransform*>(GetOrCreateManagedWrapper(fill.object->QueryComponent<RectTransform>()));
+    scrollView->m_Content = static_cast<QuarnEngine::RectTransform*>(GetOrCreateManagedWrapper(contentRect));
+    return sliderControl->m_FillRect != nullptr && scrollView->m_Content != nullptr;
+}
+
+void AddSampleOverlayControls(SceneBuilder& scene, SampleOverlayControls& made)
+{
+    scene.AddSharedAsset(*made.texture);
+    scene.AddSharedAsset(*made.sprite);
+    for (SampleHudPart& part : made.parts)
+        AddObjectWithScripts(scene, *part.object, part.scripts);
+}
+
 bool AddSampleOverlay(SceneBuilder& scene)
 {
     GameObject* overlay = CreateGameObject("SampleOverlay", "RectTransform", "Canvas", nullptr);
@@ -2843,8 +3008,9 @@ bool AddSampleOverlay(SceneBuilder& scene)
     SampleClippedPanel clipped;
     SampleOverlayLabel label;
     SampleField field;
+    SampleOverlayControls controls;
     if (!MakeSampleClippedPanel(scene, *overlay, clipped) || !MakeSampleOverlayLabel(scene, *overlay, label) ||
-        !MakeSampleField(scene, *overlay, label.font, field))
+        !MakeSampleField(scene, *overlay, label.font, field) || !MakeSampleOverlayControls(scene, *overlay, controls))
         return false;
     graphicInstance->field = static_cast<QuarnEngine::UI::InputField*>(field.field->GetInstance());
     AddObjectWithScripts(scene, *overlay, {{raycaster, raycasterType}});
@@ -2853,6 +3019,7 @@ bool AddSampleOverlay(SceneBuilder& scene)
     AddObjectWithScripts(scene, *label.object, {{label.text, label.textType}});
     AddObjectWithScripts(scene, *field.object, {{field.field, field.fieldType}});
     AddObjectWithScripts(scene, *field.labelObject, {{field.text, field.textType}});
+    AddSampleOverlayControls(scene, controls);
     return true;
 }
 
@@ -2868,7 +3035,10 @@ bool AddSampleOverlay(SceneBuilder& scene)
 //   button "SampleButton" (24 x 24, its centre at (16, 16)): a sliced Image
 //   of the bordered sprite "SampleButtonSprite" (8 x 8, a 2-texel grey
 //   border round white) in purple (0.6, 0.2, 0.8) with the sample's
-//   SampleUiButton, pressed colour yellow (1, 0.9, 0.2); and right of it the
+//   SampleUiButton, pressed colour yellow (1, 0.9, 0.2), and the UI layer's
+//   Button tinting the image (the default colours, without a fade, so the
+//   pressed grey shows in the one frame of a tap's press) whose stored click
+//   listener calls the SampleUiButton's Click; and right of it the
 //   label "SampleButtonLabel", a Text "Quarn" in "Arial.ttf", size 16,
 //   white, middle-left in 60 x 24;
 // - "SampleMask" (16 x 16, its centre at (112, 16)): a Mask whose white Image
@@ -2901,40 +3071,6 @@ Texture2D* MakeSampleButtonTexture()
     texture->SetPixels(0, 0, size, size, size * size, pixels.data(), 0, 0);
     texture->Apply(false, false);
     return texture;
-}
-
-struct SampleHudPart
-{
-    GameObject* object = nullptr;
-    std::vector<std::pair<MonoBehaviour*, int16_t>> scripts;
-};
-
-// A UI object of the hud with its scripts, none of them woken here.
-MonoBehaviour* AddHudScript(SceneBuilder& scene, SampleHudPart& part, const char* className, const char* nameSpace,
-                            const char* assemblyName)
-{
-    int16_t type = -1;
-    MonoBehaviour* behaviour = AddScriptComponent(scene, *part.object, className, nameSpace, assemblyName, type);
-    if (behaviour != nullptr)
-        part.scripts.emplace_back(behaviour, type);
-    return behaviour;
-}
-
-template<class T>
-T* HudInstance(MonoBehaviour* behaviour)
-{
-    return behaviour != nullptr ? static_cast<T*>(behaviour->GetInstance()) : nullptr;
-}
-
-void PlaceHudRect(GameObject& object, GameObject& parent, Vector2f pivot, Vector2f size, Vector2f position)
-{
-    RectTransform* rect = object.QueryComponent<RectTransform>();
-    rect->SetParent(parent.QueryComponent<Transform>(), Transform::kLocalPositionStays);
-    rect->SetAnchorMin(Vector2f(0.0f, 0.0f));
-    rect->SetAnchorMax(Vector2f(0.0f, 0.0f));
-    rect->SetPivot(pivot);
-    rect->SetSizeDelta(size);
-    rect->SetAnchoredPosition(position);
 }
 
 bool AddSampleHud(SceneBuilder& scene)
@@ -2975,6 +3111,7 @@ bool AddSampleHud(SceneBuilder& scene)
     auto* buttonImage = HudInstance<QuarnEngine::UI::Image>(AddHudScript(scene, button, "Image", "QuarnEngine.UI", ui));
     auto* buttonSize = HudInstance<QuarnEngine::UI::LayoutElement>(AddHudScript(scene, button, "LayoutElement", "QuarnEngine.UI", ui));
     auto* buttonScript = HudInstance<SampleUiButton>(AddHudScript(scene, button, kSampleUiButtonClassName, "", kSampleGameAssemblyFileName));
+    auto* buttonControl = HudInstance<QuarnEngine::UI::Button>(AddHudScript(scene, button, "Button", "QuarnEngine.UI", ui));
     auto* text = HudInstance<QuarnEngine::UI::Text>(AddHudScript(scene, label, "Text", "QuarnEngine.UI", ui));
     auto* labelSize = HudInstance<QuarnEngine::UI::LayoutElement>(AddHudScript(scene, label, "LayoutElement", "QuarnEngine.UI", ui));
     auto* maskImage = HudInstance<QuarnEngine::UI::Image>(AddHudScript(scene, mask, "Image", "QuarnEngine.UI", ui));
@@ -2983,9 +3120,9 @@ bool AddSampleHud(SceneBuilder& scene)
     auto* managedSprite = static_cast<QuarnEngine::Sprite*>(GetOrCreateManagedWrapper(sprite));
     auto* managedFont = static_cast<QuarnEngine::Font*>(GetOrCreateManagedWrapper(font));
     if (scaler == nullptr || raycaster == nullptr || system == nullptr || module == nullptr || buttonImage == nullptr ||
-        buttonScript == nullptr || text == nullptr || maskImage == nullptr || maskScript == nullptr ||
-        maskedImage == nullptr || managedSprite == nullptr || managedFont == nullptr || rowGroup == nullptr ||
-        buttonSize == nullptr || labelSize == nullptr)
+        buttonScript == nullptr || buttonControl == nullptr || text == nullptr || maskImage == nullptr ||
+        maskScript == nullptr || maskedImage == nullptr || managedSprite == nullptr || managedFont == nullptr ||
+        rowGroup == nullptr || buttonSize == nullptr || labelSize == nullptr)
     {
         std::fprintf(stderr, "SampleData: the level run's UI overlay has no managed instances\n");
         return false;
@@ -3001,6 +3138,16 @@ bool AddSampleHud(SceneBuilder& scene)
     buttonImage->imageType = 1;
     buttonImage->baseColour = kSampleButtonColour;
     buttonScript->pressedColour = kSampleButtonPressedColour;
+    buttonControl->m_TargetGraphic = buttonImage;
+    buttonControl->m_Colors.m_FadeDuration = 0.0f;
+    {
+        using namespace QuarnEngine::Events;
+        StoredListener* listener = static_cast<StoredListener*>(mr::ObjectNewConstructed(mr::ClassOf<StoredListener>()));
+        listener->m_Target = buttonScript;
+        listener->m_MethodName = mr::StringFromUtf8("Click");
+        listener->m_Mode = StoredListenerMode::Void;
+        buttonControl->m_OnClick->m_StoredListeners->m_Calls->Add(listener);
+    }
     const int32_t builtinFile = scene.GetSceneFile().AddExternalReference(std::string("library/") + kDefaultResourcesFileName);
     scene.GetSceneFile().MapReference(font->GetInstanceID(), builtinFile, kBuiltinFontPathID);
     text->fontData->font = managedFont;

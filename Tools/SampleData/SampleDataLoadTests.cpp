@@ -517,35 +517,38 @@ TEST_F(SampleData_WrittenData, LevelOneIsTheLevelSceneWithItsCameraAndTheLevelRu
     EXPECT_TRUE(cameras[0]->GetOrthographic());
     EXPECT_FLOAT_EQ(3.0f, cameras[0]->GetOrthographicSize());
     EXPECT_EQ(Vector3f(1.5f, 0.0f, -10.0f), cameras[0]->GetGameObject().QueryComponent<Transform>()->GetLocalPosition());
-    // The overlay canvas of order 5 and its four canvas renderers below it:
-    // the panel's and the label's on children, the clipped panel's under the
-    // rect mask's object, the input field's label under the field's object.
+    // The overlay canvas of order 5 and its canvas renderers below it: the
+    // panel's and the label's on children, the clipped panel's under the
+    // rect mask's object, the input field's label under the field's object,
+    // the slider's fill under the slider's fill area and the scroll view's
+    // two content halves under its content.
     const std::vector<UI::Canvas*> canvases = LoadAllOf<UI::Canvas>("level1");
     ASSERT_EQ(1u, canvases.size());
     EXPECT_STREQ("SampleOverlay", canvases[0]->GetGameObject().GetName());
     EXPECT_EQ(UI::kRenderModeScreenOverlay, canvases[0]->GetStoredRenderMode());
     EXPECT_EQ(5, canvases[0]->GetStoredSortingOrder());
     const std::vector<UI::CanvasRenderer*> renderers = LoadAllOf<UI::CanvasRenderer>("level1");
-    ASSERT_EQ(4u, renderers.size());
-    std::vector<std::string> children;
+    ASSERT_EQ(7u, renderers.size());
+    // Each renderer's object with its parents up to the canvas.
+    std::vector<std::string> paths;
     for (const UI::CanvasRenderer* renderer : renderers)
     {
-        const Transform* panel = renderer->GetGameObject().QueryComponent<Transform>();
-        ASSERT_NE(nullptr, panel->GetParent());
-        const std::string name = renderer->GetGameObject().GetName();
-        const bool nested = name == "SampleClippedPanel" || name == "SampleFieldText";
-        const Transform* above = nested ? panel->GetParent()->GetParent() : panel->GetParent();
-        ASSERT_NE(nullptr, above) << name;
-        EXPECT_EQ(&canvases[0]->GetGameObject(), above->GetGameObjectPtr()) << name;
-        if (name == "SampleClippedPanel")
-            EXPECT_STREQ("SampleOverlayClip", panel->GetParent()->GetName());
-        else if (name == "SampleFieldText")
-            EXPECT_STREQ("SampleField", panel->GetParent()->GetName());
-        else
-            children.push_back(name);
+        std::string path = renderer->GetGameObject().GetName();
+        const Transform* above = renderer->GetGameObject().QueryComponent<Transform>()->GetParent();
+        while (above != nullptr && above->GetGameObjectPtr() != &canvases[0]->GetGameObject())
+        {
+            path = std::string(above->GetName()) + "/" + path;
+            above = above->GetParent();
+        }
+        EXPECT_NE(nullptr, above) << path << " lies under the overlay";
+        paths.push_back(path);
     }
-    std::sort(children.begin(), children.end());
-    EXPECT_EQ((std::vector<std::string>{"SampleOverlayLabel", "SampleOverlayPanel"}), children);
+    std::sort(paths.begin(), paths.end());
+    EXPECT_EQ((std::vector<std::string>{"SampleField/SampleFieldText", "SampleOverlayClip/SampleClippedPanel", "SampleOverlayLabel",
+                                        "SampleOverlayPanel", "SampleOverlaySlider/SampleSliderFillArea/SampleSliderFill",
+                                        "SampleScrollView/SampleScrollContent/SampleScrollBottom",
+                                        "SampleScrollView/SampleScrollContent/SampleScrollTop"}),
+              paths);
     std::ifstream touches(m_Folder + "/bundle/level-touches.txt");
     ASSERT_TRUE(touches.good());
     const std::string text((std::istreambuf_iterator<char>(touches)), std::istreambuf_iterator<char>());
