@@ -83,6 +83,12 @@ ControlBench& ControlsBench()
         }
         made.first->SetIsOn(::Bool::From(true));
         made.scene->world->Frames(1);
+        // The benchmarks call the controls directly: their canvas takes no
+        // raycasts and their event system stands aside, so that the input
+        // module's benchmarks of the same program meet only their own
+        // graphics, whichever runs first.
+        made.scene->canvas->get_gameObject()->GetComponent<qe::UI::GraphicRaycaster>()->set_enabled(::Bool::From(false));
+        made.scene->system->get_gameObject()->SetActive(::Bool::From(false));
         return made;
     }();
     return bench;
@@ -218,6 +224,11 @@ SliderBench& SlidersBench()
             made.sliders.push_back(slider);
         }
         world.Frames(1);
+        // Disabled, they leave the list of selectables, so that the search
+        // benchmark covers its own candidates whichever runs first; their
+        // visuals update all the same.
+        for (qe::UI::Slider* slider : made.sliders)
+            slider->set_enabled(::Bool::From(false));
         return made;
     }();
     return bench;
