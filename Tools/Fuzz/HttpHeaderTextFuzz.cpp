@@ -1,8 +1,12 @@
 // libFuzzer target for the web layer's header text: response header blocks
-// read into a header map, and request headers set through the validated
-// setter. The first byte picks the reader: bit 0 clear, the response parser;
-// set, the setter with the rest split at the first zero byte into a name and
-// a value.
+// read into a header map, request headers set through the validated setter,
+// and the charset a content type names. The first byte picks the reader: bit
+// 0 set, the setter with the rest split at the first zero byte into a name
+// and a value; bit 0 clear, the response parser, or with bit 1 set the
+// download object's charset parser.
+//
+// A charset is a piece of the content type with no ';' and no blank or quote
+// at either end.
 //
 // A parsed map holds at most the parser's field bound, no name or value
 // with a line break and no name with a colon, and its text form reads back
@@ -16,6 +20,7 @@
 #include <string>
 
 #include "Runtime/Network/WebRequest/HeaderHelper.h"
+#include "ScriptingAPI/ManagedWWW.h"
 #include "Tools/Fuzz/FuzzSupport.h"
 
 using namespace fuzzsupport;
@@ -28,12 +33,17 @@ int WriteSeeds(const char* folder)
                                  "Status: HTTP/1.1 200 no error\nContent-Type: text/html; charset=utf-8\n"
                                  "X-Twice: a\r\nx-twice: b\r\nX-Empty:   \nbroken line\n: nameless\n";
     const std::string request = std::string(1, '\1') + "X-Game" + std::string(1, '\0') + "\"quoted (text)\"";
+    const std::string charset = std::string(1, '\2') + "text/html; Charset = \"ISO-8859-1\" ; q=1";
     int written = WriteSeedFile(std::string(folder) + "/seed-response",
                                 reinterpret_cast<const uint8_t*>(response.data()), response.size())
                       ? 1
                       : 0;
     written += WriteSeedFile(std::string(folder) + "/seed-request", reinterpret_cast<const uint8_t*>(request.data()),
                              request.size())
+                   ? 1
+                   : 0;
+    written += WriteSeedFile(std::string(folder) + "/seed-charset", reinterpret_cast<const uint8_t*>(charset.data()),
+                             charset.size())
                    ? 1
                    : 0;
     return written;
@@ -54,6 +64,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const char* body = reinterpret_cast<const char*>(data + 1);
     const size_t length = size - 1;
+    if ((data[0] & 3) == 2)
+    {
+        const std::string contentType(body, length);
+        const std::string charset = quarnapi::CharsetOfContentType(contentType);
+        if (charset.empty())
+            return 0;
+        if (charset.find(';') != std::string::npos)
+            Fail("a charset holds a ';'");
+        for (const char end : {charset.front(), charset.back()})
+        {
+            if (end == ' ' || end == '\t' || end == '"' || end == '\'')
+                Fail("a charset begins or ends with a blank or a quote");
+        }
+        if (contentType.find(charset) == std::string::npos)
+            Fail("a charset is no piece of its content type");
+        return 0;
+    }
     if ((data[0] & 1) == 0)
     {
         HeaderMap map;
