@@ -7,6 +7,7 @@
 #include "Kits/ManagedRuntime/ManagedClassBuilder.h"
 #include "Kits/ManagedRuntime/ManagedException.h"
 #include "Kits/ManagedRuntime/ManagedHeap.h"
+#include "Kits/ManagedRuntime/ManagedInvoke.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "ScriptingAPI/InternalCall.h"
 #include "ScriptingAPI/ManagedWWW.h"
@@ -369,6 +370,66 @@ QuarnWebRequest* QuarnWebRequest::PostFields(ManagedString* url, WebFieldDiction
 }
 ManagedArrayOf<uint8_t>* QuarnWebRequest::MakeBoundary() { return quarnapi::MakeFormBoundary(); }
 
+namespace
+{
+std::string BytesText(const ManagedArrayOf<uint8_t>* bytes)
+{
+    if (bytes == nullptr || bytes->length == 0)
+        return std::string();
+    return std::string(reinterpret_cast<const char*>(bytes->Data()), static_cast<size_t>(bytes->length));
+}
+
+std::string EncodeSectionsOrRaise(System::Collections::Generic::List<IFormSection*>* sections,
+                                  ManagedArrayOf<uint8_t>* boundary)
+{
+    mr::CheckNull(sections);
+    std::vector<quarnapi::FormSectionText> parts;
+    for (int32_t i = 0; i < sections->size; ++i)
+    {
+        IFormSection* section = mr::CheckNull(sections->items->Data()[i]);
+        const IFormSectionVTable* table = mr::InterfaceTableOf<IFormSectionVTable>(section, mr::ClassOf<IFormSection>());
+        quarnapi::FormSectionText part;
+        ManagedString* name = table->get_sectionName(section);
+        ManagedString* fileName = table->get_fileName(section);
+        ManagedString* contentType = table->get_contentType(section);
+        part.name = name != nullptr ? mr::StringToUtf8(name) : std::string();
+        part.data = BytesText(table->get_sectionData(section));
+        part.fileName = fileName != nullptr ? mr::StringToUtf8(fileName) : std::string();
+        part.contentType = contentType != nullptr ? mr::StringToUtf8(contentType) : std::string();
+        parts.push_back(part);
+    }
+    std::string body;
+    if (!quarnapi::EncodeFormSections(parts, BytesText(boundary), body))
+        mr::RaiseNamed("System", "ArgumentException",
+                       "Cannot encode form sections: the boundary must be 1 to 70 characters of the multipart set, and no "
+                       "content type may hold a line break");
+    return body;
+}
+}  // namespace
+
+ManagedArrayOf<uint8_t>* QuarnWebRequest::SerializeFormSections(System::Collections::Generic::List<IFormSection*>* sections,
+                                                                ManagedArrayOf<uint8_t>* boundary)
+{
+    return NewPayload(EncodeSectionsOrRaise(sections, mr::CheckNull(boundary)));
+}
+
+QuarnWebRequest* QuarnWebRequest::PostSections(ManagedString* url, System::Collections::Generic::List<IFormSection*>* sections,
+                                               ManagedArrayOf<uint8_t>* boundary)
+{
+    if (boundary == nullptr)
+        boundary = MakeBoundary();
+    const std::string body = EncodeSectionsOrRaise(sections, boundary);
+    QuarnWebRequest* request = MakeRequest(url, "POST", NewPayload(body), true);
+    static_cast<UploadHandlerRaw*>(request->get_uploadHandler())
+        ->set_contentType(Text(quarnapi::MultipartFormContentType(BytesText(boundary)).c_str()));
+    return request;
+}
+
+QuarnWebRequest* QuarnWebRequest::PostSections(ManagedString* url, System::Collections::Generic::List<IFormSection*>* sections)
+{
+    return PostSections(url, sections, nullptr);
+}
+
 // Internal calls.
 void QuarnWebRequest::InternalCreate() { quarnapi::InternalCall<WR "InternalCreate()", SelfCall>()(this); }
 void QuarnWebRequest::InternalDestroy() { quarnapi::InternalCall<WR "InternalDestroy()", SelfCall>()(this); }
@@ -526,9 +587,90 @@ bool IsScriptHeaderValueAllowed(const std::string& value)
     return true;
 }
 
+bool IsValidMultipartBoundary(const std::string& boundary)
+{
+    if (boundary.empty() || boundary.size() > 70 || boundary.back() == ' ')
+        return false;
+    for (unsigned char c : boundary)
+    {
+        const bool letterOrDigit = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        if (!letterOrDigit && std::strchr("'()+_,-./:=? ", c) == nullptr)
+            return false;
+    }
+    return true;
+}
+
+namespace
+{
+// A quoted parameter value: a quote or a line break is percent-encoded, so
+// the header line stays one line and its quotes pair up.
+std::string QuotedParameter(const std::string& value)
+{
+    std::string out = "\"";
+    for (char c : value)
+    {
+        if (c == '"')
+            out += "%22";
+        else if (c == '\r')
+            out += "%0D";
+        else if (c == '\n')
+            out += "%0A";
+        else
+            out += c;
+    }
+    return out + "\"";
+}
+}  // namespace
+
+bool EncodeFormSections(const std::vector<FormSectionText>& sections, const std::string& boundary, std::string& out)
+{
+    if (!IsValidMultipartBoundary(boundary))
+        return false;
+    size_t capacity = 0;
+    for (const FormSectionText& section : sections)
+    {
+        if (section.contentType.find_first_of("\r\n") != std::string::npos)
+            return false;
+        capacity += section.data.size() + section.name.size() + section.fileName.size() + boundary.size() + 96;
+    }
+    std::string body;
+    body.reserve(capacity + boundary.size() + 8);
+    for (const FormSectionText& section : sections)
+    {
+        body += "--" + boundary + "\r\n";
+        body += "Content-Disposition: form-data";
+        if (!section.name.empty())
+            body += "; name=" + QuotedParameter(section.name);
+        if (!section.fileName.empty())
+            body += "; filename=" + QuotedParameter(section.fileName);
+        body += "\r\n";
+        if (!section.contentType.empty())
+            body += "Content-Type: " + section.contentType + "\r\n";
+        body += "\r\n";
+        body += section.data;
+        body += "\r\n";
+    }
+    body += "--" + boundary + "--\r\n";
+    out.swap(body);
+    return true;
+}
+
+std::string MultipartFormContentType(const std::string& boundary)
+{
+    bool token = !boundary.empty();
+    for (unsigned char c : boundary)
+    {
+        if (c <= ' ' || c >= 0x7F || std::strchr("()<>@,;:\\\"/[]?=", c) != nullptr)
+            token = false;
+    }
+    return "multipart/form-data; boundary=" + (token ? boundary : "\"" + boundary + "\"");
+}
+
 void AddWebRequestClasses(mr::AssemblyBuilder& assembly)
 {
     assembly.Add<AudioType>();
+    assembly.Add<IFormSection>();
+    assembly.Add<System::Collections::Generic::List<IFormSection*>>();
     assembly.Add<UploadHandler>();
     assembly.Add<UploadHandlerRaw>();
     assembly.Add<DownloadHandler>();
@@ -551,6 +693,15 @@ constexpr uint32_t kConstructor = kMethodAttrPublic | kMethodAttrSpecialName;
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::AudioType)
 {
     builder.Name("QuarnEngine", "AudioType").Attributes(kTypeAttrPublic | kTypeAttrSealed);
+}
+
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Networking::IFormSection)
+{
+    builder.Name("QuarnEngine.Networking", "IFormSection").Interface().Attributes(kTypeAttrPublic);
+    builder.Virtual("get_sectionName", &IFormSectionVTable::get_sectionName);
+    builder.Virtual("get_sectionData", &IFormSectionVTable::get_sectionData);
+    builder.Virtual("get_fileName", &IFormSectionVTable::get_fileName);
+    builder.Virtual("get_contentType", &IFormSectionVTable::get_contentType);
 }
 
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Networking::UploadHandler)
@@ -653,6 +804,11 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Networking::QuarnWebRequest)
     builder.Method("Post", &R::PostText, kPublic);
     builder.Method("Post", &R::PostForm, kPublic);
     builder.Method("Post", &R::PostFields, kPublic);
+    builder.Method("Post", static_cast<QuarnWebRequest* (*)(ManagedString*, System::Collections::Generic::List<IFormSection*>*,
+                                                           ManagedArrayOf<uint8_t>*)>(&R::PostSections), kPublic);
+    builder.Method("Post", static_cast<QuarnWebRequest* (*)(ManagedString*, System::Collections::Generic::List<IFormSection*>*)>(
+                               &R::PostSections), kPublic);
+    builder.Method("SerializeFormSections", &R::SerializeFormSections, kPublic);
     builder.Method("MakeBoundary", &R::MakeBoundary, kPublic);
     QUARN_INTERNAL_CALL_METHOD("InternalCreate", &R::InternalCreate, kMethodAttrPrivate);
     QUARN_INTERNAL_CALL_METHOD("InternalDestroy", &R::InternalDestroy, kMethodAttrPrivate);

@@ -19,7 +19,18 @@
 // text, Head, Delete; an empty payload raises ArgumentException "Cannot
 // create a data handler without payload data". MakeBoundary draws 40
 // characters of [0-9A-Za-z].
+//
+// A Post of form sections (IFormSection: name, data, file name, content
+// type) sends a multipart/form-data body laid out as RFC 2046 and RFC 7578
+// say: each part opened by "--" and the boundary, CRLF line breaks, a
+// "Content-Disposition: form-data" line with the name and file name quoted,
+// an optional "Content-Type" line, and the closing delimiter after the last
+// part; the header's boundary parameter is quoted when it holds characters
+// outside a token. A boundary of other than 1 to 70 characters of RFC 2046's
+// set, or a content type with a line break, raises ArgumentException.
 #pragma once
+
+#include <vector>
 
 #include <cstdint>
 #include <string>
@@ -43,6 +54,16 @@ enum class AudioType : int32_t
 
 namespace Networking
 {
+// The form-section interface of multipart bodies; slots in this order.
+struct IFormSection : ManagedObject {};
+struct IFormSectionVTable
+{
+    ManagedString* (*get_sectionName)(ManagedObject* self);
+    ManagedArrayOf<uint8_t>* (*get_sectionData)(ManagedObject* self);
+    ManagedString* (*get_fileName)(ManagedObject* self);
+    ManagedString* (*get_contentType)(ManagedObject* self);
+};
+
 struct UploadHandler : ManagedObject
 {
     void* m_Ptr;
@@ -136,6 +157,12 @@ struct QuarnWebRequest : ManagedObject
     static QuarnWebRequest* PostText(ManagedString* url, ManagedString* data);
     static QuarnWebRequest* PostForm(ManagedString* url, WWWFormBuilder* form);
     static QuarnWebRequest* PostFields(ManagedString* url, WebFieldDictionary* fields);
+    // Boundary null: MakeBoundary's.
+    static QuarnWebRequest* PostSections(ManagedString* url, System::Collections::Generic::List<IFormSection*>* sections,
+                                         ManagedArrayOf<uint8_t>* boundary);
+    static QuarnWebRequest* PostSections(ManagedString* url, System::Collections::Generic::List<IFormSection*>* sections);
+    static ManagedArrayOf<uint8_t>* SerializeFormSections(System::Collections::Generic::List<IFormSection*>* sections,
+                                                         ManagedArrayOf<uint8_t>* boundary);
     static ManagedArrayOf<uint8_t>* MakeBoundary();
 
     // Internal calls.
@@ -178,6 +205,7 @@ struct QuarnWebRequest : ManagedObject
 }  // namespace QuarnEngine
 
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::AudioType);
+QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::Networking::IFormSection);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::Networking::UploadHandler);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::Networking::UploadHandlerRaw);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::Networking::DownloadHandler);
@@ -195,5 +223,20 @@ bool NormaliseWebRequestUrl(const std::string& url, std::string& normalised);
 // The managed header checks; false for a refused name or value.
 bool IsScriptHeaderNameAllowed(const std::string& name);
 bool IsScriptHeaderValueAllowed(const std::string& value);
+// One part of a multipart form, as UTF-8 and bytes.
+struct FormSectionText
+{
+    std::string name;
+    std::string data;
+    std::string fileName;
+    std::string contentType;
+};
+// 1 to 70 characters of RFC 2046's boundary set, not ending in a space.
+bool IsValidMultipartBoundary(const std::string& boundary);
+// The multipart body of the sections; false (out untouched) for a bad
+// boundary or a content type with a line break.
+bool EncodeFormSections(const std::vector<FormSectionText>& sections, const std::string& boundary, std::string& out);
+// "multipart/form-data; boundary=...", quoted when the boundary is no token.
+std::string MultipartFormContentType(const std::string& boundary);
 void AddWebRequestClasses(mr::AssemblyBuilder& assembly);
 }  // namespace quarnapi

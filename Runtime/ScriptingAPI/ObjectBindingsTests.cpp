@@ -47,6 +47,7 @@ void RegisterTestAssembly()
         assembly.Add<TestSettings>();
         assembly.Add<TestHandle>();
         AddGameObjectTestClasses(assembly);
+        AddWebRequestTestClasses(assembly);
         AddCoroutineTestClasses(assembly);
         AddCollision2DTestClasses(assembly);
         AddMouseEventsTestClasses(assembly);

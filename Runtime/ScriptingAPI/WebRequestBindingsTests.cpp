@@ -2,12 +2,14 @@
 // their texts (a destroyed request, setters of a sent one, the redirect
 // limit, the method and header checks, empty payloads), readings before and
 // after sending, a GET and a POST against a loopback server, a 404, the
-// builders and the disposal of handlers with their request.
+// builders and the disposal of handlers with their request, and multipart
+// bodies of form sections.
 #include "Runtime/ScriptingAPI/WebRequestBindings.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
@@ -26,6 +28,38 @@ using apitest::ClassNameOf;
 using apitest::MessageOf;
 using apitest::RaisedBy;
 namespace net = QuarnEngine::Networking;
+
+namespace apitest
+{
+// A script's form section: its four values as fields.
+struct TestFormSection : ManagedObject
+{
+    ManagedString* name;
+    ManagedArrayOf<uint8_t>* data;
+    ManagedString* fileName;
+    ManagedString* contentType;
+};
+}  // namespace apitest
+QUARN_DECLARE_MANAGED_TYPE(apitest::TestFormSection);
+
+namespace
+{
+ManagedString* SectionName(ManagedObject* self) { return static_cast<apitest::TestFormSection*>(self)->name; }
+ManagedArrayOf<uint8_t>* SectionData(ManagedObject* self) { return static_cast<apitest::TestFormSection*>(self)->data; }
+ManagedString* SectionFileName(ManagedObject* self) { return static_cast<apitest::TestFormSection*>(self)->fileName; }
+ManagedString* SectionContentType(ManagedObject* self) { return static_cast<apitest::TestFormSection*>(self)->contentType; }
+const net::IFormSectionVTable kTestFormSection = {&SectionName, &SectionData, &SectionFileName, &SectionContentType};
+}  // namespace
+
+QUARN_DEFINE_MANAGED_TYPE(apitest::TestFormSection)
+{
+    typedef apitest::TestFormSection S;
+    builder.Name("ApiTests", "TestFormSection").Attributes(kTypeAttrPublic).Implements<net::IFormSection>(&kTestFormSection);
+    builder.Field("name", &S::name).Field("data", &S::data).Field("fileName", &S::fileName);
+    builder.Field("contentType", &S::contentType);
+}
+
+void apitest::AddWebRequestTestClasses(mr::AssemblyBuilder& assembly) { assembly.Add<TestFormSection>(); }
 
 namespace
 {
@@ -255,4 +289,121 @@ TEST_F(ScriptingAPI_WebRequest, UrlsAreMadeAbsoluteAndHeaderNamesChecked)
         EXPECT_TRUE(quarnapi::IsScriptHeaderNameAllowed(name)) << name;
     EXPECT_FALSE(quarnapi::IsScriptHeaderValueAllowed("a\rb"));
     EXPECT_TRUE(quarnapi::IsScriptHeaderValueAllowed("text/plain; charset=utf-8"));
+}
+
+TEST(ScriptingAPI_WebRequestForms, MultipartBodiesFollowTheStandard)
+{
+    typedef quarnapi::FormSectionText F;
+    struct Case
+    {
+        const char* what;
+        std::vector<F> sections;
+        std::string boundary;
+        std::string body;  // empty: refused
+    };
+    const std::string file("\x89PNG\0\r\n", 7);
+    const Case cases[] = {
+        {"one field", {{"a", "1", "", ""}}, "B", "--B\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\n1\r\n--B--\r\n"},
+        {"a file with its type and a field",
+         {{"f", file, "x.png", "image/png"}, {"n", "", "", "text/plain"}},
+         "b0",
+         "--b0\r\nContent-Disposition: form-data; name=\"f\"; filename=\"x.png\"\r\nContent-Type: image/png\r\n\r\n" + file +
+             "\r\n--b0\r\nContent-Disposition: form-data; name=\"n\"\r\nContent-Type: text/plain\r\n\r\n\r\n--b0--\r\n"},
+        {"quotes and line breaks in names stay inside their quotes",
+         {{"a\"b\r\nc", "v", "d\"e", ""}},
+         "B",
+         "--B\r\nContent-Disposition: form-data; name=\"a%22b%0D%0Ac\"; filename=\"d%22e\"\r\n\r\nv\r\n--B--\r\n"},
+        {"no name", {{"", "v", "", ""}}, "B", "--B\r\nContent-Disposition: form-data\r\n\r\nv\r\n--B--\r\n"},
+        {"no sections: the closing delimiter", {}, "B", "--B--\r\n"},
+        {"the whole boundary set", {}, "09AZaz'()+_,-./:=? x", "--09AZaz'()+_,-./:=? x--\r\n"},
+        {"an empty boundary", {}, "", ""},
+        {"a boundary of 71", {}, std::string(71, 'b'), ""},
+        {"a boundary ending in a space", {}, "b ", ""},
+        {"a boundary with ';'", {}, "a;b", ""},
+        {"a content type with a line break", {{"a", "1", "", "text/plain\r\nX-Injected: 1"}}, "B", ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::string out = "untouched";
+        const bool encoded = quarnapi::EncodeFormSections(c.sections, c.boundary, out);
+        EXPECT_EQ(encoded, !c.body.empty());
+        EXPECT_EQ(out, encoded ? c.body : std::string("untouched"));
+    }
+    EXPECT_TRUE(quarnapi::IsValidMultipartBoundary(std::string(70, 'b')));
+
+    struct Type
+    {
+        const char* boundary;
+        const char* contentType;
+    };
+    const Type types[] = {
+        {"abcXYZ019", "multipart/form-data; boundary=abcXYZ019"},
+        {"a'+_-.", "multipart/form-data; boundary=a'+_-."},
+        {"a b", "multipart/form-data; boundary=\"a b\""},
+        {"x:y", "multipart/form-data; boundary=\"x:y\""},
+        {"(p)", "multipart/form-data; boundary=\"(p)\""},
+    };
+    for (const Type& t : types)
+        EXPECT_EQ(quarnapi::MultipartFormContentType(t.boundary), t.contentType) << t.boundary;
+}
+
+TEST_F(ScriptingAPI_WebRequest, FormSectionsArePostedAsMultipartFormData)
+{
+    webtest::Server server([](const webtest::SeenRequest& request) {
+        webtest::Reply reply;
+        reply.body = request.method + "|" + request.Header("Content-Type") + "|" + request.body;
+        return reply;
+    });
+    auto section = [](const char* name, const std::string& data, const char* fileName, const char* type) {
+        apitest::TestFormSection* s = mr::New<apitest::TestFormSection>();
+        s->name = Text(name);
+        s->data = static_cast<ManagedArrayOf<uint8_t>*>(mr::ArrayNew(mr::ClassOf<uint8_t>(), static_cast<int32_t>(data.size())));
+        std::memcpy(s->data->Data(), data.data(), data.size());
+        s->fileName = fileName != nullptr ? Text(fileName) : nullptr;
+        s->contentType = type != nullptr ? Text(type) : nullptr;
+        return s;
+    };
+    auto* sections = mr::New<System::Collections::Generic::List<net::IFormSection*>>();
+    sections->Add(reinterpret_cast<net::IFormSection*>(section("level", "12", nullptr, nullptr)));
+    sections->Add(reinterpret_cast<net::IFormSection*>(section("save", "{}", "save.json", "application/json")));
+
+    // The boundary drawn by MakeBoundary.
+    net::QuarnWebRequest* request = net::QuarnWebRequest::PostSections(Text(server.URL("/upload")), sections);
+    request->Send();
+    ASSERT_TRUE(WaitUntilDone(request));
+    const std::string reply = BufferOf(request);
+    const std::string prefix = "POST|multipart/form-data; boundary=";
+    ASSERT_EQ(reply.substr(0, prefix.size()), prefix);
+    const std::string boundary = reply.substr(prefix.size(), 40);
+    EXPECT_EQ(reply.substr(prefix.size() + 40, 1), "|");
+    EXPECT_EQ(reply.substr(prefix.size() + 41),
+              "--" + boundary + "\r\nContent-Disposition: form-data; name=\"level\"\r\n\r\n12\r\n--" + boundary +
+                  "\r\nContent-Disposition: form-data; name=\"save\"; filename=\"save.json\"\r\nContent-Type: "
+                  "application/json\r\n\r\n{}\r\n--" +
+                  boundary + "--\r\n");
+    request->Dispose();
+
+    // A boundary of the script's; the same body through SerializeFormSections.
+    ManagedArrayOf<uint8_t>* own = static_cast<ManagedArrayOf<uint8_t>*>(mr::ArrayNew(mr::ClassOf<uint8_t>(), 3));
+    std::memcpy(own->Data(), "a b", 3);
+    ManagedArrayOf<uint8_t>* body = net::QuarnWebRequest::SerializeFormSections(sections, own);
+    const std::string text(reinterpret_cast<const char*>(body->Data()), static_cast<size_t>(body->length));
+    EXPECT_EQ(text.substr(0, 7), "--a b\r\n");
+    EXPECT_EQ(text.substr(text.size() - 9), "--a b--\r\n");
+    net::QuarnWebRequest* quoted = net::QuarnWebRequest::PostSections(Text(server.URL("/upload")), sections, own);
+    quoted->Send();
+    ASSERT_TRUE(WaitUntilDone(quoted));
+    EXPECT_EQ(BufferOf(quoted).substr(0, prefix.size() + 6), prefix + "\"a b\"|");
+    quoted->Dispose();
+
+    // Refusals.
+    ManagedArrayOf<uint8_t>* bad = static_cast<ManagedArrayOf<uint8_t>*>(mr::ArrayNew(mr::ClassOf<uint8_t>(), 0));
+    EXPECT_EQ(Raised([&] { net::QuarnWebRequest::SerializeFormSections(sections, bad); }).substr(0, 35),
+              "ArgumentException: Cannot encode fo");
+    sections->Add(reinterpret_cast<net::IFormSection*>(section("x", "1", nullptr, "text/plain\nX-Injected: 1")));
+    EXPECT_EQ(Raised([&] { net::QuarnWebRequest::PostSections(Text(server.URL("/upload")), sections); }).substr(0, 35),
+              "ArgumentException: Cannot encode fo");
+    EXPECT_EQ(Raised([&] { net::QuarnWebRequest::PostSections(Text(server.URL("/upload")), nullptr); }).substr(0, 22),
+              "NullReferenceException");
 }

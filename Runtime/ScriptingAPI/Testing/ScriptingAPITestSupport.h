@@ -103,6 +103,7 @@ struct LookalikeTransform : QuarnEngine::Component {};
 typedef System::Collections::Generic::List<QuarnEngine::Component*> ComponentList;
 typedef System::Collections::Generic::List<MarkedScript*> MarkedList;
 void AddGameObjectTestClasses(mr::AssemblyBuilder& assembly);
+void AddWebRequestTestClasses(mr::AssemblyBuilder& assembly);
 // The coroutine script of the coroutine tests (CoroutineBindingsTests.cpp).
 void AddCoroutineTestClasses(mr::AssemblyBuilder& assembly);
 // Classes of the script Collision2D's layout (Collision2DRecordsTests.cpp).
