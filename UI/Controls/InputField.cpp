@@ -10,6 +10,7 @@
 #include "ScriptingAPI/ManagedCanvas.h"
 #include "ScriptingAPI/ManagedGUI.h"
 #include "ScriptingAPI/ManagedMesh.h"
+#include "ScriptingAPI/ManagedPhysics.h"
 #include "ScriptingAPI/ManagedText.h"
 #include "ScriptingAPI/ScriptingAttributes.h"
 #include "ScriptingAPI/SmallRuntimeClasses.h"
@@ -1044,6 +1045,30 @@ int32_t InputField::PreviousWordStart()
     return 0;
 }
 
+Vector2 InputField::ScreenPointToLabelLocal(Vector2 screenPoint)
+{
+    if (m_TextLabel == nullptr)
+        mr::RaiseNullReference();
+    Canvas* canvas = m_TextLabel->GetCanvas();
+    if (!FieldAlive(canvas))
+        return screenPoint;
+    Transform* label = m_TextLabel->get_transform();
+    if (canvas->get_renderMode() == RenderMode::ScreenSpaceOverlay)
+    {
+        const Vector3 local = label->InverseTransformPoint(Vector3(screenPoint.x, screenPoint.y, 0.0f));
+        return Vector2(local.x, local.y);
+    }
+    Camera* camera = canvas->get_worldCamera();
+    if (!FieldAlive(camera))
+        return Vector2(0.0f, 0.0f);
+    const Ray ray = camera->ScreenPointToRay(Vector3(screenPoint.x, screenPoint.y, 0.0f));
+    const Plane plane(label->TransformDirection(0.0f, 0.0f, 1.0f), label->get_position());
+    float enter = 0.0f;
+    plane.Raycast(ray, enter);
+    const Vector3 local = label->InverseTransformPoint(ray.GetPoint(enter));
+    return Vector2(local.x, local.y);
+}
+
 void AddInputFieldClasses(mr::AssemblyBuilder& assembly)
 {
     assembly.Add<FieldContentKind>();
@@ -1192,6 +1217,9 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::UI::InputField)
         .Attribute<System::ObsoleteAttribute>("onValueChange has been renamed to onValueChanged");
     builder.Method("GetOnValidateInput", &F::GetOnValidateInput).Method("SetOnValidateInput", &F::SetOnValidateInput);
     builder.Method("GetReadOnly", &F::GetReadOnly).Method("SetReadOnly", &F::SetReadOnly);
+    builder.Method("ScreenPointToLabelLocal", &F::ScreenPointToLabelLocal, kMethodAttrFamily)
+        .Attribute<System::ObsoleteAttribute>(
+            "This function is no longer used. Please use RectTransformUtility.ScreenPointToLocalPointInRectangle() instead.");
     builder.Method("IsFocused", &F::IsFocused).Method("WasCancelled", &F::WasCancelled).Method("IsMultiLine", &F::IsMultiLine);
     builder.Method("GetCaretPosition", &F::GetCaretPosition).Method("SetCaretPosition", &F::SetCaretPosition);
     builder.Method("GetSelectionAnchor", &F::GetSelectionAnchor).Method("SetSelectionAnchor", &F::SetSelectionAnchor);

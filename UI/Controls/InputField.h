@@ -319,6 +319,12 @@ struct InputField : Selectable
     static void OnEnableHook(UIComponent* self);
     static void OnDisableHook(UIComponent* self);
 
+    // Obsolete, not used by the field: the screen point in the label's
+    // local space (overlay canvas: the label's inverse transform; another
+    // mode with a world camera: the camera's ray met with the label's plane;
+    // without one (0, 0)); unchanged when the label has no canvas.
+    Vector2 ScreenPointToLabelLocal(Vector2 screenPoint);
+
     // Obsolete alias of GetOnValueChanged.
     InputFieldTextEvent* GetOnValueChange() const { return m_OnValueChanged; }
     void SetOnValueChange(InputFieldTextEvent* value) { SetOnValueChanged(value); }

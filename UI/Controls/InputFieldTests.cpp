@@ -683,3 +683,41 @@ TEST_F(UI_InputField, TheKeyboardOpensWithTheFieldsKindAndTraits)
         scene->world->DestroyNow(field->get_gameObject());
     }
 }
+
+TEST_F(UI_InputField, PlatformsDecideTheInputLineAndActivationOnSelect)
+{
+    struct Case
+    {
+        int32_t platform;
+        bool hideMobileInput;
+        bool hides;
+        bool activatesOnSelect;
+    };
+    const Case cases[] = {
+        {8, false, false, true},  {8, true, true, true},   {11, false, false, true}, {23, true, true, true},
+        {31, false, false, false}, {31, true, true, false}, {2, false, true, true},   {0, false, true, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.platform);
+        EXPECT_EQ(InputField::HidesInputLine(c.platform, ::Bool::From(c.hideMobileInput)).IsTrue(), c.hides);
+        EXPECT_EQ(InputField::ActivatesOnSelect(c.platform).IsTrue(), c.activatesOnSelect);
+    }
+    EXPECT_TRUE(InputField::EditsInPlace().IsTrue()) << "the test's desktop platform has no on-screen keyboard";
+    ApplicationSetReportedPlatformForTests(kDevicePlatform);
+    EXPECT_FALSE(InputField::EditsInPlace().IsTrue());
+}
+
+TEST_F(UI_InputField, TheObsoleteScreenPointMappingUsesTheLabelsOverlayTransform)
+{
+    InputField* field = MakeField("abc");
+    // The field's label stands on the field's centre, the screen's middle.
+    const Vector2 local = field->ScreenPointToLabelLocal(Vector2(170.0f, 245.0f));
+    EXPECT_NEAR(local.x, 10.0f, 1e-3f);
+    EXPECT_NEAR(local.y, 5.0f, 1e-3f);
+    // A label without a canvas gives the point back.
+    label->get_transform()->SetParent(nullptr);
+    const Vector2 same = field->ScreenPointToLabelLocal(Vector2(170.0f, 245.0f));
+    EXPECT_EQ(same.x, 170.0f);
+    EXPECT_EQ(same.y, 245.0f);
+}
