@@ -519,14 +519,21 @@ void RectOffsetSetTop(ManagedObject* self, int32_t value) { Offset(self).m_Top =
 int32_t RectOffsetGetBottom(ManagedObject* self) { return Offset(self).m_Bottom; }
 void RectOffsetSetBottom(ManagedObject* self, int32_t value) { Offset(self).m_Bottom = value; }
 
+// Sides read from scene data may be anything: their sum wraps as managed
+// integer arithmetic does.
+static int32_t WrappingSum(int32_t a, int32_t b)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+
 int32_t RectOffsetGetHorizontal(ManagedObject* self)
 {
     const RectOffset& offset = Offset(self);
-    return offset.m_Left + offset.m_Right;
+    return WrappingSum(offset.m_Left, offset.m_Right);
 }
 
 int32_t RectOffsetGetVertical(ManagedObject* self)
 {
     const RectOffset& offset = Offset(self);
-    return offset.m_Top + offset.m_Bottom;
+    return WrappingSum(offset.m_Top, offset.m_Bottom);
 }

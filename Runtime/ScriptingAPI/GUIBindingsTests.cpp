@@ -162,6 +162,10 @@ TEST_F(ScriptingAPI_GUIStyles, OffsetsSumTheirSidesAndIndicesOutsideTheRecordAre
     EXPECT_EQ(offset->get_horizontal(), 7);
     EXPECT_EQ(offset->get_vertical(), 11);
     EXPECT_EQ(Utf8(offset->ToString()), "RectOffset (l:3 r:4 t:5 b:6)");
+    // Sides past the integer range (loaded data) wrap as managed sums do.
+    qe::RectOffset* huge = NewOffset(INT32_MAX, 2, INT32_MIN, -1);
+    EXPECT_EQ(huge->get_horizontal(), INT32_MIN + 1);
+    EXPECT_EQ(huge->get_vertical(), INT32_MAX);
 
     qe::GUIStyle* style = NewStyle();
     for (int32_t index : {-1, 8})
