@@ -16,6 +16,9 @@ constexpr size_t kSignatureProbeBytes = 13;
 bool BeginsWithArchiveSignature(const uint8_t* bytes, size_t size)
 {
     const size_t probe = size < kSignatureProbeBytes ? size : kSignatureProbeBytes;
+    // An empty download has no bytes at all (its data may be null).
+    if (bytes == nullptr || probe == 0)
+        return false;
     const void* zero = std::memchr(bytes, 0, probe);
     if (zero == nullptr)
         return false;
