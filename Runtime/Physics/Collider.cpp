@@ -171,6 +171,17 @@ void Collider::Deactivate(int32_t kind)
     m_IgnoredColliders.clear_dealloc();
 }
 
+void Collider::WillUnregister()
+{
+    PhysicsManager::RemoveTriggerPairsOfCollider(this);
+    Cleanup();
+    dynamic_array<Collider*> ignored(m_IgnoredColliders);
+    for (Collider* other : ignored)
+        other->SetIgnoreCollision(this, false);
+    m_IgnoredColliders.clear_dealloc();
+    Super::WillUnregister();
+}
+
 void Collider::SetEnabled(bool enabled)
 {
     if (enabled == m_Enabled)

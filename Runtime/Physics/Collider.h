@@ -54,7 +54,7 @@ public:
     };
 
     Collider(MemoryLabel label, ObjectCreationMode mode);
-    // The shape is already gone (Deactivate ran).
+    // The shape is already gone (Deactivate or WillUnregister ran).
     ~Collider() override;
 
     // With the game object inactive or the collider disabled: no shape.
@@ -64,6 +64,11 @@ public:
     // Trigger pairs ended without exit messages, the shape released, and
     // this collider taken off every ignore list it is on.
     void Deactivate(int32_t kind) override;
+    // The same, on the thread that unregisters it, never where the object is
+    // freed (the batch-delete thread): a collider destroyed without its
+    // deactivation (its game object inactive) leaves the kit and the other
+    // colliders' lists there.
+    void WillUnregister() override;
     // A shape on a static actor takes the new report request (a body's
     // shapes are re-tagged by the body).
     void MessageInterestChanged(uint32_t mask) override;

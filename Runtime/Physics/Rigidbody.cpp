@@ -90,9 +90,21 @@ Rigidbody::Rigidbody(MemoryLabel label, ObjectCreationMode mode)
 
 Rigidbody::~Rigidbody()
 {
+    if (m_Actor != nullptr)
+    {
+        GameObject* gameObject = GetGameObjectPtr();
+        DestroyActor(gameObject != nullptr && gameObject->IsActive());
+    }
+    if (m_DepthBucket >= 0)
+        PhysicsManager::RemoveFromDepthList(*this);
+}
+
+void Rigidbody::WillUnregister()
+{
     GameObject* gameObject = GetGameObjectPtr();
     DestroyActor(gameObject != nullptr && gameObject->IsActive());
     PhysicsManager::RemoveFromDepthList(*this);
+    Super::WillUnregister();
 }
 
 template<class TransferFunction>

@@ -64,8 +64,8 @@ public:
     };
 
     Rigidbody(MemoryLabel label, ObjectCreationMode mode);
-    // Releases the actor; colliders left on an active game object create
-    // their shapes again without this body.
+    // Releases the actor if unregistering did not (an object freed without
+    // being unregistered).
     ~Rigidbody() override;
 
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
@@ -79,6 +79,10 @@ public:
     // Trigger pairs dropped without exit messages; the actor leaves the
     // scene (kept, unless the game object is being destroyed).
     void Deactivate(int32_t kind) override;
+    // Releases the actor on the thread that unregisters it, never where the
+    // object is freed (the batch-delete thread): colliders left on an active
+    // game object create their shapes again without this body.
+    void WillUnregister() override;
 
     // Creates the actor, or re-creates it when its membership of the scene
     // has to change.

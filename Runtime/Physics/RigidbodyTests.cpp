@@ -10,6 +10,7 @@
 #include "Runtime/Core/Testing/LogCapture.h"
 #include "Runtime/Physics/Testing/PhysicsTestSupport.h"
 #include "Runtime/Player/Services/Testing/SettingsTestSupport.h"
+#include "Runtime/Serialize/BatchDelete.h"
 #include "Runtime/Serialize/SerializeTestHelpers.h"
 #include "Runtime/Serialize/TypeTree.h"
 
@@ -20,6 +21,23 @@ using physicstest::PhysicsComponentTest;
 
 class Physics_Rigidbody : public PhysicsComponentTest
 {
+};
+
+PxU32 SceneActorCount()
+{
+    return GetPxScene()->getNbActors(PxActorTypeSelectionFlag::eRIGID_STATIC) +
+           GetPxScene()->getNbActors(PxActorTypeSelectionFlag::eRIGID_DYNAMIC);
+}
+
+class Physics_BatchDelete : public PhysicsComponentTest
+{
+protected:
+    void TearDown() override
+    {
+        SetBatchDeleteListener(nullptr, nullptr);
+        StopBatchDeleteThread();
+        PhysicsComponentTest::TearDown();
+    }
 };
 
 struct RigidbodyV1
@@ -315,4 +333,71 @@ TEST_F(Physics_Rigidbody, TheModuleInterfaceAnswersACollidersMaterial)
     EXPECT_EQ(physics.GetColliderMaterial(*box), box->GetMaterial().GetInstanceID());
     EXPECT_EQ(physics.GetColliderMaterial(*box), 0);
     EXPECT_EQ(physics.GetColliderMaterial(*body), 0) << "a body is no collider";
+}
+
+TEST_F(Physics_BatchDelete, ADestroyedLevelLeavesTheSceneAndTheIgnoreListsBeforeTheDeleteThreadFreesIt)
+{
+    // What the batch-delete thread frees must already be out of the kit's
+    // scene and of other colliders' lists when it is handed over: the main
+    // thread goes on changing both meanwhile.
+    Transform* ground = MakeNode("ground", Vector3f(0.0f, -0.5f, 0.0f));
+    BoxCollider* groundBox = Add<BoxCollider>(*ground, [](BoxCollider& b) { b.SetSize(Vector3f(50.0f, 1.0f, 50.0f)); });
+    struct Seen
+    {
+        PxU32 actorsAtHandOver = 0;
+        bool groundStillIgnores = false;
+        BoxCollider* ground = nullptr;
+        BoxCollider* sleeper = nullptr;
+        int batches = 0;
+    } seen;
+    seen.ground = groundBox;
+    SetBatchDeleteListener(
+        [](int32_t, void* data) {
+            Seen& s = *static_cast<Seen*>(data);
+            s.actorsAtHandOver = SceneActorCount();
+            s.groundStillIgnores = s.ground->IsIgnoring(s.sleeper);
+            ++s.batches;
+        },
+        &seen);
+
+    constexpr int kRounds = 12;
+    constexpr int kBodies = 8;
+    for (int round = 0; round < kRounds; ++round)
+    {
+        SCOPED_TRACE(round);
+        // The first round frees on this thread (no delete thread yet), the
+        // others on the delete thread.
+        if (round == 1)
+            StartBatchDeleteThread();
+        Transform* level = MakeNode("level");
+        for (int i = 0; i < kBodies; ++i)
+        {
+            Transform* node = MakeNode("crate", Vector3f(static_cast<float>(i) * 2.0f, 2.0f, 0.0f), level);
+            Add<Rigidbody>(*node);
+            Add<BoxCollider>(*node);
+        }
+        // A body and collider under an inactive game object: never
+        // deactivated, ignored by the ground.
+        Transform* asleep = MakeNode("asleep", Vector3f(0.0f, 5.0f, 0.0f), level, false);
+        Add<Rigidbody>(*asleep);
+        seen.sleeper = Add<BoxCollider>(*asleep);
+        groundBox->SetIgnoreCollision(seen.sleeper, true);
+        seen.sleeper->SetIgnoreCollision(groundBox, true);
+        Step(2);
+        ASSERT_EQ(SceneActorCount(),
+                  static_cast<PxU32>(1 + kBodies));
+
+        const int batchesBefore = seen.batches;
+        DestroyObjectWithChecks(&level->GetGameObject());
+        ASSERT_GT(seen.batches, batchesBefore);
+        EXPECT_EQ(seen.actorsAtHandOver, 1u) << "only the ground's actor is left when the level is handed over";
+        EXPECT_FALSE(seen.groundStillIgnores);
+
+        // While the thread frees that level: static colliders come and go.
+        for (int i = 0; i < 4; ++i)
+            DestroyObjectWithChecks(Add<BoxCollider>(*MakeNode("post", Vector3f(-5.0f, 0.0f, static_cast<float>(i)))));
+        Step();
+    }
+    StopBatchDeleteThread();
+    EXPECT_EQ(SceneActorCount(), 1u);
 }
