@@ -5,6 +5,7 @@
 
 #include <dlfcn.h>
 #include <sched.h>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -13,7 +14,9 @@
 
 namespace
 {
-    pthread_t s_MainThreadID;
+    // Recorded again by each start-up step that may be the first to run,
+    // while threads started before it already ask.
+    std::atomic<pthread_t> s_MainThreadID{};
     [[maybe_unused]] const bool s_MainThreadRecorded = (Thread::SetMainThreadID(), true);
 
     int s_PriorityApplyCount = 0;
@@ -252,15 +255,15 @@ bool Thread::EqualsCurrentThreadID(ThreadID id)
 
 void Thread::SetMainThreadID()
 {
-    s_MainThreadID = pthread_self();
+    s_MainThreadID.store(pthread_self(), std::memory_order_relaxed);
 }
 
 Thread::ThreadID Thread::GetMainThreadID()
 {
-    return s_MainThreadID;
+    return s_MainThreadID.load(std::memory_order_relaxed);
 }
 
 bool Thread::CurrentThreadIsMainThread()
 {
-    return pthread_equal(s_MainThreadID, pthread_self()) != 0;
+    return pthread_equal(s_MainThreadID.load(std::memory_order_relaxed), pthread_self()) != 0;
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -322,6 +323,42 @@ TEST(Core_Thread, SetMainThreadIDRecordsTheCaller)
 
     EXPECT_TRUE(context.mainInside);
     EXPECT_FALSE(mainWhileOtherRecorded);
+    EXPECT_TRUE(Thread::CurrentThreadIsMainThread());
+}
+
+TEST(Core_Thread, TheMainThreadRecordedAgainWhileOtherThreadsAskIsSeenByAll)
+{
+    // Start-up records the main thread in more than one step, after threads
+    // of its own have started and ask who the main thread is.
+    struct Context
+    {
+        Semaphore started;
+        std::atomic<bool> stop{false};
+        std::atomic<int> sawMain{0};
+    } context;
+    constexpr int kThreads = 4;
+    Thread threads[kThreads];
+    for (Thread& thread : threads)
+    {
+        thread.Run([](void* userData) -> void* {
+            Context* c = static_cast<Context*>(userData);
+            c->started.Signal();
+            for (int i = 0; i < 20000 && !c->stop.load(std::memory_order_relaxed); ++i)
+            {
+                if (Thread::CurrentThreadIsMainThread())
+                    c->sawMain.fetch_add(1, std::memory_order_relaxed);
+            }
+            return nullptr;
+        }, &context);
+    }
+    for (int i = 0; i < kThreads; ++i)
+        context.started.WaitForSignal();
+    for (int i = 0; i < 20000; ++i)
+        Thread::SetMainThreadID();
+    context.stop.store(true, std::memory_order_relaxed);
+    for (Thread& thread : threads)
+        thread.WaitForExit();
+    EXPECT_EQ(context.sawMain.load(), 0);
     EXPECT_TRUE(Thread::CurrentThreadIsMainThread());
 }
 
