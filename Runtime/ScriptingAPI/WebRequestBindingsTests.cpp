@@ -77,6 +77,8 @@ protected:
     }
     void TearDown() override
     {
+        // The workers finish what released requests still do first.
+        ShutdownWebRequestModule();
         SetShellWWWEngineCallbacks(m_Previous);
         SetScriptingBridge(m_PreviousBridge);
     }

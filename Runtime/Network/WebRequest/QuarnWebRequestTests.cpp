@@ -60,6 +60,10 @@ protected:
     }
     void TearDown() override
     {
+        // The workers finish what requests released last still do (their
+        // records are freed on a worker) before the next test or the
+        // process's end takes the memory manager down.
+        ShutdownWebRequestModule();
         SetWebRequestRedirectResolver(m_PreviousResolver);
         SetShellWWWEngineCallbacks(m_PreviousCallbacks);
     }
