@@ -6,6 +6,7 @@
 #include "Runtime/Particles/InitialModule.h"
 #include "Runtime/Particles/RotationModules.h"
 #include "Runtime/Particles/SizeModules.h"
+#include "Runtime/Particles/SubModule.h"
 #include "Runtime/Particles/Testing/ParticleTestSupport.h"
 #include "Runtime/Particles/UVModule.h"
 #include "Runtime/Particles/VelocityModule.h"
@@ -126,9 +127,8 @@ TEST_F(Particles_ParticleSystemUpdate, TimeWrapsOncePerStep)
 
 TEST_F(Particles_ParticleSystemUpdate, ANonLoopingSystemStopsInItsEndStepAndEmitsNothingThere)
 {
-    TestParticleEmitter emitter;
-    emitter.rate = 100.0f;
-    ParticleSystem* system = world->AddSystem(*world->MakeNode("once"), &emitter, [](ParticleSystem& s) {
+    ParticleSystem* system = world->AddModuleSystem(*world->MakeNode("once"), [](ParticleSystem& s) {
+        s.GetEmissionModule().rate.scalar = 100.0f;
         s.GetMainSettings().lengthInSec = 1.0f;
         s.GetMainSettings().looping = false;
     });
@@ -146,9 +146,8 @@ TEST_F(Particles_ParticleSystemUpdate, ANonLoopingSystemStopsInItsEndStepAndEmit
 
 TEST_F(Particles_ParticleSystemUpdate, AStartDelayAbsorbsTimeAtTimeZero)
 {
-    TestParticleEmitter emitter;
-    emitter.rate = 100.0f;
-    ParticleSystem* system = world->AddSystem(*world->MakeNode("delay"), &emitter, [](ParticleSystem& s) {
+    ParticleSystem* system = world->AddModuleSystem(*world->MakeNode("delay"), [](ParticleSystem& s) {
+        s.GetEmissionModule().rate.scalar = 100.0f;
         s.SetStartDelay(0.5f);
     });
     for (int i = 0; i < 5; ++i)
@@ -274,15 +273,13 @@ TEST_F(Particles_ParticleSystemUpdate, OptionalArraysFollowTheModules)
 
 TEST_F(Particles_ParticleSystemUpdate, SubEmitterSnapshotsEstimateAndHandOver)
 {
-    TestParticleEmitter childEmitter;
-    childEmitter.positionJitter = 0.0f;
-    ParticleSystem* child = world->AddSystem(*world->MakeNode("child"), &childEmitter, [](ParticleSystem& s) {
+    ParticleSystem* child = world->AddModuleSystem(*world->MakeNode("child"), [](ParticleSystem& s) {
         s.GetMainSettings().playOnAwake = false;
     });
-    TestParticleEmitter parentEmitter;
-    parentEmitter.subEmitters[kParticleSubEmitterBirth][0] = child;
-    ParticleSystem* parent = world->AddSystem(*world->MakeNode("parent"), &parentEmitter, [](ParticleSystem& s) {
-        s.GetModule(kParticleSubModule).enabled = true;
+    ParticleSystem* parent = world->AddModuleSystem(*world->MakeNode("parent"), [child](ParticleSystem& s) {
+        SubModule& sub = static_cast<SubModule&>(s.GetModule(kParticleSubModule));
+        sub.enabled = true;
+        sub.subEmitterBirth = PPtr<ParticleSystem>(child);
     });
 
     parent->PrepareUpdate(0.02f);
@@ -322,7 +319,7 @@ TEST_F(Particles_ParticleSystemUpdate, SubEmitterSnapshotsEstimateAndHandOver)
     parent->ReleaseUpdateData();
 
     // A huge rate caps the estimate at 1024.
-    childEmitter.rate = 1.0e6f;
+    child->GetEmissionModule().rate.scalar = 1.0e6f;
     EXPECT_EQ(child->EstimateSubEmitterRequests(2, 0.1f), 1024u);
 }
 

@@ -4,6 +4,7 @@
 
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Meshes/Renderer/BaseRenderer.h"
+#include "Runtime/Particles/SubModule.h"
 #include "Runtime/Particles/Testing/ParticleTestSupport.h"
 #include "Runtime/Player/Services/ModuleInterfaces.h"
 
@@ -11,7 +12,6 @@ namespace
 {
 using particlestest::ParticleTest;
 using particlestest::ParticleWorld;
-using particlestest::TestParticleEmitter;
 
 class Particles_ParticlesModule : public ParticleTest
 {
@@ -191,14 +191,13 @@ TEST_F(Particles_ParticlesModule, CollisionSystemsAreDoneWhenTheBeginHookReturns
 
 TEST_F(Particles_ParticlesModule, ASyncAtDeltaZeroSkipsTheFinishButFreesTheUpdateData)
 {
-    TestParticleEmitter child;
-    ParticleSystem* sub = world->AddSystem(*world->MakeNode("sub"), &child, [](ParticleSystem& s) {
+    ParticleSystem* sub = world->AddModuleSystem(*world->MakeNode("sub"), [](ParticleSystem& s) {
         s.GetMainSettings().playOnAwake = false;
     });
-    TestParticleEmitter emitter;
-    emitter.subEmitters[kParticleSubEmitterDeath][0] = sub;
-    ParticleSystem* system = world->AddSystem(*world->MakeNode("parent"), &emitter, [](ParticleSystem& s) {
-        s.GetModule(kParticleSubModule).enabled = true;
+    ParticleSystem* system = world->AddModuleSystem(*world->MakeNode("parent"), [sub](ParticleSystem& s) {
+        SubModule& references = static_cast<SubModule&>(s.GetModule(kParticleSubModule));
+        references.enabled = true;
+        references.subEmitterDeath = PPtr<ParticleSystem>(sub);
     });
     system->GetState().transformChangePending = true;
     particlestest::TestClock().deltaTime = 0.05f;
