@@ -881,7 +881,142 @@ PAIRS = [
     # a GUI pass per component and event, without the module's dispatch.
     ("ScriptingAPIBenchmarks", "BM_GUIDispatch_FrameOf50ComponentsThroughTheModule",
      "BM_GUIDispatch_FrameOf50ComponentsRunDirectly", 1.5, "time"),
+    # Quaternion.Euler and LookRotation through their wrappers (the degrees conversion, the
+    # filled slot, the native body) against the engine's routines called directly, and 10^6
+    # Random.Range draws through the wrapper against the same draws and blend written as one
+    # xorshift loop over local state (the call through the filled slot per draw is the
+    # wrapper's share).
+    ("ScriptingAPIBenchmarks", "BM_Math_EulerThroughWrapper", "BM_Math_EulerEngineDirect", 1.5, "time"),
+    ("ScriptingAPIBenchmarks", "BM_Math_LookRotationThroughWrapper", "BM_Math_LookRotationEngineDirect", 3.0, "time"),
+    ("ScriptingAPIBenchmarks", "BM_Math_RandomRangeThroughWrapper", "BM_Math_RandomRangePlainXorshift", 8.0, "time"),
+    # Image conversions of a 2048 x 2048 RGB565 image against a memcpy of the same bytes: one
+    # row converter per row into RGB24, and the chained conversion into RGBA32 (each pixel's
+    # channels unpacked, widened and stored, which the copy does not do).
+    ("TexturesBenchmarks", "BM_ImageConversion_RGB565ToRGB24", "BM_ImageConversion_MemcpySameBytes", 35.0, "time"),
+    ("TexturesBenchmarks", "BM_ImageConversion_RGB565ToRGBA32Chained", "BM_ImageConversion_MemcpySameBytes", 55.0, "time"),
+    # PNG encoding of a screenshot-like 1024 frame at zlib level 6 against level 1: the
+    # compressor's deeper match search is the difference.
+    ("TexturesBenchmarks", "BM_PNGEncoding_Screenshot1024/6", "BM_PNGEncoding_Screenshot1024/1", 8.0, "time"),
+    # Image scaling of RGBA32 and RGB565 images: the fixed-point bilinear mode (2) against
+    # stb_image_resize (3) on the same image and size; the fixed-point path must stay faster.
+    ("TexturesBenchmarks", "BM_ImageScaling_RGBA32/mode:2/size:1024", "BM_ImageScaling_RGBA32/mode:3/size:1024", 0.3, "time"),
+    ("TexturesBenchmarks", "BM_ImageScaling_RGBA32/mode:2/size:2560", "BM_ImageScaling_RGBA32/mode:3/size:2560", 0.8, "time"),
+    ("TexturesBenchmarks", "BM_ImageScaling_RGB565Half/mode:2", "BM_ImageScaling_RGB565Half/mode:3", 0.2, "time"),
+    # Surface-owner lookups (hits and misses) in the render textures' open-addressing map against
+    # std::unordered_map on the same keys. Measured 2.7, 4.0 and 5.9 times the standard map's time
+    # at 8, 64 and 1,024 entries: the limits hold those figures; the map does not beat the
+    # standard one on these keys.
+    ("TexturesBenchmarks", "SurfaceOwnerMapLookup/8", "UnorderedMapLookup/8", 5.0, "time"),
+    ("TexturesBenchmarks", "SurfaceOwnerMapLookup/64", "UnorderedMapLookup/64", 7.0, "time"),
+    ("TexturesBenchmarks", "SurfaceOwnerMapLookup/1024", "UnorderedMapLookup/1024", 10.0, "time"),
+    # The anisotropic mode change of a quality-level change over 10,000 textures (each found
+    # through the object registry and clamping its anisotropy) against the same number of
+    # sampler calls made straight to the null device.
+    ("TexturesBenchmarks", "BM_SetAnisotropicModeOverAllTextures", "BM_DirectSamplerCallsForAllTextures", 25.0, "time"),
+    # ETC2 RGBA decoding of a 1024 x 1024 image against a memcpy of its decoded output: every
+    # 4 x 4 block's mode, colours and alpha decoded.
+    ("TexturesBenchmarks", "BM_TextureDecompression_ETC2RGBA1024", "BM_TextureDecompression_MemcpyOfTheOutput", 130.0, "time"),
+    # Making a pass current at steady state on the null device against the device calls it
+    # makes, and the same on a device applying prepared parameters (one temporary parameter
+    # buffer filled per call); parsing a 1 MB shader text against its scanner alone; a cached
+    # variant choice against the full search over 256 variants; a property found by the
+    # sheet's linear scan against a hash map of the same keys; the sheet hash (three chained
+    # passes) against one pass over the same bytes.
+    ("ShadersBenchmarks", "BM_MakeCurrent", "BM_MakeCurrentDeviceCallsOnly", 9.0, "time"),
+    ("ShadersBenchmarks", "BM_MakeCurrentPreparedParameters", "BM_MakeCurrentDeviceCallsOnly", 40.0, "time"),
+    ("ShadersBenchmarks", "BM_ParseShaderText", "BM_ScanShaderTextOnly", 2.5, "time"),
+    ("ShadersBenchmarks", "BM_GetMatchingSubProgramCached", "BM_FindBestSubProgram", 0.01, "time"),
+    ("ShadersBenchmarks", "BM_FindShaderVectorInSheet", "BM_FindVectorInHashMap", 12.0, "time"),
+    ("ShadersBenchmarks", "BM_SheetComputeHash", "BM_MurmurHash2AOnePass", 2.0, "time"),
+    # 100,000 points through WorldToScreenPoint and ScreenPointToRay against the bare
+    # clip-matrix products and divides they are built on (the conversions also build the
+    # viewport and, for the ray, unproject two points and normalise); the light-probe walk
+    # started from the previous result against the same queries started from a random cell.
+    ("CameraBenchmarks", "BM_WorldToScreenPoint", "BM_BareClipProducts", 12.0, "time"),
+    ("CameraBenchmarks", "BM_ScreenPointToRay", "BM_BareClipProducts", 32.0, "time"),
+    ("CameraBenchmarks", "BM_WalkFromPreviousCell", "BM_WalkFromRandomCell", 0.1, "time"),
+    # Archive reads through the reader's block cache against the codecs decoding the same bytes
+    # directly, in throughput: LZ4 chunks read from the cache, one streamed LZMA block cold (the
+    # whole stream decoded) and cached.
+    ("FilesBenchmarks", "BM_ArchiveLz4ChunksCached", "BM_Lz4DecodeDirect", 0.5, "rate"),
+    ("FilesBenchmarks", "BM_ArchiveLzmaStreamedCold", "BM_LzmaDecodeDirect", 0.7, "rate"),
+    ("FilesBenchmarks", "BM_ArchiveLzmaStreamedCached", "BM_LzmaDecodeDirect", 50.0, "rate"),
+    # The ring-buffer memory file between a producer and a consumer thread with the default
+    # four-block limit against unbounded, in throughput: the bounded producer waits for the
+    # consumer's releases.
+    ("FilesBenchmarks", "BM_RingBufferBounded/writeBytes:4096/real_time", "BM_RingBufferUnbounded/writeBytes:4096/real_time", 0.3, "rate"),
+    ("FilesBenchmarks", "BM_RingBufferBounded/writeBytes:32768/real_time", "BM_RingBufferUnbounded/writeBytes:32768/real_time", 0.2, "rate"),
+    ("FilesBenchmarks", "BM_RingBufferBounded/writeBytes:100000/real_time", "BM_RingBufferUnbounded/writeBytes:100000/real_time", 0.3, "rate"),
+    # 1,000 chunks a frame through the null device's dynamic VBO against the same bytes written
+    # into a plain array; texture ID lookups in the device's map against std::unordered_map;
+    # vertex-layout lookups of published layouts (no lock) against pending ones (under the
+    # cache's mutex) from 4 and 8 threads.
+    ("GfxDeviceBenchmarks", "BM_DynamicVBOChunksOnTheNullDevice", "BM_SameBytesIntoAPlainArray", 5.0, "time"),
+    ("GfxDeviceBenchmarks", "BM_TextureIdMapLookup/64", "BM_TextureIdStdUnorderedMapLookup/64", 5.0, "time"),
+    ("GfxDeviceBenchmarks", "BM_TextureIdMapLookup/1024", "BM_TextureIdStdUnorderedMapLookup/1024", 5.0, "time"),
+    ("GfxDeviceBenchmarks", "BM_TextureIdMapLookup/16384", "BM_TextureIdStdUnorderedMapLookup/16384", 2.5, "time"),
+    ("GfxDeviceBenchmarks", "BM_DeclarationLookupPublished/real_time/threads:4", "BM_DeclarationLookupPending/real_time/threads:4", 0.3, "time"),
+    ("GfxDeviceBenchmarks", "BM_DeclarationLookupPublished/real_time/threads:8", "BM_DeclarationLookupPending/real_time/threads:8", 0.3, "time"),
+    # On a real OpenGL ES context (llvmpipe): the buffer pool against a fresh GL buffer per
+    # request; redundant state sets through the state cache against the same GL calls; prebuilt
+    # state objects bound through the device against the raw GL calls they stand for; draws
+    # with the value cache against without; texture uploads through the device (straight,
+    # converted, DXT5 and ETC2 decoded on the CPU) against raw glTexSubImage2D of RGBA bytes.
+    ("GfxDeviceGLESBenchmarks", "BM_BufferPoolAcquireRelease", "BM_BufferPerRequestGenDataDelete", 0.6, "time"),
+    ("GfxDeviceGLESBenchmarks", "BM_RedundantStateSetsThroughCache", "BM_RedundantStateSetsDirect", 0.5, "time"),
+    ("GfxDeviceGLESBenchmarks", "BM_BindStateObjectsThroughDevice", "BM_RawGLStateCalls", 0.5, "time"),
+    ("GfxDeviceGLESBenchmarks", "BM_DrawsWithUnchangedValues/valueCache:1", "BM_DrawsWithUnchangedValues/valueCache:0", 1.3, "time"),
+    ("GfxDeviceGLESBenchmarks", "BM_TextureUploadRGBA32", "BM_TextureUploadRawTexSubImage", 2.0, "time"),
+    ("GfxDeviceGLESBenchmarks", "BM_TextureUploadARGB32Converted", "BM_TextureUploadRawTexSubImage", 15.0, "time"),
+    ("GfxDeviceGLESBenchmarks", "BM_TextureUploadDXT5Decompressed", "BM_TextureUploadRawTexSubImage", 35.0, "time"),
+    ("GfxDeviceGLESBenchmarks", "BM_TextureUploadETC2Decompressed", "BM_TextureUploadRawTexSubImage", 100.0, "time"),
+    # 50 passes a frame through the threaded client called as one recorded display list
+    # against the same passes written command by command each frame.
+    ("GfxDeviceThreadedBenchmarks", "BM_Client_FiftyPassesCalledAsADisplayList", "BM_Client_FiftyPassesWrittenEachFrame", 0.5, "time"),
+    # Light culling of 1,000 lights for 4 cameras and per-object light lists of 10,000 nodes
+    # through the job system (argument 0) against one thread (argument 1), in real time: on a
+    # machine loaded 30 to 40 the culling measured 0.77 and 1.23 in two runs, the light lists
+    # 0.95 and 0.68 (the workers share the cores with the load).
+    ("LightsBenchmarks", "BM_CullLightsFourCameras/0/real_time", "BM_CullLightsFourCameras/1/real_time", 1.6, "time"),
+    ("LightsBenchmarks", "BM_PerObjectLights/0/real_time", "BM_PerObjectLights/1/real_time", 1.6, "time"),
+    # 10,000 pass activations through a material with a render-state property written before
+    # each (the derived keys refreshed every time) against the steady activations.
+    ("MaterialsBenchmarks", "BM_MaterialActivatePassAfterStateWrite", "BM_MaterialActivatePassSteady", 5.5, "time"),
+    # 1,000 small meshes merged into dynamic batches (vertices transformed on the CPU) against a
+    # model matrix and a draw each; a 100,000-vertex mesh read compressed (every attribute
+    # decoded) against read uncompressed (block copies); the batch vertex transform's fast and
+    # general kernels against its scalar reference; float colours converted to bytes (inside and
+    # partly outside [0, 1]) against a plain copy; the skeleton mesh rebuilt with a changing
+    # vertex count, and with a job holding the previous frame's payload, against in place.
+    ("MeshesBenchmarks", "BM_DrawSmallMeshesDynamicallyBatched", "BM_DrawSmallMeshesOneByOne", 3.5, "time"),
+    ("MeshesBenchmarks", "BM_ReadCompressedMesh", "BM_ReadUncompressedMesh", 30.0, "time"),
+    ("MeshesBenchmarks", "BM_TransformBatchVerticesFast", "BM_TransformBatchVerticesScalarReference", 0.3, "time"),
+    ("MeshesBenchmarks", "BM_TransformBatchVerticesGeneral", "BM_TransformBatchVerticesScalarReference", 1.6, "time"),
+    ("MeshesBenchmarks", "BM_ConvertFloatColorsToBytes/0", "BM_CopySameVertexBytes", 15.0, "time"),
+    ("MeshesBenchmarks", "BM_ConvertFloatColorsToBytes/1", "BM_CopySameVertexBytes", 35.0, "time"),
+    ("MeshesBenchmarks", "BM_RebuildSkeletonMesh/changingCount:1/jobHolds:0", "BM_RebuildSkeletonMesh/changingCount:0/jobHolds:0", 2.0, "time"),
+    ("MeshesBenchmarks", "BM_RebuildSkeletonMesh/changingCount:0/jobHolds:1", "BM_RebuildSkeletonMesh/changingCount:0/jobHolds:0", 2.5, "time"),
+    # A script object's 10^6 floats in two arrays: binary write, binary read and the read
+    # guided by a stored type tree against a memcpy of the same bytes.
+    ("MonoBenchmarks", "BM_ScriptFieldWriteMillionFloats", "BM_ScriptFieldMemcpyMillionFloats", 30.0, "time"),
+    ("MonoBenchmarks", "BM_ScriptFieldReadMillionFloats", "BM_ScriptFieldMemcpyMillionFloats", 2.0, "time"),
+    ("MonoBenchmarks", "BM_ScriptFieldTolerantReadMillionFloats", "BM_ScriptFieldMemcpyMillionFloats", 4.0, "time"),
+    # A player-loop frame whose update phase calls 10,000 behaviours against a plain loop making
+    # the same 10,000 calls.
+    ("PlayerBenchmarks", "BM_PlayerLoopFrameWith10000Behaviours", "BM_PlainLoopOver10000Behaviours", 1.5, "time"),
+    # Sorting 100,000 render items with the opaque comparator through the entry and node
+    # indirection against std::sort on a plain 64-bit key per item.
+    ("RenderLoopsBenchmarks", "BM_SortOpaqueRenderObjects/0", "BM_StdSortPlainKeys", 20.0, "time"),
+    ("RenderLoopsBenchmarks", "BM_SortOpaqueRenderObjects/1", "BM_StdSortPlainKeys", 15.0, "time"),
+    # Filling one render node per renderer for 10,000 renderers against copying their data
+    # blocks into the same nodes.
+    ("RenderersBenchmarks", "BM_Fill10000RenderNodes", "BM_Copy10000RendererDataBlocks", 10.0, "time"),
+    # A sprite frame of 2,000 and 10,000 renderers batched (one run per texture, vertices
+    # written by jobs) against every visible node drawn alone.
+    ("SpritesBenchmarks", "BM_SpriteFrame_Batched/2000/real_time", "BM_SpriteFrame_Unbatched/2000/real_time", 0.5, "time"),
+    ("SpritesBenchmarks", "BM_SpriteFrame_Batched/10000/real_time", "BM_SpriteFrame_Unbatched/10000/real_time", 0.3, "time"),
 ]
+
 
 # Tool programs that print their own table of engine against baseline
 # (not Google Benchmark): (program, arguments, repetitions argument). Their
