@@ -210,8 +210,9 @@ Bool WebRequestRoutine::Step(mr::Iterator* self)
     QuarnEngine::WWW* www = routine->www;
     if (!quarnapi::WWWIsDone(www).IsTrue())
     {
+        // Resumed once the download is done.
         routine->state = 1;
-        routine->current = nullptr;
+        routine->current = www;
         return Bool::From(true);
     }
     const bool failed = quarnapi::WWWError(www) != nullptr;

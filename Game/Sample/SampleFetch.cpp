@@ -24,8 +24,8 @@ std::string InfoFileURL()
     return SampleFileURL(raw + "/../../Info.plist");
 }
 
-// The coroutine: makes the download, then waits a frame at a time until it
-// is done and prints what came.
+// The coroutine: makes the download and yields it, so that it resumes once
+// the download is done, and prints what came.
 struct SampleInfoDownload : mr::Iterator
 {
     QuarnEngine::WWW* www;
@@ -44,11 +44,13 @@ Bool SampleInfoDownload::Step(mr::Iterator* base)
         self->www = mr::New<QuarnEngine::WWW>();
         quarnapi::WWWConstruct(self->www, mr::StringFromUtf8(InfoFileURL().c_str()));
         self->state = 1;
+        self->current = self->www;
         return Bool::From(true);
     }
     if (!quarnapi::WWWIsDone(self->www).IsTrue())
     {
         ++self->frames;
+        self->current = self->www;
         return Bool::From(true);
     }
     ManagedString* error = quarnapi::WWWError(self->www);

@@ -18,6 +18,7 @@
 #include "Runtime/Mono/ScriptComponentHosts.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Player/Services/AsyncOperation.h"
+#include "Runtime/Player/Services/WWW.h"
 
 namespace
 {
@@ -118,6 +119,17 @@ void ContinueFromOperation(Object* target, void* userData)
     Coroutine::Release(coroutine);
 }
 
+// A download's end, with the owner as its target; the wait's clean-up
+// releases the wait's reference afterwards.
+void ContinueFromDownload(Object* target, void* userData)
+{
+    Coroutine* coroutine = static_cast<Coroutine*>(userData);
+    coroutine->waitingForDownload = false;
+    Coroutine::AddRef(coroutine);
+    ContinueCoroutine(target, coroutine);
+    Coroutine::Release(coroutine);
+}
+
 InstanceID OwnerID(const Coroutine* coroutine)
 {
     return coroutine->owner != nullptr ? coroutine->owner->GetInstanceID() : kInstanceIDNone;
@@ -179,8 +191,21 @@ StepOutcome HandleYieldedValue(Coroutine* coroutine, ManagedObject* value)
         coroutine->waitingFor = waited;
         return kStepScheduled;
     }
-    // WWW: downloads are not available to scripts yet; the value is treated
-    // as any other object.
+    // A download: resumed once it is done (looked at once a frame).
+    if (IsOfClass(value, core.www))
+    {
+        WWW* www = static_cast<WWW*>(ManagedObjectGetNative(value));
+        if (www != nullptr && !www->IsDone())
+        {
+            Coroutine::AddRef(coroutine);  // the wait's, released by its clean-up
+            coroutine->waitingForDownload = true;
+            if (www->CallWhenDone(&ContinueFromDownload, &owner, coroutine, &ReleaseCleanup))
+                return kStepScheduled;
+            coroutine->waitingForDownload = false;
+        }
+        ScheduleNextFrame(coroutine);
+        return kStepScheduled;
+    }
     if (IsOfClass(value, core.asyncOperation))
     {
         Coroutine::AddRef(coroutine);
@@ -382,6 +407,7 @@ void Coroutine::Release(Coroutine* coroutine)
 
 void Coroutine::Stop(Coroutine* coroutine)
 {
+    const InstanceID ownerID = OwnerID(coroutine);
     Unlink(coroutine);
     coroutine->owner = nullptr;
     if (Coroutine* waited = coroutine->waitingFor)
@@ -398,6 +424,12 @@ void Coroutine::Stop(Coroutine* coroutine)
         operation->SetCompletionCallback(nullptr, nullptr, nullptr, nullptr);
         operation->Release();
         Release(coroutine);
+    }
+    else if (coroutine->waitingForDownload)
+    {
+        // The wait goes; its clean-up releases the wait's reference.
+        coroutine->waitingForDownload = false;
+        WWW::CancelCallWhenDone(ownerID, coroutine);
     }
 }
 

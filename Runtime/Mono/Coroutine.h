@@ -61,6 +61,8 @@ struct Coroutine
     Coroutine* waitingFor;
     // Retained while this one waits for it.
     AsyncOperation* asyncOperation;
+    // Waiting for a download (WWW::CallWhenDone on the owner).
+    bool waitingForDownload;
 
     // Adds the step's reference, steps once and schedules the next step.
     // 0: the record was released during the step (it is gone; the caller

@@ -1,5 +1,6 @@
 #include "Runtime/Mono/Coroutine.h"
 
+#include <algorithm>
 #include <thread>
 
 #include "Runtime/Core/Threads/MainThreadCallQueue.h"
@@ -7,6 +8,7 @@
 #include "Runtime/Mono/ScriptComponentHosts.h"
 #include "Runtime/Mono/Testing/ScriptTestSupport.h"
 #include "Runtime/Player/Services/AsyncOperation.h"
+#include "Runtime/Player/Services/WWW.h"
 
 using namespace scripttest;
 using monotest::ScriptingLogRecorder;
@@ -124,6 +126,20 @@ class TestOperation : public AsyncOperation
 public:
     bool IsDone() override { return done; }
     float GetProgress() override { return done ? 1.0f : 0.0f; }
+    bool done = false;
+};
+
+// A download completed by the test.
+class TestDownload : public WWW
+{
+public:
+    bool IsDone() const override { return done; }
+    float GetProgress() const override { return done ? 1.0f : 0.0f; }
+    const char* GetUrl() const override { return "file:///test"; }
+    const uint8_t* GetPartialData() const override { return nullptr; }
+    size_t GetPartialSize() const override { return 0; }
+    void LockPartialData() override {}
+    void UnlockPartialData() override {}
     bool done = false;
 };
 
@@ -454,6 +470,64 @@ TEST_F(Mono_Coroutine, AnAsynchronousOperationResumesOnCompletionAndOnlyOnce)
               ScriptJournal());
     // The managed object holds the creator's reference; its finalizer drops it.
     FinalizeManaged(managed);
+}
+
+TEST_F(Mono_Coroutine, ADownloadResumesOnTheFrameAfterItIsDoneAndAStopEndsTheWait)
+{
+    ASSERT_NE(nullptr, GetCoreManagedClasses().www);
+    TestDownload* download = new TestDownload();
+    QuarnEngine::WWW* managed = static_cast<QuarnEngine::WWW*>(ManagedObjectNew(mr::ClassOf<QuarnEngine::WWW>()));
+    managed->m_Ptr = download;
+    auto count = [](const std::string& line) {
+        return std::count(ScriptJournal().begin(), ScriptJournal().end(), line);
+    };
+
+    Plan("fetch", {[managed] { return managed; }, nullptr});
+    ASSERT_NE(nullptr, Start());
+    EXPECT_EQ(2, download->GetRefCount());  // the wait's
+    Frame();
+    Frame();
+    EXPECT_EQ(0, count("fetch step 1"));
+    download->done = true;
+    Frame();
+    EXPECT_EQ(1, count("fetch step 1"));
+    EXPECT_EQ(1, download->GetRefCount());
+    Frame();
+    EXPECT_EQ(1, count("fetch done"));
+
+    // Already done: the next frame, without a wait.
+    ScriptJournal().clear();
+    Plan("done", {[managed] { return managed; }});
+    ASSERT_NE(nullptr, Start());
+    EXPECT_EQ(1, download->GetRefCount());
+    Frame();
+    EXPECT_EQ(1, count("done done"));
+
+    // Stopped while it waits: the wait and its references go, and the end
+    // of the download resumes nothing.
+    download->done = false;
+    ScriptJournal().clear();
+    Plan("stopped", {[managed] { return managed; }, nullptr});
+    Coroutine* stopped = Start();
+    ASSERT_NE(nullptr, stopped);
+    EXPECT_EQ(2, download->GetRefCount());
+    StopCoroutineRecord(*m_Script, stopped);
+    EXPECT_EQ(1, download->GetRefCount());
+    EXPECT_EQ(0, CountCoroutines(*m_Script));
+    download->done = true;
+    Frame();
+    EXPECT_EQ(0, count("stopped step 1"));
+
+    // Every coroutine of the owner stopped while one waits: the wait goes too.
+    download->done = false;
+    Plan("orphan", {[managed] { return managed; }, nullptr});
+    ASSERT_NE(nullptr, Start());
+    EXPECT_EQ(2, download->GetRefCount());
+    m_Script->StopAllCoroutines();
+    EXPECT_EQ(1, download->GetRefCount());
+
+    managed->m_Ptr = nullptr;
+    download->Release();
 }
 
 TEST_F(Mono_Coroutine, AReleaseFromAnotherThreadIsPostedToTheMainThread)

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Runtime/Core/GameObjects/DelayedCallManager.h"
+
 class AudioClip;
 
 class WWW
@@ -32,6 +34,18 @@ public:
     virtual size_t GetPartialSize() const = 0;
     virtual void LockPartialData() = 0;
     virtual void UnlockPartialData() = 0;
+
+    // Calls callback(owner, userData) on the main thread once the download
+    // is done, looking once a frame through a delayed call on the owner
+    // (modes 10: the frame update, never before the next frame). The wait
+    // holds a reference on the download; when its call goes (after the
+    // callback, when the owner is gone, or through CancelCallWhenDone) the
+    // reference goes and cleanup(userData) runs, when given. False (cleanup
+    // run at once) when no delayed-call manager can take the wait.
+    typedef void (*DoneCallback)(Object* owner, void* userData);
+    bool CallWhenDone(DoneCallback callback, Object* owner, void* userData, CleanupUserDataFunction cleanup);
+    // Removes the waits on the owner whose user data is userData.
+    static void CancelCallWhenDone(InstanceID owner, void* userData);
 
     // The clip the download feeds (not owned).
     void SetAudioClip(AudioClip* clip) { m_AudioClip = clip; }
