@@ -51,6 +51,9 @@ public:
     virtual bool IsDone() const { return m_Complete.load(std::memory_order_acquire); }
     virtual QuarnWebRequestError GetStatus() const { return kWebErrorOK; }
     virtual bool IsBusy() const { return false; }
+    // A handler whose completion must run on the main thread (it makes and
+    // uploads engine objects); the web request ends there.
+    virtual bool CompletesOnMainThread() const { return false; }
 
     uint64_t GetReceivedBytes() const { return m_ReceivedBytes.load(std::memory_order_acquire); }
 
@@ -109,6 +112,7 @@ public:
     // the image (or the engine's placeholder when it does not decode),
     // uploaded, then complete. The texture belongs to the object registry.
     void CompleteContent() override;
+    bool CompletesOnMainThread() const override { return true; }
     Texture2D* GetTexture() const { return m_Texture; }
     bool IsNonReadable() const { return m_NonReadable; }
 

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "Kits/Shell/ShellWWW.h"
 #include "Kits/Shell/Testing/WWWTestServer.h"
@@ -18,7 +20,9 @@
 #include "Runtime/Files/AssetBundles/BundleCache.h"
 #include "Runtime/Files/AssetBundles/Testing/BundleCacheTestSupport.h"
 #include "Runtime/Files/Testing/ArchiveTestBuilders.h"
+#include "Runtime/Network/WebRequest/QuarnWebRequest.h"
 #include "Runtime/Network/WebRequest/TransportiPhone.h"
+#include "Runtime/Core/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Textures/ImagePNGEncoding.h"
 #include "Runtime/Textures/Testing/TextureTestSupport.h"
 
@@ -77,6 +81,50 @@ TEST_F(WebRequest_TextureHandler, APngBecomesATextureWhenTheContentCompletes)
         handler->Release();
         DeleteObject(texture);
     }
+}
+
+TEST_F(WebRequest_TextureHandler, AWebRequestMakesItsTextureOnTheMainThread)
+{
+    InstalledCallbacks installed;
+    InitializeWebRequestModule();
+    uint8_t pixels[4 * 2 * 4] = {};
+    dynamic_array<uint8_t> png(kMemTempAlloc);
+    ASSERT_TRUE(EncodeImageToPNG(ImageRef(4, 2, 4 * 4, kTexFormatRGBA32, pixels), png));
+    const std::string body(reinterpret_cast<const char*>(png.data()), png.size());
+    wwwtest::Server server([&](const wwwtest::Request&, wwwtest::Connection& connection) {
+        connection.Respond(200, "OK", "Content-Type: image/png\r\n", body);
+    });
+    BackgroundJobQueue& completions = GetBackgroundJobQueue();
+    ASSERT_TRUE(completions.IsInitialized());
+
+    QuarnWebRequest* request = QuarnWebRequest::Create();
+    ASSERT_NE(request, nullptr);
+    request->SetUrl(server.URL("/picture.png"));
+    DownloadHandlerTexture* handler = DownloadHandlerTexture::Create(true);
+    request->SetDownloadHandler(handler);
+    ASSERT_EQ(request->Begin(), 0);
+    // The worker ends the transfer, but the request is done only once the
+    // main thread has made the texture.
+    for (int i = 0; i < 10000 && handler->GetSize() < body.size(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(handler->GetSize(), body.size());
+    EXPECT_EQ(handler->GetTexture(), nullptr);
+    for (int i = 0; i < 10000 && !request->IsDone(); ++i)
+    {
+        EXPECT_EQ(handler->GetTexture(), nullptr);
+        completions.ExecuteMainThreadJobs();
+        if (!request->IsDone())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(request->IsDone());
+    EXPECT_EQ(request->GetResult(), 0);
+    ASSERT_NE(handler->GetTexture(), nullptr);
+    EXPECT_EQ(handler->GetTexture()->GetWidth(), 4);
+    EXPECT_TRUE(handler->IsDone());
+    Texture2D* texture = handler->GetTexture();
+    request->Release();
+    handler->Release();
+    DeleteObject(texture);
 }
 
 namespace

@@ -462,16 +462,60 @@ void QuarnWebRequest::Finish()
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (m_Result >= kWebErrorUnknown)
             m_Download->AbortContent();
+        else if (m_Download->CompletesOnMainThread())
+        {
+            BackgroundJobQueue* completions = GetBackgroundJobQueuePtr();
+            if (completions != nullptr && completions->IsInitialized())
+            {
+                // A texture is made and uploaded on the main thread: the
+                // request ends there.
+                Retain();
+                completions->QueueMainThreadCompletion(&QuarnWebRequest::FinishOnMainThread, this);
+                return;
+            }
+            m_Download->CompleteContent();
+            m_Result = m_Download->GetStatus();
+        }
         else
         {
             m_Download->CompleteContent();
             m_Result = m_Download->GetStatus();
         }
     }
+    Publish(false);
+}
+
+void QuarnWebRequest::FinishOnMainThread(void* userData)
+{
+    QuarnWebRequest* request = static_cast<QuarnWebRequest*>(userData);
+    {
+        MutexLock lock(request->m_FinishMutex);
+        if (request->m_Transport.IsAborted())
+        {
+            request->m_Result = kWebErrorAborted;
+            request->m_Download->AbortContent();
+        }
+        else
+        {
+            request->m_Download->CompleteContent();
+            request->m_Result = request->m_Download->GetStatus();
+        }
+        request->Publish(true);
+    }
+    request->Release();
+}
+
+void QuarnWebRequest::Publish(bool onMainThread)
+{
     m_Finished = true;
     QuarnWebRequestAsyncOperation* operation = m_Operation.exchange(nullptr, std::memory_order_acq_rel);
     m_State.store(m_Result < kWebErrorUnknown ? kStateDone : kStateError, std::memory_order_release);
-    if (operation != nullptr)
+    if (operation != nullptr && onMainThread)
+    {
+        operation->InvokeCompletionCallbacks();
+        operation->Release();
+    }
+    else if (operation != nullptr)
     {
         BackgroundJobQueue* completions = GetBackgroundJobQueuePtr();
         if (completions != nullptr && completions->IsInitialized())

@@ -136,6 +136,9 @@ private:
     QuarnWebRequestError SendOnce();
     QuarnWebRequestError HandleRedirect();
     void Finish();
+    // The end of Finish: the finished mark, the state, the operation.
+    void Publish(bool onMainThread);
+    static void FinishOnMainThread(void* userData);
     QuarnWebRequestError CountRedirect(int64_t code);
 
     friend void ShutdownWebRequestModule();
