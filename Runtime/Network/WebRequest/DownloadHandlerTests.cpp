@@ -125,6 +125,8 @@ TEST_F(WebRequest_TextureHandler, AWebRequestMakesItsTextureOnTheMainThread)
     request->Release();
     handler->Release();
     DeleteObject(texture);
+    // The workers finish what the released request still does first.
+    ShutdownWebRequestModule();
 }
 
 namespace
