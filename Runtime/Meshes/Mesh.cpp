@@ -284,6 +284,12 @@ dynamic_array<BoneInfluence>& Mesh::GetSkinForWriting()
     return m_SharedData->m_Skin;
 }
 
+dynamic_array<Matrix4x4f>& Mesh::GetBindPosesForWriting()
+{
+    UnshareMeshData();
+    return m_SharedData->m_BindPose;
+}
+
 dynamic_array<uint8_t>& Mesh::GetIndexBufferForWriting()
 {
     UnshareMeshData();

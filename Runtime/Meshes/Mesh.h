@@ -197,6 +197,8 @@ public:
     dynamic_array<uint8_t>& GetIndexBufferForWriting();
     VertexData& GetVertexDataForWriting();
     const dynamic_array<Matrix4x4f>& GetBindPoses() const { return m_SharedData->m_BindPose; }
+    // The payload's bind poses for writing (the payload is made private first).
+    dynamic_array<Matrix4x4f>& GetBindPosesForWriting();
     const BlendShapeData& GetBlendShapeData() const { return m_Shapes; }
     BlendShapeData& GetBlendShapeDataForWriting() { return m_Shapes; }
     const AABB& GetLocalAABB() const { return m_LocalAABB; }

@@ -11,6 +11,7 @@
 #include "Runtime/Core/SceneManager/PlayerSceneLoading.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Lighting/Lights/ProbeProxyVolumeManager.h"
+#include "Runtime/Meshes/Renderer/SkinnedMeshRenderer.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Shaders/Shader.h"
 
@@ -66,6 +67,13 @@ void RefreshRenderingAfterSceneLoad()
 void PlayerCameraRendering::PrepareRenderers()
 {
     PrepareSceneForRendering();
+}
+
+// The frame's skinning of every skinned mesh renderer in the scene, as one
+// asynchronous device command.
+void PlayerCameraRendering::UpdateSkinnedMeshes()
+{
+    Quarn::UpdateSkinnedMeshes(1);
 }
 
 void PlayerCameraRendering::UpdateCamerasWithoutRendering()

@@ -39,7 +39,7 @@ public:
     void ReleaseUnusedTemporaryRenderTextures() override;
     void ProcessProceduralMaterialQueue() override {}
     void PrepareRenderers() override;
-    void UpdateSkinnedMeshes() override {}
+    void UpdateSkinnedMeshes() override;
     void UpdateCamerasWithoutRendering() override;
     void RenderAllCameras() override;
     void SetBackBufferActive() override;

@@ -49,6 +49,7 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/Renderer/MeshFilter.h"
 #include "Runtime/Meshes/Renderer/MeshRenderer.h"
+#include "Runtime/Meshes/Renderer/SkinnedMeshRenderer.h"
 #include "Runtime/Meshes/Renderer/Renderer.h"
 #include "Runtime/Meshes/SpriteRenderer/Sprite.h"
 #include "Runtime/Meshes/SpriteRenderer/SpriteRenderer.h"
@@ -116,6 +117,7 @@ void RegisterAllClasses()
     RegisterClassCallbacks(CLASS_Camera, &Camera::RegisterClass, &Camera::InitializeClass, nullptr, &Camera::CleanupClass);
     RegisterClassCallbacks(CLASS_Material, &Material::RegisterClass, &Material::InitializeClass, nullptr, &Material::CleanupClass);
     RegisterClassCallbacks(CLASS_MeshRenderer, &MeshRenderer::RegisterClass, &MeshRenderer::InitializeClass, nullptr, &MeshRenderer::CleanupClass);
+    RegisterClassCallbacks(CLASS_SkinnedMeshRenderer, &SkinnedMeshRenderer::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_Renderer, &Renderer::RegisterClass, &Renderer::InitializeClass, nullptr, &Renderer::CleanupClass);
     RegisterClassCallbacks(CLASS_Texture, &Texture::RegisterClass, &Texture::InitializeClass, nullptr, &Texture::CleanupClass);
     RegisterClassCallbacks(CLASS_Texture2D, &Texture2D::RegisterClass, nullptr, nullptr, nullptr);

@@ -51,10 +51,10 @@ void RecordLateClass()
 }
 }  // namespace
 
-TEST_F(Core_ClassRegistry, RegistersTheNinetyThreeClassesWithNamesAndBases)
+TEST_F(Core_ClassRegistry, RegistersTheNinetyFourClassesWithNamesAndBases)
 {
     PlayerClasses player;
-    EXPECT_EQ(ClassRegistry::GetRegisteredClassCount(), 93u);
+    EXPECT_EQ(ClassRegistry::GetRegisteredClassCount(), 94u);
 
     struct Case
     {
@@ -88,7 +88,7 @@ TEST_F(Core_ClassRegistry, RegistersTheNinetyThreeClassesWithNamesAndBases)
     EXPECT_EQ(ClassRegistry::FindClass(0)->base, nullptr);
 
     const std::vector<int32_t> flagged = {20,  23,  50,  54,  58,  59,  60,  61,  65,  108,
-                                          114, 135, 198, 199, 212, 222, 223, 224, 225, 233};
+                                          114, 135, 137, 198, 199, 212, 222, 223, 224, 225, 233};
     std::vector<int32_t> withFlag;
     for (int32_t id = 0; id <= 400; ++id)
     {
@@ -162,7 +162,7 @@ TEST_F(Core_ClassRegistry, RangeTableCoversTheClassIDSpace)
     EXPECT_EQ(ClassRegistry::GetDerivedRangeTableSize(), 327u);
     const DerivedRange object = ClassRegistry::GetDerivedRange(0);
     EXPECT_EQ(object.first, 0);
-    EXPECT_EQ(object.count, 93) << "every registered class is in Object's subtree";
+    EXPECT_EQ(object.count, 94) << "every registered class is in Object's subtree";
     const DerivedRange unregistered = ClassRegistry::GetDerivedRange(7);
     EXPECT_EQ(unregistered.first, INT_MIN);
     EXPECT_EQ(unregistered.count, 0);
@@ -179,7 +179,7 @@ TEST_F(Core_ClassRegistry, CollectsEveryConcreteComponentClassAscending)
     ClassRegistry::CollectDerivedClassIDs(CLASS_Component, concrete, true);
     const std::vector<int32_t> expectedConcrete = {2,  4,   20,  23,  33,  50,  54,  58,  59,  60,  61,
                                                    65, 81,  82,  92,  95,  108, 114, 124, 131, 132, 135,
-                                                   148, 182, 198, 199, 212, 222, 223, 224, 225, 233};
+                                                   137, 148, 182, 198, 199, 212, 222, 223, 224, 225, 233};
     EXPECT_EQ(ToVector(concrete), expectedConcrete);
 
     dynamic_array<int32_t> all(kMemTempAlloc);

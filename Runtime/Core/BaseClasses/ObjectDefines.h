@@ -121,6 +121,7 @@ enum ClassIDType : int32_t
     CLASS_GUIText = 132,
     CLASS_GUIElement = 133,
     CLASS_SphereCollider = 135,
+    CLASS_SkinnedMeshRenderer = 137,
     CLASS_BuildSettings = 141,
     CLASS_AssetBundle = 142,
     CLASS_ResourceManager = 147,

@@ -73,6 +73,7 @@ const PlayerClassInfo kPlayerClasses[] = {
     { 132, "GUIText", 133, false, false, "" },
     { 133, "GUIElement", 8, true, false, "" },
     { 135, "SphereCollider", 56, false, true, "" },
+    { 137, "SkinnedMeshRenderer", 25, false, true, "" },
     { 141, "BuildSettings", 6, false, false, "" },
     { 147, "ResourceManager", 6, false, false, "" },
     { 148, "NetworkView", 8, false, false, "SC" },
@@ -105,7 +106,7 @@ const PlayerClassInfo kPlayerClasses[] = {
     { 320, "DirectorPlayer", 8, true, false, "" },};
 
 constexpr size_t kPlayerClassCount = sizeof(kPlayerClasses) / sizeof(kPlayerClasses[0]);
-static_assert(kPlayerClassCount == 93, "the player registers 93 classes");
+static_assert(kPlayerClassCount == 94, "the player registers 94 classes");
 
 // One static record per described class, filled when it is registered.
 ClassRecord s_TableRecords[kPlayerClassCount];

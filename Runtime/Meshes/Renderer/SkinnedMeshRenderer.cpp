@@ -1,0 +1,584 @@
+#include "Runtime/Meshes/Renderer/SkinnedMeshRenderer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Core/GameObjects/GameObject.h"
+#include "Runtime/Core/Geometry/BoundsUtility.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/Core/Math/TransformKernels.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Transform/Transform.h"
+#include "Runtime/GfxDevice/AsyncCommands.h"
+#include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceCaps.h"
+#include "Runtime/GfxDevice/ShaderChannels.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshRenderingData.h"
+#include "Runtime/Meshes/Renderer/MeshRenderer.h"
+#include "Runtime/Meshes/SharedGfxBuffer.h"
+#include "Runtime/Meshes/SharedMeshData.h"
+#include "Runtime/Meshes/SkinJob.h"
+#include "Runtime/Meshes/VertexData.h"
+#include "Runtime/Player/Services/QualitySettings.h"
+#include "Runtime/Serialize/TransferFunctions.h"
+
+const char* const kBoneInfluencesDoNotMatchBonesMessage = "Bone influences do not match bones.";
+
+namespace Quarn
+{
+namespace
+{
+const float kActiveBlendWeight = 0.0001f;
+// Command entries kept on the stack; more come from the temporary allocator.
+const int kStackCommandEntries = 24;
+
+dynamic_array<SkinnedMeshRenderer*>& Registry()
+{
+    static dynamic_array<SkinnedMeshRenderer*> renderers(kMemRenderer);
+    return renderers;
+}
+
+// The stream-0 layout the kernels read: float positions, and float normals
+// and tangents when present, all in stream 0.
+struct SkinLayout
+{
+    int32_t stride = 0;
+    int32_t normalOffset = 0;
+    int32_t tangentOffset = 0;
+    bool hasNormals = false;
+    bool hasTangents = false;
+};
+
+bool IsFloatChannel(const ChannelInfo& channel, uint8_t dimension)
+{
+    return channel.stream == 0 && GetChannelFormat(channel) == VertexChannelFormat::Float &&
+           channel.dimension == dimension;
+}
+
+bool GetSkinLayout(const VertexData& data, SkinLayout& out)
+{
+    const ChannelInfo& position = data.GetChannel(kShaderChannelVertex);
+    if (!position.IsValid() || !IsFloatChannel(position, 3) || position.offset != 0)
+        return false;
+    const ChannelInfo& normal = data.GetChannel(kShaderChannelNormal);
+    const ChannelInfo& tangent = data.GetChannel(kShaderChannelTangent);
+    if (normal.IsValid() && !IsFloatChannel(normal, 3))
+        return false;
+    if (tangent.IsValid() && !IsFloatChannel(tangent, 4))
+        return false;
+    out.stride = data.GetStream(0).stride;
+    out.hasNormals = normal.IsValid();
+    out.hasTangents = tangent.IsValid();
+    out.normalOffset = out.hasNormals ? normal.offset : 0;
+    out.tangentOffset = out.hasTangents ? tangent.offset : 0;
+    return out.stride > 0;
+}
+
+// Every blend-shape vertex index below the vertex count, every frame run
+// inside the mesh's frames and deltas.
+bool BlendShapesFitMesh(const BlendShapeData& shapes, uint32_t vertexCount)
+{
+    for (const MeshBlendShapeChannel& channel : shapes.channels)
+    {
+        if (channel.frameIndex < 0 || channel.frameCount < 0 ||
+            static_cast<size_t>(channel.frameIndex) + static_cast<size_t>(channel.frameCount) > shapes.shapes.size() ||
+            static_cast<size_t>(channel.frameIndex) + static_cast<size_t>(channel.frameCount) > shapes.fullWeights.size())
+            return false;
+    }
+    for (const MeshBlendShape& shape : shapes.shapes)
+    {
+        if (static_cast<size_t>(shape.firstVertex) + shape.vertexCount > shapes.vertices.size())
+            return false;
+        for (uint32_t k = 0; k < shape.vertexCount; ++k)
+        {
+            if (shapes.vertices[shape.firstVertex + k].index >= vertexCount)
+                return false;
+        }
+    }
+    return true;
+}
+
+// The stored bounds: "AABB" of "m_Center" and "m_Extent", each a
+// "Vector3f" of "x", "y", "z".
+struct StoredSkinVector3
+{
+    static const char* GetTypeString() { return "Vector3f"; }
+    static constexpr bool kMightContainPPtr = false;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(value->x, "x");
+        transfer.Transfer(value->y, "y");
+        transfer.Transfer(value->z, "z");
+    }
+    Vector3f* value;
+};
+
+struct StoredSkinBounds
+{
+    static const char* GetTypeString() { return "AABB"; }
+    static constexpr bool kMightContainPPtr = false;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        StoredSkinVector3 center{&box->m_Center};
+        StoredSkinVector3 extent{&box->m_Extent};
+        transfer.Transfer(center, "m_Center");
+        transfer.Transfer(extent, "m_Extent");
+    }
+    AABB* box;
+};
+
+void FinishRecordOnFailure(SkinJobData* record)
+{
+    SkinJobData::Release(record);
+}
+}  // namespace
+
+SkinnedMeshRenderer::SkinnedMeshRenderer(MemoryLabel label, ObjectCreationMode mode)
+    : Renderer(kRendererDefault, label, mode), m_Bones(label), m_Quality(0), m_BlendShapeWeights(label),
+      m_SkinnedBuffer(nullptr), m_BufferMode(0), m_BufferSize(0), m_PendingCommand(0), m_Skinned(false),
+      m_Registered(false)
+{
+}
+
+SkinnedMeshRenderer::~SkinnedMeshRenderer()
+{
+    Unregister();
+    ReleaseSkinnedBuffer();
+}
+
+void SkinnedMeshRenderer::Register()
+{
+    if (m_Registered)
+        return;
+    Registry().push_back(this);
+    m_Registered = true;
+}
+
+void SkinnedMeshRenderer::Unregister()
+{
+    if (!m_Registered)
+        return;
+    dynamic_array<SkinnedMeshRenderer*>& list = Registry();
+    auto it = std::find(list.begin(), list.end(), this);
+    if (it != list.end())
+        list.erase(it);
+    m_Registered = false;
+}
+
+const dynamic_array<SkinnedMeshRenderer*>& SkinnedMeshRenderer::GetRegistered()
+{
+    return Registry();
+}
+
+void SkinnedMeshRenderer::ReleaseSkinnedBuffer()
+{
+    FinishPendingSkinning();
+    if (m_SkinnedBuffer != nullptr)
+        m_SkinnedBuffer->Release(kMemGeometry);
+    m_SkinnedBuffer = nullptr;
+    m_BufferMode = 0;
+    m_BufferSize = 0;
+    m_Skinned = false;
+}
+
+void SkinnedMeshRenderer::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeFromLoad(mode);
+    Register();
+    MarkBoundsDirty();
+}
+
+void SkinnedMeshRenderer::WillUnregister()
+{
+    Unregister();
+    ReleaseSkinnedBuffer();
+    Renderer::WillUnregister();
+}
+
+Mesh* SkinnedMeshRenderer::GetMesh() const
+{
+    return m_Mesh.Dereference();
+}
+
+void SkinnedMeshRenderer::SetMesh(InstanceID mesh)
+{
+    m_Mesh.SetInstanceID(mesh);
+    m_Skinned = false;
+    MarkBoundsDirty();
+}
+
+Transform* SkinnedMeshRenderer::GetRootBoneTransform() const
+{
+    if (Transform* root = m_RootBone.Dereference())
+        return root;
+    GameObject* go = GetGameObjectPtr();
+    return go != nullptr ? static_cast<Transform*>(go->GetTransform()) : nullptr;
+}
+
+void SkinnedMeshRenderer::SetBlendShapeWeight(int32_t index, float weight)
+{
+    if (index < 0)
+        return;
+    if (static_cast<size_t>(index) >= m_BlendShapeWeights.size())
+        m_BlendShapeWeights.resize_initialized(static_cast<size_t>(index) + 1, 0.0f);
+    m_BlendShapeWeights[static_cast<size_t>(index)] = weight;
+}
+
+void SkinnedMeshRenderer::SetLocalAABB(const AABB& box)
+{
+    m_AABB = box;
+    MarkBoundsDirty();
+}
+
+void SkinnedMeshRenderer::UpdateLocalBounds()
+{
+    m_RendererData.localAABB = m_AABB;
+}
+
+void SkinnedMeshRenderer::UpdateTransformAndBounds()
+{
+    if (m_TransformDirty)
+    {
+        if (Transform* root = GetRootBoneTransform())
+        {
+            m_RendererData.worldMatrix = root->GetLocalToWorldMatrixNoScale();
+            m_RendererData.transformType = static_cast<uint32_t>(root->GetWorldTransformType());
+        }
+        else
+        {
+            m_RendererData.worldMatrix.SetIdentity();
+            m_RendererData.transformType = 0;
+        }
+    }
+    if (m_BoundsDirty)
+        UpdateLocalBounds();
+    TransformBounds(m_RendererData.localAABB, m_RendererData.worldMatrix, m_RendererData.worldAABB);
+}
+
+bool SkinnedMeshRenderer::GetBoneWorldMatrices(Matrix4x4f* out, int32_t count) const
+{
+    if (count < 0 || static_cast<size_t>(count) > m_Bones.size())
+        return false;
+    bool any = false;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        if (Transform* bone = m_Bones[static_cast<size_t>(i)].Dereference())
+        {
+            bone->GetLocalToWorldMatrixInto(out[i]);
+            any = true;
+        }
+        else
+        {
+            out[i].SetIdentity();
+        }
+    }
+    return any;
+}
+
+bool SkinnedMeshRenderer::CalculateSkinMatrices(const Matrix4x4f& rootWorldToLocal, Matrix4x4f* out,
+                                                int32_t count) const
+{
+    if (!GetBoneWorldMatrices(out, count))
+        return false;
+    Mesh* mesh = GetMesh();
+    const bool bindPoses = mesh != nullptr && mesh->GetBindPoses().size() >= static_cast<size_t>(count);
+    if (bindPoses)
+        MultiplyMatrixArrayWithBase4x4(&rootWorldToLocal, out, mesh->GetBindPoses().data(), out,
+                                       static_cast<size_t>(count));
+    else
+    {
+        for (int32_t i = 0; i < count; ++i)
+            MultiplyMatrices4x4(&rootWorldToLocal, &out[i], &out[i]);
+    }
+    return true;
+}
+
+int SkinnedMeshRenderer::ChooseVertexBufferMode(const GfxDevice& device)
+{
+    switch (device.GetRenderer())
+    {
+        case kGfxRendererNone:
+            return 2;
+        case kGfxRendererOpenGLES20:
+        case kGfxRendererOpenGLES3x:
+        case kGfxRendererOpenGLCore:
+            return GetGraphicsCapabilities().supportsStreamingBuffers ? 2 : 1;
+        default:
+            return 1;
+    }
+}
+
+SkinJobData* SkinnedMeshRenderer::PrepareSkin(uint32_t flags)
+{
+    // 1.
+    Mesh* mesh = GetMesh();
+    if (mesh == nullptr || !mesh->HasSharedMeshData() || mesh->GetSubMeshCount() == 0)
+        return nullptr;
+    int32_t bones = static_cast<int32_t>(mesh->GetBindPoses().size());
+    // 2. Active blend shapes: the highest channel with a weight above the
+    // threshold, and every channel below it.
+    const BlendShapeData& shapes = mesh->GetBlendShapeData();
+    const size_t scanned = std::min(shapes.channels.size(), m_BlendShapeWeights.size());
+    int32_t active = 0;
+    for (size_t i = scanned; i > 0; --i)
+    {
+        if (m_BlendShapeWeights[i - 1] > kActiveBlendWeight)
+        {
+            active = static_cast<int32_t>(i);
+            break;
+        }
+    }
+    const uint32_t vertexCount = mesh->GetVertexCount();
+    if (active > 0 && !BlendShapesFitMesh(shapes, vertexCount))
+    {
+        LogFormat(kLogModeError, GetInstanceID(), "%s", kBoneInfluencesDoNotMatchBonesMessage);
+        return nullptr;
+    }
+    // 3.
+    if (bones > 0)
+    {
+        if (!mesh->CheckBoneIndices(bones))
+        {
+            LogFormat(kLogModeError, GetInstanceID(), "%s", kBoneInfluencesDoNotMatchBonesMessage);
+            return nullptr;
+        }
+        if (mesh->GetSkin().empty() || m_Bones.empty())
+            bones = 0;
+    }
+    if (bones == 0 && active == 0 && mesh->GetBlendShapeData().channels.empty())
+        return nullptr;
+    SkinLayout layout;
+    const VertexData& vertices = mesh->GetVertexData();
+    if (vertexCount == 0 || vertices.GetDataPtr() == nullptr || !GetSkinLayout(vertices, layout))
+        return nullptr;
+
+    // 4.
+    SkinJobData* record = SkinJobData::Allocate(bones, active, 0);
+    record->boneCount = bones;
+    record->blendChannelCount = active;
+    record->vertexCount = static_cast<int32_t>(vertexCount);
+    // 5.
+    if (bones > 0)
+    {
+        int32_t perVertex = m_Quality;
+        if (perVertex == 0)
+        {
+            const QualitySettings* quality = GetQualitySettingsPtr();
+            perVertex = quality != nullptr ? quality->GetCurrent().blendWeights : 4;
+        }
+        if (perVertex != 1 && perVertex != 2)
+            perVertex = 4;
+        record->bonesPerVertex = perVertex;
+        record->boneWeights = mesh->GetBoneWeights(perVertex);
+        Transform* root = GetRootBoneTransform();
+        const Matrix4x4f rootWorldToLocal =
+            root != nullptr ? root->GetWorldToLocalMatrixNoScale() : Matrix4x4f().SetIdentity();
+        if (record->boneWeights == nullptr || !CalculateSkinMatrices(rootWorldToLocal, record->boneMatrices, bones))
+        {
+            FinishRecordOnFailure(record);
+            return nullptr;
+        }
+    }
+    // 6.
+    if (active > 0)
+    {
+        std::memcpy(record->blendWeights, m_BlendShapeWeights.data(), sizeof(float) * static_cast<size_t>(active));
+        record->blendShapes = &mesh->GetBlendShapeData();
+    }
+    // 7. The source is the mesh's payload, kept alive by the record.
+    record->payload = mesh->AcquireSharedMeshData();
+    record->source = record->payload->m_VertexData.GetDataPtr() + record->payload->m_VertexData.GetStream(0).offset;
+    record->sourceStride = layout.stride;
+    record->destinationStride = layout.stride;
+    // 8.
+    if ((flags & kPrepareKeepVertexBuffer) == 0 && HasGfxDevice())
+    {
+        GfxDevice& device = GetGfxDevice();
+        if (m_SkinnedBuffer == nullptr)
+        {
+            m_SkinnedBuffer = SharedGfxBuffer::Create(device.NewVertexBuffer());
+            m_BufferMode = 0;
+            m_BufferSize = 0;
+        }
+        else
+        {
+            SharedGfxBuffer* own = SharedGfxBuffer::Unshare(m_SkinnedBuffer);
+            if (own != m_SkinnedBuffer)
+            {
+                m_BufferMode = 0;
+                m_BufferSize = 0;
+            }
+            m_SkinnedBuffer = own;
+        }
+        const int mode = ChooseVertexBufferMode(device);
+        const uint64_t size = static_cast<uint64_t>(layout.stride) * vertexCount;
+        GfxBuffer* buffer = m_SkinnedBuffer->GetBuffer();
+        if (buffer != nullptr && (mode != m_BufferMode || size != m_BufferSize))
+        {
+            device.FillBuffer(buffer, mode, 0, size, nullptr, 0);
+            m_BufferMode = mode;
+            m_BufferSize = size;
+        }
+    }
+    // 9.
+    record->hasNormals = layout.hasNormals;
+    record->hasTangents = layout.hasTangents;
+    record->normalOffset = layout.normalOffset;
+    record->tangentOffset = layout.tangentOffset;
+    return record;
+}
+
+void SkinnedMeshRenderer::FinishPendingSkinning()
+{
+    if (m_PendingCommand == 0)
+        return;
+    if (HasGfxDevice())
+        GetGfxDevice().FinishAsyncCommand(m_PendingCommand);
+    m_PendingCommand = 0;
+}
+
+void SkinnedMeshRenderer::SubmitSkinning(SkinJobData* record, GfxAsyncCommandArgs* entries, int& entryCount)
+{
+    FinishPendingSkinning();
+    if (record == nullptr)
+        return;
+    if (m_SkinnedBuffer == nullptr || m_SkinnedBuffer->GetBuffer() == nullptr || !HasGfxDevice())
+    {
+        SkinJobData::Release(record);
+        return;
+    }
+    GfxDevice& device = GetGfxDevice();
+    GfxAsyncCommandArgs& entry = entries[entryCount++];
+    entry = GfxAsyncCommandArgs();
+    entry.handle = device.AllocateAsyncCommandHandle();
+    entry.userData = record;
+    // The device writes the mapped pointer here before the job reads it.
+    m_CommandOutput = GfxAsyncCommandOutput();
+    entry.output = &m_CommandOutput;
+    entry.vertexBuffer = m_SkinnedBuffer->GetBuffer();
+    entry.vertexOffset = 0;
+    entry.vertexSize = m_BufferSize;
+    m_PendingCommand = entry.handle;
+    m_Skinned = true;
+}
+
+void SkinAsyncCommandJob(GfxAsyncCommandOutput* output, void* userData)
+{
+    SkinJobData* record = static_cast<SkinJobData*>(userData);
+    record->outputOverride = output != nullptr ? output->vertexData : nullptr;
+    if (record->outputOverride == nullptr)
+    {
+        // Nothing was mapped: the record goes without skinning.
+        SkinJobData::Release(record);
+        return;
+    }
+    SkinJob(record);
+}
+
+int SkinnedMeshRenderer::FillRenderNode(RenderNode* nodes, const RenderNodeFillRequest& request)
+{
+    Mesh* mesh = GetMesh();
+    if (mesh == nullptr || !m_Skinned || m_SkinnedBuffer == nullptr)
+        return kMeshFillSkipped;
+    // The draw reads what the skinning job wrote.
+    FinishPendingSkinning();
+    if (mesh->IsDirty())
+        mesh->UploadToDevice();
+    const int index = BaseRenderer::FillRenderNode(nodes, request);
+    if (index < 0)
+        return index;
+    RenderNode& node = nodes[index];
+    void* memory = AllocateRenderNodeMemory(*request.allocator, sizeof(MeshRenderingData));
+    if (memory == nullptr)
+    {
+        ReleaseRenderNode(nodes, index);
+        return kMeshFillSkipped;
+    }
+    MeshRenderingData* data = new (memory) MeshRenderingData();
+    data->Init(*mesh, nullptr, GetInstanceID(), m_SkinnedBuffer, nullptr);
+    node.meshID = mesh->GetMeshHandle();
+    node.staticBatchMeshID = 0;
+    node.customData = data;
+    node.nodeFlags = kRenderNodeNotStaticBatched;
+    node.drawCallback = &MeshRenderNodeDraw;
+    node.alternateDrawCallback = nullptr;
+    node.batchDrawCallback = nullptr;
+    node.cleanupCallback = &MeshRenderNodeRelease;
+    return index;
+}
+
+void UpdateSkinnedMeshes(int mode, dynamic_array<SkinnedMeshRenderer*>* outList)
+{
+    if (outList != nullptr)
+        outList->clear();
+    // No cloth class exists: the cloth mode has no renderers to skin.
+    if (mode != 1 || !HasGfxDevice())
+        return;
+    const dynamic_array<SkinnedMeshRenderer*>& registered = Registry();
+    if (registered.empty())
+        return;
+    // 1-2.
+    dynamic_array<SkinnedMeshRenderer*> renderers(kMemTempAlloc);
+    dynamic_array<SkinJobData*> records(kMemTempAlloc);
+    renderers.reserve(registered.size());
+    records.reserve(registered.size());
+    for (SkinnedMeshRenderer* renderer : registered)
+    {
+        if (!renderer->ShouldBeInScene())
+            continue;
+        if (SkinJobData* record = renderer->PrepareSkin(0))
+        {
+            renderers.push_back(renderer);
+            records.push_back(record);
+        }
+    }
+    if (records.empty())
+        return;
+    // 4. The command entries, on the stack for a few renderers.
+    const int count = static_cast<int>(records.size());
+    GfxAsyncCommandArgs stackEntries[kStackCommandEntries];
+    GfxAsyncCommandArgs* entries = stackEntries;
+    void* block = nullptr;
+    if (count > kStackCommandEntries)
+    {
+        block = MallocLabeled(sizeof(GfxAsyncCommandArgs) * static_cast<size_t>(count), 16, kMemTempAlloc);
+        entries = new (block) GfxAsyncCommandArgs[static_cast<size_t>(count)];
+    }
+    int entryCount = 0;
+    for (int i = 0; i < count; ++i)
+        renderers[static_cast<size_t>(i)]->SubmitSkinning(records[static_cast<size_t>(i)], entries, entryCount);
+    if (entryCount > 0)
+        GetGfxDevice().RunAsyncCommand(&SkinAsyncCommandJob, entries, entryCount);
+    if (block != nullptr)
+        FreeLabeled(block, kMemTempAlloc);
+    // 5.
+    if (outList != nullptr)
+        *outList = renderers;
+}
+
+template<class TransferFunction>
+void SkinnedMeshRenderer::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_Quality, "m_Quality");
+    transfer.Transfer(m_Mesh, "m_Mesh");
+    transfer.Transfer(m_Bones, "m_Bones");
+    transfer.Transfer(m_BlendShapeWeights, "m_BlendShapeWeights");
+    transfer.Transfer(m_RootBone, "m_RootBone");
+    StoredSkinBounds bounds{&m_AABB};
+    transfer.Transfer(bounds, "m_AABB");
+}
+QUARN_IMPLEMENT_OBJECT_SERIALIZE(SkinnedMeshRenderer)
+
+void SkinnedMeshRenderer::RegisterClass()
+{
+    RegisterObjectClass<SkinnedMeshRenderer>(true);
+}
+}  // namespace Quarn

@@ -1,0 +1,140 @@
+#pragma once
+
+// SkinnedMeshRenderer (class 137, a Renderer): draws its mesh deformed every
+// frame by its bones and blend-shape weights from a vertex buffer of its
+// own, with the mesh's index buffer.
+//
+// Stored fields: m_Mesh, m_Bones (transforms, one per bind pose of the
+// mesh), m_RootBone (the space the skinned vertices come out in; the
+// renderer's own transform when it does not resolve), m_Quality (bones per
+// vertex, 0 = the quality level's), m_BlendShapeWeights (one per channel,
+// as the mesh's full weights count them) and m_AABB (the local bounds, in
+// the root bone's space).
+//
+// Every live renderer is on a process-wide list. Once a frame,
+// UpdateSkinnedMeshes(1) prepares a skin job record for each renderer that
+// is in the scene (PrepareSkin: the checks, the bone matrices from the bone
+// transforms, the active blend weights, the source stream and the vertex
+// buffer) and hands all records to the device as one asynchronous command
+// whose jobs skin into the mapped vertex buffers (SubmitSkinning). The
+// renderer's draw waits for its pending command first.
+//
+// Skinning on the device, the binding to an animator's skeleton (a renderer
+// without a bone list is not skinned) and the cloth round trip are not part
+// of this class. Main thread.
+
+#include <cstdint>
+
+#include "Runtime/Core/BaseClasses/PPtr.h"
+#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Geometry/AABB.h"
+#include "Runtime/GfxDevice/AsyncCommands.h"
+#include "Runtime/Meshes/Renderer/Renderer.h"
+
+class GfxDevice;
+class Matrix4x4f;
+class Mesh;
+class SharedGfxBuffer;
+class Transform;
+struct SkinJobData;
+
+extern const char* const kBoneInfluencesDoNotMatchBonesMessage;  // "Bone influences do not match bones."
+
+namespace Quarn
+{
+class SkinnedMeshRenderer : public Renderer
+{
+    QUARN_DECLARE_OBJECT_CLASS(SkinnedMeshRenderer, Renderer, CLASS_SkinnedMeshRenderer)
+    QUARN_DECLARE_OBJECT_SERIALIZE()
+public:
+    SkinnedMeshRenderer(MemoryLabel label, ObjectCreationMode mode);
+    ~SkinnedMeshRenderer() override;
+
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    // Finishes a pending command, gives the vertex buffer back and leaves
+    // the list; then the renderer's clean-up.
+    void WillUnregister() override;
+    // The stored bounds.
+    void UpdateLocalBounds() override;
+    // The world matrix is the root bone's without scale (the skinned
+    // vertices' space); the bounds follow it.
+    void UpdateTransformAndBounds() override;
+    // No node without a mesh or before the first skinning; else the base
+    // fill and the mesh's fields with the skinned buffer as stream 0.
+    int FillRenderNode(RenderNode* nodes, const RenderNodeFillRequest& request) override;
+
+    Mesh* GetMesh() const;
+    void SetMesh(InstanceID mesh);
+    const dynamic_array<PPtr<Transform>>& GetBones() const { return m_Bones; }
+    void SetBones(const dynamic_array<PPtr<Transform>>& bones) { m_Bones = bones; }
+    void SetRootBone(InstanceID transform) { m_RootBone.SetInstanceID(transform); }
+    // The live transform the root bone names, else the renderer's own.
+    Transform* GetRootBoneTransform() const;
+    int32_t GetQuality() const { return m_Quality; }
+    void SetQuality(int32_t bonesPerVertex) { m_Quality = bonesPerVertex; }
+    const dynamic_array<float>& GetBlendShapeWeights() const { return m_BlendShapeWeights; }
+    // Grows the weight list to the index when needed.
+    void SetBlendShapeWeight(int32_t index, float weight);
+    const AABB& GetLocalAABB() const { return m_AABB; }
+    void SetLocalAABB(const AABB& box);
+
+    // The bones' world matrices (identity for a bone that is gone); false
+    // when count exceeds the bone list or no bone resolves.
+    bool GetBoneWorldMatrices(Matrix4x4f* out, int32_t count) const;
+    // rootWorldToLocal x bone world x bind pose, per bone.
+    bool CalculateSkinMatrices(const Matrix4x4f& rootWorldToLocal, Matrix4x4f* out, int32_t count) const;
+
+    // Flags of PrepareSkin.
+    enum : uint32_t
+    {
+        kPrepareKeepVertexBuffer = 1,
+    };
+    // A filled record for this frame's skinning, or null (nothing to skin,
+    // a failed check, bones that do not resolve).
+    SkinJobData* PrepareSkin(uint32_t flags);
+    // Finishes the previous command, then appends the command entry that
+    // skins the record into the vertex buffer (the record goes with it).
+    void SubmitSkinning(SkinJobData* record, GfxAsyncCommandArgs* entries, int& entryCount);
+    void FinishPendingSkinning();
+    SharedGfxBuffer* GetSkinnedBuffer() const { return m_SkinnedBuffer; }
+    // The vertex buffer's usage mode on the current device: 2 without a
+    // renderer type and on the OpenGL family with streaming buffers, else 1.
+    static int ChooseVertexBufferMode(const GfxDevice& device);
+
+    static void RegisterClass();
+    // The renderers on the list, in the order they joined it.
+    static const dynamic_array<SkinnedMeshRenderer*>& GetRegistered();
+
+private:
+    void Register();
+    void Unregister();
+    void ReleaseSkinnedBuffer();
+
+    PPtr<Mesh> m_Mesh;
+    dynamic_array<PPtr<Transform>> m_Bones;
+    PPtr<Transform> m_RootBone;
+    int32_t m_Quality;
+    dynamic_array<float> m_BlendShapeWeights;
+    AABB m_AABB;
+
+    SharedGfxBuffer* m_SkinnedBuffer;
+    int m_BufferMode;
+    uint64_t m_BufferSize;
+    uint32_t m_PendingCommand;
+    // Where the pending command's mapped memory is handed to its job.
+    GfxAsyncCommandOutput m_CommandOutput;
+    bool m_Skinned;
+    bool m_Registered;
+};
+
+// Once a frame (mode 1): skins every listed renderer that is in the scene
+// through one asynchronous device command; outList, when given, receives
+// the renderers skinned. Other modes skin nothing. Needs a device.
+void UpdateSkinnedMeshes(int mode, dynamic_array<SkinnedMeshRenderer*>* outList = nullptr);
+
+// The asynchronous command's job: the record skins into the mapped memory.
+void SkinAsyncCommandJob(GfxAsyncCommandOutput* output, void* record);
+}  // namespace Quarn
+
+using Quarn::SkinnedMeshRenderer;
+using Quarn::UpdateSkinnedMeshes;
