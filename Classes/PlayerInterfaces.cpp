@@ -89,7 +89,6 @@
 namespace
 {
 // The subsystems not built yet, as docs/status.md names them (in bold).
-const char kSkinnedMeshes[] = "skinned mesh renderers";
 const char kAudioMixer[] = "the audio mixer and the player's pause listener";
 const char kGI[] = "global illumination";
 const char kPhysics[] = "3D physics";
@@ -222,7 +221,8 @@ const PlayerInterface kInterfaces[] = {
     INSTALLED("SetMeshServicesInterface", "Runtime/Meshes/Mesh.cpp", GetMeshServicesInterface() != nullptr),
     LEFT_TO_HOST("SetParticleFrameClockSource",
                  "tests step a clock of their own; without one particles read the time manager and quality settings"),
-    NOT_BUILT("SetParticleSkinnedMeshServices", kSkinnedMeshes, GetParticleSkinnedMeshServices() != nullptr),
+    INSTALLED("SetParticleSkinnedMeshServices", "Runtime/Player/PlayerSkinnedMeshServices.cpp",
+              GetParticleSkinnedMeshServices() != nullptr),
     INSTALLED("SetPersistentManagerInterface", "Runtime/Serialize/Loading/PersistentManager.cpp",
               GetPersistentManagerInterface() != nullptr),
     INSTALLED("SetPhysics2DStepHooks", "Runtime/Player/PlayerPhysics2DServices.cpp",

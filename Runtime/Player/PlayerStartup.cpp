@@ -42,6 +42,7 @@
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Player/PlayerPhysics2DServices.h"
 #include "Runtime/Player/PlayerPhysicsServices.h"
+#include "Runtime/Player/PlayerSkinnedMeshServices.h"
 #include "Runtime/Platform/iOS/Input/TouchInput.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Camera/RenderLoops/CameraRender.h"
@@ -115,6 +116,7 @@ void CleanupEngine()
     UninstallPlayerScriptingServices();
     UninstallPlayerPhysics2DServices();
     UninstallPlayerPhysicsServices();
+    UninstallPlayerSkinnedMeshServices();
     UninstallCanvasScripting();
     UninstallLightCameraCulling();
     UninstallCameraRenderSequence();
@@ -272,6 +274,7 @@ bool InitializeEngine()
     InstallPlayerScriptingServices();
     InstallPlayerPhysics2DServices();
     InstallPlayerPhysicsServices();
+    InstallPlayerSkinnedMeshServices();
     // The canvas module (its manager and loop steps), whose frame update
     // starts with the scripts' will-render handlers.
     UI::InitCanvasModule();
