@@ -47,6 +47,7 @@ protected:
         go->SetName("Skinned");
         go->AddComponentInternal(Make<Transform>());
         SkinnedMeshRenderer* renderer = static_cast<SkinnedMeshRenderer*>(AddComponent(*go, CLASS_SkinnedMeshRenderer));
+        Adopt(renderer);
         go->SetActive(true);
         renderer->SetMesh(mesh->GetInstanceID());
         dynamic_array<PPtr<Transform>> bones(kMemTempAlloc);

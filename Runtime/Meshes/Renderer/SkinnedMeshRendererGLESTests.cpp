@@ -85,6 +85,7 @@ protected:
         go->SetName("Skinned");
         go->AddComponentInternal(Make<Transform>());
         SkinnedMeshRenderer* renderer = static_cast<SkinnedMeshRenderer*>(AddComponent(*go, CLASS_SkinnedMeshRenderer));
+        Adopt(renderer);
         go->SetActive(true);
         renderer->SetMesh(mesh->GetInstanceID());
         renderer->SetLocalAABB(AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1)));

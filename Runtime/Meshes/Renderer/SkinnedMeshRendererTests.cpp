@@ -71,6 +71,7 @@ protected:
         Transform* transform = Make<Transform>();
         go->AddComponentInternal(transform);
         SkinnedMeshRenderer* renderer = static_cast<SkinnedMeshRenderer*>(AddComponent(*go, CLASS_SkinnedMeshRenderer));
+        Adopt(renderer);
         EXPECT_NE(renderer, nullptr);
         go->SetActive(true);
         renderer->SetMesh(mesh != nullptr ? mesh->GetInstanceID() : kInstanceIDNone);
