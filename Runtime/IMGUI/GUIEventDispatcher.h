@@ -25,7 +25,8 @@
 // Order entries come from the pool "mempoolalloc" (48-byte blocks, 32,768-
 // byte pages, PoolAlloc). Components may join or leave while GUI code runs:
 // the collection walk tolerates it and the order is a snapshot of instance
-// IDs. GUI windows are not dispatched here. Main thread only.
+// IDs. The display's GUI windows get each event at the fixed points of
+// GUIWindows.h. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -69,6 +70,8 @@ public:
     size_t GetOrderCount() const { return m_Order.size(); }
     const GUIOrderEntry& GetOrderEntry(size_t index) const { return *m_Order[index]; }
     const InputEventRecord& GetLastEvent(int32_t displayIndex) const { return m_LastEvents[displayIndex]; }
+    // The display's GUI windows between events; null before one is declared.
+    GUIWindowList* GetWindowList(int32_t displayIndex) const { return m_Focus[displayIndex].windowList; }
 
 private:
     struct FocusRecord

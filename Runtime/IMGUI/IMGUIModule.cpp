@@ -365,10 +365,14 @@ void GUIEventDispatcher::Dispatch(InputEventRecord& event, bool frontToBack)
     }
 
     ClearOrder();
+    // The windows' calls at the dispatch's points, each returning at once
+    // while the display has no window; noModal while it has no modal one.
+    const auto noModal = [&]() { return state->windowList == nullptr || state->windowList->modal == nullptr; };
     if (!m_Collected.empty())
     {
         const int32_t savedType = current.type;
         current.type = InputEventRecord::kLayout;
+        DispatchGUIWindows(*state, true, noModal());
         for (InstanceID component : m_Collected)
         {
             BehaviourGUIState* componentState = nullptr;
@@ -381,6 +385,12 @@ void GUIEventDispatcher::Dispatch(InputEventRecord& event, bool frontToBack)
             entry->state = componentState;
             m_Order.push_back(entry);
         }
+        if (state->windowList != nullptr)
+        {
+            state->clipStack.Begin(current);
+            FinishGUIWindows(*state, noModal());
+            state->clipStack.End(current);
+        }
         std::stable_sort(m_Order.begin(), m_Order.end(), &ByDepth);
         current.type = savedType;
     }
@@ -390,9 +400,36 @@ void GUIEventDispatcher::Dispatch(InputEventRecord& event, bool frontToBack)
         state->mouseOverGUI = m_MouseOverGUI ? 1 : 0;
         if (!m_Order.empty() && current.type != InputEventRecord::kUsed)
         {
-            for (GUIOrderEntry* entry : m_Order)
+            // The windows get the event once: before the first entry at
+            // depth 1 or more (the first with a modal window), else before
+            // the last one.
+            const bool hasModal = !noModal();
+            size_t windowsAt = m_Order.size() - 1;
+            for (size_t i = 0; i < m_Order.size(); ++i)
             {
-                if (Call(entry->component, display, 1, nullptr))
+                if (hasModal || m_Order[i]->depth >= 1)
+                {
+                    windowsAt = i;
+                    break;
+                }
+            }
+            for (size_t i = 0; i < m_Order.size(); ++i)
+            {
+                if (i == windowsAt && state->windowList != nullptr)
+                {
+                    DispatchGUIWindows(*state, true, noModal());
+                    const bool taken = current.type == InputEventRecord::kUsed;
+                    if (!taken && Call(m_Order[i]->component, display, 1, nullptr))
+                    {
+                        FinishGUIWindows(*state, noModal());
+                        break;
+                    }
+                    FinishGUIWindows(*state, noModal());
+                    if (taken)
+                        break;
+                    continue;
+                }
+                if (Call(m_Order[i]->component, display, 1, nullptr))
                     break;
             }
         }
@@ -406,8 +443,29 @@ void GUIEventDispatcher::Dispatch(InputEventRecord& event, bool frontToBack)
     {
         state->mouseOverGUI = 0;
         m_MouseOverGUI = false;
+        const bool windows = state->windowList != nullptr;
+        if (windows)
+            DispatchGUIWindows(*state, true, noModal());
+        bool painted = false;
         for (size_t i = m_Order.size(); i > 0; --i)
+        {
             Call(m_Order[i - 1]->component, display, 1, nullptr);
+            // The windows right after the entry that has one at depth
+            // below 1 in front of it, or after the front-most one.
+            if (windows && !painted && (i == 1 || m_Order[i - 2]->depth < 1))
+            {
+                state->clipStack.Begin(current);
+                FinishGUIWindows(*state, noModal());
+                state->clipStack.End(current);
+                painted = true;
+            }
+        }
+        if (state->windowList != nullptr && state->windowList->modal != nullptr)
+        {
+            state->clipStack.Begin(current);
+            RepaintModalGUIWindow(*state);
+            state->clipStack.End(current);
+        }
     }
 
     if (tabDirection != 0 && current.type != InputEventRecord::kUsed && !m_Order.empty())
@@ -428,6 +486,8 @@ void GUIEventDispatcher::Dispatch(InputEventRecord& event, bool frontToBack)
         state->keyboardControl = NextKeyboardControl(lists.data(), lists.size(), tabDirection > 0);
     }
 
+    if (state->windowList != nullptr && originalType != InputEventRecord::kLayout)
+        ReleaseGUIWindowHandles(*state->windowList);
     restoreFocus();
     m_MouseOverGUI = state->mouseOverGUI != 0;
     if (m_MouseOverGUI)

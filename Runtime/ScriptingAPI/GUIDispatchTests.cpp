@@ -18,6 +18,10 @@
 #include "Runtime/IMGUI/GUIEventDispatcher.h"
 #include "Runtime/Mono/ManagedWrapper.h"
 #include "Runtime/IMGUI/GUIState.h"
+#include "Runtime/IMGUI/GUIWindows.h"
+#include "Runtime/IMGUI/Testing/GUIWindowTestSupport.h"
+#include "Kits/ManagedRuntime/ManagedDelegate.h"
+#include "Kits/ManagedRuntime/ManagedGCHandle.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Player/Services/GUIEventManager.h"
 #include "Runtime/Player/Services/ModuleInterfaces.h"
@@ -26,6 +30,7 @@
 #include "ScriptingAPI/ManagedBehaviour.h"
 #include "ScriptingAPI/ManagedEvent.h"
 #include "ScriptingAPI/ManagedGUI.h"
+#include "ScriptingAPI/ManagedGUISkin.h"
 
 namespace apitest
 {
@@ -52,10 +57,40 @@ struct GUIProbeScript : QuarnEngine::MonoBehaviour
 struct GUIDisplayOneScript : GUIProbeScript
 {
 };
+// A probe that also declares GUI windows (bit i of declareMask: window i + 1;
+// bit i of modalMask: that window is modal) at fixed rectangles: 1 at (0, 0,
+// 50, 50), 2 at (20, 20, 50, 50), 3 at (100, 100, 20, 20). Each window's
+// function notes "w<id>:<type>" (on repaint with ":h<hover allowed>"), uses
+// the event of WindowUse().type in window WindowUse().id and raises in
+// window WindowRaise().id.
+struct GUIWindowScript : GUIProbeScript
+{
+    int32_t declareMask;
+    int32_t modalMask;
+
+    void OnGUI();
+    static void WindowBody(int32_t id);
+    struct Rule
+    {
+        int32_t id = -1;
+        int32_t type = -1;
+    };
+    static Rule& WindowUse()
+    {
+        static Rule rule;
+        return rule;
+    }
+    static Rule& WindowRaise()
+    {
+        static Rule rule;
+        return rule;
+    }
+};
 }  // namespace apitest
 
 QUARN_DECLARE_MANAGED_TYPE(apitest::GUIProbeScript);
 QUARN_DECLARE_MANAGED_TYPE(apitest::GUIDisplayOneScript);
+QUARN_DECLARE_MANAGED_TYPE(apitest::GUIWindowScript);
 
 namespace apitest
 {
@@ -76,10 +111,42 @@ void GUIProbeScript::OnGUI()
         static_cast<InputEventRecord*>(current->m_Ptr)->type = InputEventRecord::kUsed;
 }
 
+void GUIWindowScript::OnGUI()
+{
+    GUIProbeScript::OnGUI();
+    static const Rectf kRects[3] = {{0, 0, 50, 50}, {20, 20, 50, 50}, {100, 100, 20, 20}};
+    imguitest::WindowObjects objects;
+    objects.function = mr::DelegateFromStatic<QuarnEngine::WindowFunction>(&GUIWindowScript::WindowBody);
+    // As a script's window entry: the current skin and its window style.
+    QuarnEngine::GUISkin* skin = QuarnEngine::GUI::get_skin();
+    objects.skin = skin;
+    objects.style = skin != nullptr ? skin->get_window() : nullptr;
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        if ((declareMask >> i) & 1)
+            imguitest::DeclareGUIWindow(i + 1, kRects[i], u"window", objects, ((modalMask >> i) & 1) != 0);
+    }
+}
+
+void GUIWindowScript::WindowBody(int32_t id)
+{
+    QuarnEngine::Event* current = QuarnEngine::Event::get_current();
+    const int32_t type = static_cast<int32_t>(current->get_type());
+    std::string call = "w" + std::to_string(id) + ":" + std::to_string(type);
+    if (type == InputEventRecord::kRepaint)
+        call += ":h" + std::to_string(GetGUIControlState()->hoverAllowed ? 1 : 0);
+    Calls().push_back(call);
+    if (id == WindowRaise().id && type == WindowRaise().type)
+        mr::RaiseNamed("System", "InvalidOperationException", "window failure");
+    if (id == WindowUse().id && type == WindowUse().type)
+        static_cast<InputEventRecord*>(current->m_Ptr)->type = InputEventRecord::kUsed;
+}
+
 void AddGUIDispatchTestClasses(mr::AssemblyBuilder& assembly)
 {
     assembly.Add<GUIProbeScript>();
     assembly.Add<GUIDisplayOneScript>();
+    assembly.Add<GUIWindowScript>();
 }
 }  // namespace apitest
 
@@ -90,6 +157,13 @@ QUARN_DEFINE_MANAGED_TYPE(apitest::GUIProbeScript)
     builder.Field("tag", &S::tag, kFieldAttrPublic).Field("depth", &S::depth, kFieldAttrPublic);
     builder.Field("useOnType", &S::useOnType, kFieldAttrPublic).Field("raiseOnType", &S::raiseOnType, kFieldAttrPublic);
     builder.Field("raiseKind", &S::raiseKind, kFieldAttrPublic).Field("focusControls", &S::focusControls, kFieldAttrPublic);
+    builder.Method("OnGUI", &S::OnGUI, kMethodAttrPrivate);
+}
+QUARN_DEFINE_MANAGED_TYPE(apitest::GUIWindowScript)
+{
+    typedef apitest::GUIWindowScript S;
+    builder.Name("ApiTests", "GUIWindowScript").Base<apitest::GUIProbeScript>().Attributes(kTypeAttrPublic);
+    builder.Field("declareMask", &S::declareMask, kFieldAttrPublic).Field("modalMask", &S::modalMask, kFieldAttrPublic);
     builder.Method("OnGUI", &S::OnGUI, kMethodAttrPrivate);
 }
 QUARN_DEFINE_MANAGED_TYPE(apitest::GUIDisplayOneScript)
@@ -306,5 +380,158 @@ TEST_F(ScriptingAPI_GUIDispatch, TabMovesKeyboardFocusAndAMouseDownNobodyUsedCle
     // A mouse down outside every control clears the focus.
     Dispatch(Event(InputEventRecord::kMouseDown));
     EXPECT_EQ(GetGUIDisplayState(0)->keyboardControl, 0);
+}
+}  // namespace
+
+namespace
+{
+class ScriptingAPI_GUIWindows : public ScriptingAPI_GUIDispatch
+{
+protected:
+    void SetUp() override
+    {
+        ScriptingAPI_GUIDispatch::SetUp();
+        apitest::GUIWindowScript::WindowUse() = {};
+        apitest::GUIWindowScript::WindowRaise() = {};
+    }
+    apitest::GUIWindowScript* Windows(int32_t declareMask, int32_t modalMask = 0)
+    {
+        auto* script = static_cast<apitest::GUIWindowScript*>(Probe(9, mr::ClassOf<apitest::GUIWindowScript>()));
+        script->declareMask = declareMask;
+        script->modalMask = modalMask;
+        return script;
+    }
+    static InputEventRecord At(int32_t type, float x, float y)
+    {
+        InputEventRecord event = Event(type);
+        event.mousePosition = Vector2f(x, y);
+        return event;
+    }
+    static GUIWindowList* List() { return GetGUIEventDispatcher()->GetWindowList(0); }
+    static std::vector<int32_t> FrontToBack()
+    {
+        std::vector<int32_t> ids;
+        for (GUIWindow* window : List()->windows)
+            ids.push_back(window->id);
+        return ids;
+    }
+    static Calls WindowCalls()
+    {
+        Calls windows;
+        for (const std::string& call : TakeCalls())
+        {
+            if (call[0] == 'w')
+                windows.push_back(call);
+        }
+        return windows;
+    }
+};
+
+// Two overlapping windows (the later one declared in front): a mouse down
+// goes to the front one under the mouse; a mouse down on the back one
+// focuses it and sorts it to the front (depth -1, renumbered 0).
+TEST_F(ScriptingAPI_GUIWindows, AClickFocusesTheWindowUnderTheMouseAndBringsItToTheFront)
+{
+    Windows(0b011);
+    // The layout pass declares both (the later one in front) and calls each
+    // for its layout; the mouse down goes to the front one under the mouse.
+    Dispatch(At(InputEventRecord::kMouseDown, 30, 30));
+    ASSERT_NE(nullptr, List());
+    EXPECT_EQ((std::vector<int32_t>{2, 1}), FrontToBack());
+    EXPECT_EQ((Calls{"w2:8", "w1:8", "w2:0"}), WindowCalls());
+    EXPECT_EQ(2, List()->focusedID);
+
+    // A click where only window 1 lies: it is focused and sorted to the
+    // front, the depths renumbered.
+    Dispatch(At(InputEventRecord::kMouseDown, 5, 5));
+    EXPECT_EQ((std::vector<int32_t>{1, 2}), FrontToBack());
+    EXPECT_EQ(0, List()->windows[0]->depth);
+    EXPECT_EQ(1, List()->windows[1]->depth);
+    EXPECT_EQ(1, List()->focusedID);
+    EXPECT_EQ((Calls{"w2:8", "w1:8", "w1:0"}), WindowCalls()) << "laid out in the order before the click";
+
+    // Repaint back to front; hover only in the window under the mouse.
+    Dispatch(At(InputEventRecord::kRepaint, 5, 5), false);
+    EXPECT_EQ((Calls{"w1:8", "w2:8", "w2:7:h0", "w1:7:h1"}), WindowCalls());
+
+    // A click on no window: no focus, the order stays.
+    Dispatch(At(InputEventRecord::kMouseDown, 300, 300));
+    EXPECT_EQ(-1, List()->focusedID);
+    EXPECT_EQ((std::vector<int32_t>{1, 2}), FrontToBack());
+    // A mouse up over window 2 while no control holds the mouse goes to it.
+    TakeCalls();
+    Dispatch(At(InputEventRecord::kMouseUp, 60, 60));
+    EXPECT_EQ((Calls{"w1:8", "w2:8", "w2:1"}), WindowCalls());
+}
+
+// A window not declared in a frame disappears at that frame's layout pass
+// and loses the focus; its rectangle reads (0, 0, 0, 0) from then on.
+TEST_F(ScriptingAPI_GUIWindows, AWindowNotDeclaredDisappearsAtTheLayoutPassAndLosesFocus)
+{
+    apitest::GUIWindowScript* script = Windows(0b011);
+    Dispatch(At(InputEventRecord::kMouseDown, 60, 60));
+    ASSERT_EQ(2, List()->focusedID);
+    script->declareMask = 0b001;
+    Dispatch(At(InputEventRecord::kMouseMove, 60, 60));
+    EXPECT_EQ((std::vector<int32_t>{1}), FrontToBack());
+    EXPECT_EQ(-1, List()->focusedID);
+    EXPECT_EQ(nullptr, List()->Find(2));
+    // Every handle of the remaining window was given back after the event,
+    // each once (the destroyed one's with it).
+    EXPECT_EQ(0u, List()->windows[0]->function);
+    const uint32_t pinned = mr::GCHandleCount(mr::kGCHandlePinned);
+    Dispatch(At(InputEventRecord::kMouseMove, 60, 60));
+    EXPECT_EQ(pinned, mr::GCHandleCount(mr::kGCHandlePinned)) << "each event's handles are freed, once";
+}
+
+// A modal window takes a click outside it; everything behind reads the
+// event as ignore and no other window is called.
+TEST_F(ScriptingAPI_GUIWindows, AModalWindowSwallowsAClickOutsideIt)
+{
+    Windows(0b101, 0b100);
+    GUIProbeScript* behind = Probe(4);
+    behind->depth = 5;
+    TakeCalls();
+    EXPECT_EQ(InputEventRecord::kIgnore, Dispatch(At(InputEventRecord::kMouseDown, 10, 10)));
+    const Calls calls = TakeCalls();
+    // Outside its clip the modal window's function reads the click as ignore.
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "w3:11"), 1) << "the modal window got it";
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "w1:0"), 0) << "the window under the mouse did not";
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "4:11"), 1) << "the component behind read ignore";
+    EXPECT_EQ(3, List()->focusedID);
+    // On repaint the modal window comes last of all, and nothing else may
+    // show hover.
+    Dispatch(At(InputEventRecord::kRepaint, 10, 10), false);
+    const Calls painted = WindowCalls();
+    ASSERT_FALSE(painted.empty());
+    EXPECT_EQ("w3:7:h1", painted.back());
+    EXPECT_EQ(std::count(painted.begin(), painted.end(), "w1:7:h0"), 1);
+}
+
+// An exception in a window function is logged, the window's clip and state
+// are unwound, and the other windows are still called.
+TEST_F(ScriptingAPI_GUIWindows, AnExceptionInAWindowIsLoggedAndUnwound)
+{
+    Windows(0b011);
+    apitest::GUIWindowScript::WindowRaise() = {2, InputEventRecord::kRepaint};
+    LogCapture log;
+    Dispatch(At(InputEventRecord::kRepaint, 5, 5), false);
+    EXPECT_TRUE(log.Contains("window failure"));
+    EXPECT_FALSE(log.Contains("GUI Error")) << "the clips balance";
+    EXPECT_FALSE(log.Contains("GUIClip")) << "the clips balance";
+    const Calls calls = WindowCalls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "w2:7:h0"), 1);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "w1:7:h1"), 1) << "the window after it still drawn";
+    EXPECT_EQ(GetGUIDisplayState(0)->componentState, nullptr);
+    EXPECT_EQ(GetGUIDisplayState(0)->callDepth, 0);
+
+    // A window that uses the event keeps it from the components behind.
+    apitest::GUIWindowScript::WindowRaise() = {};
+    apitest::GUIWindowScript::WindowUse() = {1, InputEventRecord::kMouseDown};
+    GUIProbeScript* behind = Probe(4);
+    behind->depth = 5;
+    EXPECT_EQ(InputEventRecord::kUsed, Dispatch(At(InputEventRecord::kMouseDown, 5, 5)));
+    const Calls used = TakeCalls();
+    EXPECT_EQ(std::count(used.begin(), used.end(), "4:0"), 0);
 }
 }  // namespace
