@@ -15,10 +15,12 @@
 #include <vector>
 
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Testing/LogCapture.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/ShaderChannels.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/threaded/RenderCommandWriters.h"
 #include "Runtime/GfxDevice/threaded/Testing/StubGfxDeviceWorker.h"
 
 namespace
@@ -222,6 +224,70 @@ TEST(GfxThreaded_DynamicVBO, WithTheDeviceStateInvalidTheBytesAreConsumedAndTheD
     EXPECT_TRUE(s_RealVBO == nullptr || (s_RealVBO->released.empty() && s_RealVBO->drawn.empty()));
     EXPECT_EQ(1, c.real->CountCalls(kGfxOp_SetDeviceValue)) << "the command after the chunk was read where it starts";
     c.real->scripts.IsValidState = nullptr;
+}
+
+// A chunk whose staging cannot be had (more than 2 GiB of vertices) is
+// refused with no memory in the handle; releasing and drawing it sends
+// nothing, and the next chunk works.
+TEST(GfxThreaded_DynamicVBO, AChunkThatCannotBeStagedIsRefusedAndSendsNothing)
+{
+    VBOClient c(true);
+    WrittenIds(c);
+    DynamicVBOChunkHandle handle;
+    EXPECT_FALSE(c.vbo->GetChunk(64, 0x4000000u, 6, DynamicVBO::kPrimitiveTriangles, handle));
+    EXPECT_EQ(nullptr, handle.vertexData);
+    EXPECT_EQ(nullptr, handle.indexData);
+    c.vbo->ReleaseChunk(handle, 0x4000000u, 6);
+    c.vbo->DrawChunk(handle, ShaderChannelBindings(), 1, nullptr, nullptr, 0);
+    EXPECT_EQ(std::vector<uint32_t>{}, WrittenIds(c));
+    c.Chunk(12, 4, 6, 4, 6);
+    EXPECT_EQ((std::vector<uint32_t>{kRenderCmd_DynamicVBOSubmitChunk}), WrittenIds(c));
+}
+
+// A chunk command whose counts promise more bytes than follow it is read to
+// its end and dropped with an error: nothing reaches the real chunk, and the
+// command after it is performed.
+TEST(GfxThreaded_DynamicVBO, AChunkWhoseBytesDoNotMatchItsCountsIsDropped)
+{
+    VBOClient c(false);
+    c.client->FinishGpu();
+    c.real->SetRecording(true);
+    LogCapture log;
+    struct Case
+    {
+        const char* what;
+        uint32_t vertexCount, indexCount;
+        size_t vertexBytes, indexBytes;
+    };
+    const Case cases[] = {
+        {"100 vertices of 12 bytes, 12 bytes sent", 100, 0, 12, 0},
+        {"4 vertices and 6 indices, 2 index bytes sent", 4, 6, 48, 2},
+        {"4 vertices, 96 bytes sent", 4, 0, 96, 0},
+    };
+    const std::vector<uint8_t> bytes(256, 7);
+    for (const Case& k : cases)
+    {
+        DynamicChunkPayload block = {};
+        block.vertexStride = 12;
+        block.vertexCount = k.vertexCount;
+        block.indexCount = k.indexCount;
+        block.primitiveType = DynamicVBO::kPrimitiveTriangles;
+        RenderCommandWriter& w = c.client->GetWriter();
+        w.BeginCommand(kRenderCmd_DynamicVBOSubmitChunk);
+        w.Block8(&block, (int32_t)sizeof(block));
+        w.Large(bytes.data(), k.vertexBytes);
+        if (k.indexCount != 0)
+            w.Large(bytes.data(), k.indexBytes);
+        w.EndCommand(kRenderCmd_DynamicVBOSubmitChunk);
+        c.client->SetDeviceValue(5);
+        c.client->FinishGpu();
+        EXPECT_FALSE(c.client->GetWorker()->HasStopped()) << k.what;
+        EXPECT_TRUE(s_RealVBO == nullptr || s_RealVBO->released.empty() ||
+                    s_RealVBO->released.back().vertexCount == 0)
+            << k.what;
+    }
+    EXPECT_EQ(3, c.real->CountCalls(kGfxOp_SetDeviceValue)) << "each command after a dropped chunk ran";
+    EXPECT_EQ(3, log.Count("do not match its counts"));
 }
 
 // 500 frames of chunks of random sizes with a live render thread: every
