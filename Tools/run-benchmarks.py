@@ -1018,6 +1018,11 @@ PAIRS = [
     # written by jobs) against every visible node drawn alone.
     ("SpritesBenchmarks", "BM_SpriteFrame_Batched/2000/real_time", "BM_SpriteFrame_Unbatched/2000/real_time", 0.5, "time"),
     ("SpritesBenchmarks", "BM_SpriteFrame_Batched/10000/real_time", "BM_SpriteFrame_Unbatched/10000/real_time", 0.3, "time"),
+    # One mouse move through the dispatcher with a component declaring 20 GUI windows (each declared,
+    # laid out through GUI.CallWindowDelegate and its layout group, the move handed to the window
+    # under the mouse) against the same dispatch with no window: the windows' own work, so the ratio
+    # is large by design (about 30 in the last runs).
+    ("ScriptingAPIBenchmarks", "BM_GUIWindows_OneMoveThrough20Windows", "BM_GUIWindows_OneMoveWithNoWindow", 60.0, "time"),
 ]
 
 

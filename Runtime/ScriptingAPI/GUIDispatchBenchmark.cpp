@@ -6,6 +6,13 @@
 // event and a repaint inside a GUI pass of its own (GUIUtility.BeginGUI,
 // OnGUI, EndGUI) without the module's dispatch. The counter "frameBytes" is
 // the managed memory one dispatched frame allocates after the first: none.
+//
+// One mouse move dispatched by the module with one script component that
+// declares 20 overlapping GUI windows each frame (through the windows' test
+// call, as a script's window entry would), each with an empty function: the
+// layout pass declares and lays out the 20 windows, the move goes to the
+// window under the mouse; against the same dispatch with the component
+// declaring no window.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -16,7 +23,10 @@
 #include "Kits/ManagedRuntime/ManagedHeap.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "Runtime/IMGUI/GUIDefaults.h"
+#include "Runtime/IMGUI/GUIEventDispatcher.h"
 #include "Runtime/IMGUI/GUIState.h"
+#include "Runtime/IMGUI/Testing/GUIWindowTestSupport.h"
+#include "Kits/ManagedRuntime/ManagedDelegate.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/Mono/ManagedWrapper.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -27,6 +37,7 @@
 #include "ScriptingAPI/ManagedBehaviour.h"
 #include "ScriptingAPI/ManagedEvent.h"
 #include "ScriptingAPI/ManagedGUI.h"
+#include "ScriptingAPI/ManagedGUISkin.h"
 
 namespace apitest
 {
@@ -43,9 +54,19 @@ struct GUIBenchScript : QuarnEngine::MonoBehaviour
         QuarnEngine::GUILayout::Button(first);
     }
 };
+// Declares windowCount windows of 40 x 40 points, each 2 points right of
+// and below the one before, with an empty function.
+struct GUIWindowBenchScript : QuarnEngine::MonoBehaviour
+{
+    int32_t windowCount;
+
+    void OnGUI();
+    static void WindowBody(int32_t) {}
+};
 }  // namespace apitest
 
 QUARN_DECLARE_MANAGED_TYPE(apitest::GUIBenchScript);
+QUARN_DECLARE_MANAGED_TYPE(apitest::GUIWindowBenchScript);
 QUARN_DEFINE_MANAGED_TYPE(apitest::GUIBenchScript)
 {
     typedef apitest::GUIBenchScript S;
@@ -54,9 +75,30 @@ QUARN_DEFINE_MANAGED_TYPE(apitest::GUIBenchScript)
     builder.Method("OnGUI", &S::OnGUI, kMethodAttrPrivate);
 }
 
+QUARN_DEFINE_MANAGED_TYPE(apitest::GUIWindowBenchScript)
+{
+    typedef apitest::GUIWindowBenchScript S;
+    builder.Name("ApiTests", "GUIWindowBenchScript").Base<QuarnEngine::MonoBehaviour>().Attributes(kTypeAttrPublic);
+    builder.Field("windowCount", &S::windowCount);
+    builder.Method("OnGUI", &S::OnGUI, kMethodAttrPrivate);
+}
+
+void apitest::GUIWindowBenchScript::OnGUI()
+{
+    if (windowCount == 0)
+        return;
+    imguitest::WindowObjects objects;
+    objects.function = mr::DelegateFromStatic<QuarnEngine::WindowFunction>(&GUIWindowBenchScript::WindowBody);
+    objects.skin = QuarnEngine::GUI::get_skin();
+    objects.style = objects.skin != nullptr ? static_cast<QuarnEngine::GUISkin*>(objects.skin)->get_window() : nullptr;
+    for (int32_t i = 0; i < windowCount; ++i)
+        imguitest::DeclareGUIWindow(i + 1, Rectf(2.0f * i, 2.0f * i, 40.0f, 40.0f), u"", objects, false);
+}
+
 void apitest::AddGUIDispatchBenchmarkClasses(mr::AssemblyBuilder& assembly)
 {
     assembly.Add<GUIBenchScript>();
+    assembly.Add<GUIWindowBenchScript>();
 }
 
 namespace
@@ -68,7 +110,8 @@ class GUIDispatchWorld : public apitest::ScriptingAPITest
 {
 public:
     void TestBody() override {}
-    bool Start(bool module)
+    // With components GUI components of GUIBenchScript.
+    bool Start(bool module, int components = kGUIComponents)
     {
         SetUp();
         if (HasFatalFailure())
@@ -83,7 +126,7 @@ public:
         m_Skin->get_label()->set_fixedWidth(40.0f);
         m_Skin->get_label()->set_fixedHeight(12.0f);
         SetGUIDefaultSkin(GetInstanceIDFromManagedObject(m_Skin));
-        for (int i = 0; i < kGUIComponents; ++i)
+        for (int i = 0; i < components; ++i)
         {
             std::string error;
             GameObject* owner = MakeGameObject(("gui" + std::to_string(i)).c_str());
@@ -96,6 +139,18 @@ public:
             script->second = mr::StringFromUtf8("Second");
             m_Components.push_back(behaviour);
         }
+        return true;
+    }
+    // A component of GUIWindowBenchScript declaring windowCount windows.
+    bool AddWindows(int32_t windowCount)
+    {
+        std::string error;
+        GameObject* owner = MakeGameObject("windows");
+        Component* added = AddComponent(*owner, CLASS_MonoBehaviour, mr::ClassOf<apitest::GUIWindowBenchScript>(), &error);
+        if (added == nullptr)
+            return false;
+        static_cast<apitest::GUIWindowBenchScript*>(static_cast<MonoBehaviour*>(added)->GetInstance())->windowCount =
+            windowCount;
         return true;
     }
     void Stop(bool module)
@@ -176,4 +231,53 @@ void BM_GUIDispatch_FrameOf50ComponentsRunDirectly(benchmark::State& run)
     world.Stop(false);
 }
 BENCHMARK(BM_GUIDispatch_FrameOf50ComponentsRunDirectly);
+
+// One mouse move through the module's dispatcher with one component that
+// declares windowCount windows.
+void RunOneMoveWithWindows(benchmark::State& run, int32_t windowCount)
+{
+    GUIDispatchWorld world;
+    if (!world.Start(true, 0))
+    {
+        run.SkipWithError("no managed runtime");
+        return;
+    }
+    if (!world.AddWindows(windowCount))
+    {
+        run.SkipWithError("the windows' component cannot be added");
+        world.Stop(true);
+        return;
+    }
+    InputEventRecord move(0);
+    move.type = InputEventRecord::kMouseMove;
+    move.mousePosition = Vector2f(30.0f, 30.0f);
+    auto dispatch = [&] {
+        InputEventRecord event = move;
+        GetGUIEventDispatcher()->Dispatch(event, true);
+    };
+    dispatch();
+    const GUIWindowList* list = GetGUIEventDispatcher()->GetWindowList(0);
+    if ((list != nullptr ? list->windows.size() : 0u) != static_cast<size_t>(windowCount))
+    {
+        run.SkipWithError("the windows were not declared");
+        world.Stop(true);
+        return;
+    }
+    for (auto _ : run)
+        dispatch();
+    run.SetItemsProcessed(run.iterations());
+    world.Stop(true);
+}
+
+void BM_GUIWindows_OneMoveThrough20Windows(benchmark::State& run)
+{
+    RunOneMoveWithWindows(run, 20);
+}
+BENCHMARK(BM_GUIWindows_OneMoveThrough20Windows);
+
+void BM_GUIWindows_OneMoveWithNoWindow(benchmark::State& run)
+{
+    RunOneMoveWithWindows(run, 0);
+}
+BENCHMARK(BM_GUIWindows_OneMoveWithNoWindow);
 }  // namespace
