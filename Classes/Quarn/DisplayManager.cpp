@@ -1,5 +1,7 @@
 #include "Classes/Quarn/DisplayManager.h"
 
+#include "Classes/Quarn/MetalHelper.h"
+
 #include "Classes/Quarn/GlesHelper.h"
 #include "Classes/Quarn/QuarnView.h"
 #include "Classes/Quarn/RenderPluginDelegate.h"
@@ -81,7 +83,7 @@ void DisplayConnection::DestroySurface()
         return;
     if (m_Surface->api == apiMetal)
     {
-        // A Metal record holds no objects on this platform.
+        DestroySurfaceMTL(static_cast<QuarnDisplaySurfaceMTL*>(m_Surface));
         QUARN_FREE(kMemDefault, m_Surface);
         m_Surface = nullptr;
         return;
@@ -158,8 +160,10 @@ void DisplayConnection::InitRendering()
     const int api = GetSelectedRenderingAPI();
     if (api == apiMetal)
     {
-        // No Metal device exists on this platform: the record stays empty.
-        m_Surface = static_cast<QuarnDisplaySurfaceBase*>(QUARN_CALLOC(kMemDefault, 1, sizeof(QuarnDisplaySurfaceMTL)));
+        QuarnDisplaySurfaceMTL* surface =
+            static_cast<QuarnDisplaySurfaceMTL*>(QUARN_CALLOC(kMemDefault, 1, sizeof(QuarnDisplaySurfaceMTL)));
+        InitSurfaceMTL(surface);
+        m_Surface = surface;
     }
     else
     {
@@ -212,7 +216,20 @@ void DisplayConnection::RecreateSurface(const RenderingSurfaceParams& params)
     surface->srgb = params.srgb;
 
     if (surface->api == apiMetal)
-        return;  // No Metal objects on this platform.
+    {
+        // The textures whose inputs changed. Their engine surfaces come with
+        // the Metal back end.
+        // A change of sRGB changes the layer's and the target's format.
+        QuarnDisplaySurfaceMTL* metal = static_cast<QuarnDisplaySurfaceMTL*>(surface);
+        const bool formatChanged = metal->colorFormat != DisplayColorFormatMTL(metal);
+        if (systemChanged || formatChanged)
+            CreateDisplayBuffersMTL(metal);
+        if (systemChanged || targetChanged || cvChanged || msaaChanged || formatChanged)
+            CreateTargetBuffersMTL(metal);
+        if (systemChanged || depthChanged || targetChanged || msaaChanged || metal->depthTexture == nullptr)
+            CreateDepthBufferMTL(metal);
+        return;
+    }
     QuarnDisplaySurfaceGLES* gles = static_cast<QuarnDisplaySurfaceGLES*>(surface);
     // 5.-8. The buffers whose inputs changed, in order.
     bool displayRecreated = false;
@@ -410,10 +427,34 @@ void DisplayManager::EnumerateDisplays(void (*function)(DisplayConnection& displ
     }
 }
 
-// Metal's frame steps have no objects to work on here; OpenGL ES has none.
-void DisplayManager::StartFrameRendering() {}
+namespace
+{
+QuarnDisplaySurfaceMTL* MetalSurfaceOf(DisplayConnection& display)
+{
+    QuarnDisplaySurfaceBase* surface = display.GetSurface();
+    return surface != nullptr && surface->api == apiMetal ? static_cast<QuarnDisplaySurfaceMTL*>(surface) : nullptr;
+}
+}  // namespace
 
-void DisplayManager::EndFrameRendering() {}
+// Metal's frame steps take and drop each display's drawable; OpenGL ES has
+// none.
+void DisplayManager::StartFrameRendering()
+{
+    for (int i = 0; i < m_Count; ++i)
+    {
+        if (QuarnDisplaySurfaceMTL* surface = MetalSurfaceOf(*m_Connections[i]))
+            StartFrameRenderingMTL(surface);
+    }
+}
+
+void DisplayManager::EndFrameRendering()
+{
+    for (int i = 0; i < m_Count; ++i)
+    {
+        if (QuarnDisplaySurfaceMTL* surface = MetalSurfaceOf(*m_Connections[i]))
+            EndFrameRenderingMTL(surface);
+    }
+}
 
 void DisplayManager::Present()
 {

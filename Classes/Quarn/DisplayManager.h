@@ -10,9 +10,10 @@
 // game view at launch; other screens get theirs on first use.
 //
 // The OpenGL ES steps that make, present and destroy a record's buffers are
-// in GlesHelper.h. Metal surfaces come with the Metal layer: on this
-// platform no Metal device exists, so a Metal record holds no objects and
-// its frame steps do nothing.
+// in GlesHelper.h; the Metal steps, over the Metal stand-in (Kits/Metal),
+// in MetalHelper.h: a Metal record holds the layer, its textures and the
+// frame's drawable, but its engine surfaces stay null until the Metal back
+// end exists.
 //
 // Main thread only.
 
