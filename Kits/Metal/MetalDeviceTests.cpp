@@ -293,6 +293,7 @@ TEST(MetalKit_Validation, DrawsAreCheckedAgainstThePassAndTheBoundState)
 // The same work gives the same record, objects named by creation order.
 TEST(MetalKit_Record, TwoRunsOfTheSameWorkGiveTheSameRecord)
 {
+    CreateSystemDefaultDevice();  // made once, before the numbers start again
     auto run = [] {
         ResetMetalObjectNumbers();
         Queue q;

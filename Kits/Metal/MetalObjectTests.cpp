@@ -17,6 +17,7 @@ using namespace mtl;
 
 TEST(MetalKit_Objects, RetainReleaseAndPoolsDrainedPerScope)
 {
+    CreateSystemDefaultDevice();  // the process's device, made once
     const int64_t alive = MetalObjectsAlive();
     Buffer* buffer = CreateSystemDefaultDevice()->newBufferWithLength(16);
     ASSERT_NE(nullptr, buffer);
@@ -52,6 +53,7 @@ TEST(MetalKit_Objects, RetainReleaseAndPoolsDrainedPerScope)
 
 TEST(MetalKit_Objects, ObjectsAreNamedByCreationOrder)
 {
+    CreateSystemDefaultDevice();
     ResetMetalObjectNumbers();
     Ref<Buffer> first(CreateSystemDefaultDevice()->newBufferWithLength(4));
     Ref<TextureDescriptor> second(new TextureDescriptor());
@@ -95,6 +97,7 @@ TEST(MetalKit_Objects, TheBundleOffersTheFifteenDescriptorClasses)
 
 TEST(MetalKit_Objects, DescriptorsHoldWhatIsSetOnThem)
 {
+    CreateSystemDefaultDevice();
     const int64_t alive = MetalObjectsAlive();
     {
         Ref<RenderPassDescriptor> pass(new RenderPassDescriptor());
