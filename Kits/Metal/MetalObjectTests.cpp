@@ -194,6 +194,72 @@ TEST(MetalKit_Objects, ValuesOutsideAResourceFailTheCall)
     EXPECT_EQ(nullptr, device->newBufferWithLength(size_t(1) << 40));
 }
 
+// Cube faces and array slices are slices of their own; a 3D texture's
+// depth slices are written with bytes per image; a pass clears only the
+// face, slice or depth plane it names.
+TEST(MetalKit_Objects, CubeArrayAnd3DTexturesKeepTheirSlicesApart)
+{
+    Device* device = CreateSystemDefaultDevice();
+    struct Case
+    {
+        const char* what;
+        uint32_t type, depth, arrayLength, slices;
+    };
+    const Case cases[] = {
+        {"cube", TextureTypeCube, 1, 1, 6},
+        {"2D array", TextureType2DArray, 1, 3, 3},
+        {"3D", TextureType3D, 4, 1, 1},
+    };
+    for (const Case& k : cases)
+    {
+        TextureDescriptor d;
+        d.textureType = k.type;
+        d.width = 4;
+        d.height = 4;
+        d.depth = k.depth;
+        d.arrayLength = k.arrayLength;
+        d.mipmapLevelCount = 2;
+        Ref<Texture> texture(device->newTextureWithDescriptor(&d));
+        ASSERT_TRUE(texture) << k.what;
+        EXPECT_EQ(k.slices, texture->sliceCount()) << k.what;
+        EXPECT_EQ(k.depth, texture->levelDepth(0)) << k.what;
+        EXPECT_EQ(k.depth > 1 ? 2u : 1u, texture->levelDepth(1)) << k.what;
+
+        // The last slice (or the last two depth slices) of level 0.
+        std::vector<uint8_t> bytes(4 * 4 * 4 * 2);
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = (uint8_t)(i + 1);
+        const uint32_t slice = k.slices - 1;
+        Region region = MakeRegion(0, 0, 4, 4);
+        if (k.depth > 1)
+        {
+            region.origin.z = 2;
+            region.size.depth = 2;
+        }
+        ASSERT_TRUE(texture->replaceRegion(region, 0, slice, bytes.data(), 16, 64)) << k.what;
+        EXPECT_EQ(1, texture->pixel(0, slice, 0, 0, k.depth > 1 ? 2 : 0)[0]) << k.what;
+        if (k.depth > 1)
+            EXPECT_EQ(65, texture->pixel(0, 0, 0, 0, 3)[0]) << "the next depth slice, 64 bytes on";
+        if (k.slices > 1)
+            EXPECT_EQ(0, texture->pixel(0, 0, 0, 0)[0]) << k.what << ": slice 0 untouched";
+        EXPECT_FALSE(texture->replaceRegion(MakeRegion(0, 0, 1, 1), 0, k.slices, bytes.data(), 4, 0))
+            << k.what << ": a slice past the last";
+
+        // A pass clearing slice 0 (or depth plane 1) leaves the written one.
+        AutoreleasePool pool;
+        Ref<CommandQueue> queue(device->newCommandQueue());
+        Ref<RenderPassDescriptor> pass(new RenderPassDescriptor());
+        pass->colorAttachment(0)->setTexture(texture.get());
+        pass->colorAttachment(0)->loadAction = LoadActionClear;
+        pass->colorAttachment(0)->clearColor = ClearColor{1, 1, 1, 1};
+        pass->colorAttachment(0)->depthPlane = k.depth > 1 ? 1 : 0;
+        queue->commandBuffer()->renderCommandEncoderWithDescriptor(pass.get())->endEncoding();
+        EXPECT_EQ(255, texture->pixel(0, 0, 3, 3, k.depth > 1 ? 1 : 0)[0]) << k.what;
+        EXPECT_EQ(k.depth > 1 ? 1 : (k.slices > 1 ? 1 : 255), texture->pixel(0, slice, 0, 0, k.depth > 1 ? 2 : 0)[0])
+            << k.what;
+    }
+}
+
 // PVRTC levels are written whole with 0 bytes per row; a 1 x 1 level takes
 // the format's smallest size (2 x 2 blocks).
 TEST(MetalKit_Objects, PVRTCLevelsAreWrittenWholeWithZeroBytesPerRow)
