@@ -23,6 +23,7 @@ void RegisterPlayerAssemblies()
     RegisterGameAudio();
     RegisterGameWorld();
     RegisterGameVisuals();
+    RegisterGameUi();
     RegisterGameLevel();
     RegisterGameAssembly();
     RegisterSampleGameAssembly();
@@ -32,6 +33,6 @@ void RegisterPlayerAssemblies()
     InstallGameWorldServices();
     // The game UI's rows of the core's UI table: the UI layer's current event
     // system and its raycast hits, which keep touches over the UI from the
-    // game world.
+    // game world, and the slot layout the token holders lay tokens out in.
     InstallGameUiServices();
 }

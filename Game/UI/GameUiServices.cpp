@@ -1,8 +1,14 @@
 #include "Game/UI/GameUiServices.h"
 
 #include "Game/Core/GameServices.h"
+#include "Game/Core/GameCoreAssembly.h"
+#include "Game/Tween/TweenSupport.h"
+#include "Game/UI/SlotChildLayout.h"
+#include "Game/Visuals/SpriteStateSwitcher.h"
+#include "Game/World/WorldServices.h"
 #include "Kits/ManagedRuntime/ManagedCollections.h"
 #include "Kits/ManagedRuntime/ManagedHeap.h"
+#include "ScriptingAPI/ManagedGameObject.h"
 #include "UI/EventSystem/EventRecords.h"
 #include "UI/EventSystem/EventSystem.h"
 #include "UI/Graphics/RecyclingPool.h"
@@ -53,12 +59,102 @@ int GameUiRaycastHitCount(qe::Behaviour* eventSystem, float x, float y)
     return hits.Count();
 }
 
+// --- The slot layout's rows ---
+
+namespace
+{
+SlotChildLayout* LiveLayout(ManagedObject* layout)
+{
+    SlotChildLayout* slots = mr::As<SlotChildLayout>(layout);
+    return tweensupport::IsAlive(slots) ? slots : nullptr;
+}
+}  // namespace
+
+ManagedObject* GameUiFindChildLayout(qe::GameObject* object)
+{
+    if (!tweensupport::IsAlive(object))
+        return nullptr;
+    SlotChildLayout* layout = object->GetComponent<SlotChildLayout>();
+    return tweensupport::IsAlive(layout) ? layout : nullptr;
+}
+
+void GameUiChildLayoutAdd(ManagedObject* layout, qe::Component* token)
+{
+    if (SlotChildLayout* slots = LiveLayout(layout))
+        slots->AddPiece(mr::As<SpriteStateSwitcher>(token));
+}
+
+void GameUiChildLayoutAddAtOrigin(ManagedObject* layout, qe::Component* token)
+{
+    if (SlotChildLayout* slots = LiveLayout(layout))
+        slots->AddPieceCentered(mr::As<SpriteStateSwitcher>(token));
+}
+
+void GameUiChildLayoutClear(ManagedObject* layout)
+{
+    if (SlotChildLayout* slots = LiveLayout(layout))
+        slots->Clear();
+}
+
+int32_t GameUiChildLayoutSlotCount(ManagedObject* layout)
+{
+    SlotChildLayout* slots = LiveLayout(layout);
+    return slots != nullptr && slots->slots != nullptr ? slots->slots->get_Count() : 0;
+}
+
+qe::Transform* GameUiChildLayoutSlot(ManagedObject* layout, int32_t index)
+{
+    SlotChildLayout* slots = LiveLayout(layout);
+    if (slots == nullptr || slots->slots == nullptr || index < 0 || index >= slots->slots->get_Count())
+        return nullptr;
+    return mr::As<qe::Transform>(slots->slots->get_Item(index));
+}
+
+qe::Transform* GameUiChildLayoutAnchor(ManagedObject*)
+{
+    // The slot layout keeps no anchor of its own.
+    return nullptr;
+}
+
+void GameUiChildLayoutSlotHome(ManagedObject* layout, int32_t index, float* x, float* y, float* z)
+{
+    SlotChildLayout* slots = LiveLayout(layout);
+    const qe::Vector3 home = slots != nullptr ? slots->GetSlotPosition(index) : qe::Vector3(0.0f, 0.0f, 0.0f);
+    *x = home.x;
+    *y = home.y;
+    *z = home.z;
+}
+
+qe::Component* GameUiChildLayoutFirst(ManagedObject* layout)
+{
+    SlotChildLayout* slots = LiveLayout(layout);
+    if (slots == nullptr || slots->pieceCount <= 0 || slots->pieces == nullptr || slots->pieces->get_Count() <= 0)
+        return nullptr;
+    return mr::As<qe::Component>(slots->pieces->get_Item(0));
+}
+
+qe::Component* GameUiChildLayoutPopFirst(ManagedObject* layout)
+{
+    SlotChildLayout* slots = LiveLayout(layout);
+    return slots != nullptr ? slots->TakeFirst() : nullptr;
+}
+
 const GameUiServices& GameUiTable()
 {
     static const GameUiServices table = [] {
         GameUiServices made{};
         made.currentEventSystem = &GameUiCurrentEventSystem;
         made.raycastHitCount = &GameUiRaycastHitCount;
+        made.findChildLayout = &GameUiFindChildLayout;
+        made.childLayoutAdd = &GameUiChildLayoutAdd;
+        made.childLayoutAddAtOrigin = &GameUiChildLayoutAddAtOrigin;
+        made.childLayoutClear = &GameUiChildLayoutClear;
+        made.childLayoutSlotCount = &GameUiChildLayoutSlotCount;
+        made.childLayoutSlot = &GameUiChildLayoutSlot;
+        made.childLayoutAnchor = &GameUiChildLayoutAnchor;
+        made.childLayoutSlotHome = &GameUiChildLayoutSlotHome;
+        made.childLayoutFirst = &GameUiChildLayoutFirst;
+        made.childLayoutPopFirst = &GameUiChildLayoutPopFirst;
         return made;
     }();
     return table;
@@ -67,4 +163,19 @@ const GameUiServices& GameUiTable()
 void InstallGameUiServices()
 {
     SetGameUiServices(&GameUiTable());
+}
+
+namespace
+{
+void AddGameUiClasses(mr::AssemblyBuilder& assembly)
+{
+    AddSlotChildLayoutClasses(assembly);
+}
+}  // namespace
+
+void RegisterGameUi()
+{
+    // The game UI's classes hold and reach the world's and the visuals'.
+    RegisterGameWorld();
+    AddGameAssemblyExtension(&AddGameUiClasses);
 }

@@ -11,9 +11,15 @@
 //                       the hits of a pointer record at the point into a
 //                       pooled list
 //
-// InstallGameUiServices puts the table in place (the player's assembly
-// registration does it); the other rows of the table stay empty. Main
-// thread only.
+//   findChildLayout …   the slot layout (SlotChildLayout) on an object and
+//   childLayout…        its operations: Add → AddPiece, AddAtOrigin →
+//                       AddPieceCentered, PopFirst → TakeFirst, SlotHome →
+//                       GetSlotPosition; the layout has no anchor (null)
+//
+// RegisterGameUi adds the game UI's classes to "Game.dll" (with the world's
+// and the visuals'); InstallGameUiServices puts the table in place (the
+// player's assembly registration does both); the other rows of the table
+// stay empty. Main thread only.
 #pragma once
 
 struct GameUiServices;
@@ -21,12 +27,18 @@ struct GameUiServices;
 namespace QuarnEngine
 {
 struct Behaviour;
+struct Component;
+struct GameObject;
+struct Transform;
 }
+struct ManagedObject;
 
 // The table installed (the same table each call).
 const GameUiServices& GameUiTable();
 void InstallGameUiServices();
+void RegisterGameUi();
 
 // The rows, for tests.
 QuarnEngine::Behaviour* GameUiCurrentEventSystem();
 int GameUiRaycastHitCount(QuarnEngine::Behaviour* eventSystem, float x, float y);
+ManagedObject* GameUiFindChildLayout(QuarnEngine::GameObject* object);

@@ -4,7 +4,8 @@
 // screen point that keep a touch over the UI from the game world.
 #include <gtest/gtest.h>
 
-#include "UI/Testing/UIHarnessDefinitions.h"
+#include "Game/World/Testing/GameplayHarnessDefinitions.h"
+#include "Game/UI/Testing/GameUiHarness.h"
 
 #include "Game/Core/GameFlow.h"
 #include "Game/Core/GameServices.h"
@@ -21,44 +22,30 @@ namespace qe = QuarnEngine;
 
 namespace
 {
-class GameUI_Services : public ::testing::Test
+class GameUI_Services : public gameuitest::GameUiWorldTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_EQ(uitest::StartUIPlayer(), "");
-        m_Previous = GetGameUiServices();
-        InstallGameUiServices();
-        world = std::make_unique<uitest::UIWorld>();
-    }
-    void TearDown() override
-    {
-        world.reset();
-        SetGameUiServices(m_Previous);
-    }
-
     // An event system, and an overlay canvas with a graphic raycaster and a
     // 40 x 40 raw image in the middle of the 320 x 480 screen.
     qe::UI::EventSystem* MakeScene()
     {
-        qe::GameObject* events = world->MakeObject("Events");
+        qe::GameObject* events = world->MakeObject("Events", qe::Vector2(0.0f, 0.0f));
         qe::UI::EventSystem* system = events->AddComponent<qe::UI::EventSystem>();
-        qe::GameObject* canvasObject = world->MakeObject("Canvas");
+        qe::GameObject* canvasObject = world->MakeObject("Canvas", qe::Vector2(0.0f, 0.0f));
         canvasObject->AddComponent<qe::RectTransform>();
         canvasObject->AddComponent<qe::Canvas>()->set_renderMode(qe::RenderMode::ScreenSpaceOverlay);
         canvasObject->AddComponent<qe::UI::GraphicRaycaster>();
-        qe::GameObject* button = world->MakeObject("Button", canvasObject);
-        button->AddComponent<qe::RectTransform>()->set_sizeDelta(qe::Vector2(40.0f, 40.0f));
+        qe::GameObject* button = world->MakeObject("Button", qe::Vector2(0.0f, 0.0f), canvasObject);
+        qe::RectTransform* rect = button->AddComponent<qe::RectTransform>();
+        rect->set_sizeDelta(qe::Vector2(40.0f, 40.0f));
+        // The harness places a new object at a world point: centred on the canvas again.
+        rect->set_anchoredPosition(qe::Vector2(0.0f, 0.0f));
         button->AddComponent<qe::CanvasRenderer>();
         button->AddComponent<qe::UI::RawImage>();
         world->Frames(1);
         return system;
     }
 
-    std::unique_ptr<uitest::UIWorld> world;
-
-private:
-    const GameUiServices* m_Previous = nullptr;
 };
 }  // namespace
 

@@ -1,0 +1,45 @@
+// The game UI's tests run on the gameplay harness
+// (Game/World/Testing/GameplayHarness.h) with the game UI's classes in
+// "Game.dll" and its rows in the core's UI table.
+//
+// GameUiWorldTest: a fixture that starts the player once, installs the game
+// UI's table for the test (putting the earlier one back afterwards) and
+// makes a fresh world.
+#pragma once
+
+#include <memory>
+
+#include "Game/Core/GameServices.h"
+#include "Game/UI/GameUiServices.h"
+#include "Game/World/Testing/GameplayHarness.h"
+
+namespace gameuitest
+{
+inline const std::string& StartGameUiPlayer()
+{
+    RegisterGameUi();
+    return gameplaytest::StartGameplayPlayer();
+}
+
+class GameUiWorldTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(StartGameUiPlayer(), "");
+        m_Previous = GetGameUiServices();
+        InstallGameUiServices();
+        world = std::make_unique<gameplaytest::GameplayWorld>();
+    }
+    void TearDown() override
+    {
+        world.reset();
+        SetGameUiServices(m_Previous);
+    }
+
+    std::unique_ptr<gameplaytest::GameplayWorld> world;
+
+private:
+    const GameUiServices* m_Previous = nullptr;
+};
+}  // namespace gameuitest
