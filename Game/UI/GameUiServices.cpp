@@ -3,12 +3,18 @@
 #include "Game/Core/GameServices.h"
 #include "Game/Core/GameCoreAssembly.h"
 #include "Game/Tween/TweenSupport.h"
+#include "Game/UI/ScreenOverlay.h"
 #include "Game/UI/SlotChildLayout.h"
 #include "Game/Visuals/SpriteStateSwitcher.h"
 #include "Game/World/WorldServices.h"
 #include "Kits/ManagedRuntime/ManagedCollections.h"
 #include "Kits/ManagedRuntime/ManagedHeap.h"
+#include "Kits/ManagedRuntime/ManagedString.h"
+#include "ScriptingAPI/ManagedCanvas.h"
 #include "ScriptingAPI/ManagedGameObject.h"
+#include "ScriptingAPI/ManagedRectTransform.h"
+#include "ScriptingAPI/ManagedTransform.h"
+#include "UI/Graphics/Image.h"
 #include "UI/EventSystem/EventRecords.h"
 #include "UI/EventSystem/EventSystem.h"
 #include "UI/Graphics/RecyclingPool.h"
@@ -139,12 +145,56 @@ qe::Component* GameUiChildLayoutPopFirst(ManagedObject* layout)
     return slots != nullptr ? slots->TakeFirst() : nullptr;
 }
 
+// --- The screen overlay's and the fade overlay's rows ---
+
+void GameUiShowScreenOverlay() { ScreenOverlay::Instance()->Show(); }
+void GameUiHideScreenOverlay() { ScreenOverlay::Instance()->Hide(); }
+
+qe::GameObject* GameUiMakeOverlayCanvas(ManagedString* name, qe::Transform* parent, int32_t sortingOrder)
+{
+    qe::GameObject* object = mr::New<qe::GameObject>();
+    object->Construct(name);
+    qe::Canvas* canvas = object->AddComponent<qe::Canvas>();
+    if (tweensupport::IsAlive(parent))
+        object->get_transform()->SetParent(parent, Bool::From(true));
+    canvas->set_renderMode(qe::RenderMode::ScreenSpaceOverlay);
+    canvas->set_sortingOrder(sortingOrder);
+    return object;
+}
+
+qe::Component* GameUiMakeOverlayImage(ManagedString* name, qe::GameObject* canvas, float width, float height)
+{
+    if (!tweensupport::IsAlive(canvas))
+        return nullptr;
+    qe::GameObject* object = mr::New<qe::GameObject>();
+    object->Construct(name);
+    qe::RectTransform* rect = object->AddComponent<qe::RectTransform>();
+    object->AddComponent<qe::CanvasRenderer>();
+    qe::UI::Image* image = object->AddComponent<qe::UI::Image>();
+    rect->SetParent(canvas->get_transform(), Bool::From(true));
+    rect->set_anchoredPosition(qe::Vector2(0.0f, 0.0f));
+    rect->set_sizeDelta(qe::Vector2(width, height));
+    return image;
+}
+
+void GameUiSetImageColor(qe::Component* image, qe::Color color)
+{
+    qe::UI::Image* graphic = mr::As<qe::UI::Image>(image);
+    if (tweensupport::IsAlive(graphic))
+        graphic->SetColour(color);
+}
+
 const GameUiServices& GameUiTable()
 {
     static const GameUiServices table = [] {
         GameUiServices made{};
         made.currentEventSystem = &GameUiCurrentEventSystem;
         made.raycastHitCount = &GameUiRaycastHitCount;
+        made.showScreenOverlay = &GameUiShowScreenOverlay;
+        made.hideScreenOverlay = &GameUiHideScreenOverlay;
+        made.makeOverlayCanvas = &GameUiMakeOverlayCanvas;
+        made.makeOverlayImage = &GameUiMakeOverlayImage;
+        made.setImageColor = &GameUiSetImageColor;
         made.findChildLayout = &GameUiFindChildLayout;
         made.childLayoutAdd = &GameUiChildLayoutAdd;
         made.childLayoutAddAtOrigin = &GameUiChildLayoutAddAtOrigin;
@@ -170,6 +220,7 @@ namespace
 void AddGameUiClasses(mr::AssemblyBuilder& assembly)
 {
     AddSlotChildLayoutClasses(assembly);
+    AddScreenOverlayClasses(assembly);
 }
 }  // namespace
 

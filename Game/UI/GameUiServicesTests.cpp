@@ -4,8 +4,7 @@
 // screen point that keep a touch over the UI from the game world.
 #include <gtest/gtest.h>
 
-#include "Game/World/Testing/GameplayHarnessDefinitions.h"
-#include "Game/UI/Testing/GameUiHarness.h"
+#include "Game/UI/Testing/GameUiHarnessDefinitions.h"
 
 #include "Game/Core/GameFlow.h"
 #include "Game/Core/GameServices.h"

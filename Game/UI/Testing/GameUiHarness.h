@@ -4,7 +4,8 @@
 //
 // GameUiWorldTest: a fixture that starts the player once, installs the game
 // UI's table for the test (putting the earlier one back afterwards) and
-// makes a fresh world.
+// makes a fresh world. GameUiHarnessDefinitions.h is included by exactly one
+// file per program.
 #pragma once
 
 #include <memory>
@@ -15,6 +16,11 @@
 
 namespace gameuitest
 {
+// A hub listener that records the events of the types, given by their texts,
+// into gameplaytest::HubEvents() until the test ends.
+void RecordHubEventTexts(std::initializer_list<const char*> types);
+void StopRecordingHubEventTexts();
+
 inline const std::string& StartGameUiPlayer()
 {
     RegisterGameUi();
@@ -33,6 +39,7 @@ protected:
     }
     void TearDown() override
     {
+        StopRecordingHubEventTexts();
         world.reset();
         SetGameUiServices(m_Previous);
     }
