@@ -59,6 +59,7 @@ constexpr float kSpawnY = 0.0f;
 constexpr uint8_t kPage[3] = {230, 115, 26};
 constexpr uint8_t kRed[3] = {255, 0, 0};
 constexpr uint8_t kClear[3] = {64, 64, 64};
+constexpr uint8_t kBlack[3] = {0, 0, 0};
 
 std::string ReadText(const fs::path& path)
 {
@@ -84,6 +85,23 @@ struct Picture
             if (std::abs(static_cast<int>(p[i]) - colour[i]) > tolerance)
                 return false;
         return true;
+    }
+    // Pixels of the colour darkened by a fade to black (between 25 % and
+    // 95 % of it, its channels in proportion) in the box, inclusive.
+    int CountDimmed(int x0, int y0, int x1, int y1, const uint8_t (&colour)[3]) const
+    {
+        int count = 0;
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x)
+            {
+                const uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
+                const float share = static_cast<float>(p[0]) / colour[0];
+                bool dimmed = share >= 0.25f && share <= 0.95f;
+                for (int i = 1; i < 3 && dimmed; ++i)
+                    dimmed = std::abs(static_cast<float>(p[i]) - share * colour[i]) <= 4.0f;
+                count += dimmed ? 1 : 0;
+            }
+        return count;
     }
     // Pixels of the colour in the box from (x0, y0) to (x1, y1), inclusive.
     int Count(int x0, int y0, int x1, int y1, const uint8_t (&colour)[3], int tolerance) const
@@ -223,13 +241,24 @@ TEST(Shell_PlayerSampleLevel, TheTimelineRunsTheHeroToTheTapAndWalksItThroughThe
     EXPECT_TRUE(before.Near(kWidth - 5, kHeight - 5, kClear, 2));
     // While the held touch walks it towards the gate, two units and more
     // (60 pixels) on, the rig still stands in the middle and nowhere to its
-    // right: the view moved with the hero.
-    for (size_t walking : {150u, 180u})
-    {
-        const Picture& picture = host.pictures[walking];
-        EXPECT_GT(picture.Count(kWidth / 2 - 20, kHeight / 2 - 30, kWidth / 2 + 20, kHeight / 2 + 30, kPage, 8), 20) << walking;
-        EXPECT_EQ(picture.Count(kWidth / 2 + 21, 0, kWidth - 1, kHeight - 1, kPage, 8), 0) << walking;
-    }
+    // right: the view moved with the hero. By the second picture the level
+    // change's fade to black (the scene loader's overlay image) has begun,
+    // so the rig shows darkened.
+    const Picture& walking = host.pictures[150];
+    EXPECT_GT(walking.Count(kWidth / 2 - 20, kHeight / 2 - 30, kWidth / 2 + 20, kHeight / 2 + 30, kPage, 8), 20);
+    EXPECT_EQ(walking.Count(kWidth / 2 + 21, 0, kWidth - 1, kHeight - 1, kPage, 8), 0);
+    const Picture& fading = host.pictures[180];
+    EXPECT_GT(fading.CountDimmed(kWidth / 2 - 20, kHeight / 2 - 30, kWidth / 2 + 20, kHeight / 2 + 30, kPage), 20);
+    EXPECT_EQ(fading.Count(kWidth / 2 - 20, kHeight / 2 - 30, kWidth / 2 + 20, kHeight / 2 + 30, kPage, 8), 0) << "dimmed";
+    EXPECT_EQ(fading.CountDimmed(kWidth / 2 + 21, 0, kWidth - 1, kHeight - 1, kPage), 0);
+    // Between the levels the fade covers the whole picture in black.
+    size_t black = 0;
+    for (const Picture& picture : host.pictures)
+        black += picture.Near(4, 4, kBlack, 2) && picture.Near(kWidth / 2, kHeight / 2, kBlack, 2) &&
+                         picture.Near(kWidth - 5, kHeight - 5, kBlack, 2)
+                     ? 1
+                     : 0;
+    EXPECT_GT(black, 0u);
     // The last frame: level 102's red background, and the hero's rig at the
     // arrival point, the middle of the level scene's camera.
     const Picture& last = host.pictures.back();

@@ -1474,13 +1474,24 @@ PY
       >>"$OUT" 2>&1 || fail "frame110.png does not show the clicked button"
     # The camera moved with the hero: while the held touch walks it from
     # x 78.5 towards the gate (frames 150 and 180, 30 and 50 pixels on), its
-    # rig stands in the middle of the view and nowhere right of it.
-    for walking in 150 180; do
-      "$BIN/FramePixelCheck" "$WORK/frames/frame$walking.png" 128 128 2 "find:52,30,76,98=230,115,26~8@4-10,6-12" \
-        >>"$OUT" 2>&1 || fail "frame$walking.png does not show the walking hero in the middle"
-      right=$("$BIN/FramePixelCheck" "$WORK/frames/frame$walking.png" 128 128 2 "find:77,0,127,127=230,115,26~8@1-51,1-128" 2>&1)
-      case "$right" in *"has no pixel"*) ;; *) fail "frame$walking.png shows the hero's colour right of the middle: $right" ;; esac
+    # rig stands in the middle of the view and nowhere right of it. By frame
+    # 180 the level change's fade to black (the scene loader's overlay
+    # image) has begun: the rig's orange and the grey show at about 65 %.
+    for walking in 150:230,115,26 180:150,75,17; do
+      frame=${walking%%:*} colour=${walking#*:}
+      "$BIN/FramePixelCheck" "$WORK/frames/frame$frame.png" 128 128 2 "find:52,30,76,98=$colour~8@4-10,6-12" \
+        >>"$OUT" 2>&1 || fail "frame$frame.png does not show the walking hero in the middle"
+      right=$("$BIN/FramePixelCheck" "$WORK/frames/frame$frame.png" 128 128 2 "find:77,0,127,127=$colour~8@1-51,1-128" 2>&1)
+      case "$right" in *"has no pixel"*) ;; *) fail "frame$frame.png shows the hero's colour right of the middle: $right" ;; esac
     done
+    "$BIN/FramePixelCheck" "$WORK/frames/frame180.png" 128 128 4 4,4=42,42,42 \
+      >>"$OUT" 2>&1 || fail "frame180.png does not show the fade to black under way"
+    # Between the levels the picture is black (frame 209), then level 102's
+    # red comes up through the fade-in (frame 240 about 20 %).
+    "$BIN/FramePixelCheck" "$WORK/frames/frame209.png" 128 128 2 4,4=0,0,0 64,64=0,0,0 123,123=0,0,0 \
+      >>"$OUT" 2>&1 || fail "frame209.png is not black between the levels"
+    "$BIN/FramePixelCheck" "$WORK/frames/frame240.png" 128 128 8 4,4=51,0,0 123,123=51,0,0 \
+      >>"$OUT" 2>&1 || fail "frame240.png does not show level 102 fading in"
     # The last frame: level 102's red background and the hero's rig in the
     # middle of the level scene's camera, which looks at the spawn point.
     "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 128 128 2 64,70=255,0,0 4,4=255,0,0 123,123=255,0,0 \

@@ -3,6 +3,7 @@
 #include "Game/Core/GameServices.h"
 #include "Game/Core/GameCoreAssembly.h"
 #include "Game/Tween/TweenSupport.h"
+#include "Game/UI/LevelScroller.h"
 #include "Game/UI/ScreenOverlay.h"
 #include "Game/UI/SlotChildLayout.h"
 #include "Game/Visuals/SpriteStateSwitcher.h"
@@ -184,6 +185,31 @@ void GameUiSetImageColor(qe::Component* image, qe::Color color)
         graphic->SetColour(color);
 }
 
+// --- The level scroller's rows ---
+
+bool GameUiLevelScrolling() { return LevelScroller::IsMoving().IsTrue(); }
+
+bool GameUiScrollerApplyRelay(qe::GameObject* object, bool arrived)
+{
+    if (!tweensupport::IsAlive(object))
+        return false;
+    LevelScroller* scroller = object->GetComponent<LevelScroller>();
+    if (!tweensupport::IsAlive(scroller))
+        return false;
+    scroller->ApplyEntryState(Bool::From(arrived));
+    return true;
+}
+
+bool GameUiReadScroller(ManagedObject* scroller, float* step, float* duration)
+{
+    LevelScroller* level = mr::As<LevelScroller>(scroller);
+    if (level == nullptr)
+        return false;
+    *step = level->riseDistance;
+    *duration = level->moveTime;
+    return true;
+}
+
 const GameUiServices& GameUiTable()
 {
     static const GameUiServices table = [] {
@@ -195,6 +221,9 @@ const GameUiServices& GameUiTable()
         made.makeOverlayCanvas = &GameUiMakeOverlayCanvas;
         made.makeOverlayImage = &GameUiMakeOverlayImage;
         made.setImageColor = &GameUiSetImageColor;
+        made.levelScrolling = &GameUiLevelScrolling;
+        made.scrollerApplyRelay = &GameUiScrollerApplyRelay;
+        made.readScroller = &GameUiReadScroller;
         made.findChildLayout = &GameUiFindChildLayout;
         made.childLayoutAdd = &GameUiChildLayoutAdd;
         made.childLayoutAddAtOrigin = &GameUiChildLayoutAddAtOrigin;
@@ -221,6 +250,7 @@ void AddGameUiClasses(mr::AssemblyBuilder& assembly)
 {
     AddSlotChildLayoutClasses(assembly);
     AddScreenOverlayClasses(assembly);
+    AddLevelScrollerClasses(assembly);
 }
 }  // namespace
 

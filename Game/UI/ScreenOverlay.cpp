@@ -39,24 +39,24 @@ struct ScreenOverlayStatics
 
 ScreenOverlay*& OverlayInstance() { return mr::StaticsOf<ScreenOverlay, ScreenOverlayStatics>().instance; }
 
-qe::GameObject* NewObject(const char* name)
+qe::GameObject* OverlayObject(const char* name)
 {
     qe::GameObject* object = mr::New<qe::GameObject>();
     object->Construct(mr::StringFromUtf8(name));
     return object;
 }
 
-void Post(const char* type) { EventHub::Instance()->Send(mr::StringFromUtf8(type)); }
+void OverlayPost(const char* type) { EventHub::Instance()->Send(mr::StringFromUtf8(type)); }
 
 template<class T>
-ManagedObject* Boxed(T value)
+ManagedObject* OverlayBox(T value)
 {
     return mr::ValueBox(mr::ClassOf<T>(), &value);
 }
 
 qe::UI::Image* MakeBar(const char* name, qe::GameObject* canvas, float y, float width, float height)
 {
-    qe::GameObject* object = NewObject(name);
+    qe::GameObject* object = OverlayObject(name);
     qe::RectTransform* rect = object->AddComponent<qe::RectTransform>();
     object->AddComponent<qe::CanvasRenderer>();
     qe::UI::Image* image = object->AddComponent<qe::UI::Image>();
@@ -74,10 +74,10 @@ void SlideBar(ScreenOverlay* overlay, qe::UI::Image* bar, float y, float z)
         return;
     const std::string completeTarget = std::string(kTweenKeyCompleteCallback) + kTweenTargetSuffix;
     ManagedObject* pairs[] = {
-        mr::StringFromUtf8(kTweenKeyPosition),       Boxed(Vector3(0.0f, y, z)),
-        mr::StringFromUtf8(kTweenKeyEasing),         Boxed(static_cast<EasingKind>(kOverlaySlideEasing)),
-        mr::StringFromUtf8(kTweenKeyDuration),       Boxed(kOverlaySlideSeconds),
-        mr::StringFromUtf8(kTweenKeyUseLocal),       Boxed(Bool::From(true)),
+        mr::StringFromUtf8(kTweenKeyPosition),       OverlayBox(Vector3(0.0f, y, z)),
+        mr::StringFromUtf8(kTweenKeyEasing),         OverlayBox(static_cast<EasingKind>(kOverlaySlideEasing)),
+        mr::StringFromUtf8(kTweenKeyDuration),       OverlayBox(kOverlaySlideSeconds),
+        mr::StringFromUtf8(kTweenKeyUseLocal),       OverlayBox(Bool::From(true)),
         mr::StringFromUtf8(kTweenKeyCompleteCallback), mr::StringFromUtf8(kOverlayMovedMessage),
         mr::StringFromUtf8(completeTarget.c_str()),  overlay->get_gameObject(),
     };
@@ -105,7 +105,7 @@ ScreenOverlay* ScreenOverlay::Instance()
     instance = qe::Object::FindFirstObjectOfType<ScreenOverlay>();
     if (tweensupport::IsAlive(instance))
         return instance;
-    qe::GameObject* root = NewObject(kOverlayRootName);
+    qe::GameObject* root = OverlayObject(kOverlayRootName);
     instance = root->AddComponent<ScreenOverlay>();
     instance->Build();
     return instance;
@@ -116,7 +116,7 @@ void ScreenOverlay::Build()
     const float width = static_cast<float>(qe::Screen::get_width());
     const float reach = BarReach(this);
     const float half = HalfHeight();
-    qe::GameObject* canvasObject = NewObject(kOverlayCanvasName);
+    qe::GameObject* canvasObject = OverlayObject(kOverlayCanvasName);
     overlayCanvas = canvasObject->AddComponent<qe::Canvas>();
     canvasObject->get_transform()->SetParent(get_transform(), Bool::From(true));
     overlayCanvas->set_renderMode(qe::RenderMode::ScreenSpaceOverlay);
@@ -133,10 +133,10 @@ void ScreenOverlay::Show()
     else
         ShowAtOnce();
     TouchTarget::SetInputEnabled(Bool::From(false));
-    Post(uievent::HideHud);
-    Post(uievent::HidePointer);
-    Post(uievent::HidePopup);
-    Post(uievent::HideCursor);
+    OverlayPost(uievent::HideHud);
+    OverlayPost(uievent::HidePointer);
+    OverlayPost(uievent::HidePopup);
+    OverlayPost(uievent::HideCursor);
 }
 
 void ScreenOverlay::Hide()
@@ -146,8 +146,8 @@ void ScreenOverlay::Hide()
         return;
     SlideOut();
     TouchTarget::SetInputEnabled(Bool::From(true));
-    Post(uievent::ShowHud);
-    Post(uievent::ShowCursor);
+    OverlayPost(uievent::ShowHud);
+    OverlayPost(uievent::ShowCursor);
 }
 
 void ScreenOverlay::ShowAtOnce()

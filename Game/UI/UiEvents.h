@@ -89,7 +89,7 @@ inline constexpr char ScrollerDip[] = "ScrollerDip";
 inline constexpr char ScrollerMoveStarted[] = "ScrollerMoveStarted";
 inline constexpr char ScrollerRaised[] = "ScrollerRaised";
 inline constexpr char ScrollerDipEnded[] = "ScrollerDipEnded";
-inline constexpr char ScrollerSnapped[] = "ScrollerSnapped";
+inline constexpr char ScrollerSnapped[] = "ScrollerStepped";
 
 // Level objects and level scripts.
 inline constexpr char PairClosed[] = "PairClosed";

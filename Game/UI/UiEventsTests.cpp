@@ -16,7 +16,7 @@
 namespace
 {
 template<class T>
-ManagedObject* Box(T value)
+ManagedObject* EventBox(T value)
 {
     return mr::ValueBox(mr::ClassOf<T>(), &value);
 }
@@ -72,14 +72,14 @@ TEST_F(GameUI_Events, HubDataReadsAsAnIntegerByTheConversionRule)
     };
     const Case cases[] = {
         {"null", nullptr, 0},
-        {"true", Box(Bool::From(true)), 1},
-        {"false", Box(Bool::From(false)), 0},
-        {"int", Box(int32_t{27}), 27},
-        {"negative int", Box(int32_t{-3}), -3},
-        {"long", Box(int64_t{102}), 102},
-        {"float half to even", Box(2.5f), 2},
-        {"float up", Box(3.5f), 4},
-        {"double", Box(-1.6), -2},
+        {"true", EventBox(Bool::From(true)), 1},
+        {"false", EventBox(Bool::From(false)), 0},
+        {"int", EventBox(int32_t{27}), 27},
+        {"negative int", EventBox(int32_t{-3}), -3},
+        {"long", EventBox(int64_t{102}), 102},
+        {"float half to even", EventBox(2.5f), 2},
+        {"float up", EventBox(3.5f), 4},
+        {"double", EventBox(-1.6), -2},
         {"string", mr::StringFromUtf8(" 119 "), 119},
     };
     for (const Case& c : cases)
@@ -94,9 +94,9 @@ TEST_F(GameUI_Events, HubDataReadsAsAnIntegerByTheConversionRule)
     const Bad bad[] = {
         {"text", mr::StringFromUtf8("w"), "FormatException"},
         {"empty text", mr::StringFromUtf8(""), "FormatException"},
-        {"too large", Box(int64_t{1} << 40), "OverflowException"},
-        {"float too large", Box(3.0e10f), "OverflowException"},
-        {"a vector", Box(QuarnEngine::Vector3(1.0f, 2.0f, 3.0f)), "InvalidCastException"},
+        {"too large", EventBox(int64_t{1} << 40), "OverflowException"},
+        {"float too large", EventBox(3.0e10f), "OverflowException"},
+        {"a vector", EventBox(QuarnEngine::Vector3(1.0f, 2.0f, 3.0f)), "InvalidCastException"},
     };
     for (const Bad& b : bad)
         EXPECT_EQ(mrtest::ClassNameOf(mrtest::RaisedBy([&] { uievent::ConvertToInt(b.data); })), b.exception) << b.name;
