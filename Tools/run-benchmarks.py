@@ -387,9 +387,14 @@ PAIRS = [
     # with --all).
     ("ManagedUIBenchmarks", "BM_EventExecution_UpATwentyDeepChain", "BM_EventExecution_SameWalkInAPlainLoop", 2.5, "time"),
     # An input field's text set to 10,000 digits through the integer filter (each digit checked
-    # against the text built so far, the text stored, the value event raised, the label given
-    # its copy) against one plain copy of the digits into a new managed string.
-    ("ManagedUIBenchmarks", "BM_InputField_SetTextThroughTheIntegerFilter", "BM_InputField_PlainStringCopy", 30.0, "time"),
+    # against the text built so far, the text stored, the value event raised, the whole text laid
+    # out in the field's generator and its visible window given to the label) against one plain
+    # copy of the digits into a new managed string.
+    ("ManagedUIBenchmarks", "BM_InputField_SetTextThroughTheIntegerFilter", "BM_InputField_PlainStringCopy", 250.0, "time"),
+    # The label rebuild of a 10,000-digit one-line field called again with the same text (the
+    # generator's last layout reused, the window chosen again) against the first call after a
+    # change, which lays the whole text out.
+    ("ManagedUIBenchmarks", "BM_InputField_RebuildLabelCachedLayout", "BM_InputField_RebuildLabelFirstLayout", 0.1, "time"),
     # A horizontal layout group of 10 vertical groups of 20 elements marked and laid out through
     # the rebuild queue each frame (every child's size queries, the groups' placement) against
     # writing the same final anchors, positions and sizes into the 210 rect transforms directly.

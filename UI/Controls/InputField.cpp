@@ -500,7 +500,8 @@ void InputField::MoveToStart(::Bool extend)
 
 void InputField::RebuildLabel()
 {
-    if (m_LabelUpdateGuard.IsTrue())
+    if (m_TextLabel == nullptr || !FieldAlive(m_TextLabel) || !FieldAlive(m_TextLabel->GetFont()) ||
+        m_LabelUpdateGuard.IsTrue())
         return;
     m_LabelUpdateGuard = ::Bool::From(true);
     std::u16string shown(TextView());
@@ -508,15 +509,247 @@ void InputField::RebuildLabel()
     const std::u16string_view pending = ViewOf(composition);
     if (!pending.empty())
         shown.insert(static_cast<size_t>(std::clamp(m_SelectionAnchor, 0, static_cast<int32_t>(shown.size()))), pending);
-    if (m_PlaceholderGraphic != nullptr && FieldAlive(m_PlaceholderGraphic))
-        m_PlaceholderGraphic->set_enabled(::Bool::From(shown.empty()));
+    const bool empty = shown.empty();
     if (m_InputKind == FieldInputKind::MaskedInput)
         shown.assign(shown.size(), m_MaskChar);
-    m_VisibleStart = 0;
-    m_VisibleEnd = static_cast<int32_t>(shown.size());
-    if (m_TextLabel != nullptr && FieldAlive(m_TextLabel))
-        m_TextLabel->SetText(StringOf(shown));
+    if (m_PlaceholderGraphic != nullptr && FieldAlive(m_PlaceholderGraphic))
+        m_PlaceholderGraphic->set_enabled(::Bool::From(empty));
+    if (!m_HasFocus.IsTrue())
+    {
+        m_VisibleStart = 0;
+        m_VisibleEnd = m_Text->Length();
+    }
+    ManagedString* labelText = nullptr;
+    if (!empty)
+    {
+        const Vector2 size = mr::CheckNull(m_TextLabel->GetRectTransform())->get_rect().GetSize();
+        TextGenerationSettings settings = m_TextLabel->BuildGenerationSettings(size);
+        settings.generateOutOfBounds = ::Bool::From(true);
+        ManagedString* whole = StringOf(shown);
+        GetMeasureGenerator()->Populate(whole, settings);
+        ScrollWindowToIndex(GetFocusIndex());
+        // The window is cut from what is shown now: a text shortened since
+        // the last rebuild leaves a window past its end.
+        const int32_t length = static_cast<int32_t>(shown.size());
+        const int32_t from = std::clamp(m_VisibleStart, 0, length);
+        const int32_t to = std::max(from, std::min(m_VisibleEnd, length));
+        labelText = from == 0 && to == length ? whole : StringOf(std::u16string_view(shown).substr(from, to - from));
+    }
+    m_TextLabel->SetText(labelText != nullptr ? labelText : StringOf(shown));
+    RequestCaretRebuild();
     m_LabelUpdateGuard = ::Bool::From(false);
+}
+
+TextGenerator* InputField::GetMeasureGenerator()
+{
+    if (m_MeasureGenerator == nullptr)
+        m_MeasureGenerator = quarnapi::NewTextGenerator();
+    return m_MeasureGenerator;
+}
+
+namespace
+{
+float LineBottom(const UILineInfo& line)
+{
+    return line.topY - static_cast<float>(line.height);
+}
+}  // namespace
+
+void InputField::ScrollWindowToIndex(int32_t p)
+{
+    TextGenerator* generator = GetMeasureGenerator();
+    auto* lines = generator->get_lines();
+    const int32_t lineCount = lines->get_Count();
+    if (lineCount == 0)
+        return;
+    // The size the text was laid out in (the label's rectangle).
+    const Vector2 extents = generator->m_LastSettings.generationExtents;
+    if (IsMultiLine().IsTrue())
+    {
+        const float extentHeight = extents.y;
+        const int32_t line = LineOfCharacter(p, generator);
+        if (p > m_VisibleEnd)
+        {
+            m_VisibleEnd = LineEndIndex(generator, line);
+            const float bottom = LineBottom(lines->get_Item(line));
+            int32_t start = line;
+            while (start > 0 && lines->get_Item(start - 1).topY - bottom <= extentHeight)
+                --start;
+            m_VisibleStart = LineStartIndex(generator, start);
+            return;
+        }
+        if (p < m_VisibleStart)
+            m_VisibleStart = LineStartIndex(generator, line);
+        int32_t start = LineOfCharacter(m_VisibleStart, generator);
+        int32_t end = start;
+        const float top = lines->get_Item(start).topY;
+        float bottom = LineBottom(lines->get_Item(end));
+        while (end < lineCount - 1)
+        {
+            bottom = LineBottom(lines->get_Item(end + 1));
+            if (top - bottom > extentHeight)
+                break;
+            ++end;
+        }
+        m_VisibleEnd = LineEndIndex(generator, end);
+        while (start > 0)
+        {
+            if (lines->get_Item(start - 1).topY - bottom > extentHeight)
+                break;
+            --start;
+        }
+        m_VisibleStart = LineStartIndex(generator, start);
+        return;
+    }
+    auto* characters = generator->get_characters();
+    const int32_t visible = std::min(generator->get_characterCountVisible(), characters->get_Count());
+    const float extentWidth = extents.x;
+    if (m_VisibleEnd > visible)
+        m_VisibleEnd = visible;
+    float width = 0.0f;
+    if (p > m_VisibleEnd || (p == m_VisibleEnd && m_VisibleStart > 0))
+    {
+        m_VisibleEnd = p;
+        int32_t i = p - 1;
+        for (; i >= 0; --i)
+        {
+            const float charWidth = characters->get_Item(i).charWidth;
+            if (width + charWidth > extentWidth)
+                break;
+            width += charWidth;
+        }
+        m_VisibleStart = i + 1;
+    }
+    else
+    {
+        if (p < m_VisibleStart)
+            m_VisibleStart = p;
+        m_VisibleEnd = m_VisibleStart;
+    }
+    while (m_VisibleEnd < visible)
+    {
+        width += characters->get_Item(m_VisibleEnd).charWidth;
+        if (width > extentWidth)
+            break;
+        ++m_VisibleEnd;
+    }
+}
+
+int32_t InputField::LineOfCharacter(int32_t index, TextGenerator* generator)
+{
+    auto* lines = generator->get_lines();
+    const int32_t lineCount = lines->get_Count();
+    for (int32_t i = 0; i < lineCount - 1; ++i)
+        if (lines->get_Item(i + 1).startCharIdx > index)
+            return i;
+    return lineCount - 1;
+}
+
+int32_t InputField::LineStartIndex(TextGenerator* generator, int32_t line)
+{
+    auto* lines = generator->get_lines();
+    return lines->get_Item(std::clamp(line, 0, lines->get_Count() - 1)).startCharIdx;
+}
+
+int32_t InputField::LineEndIndex(TextGenerator* generator, int32_t line)
+{
+    auto* lines = generator->get_lines();
+    line = std::max(line, 0);
+    if (line + 1 < lines->get_Count())
+        return lines->get_Item(line + 1).startCharIdx - 1;
+    return generator->get_characterCountVisible();
+}
+
+int32_t InputField::IndexOnLineAbove(int32_t index, ::Bool goToFirst)
+{
+    TextGenerator* generator = GetMeasureGenerator();
+    auto* characters = generator->get_characters();
+    if (index >= characters->get_Count())
+        return 0;
+    const float x = characters->get_Item(index).cursorPos.x;
+    const int32_t line = LineOfCharacter(index, generator);
+    if (line <= 0)
+        return goToFirst.IsTrue() ? 0 : index;
+    auto* lines = generator->get_lines();
+    const int32_t end = lines->get_Item(line).startCharIdx - 1;
+    for (int32_t i = lines->get_Item(line - 1).startCharIdx; i < end; ++i)
+        if (characters->get_Item(i).cursorPos.x >= x)
+            return i;
+    return end;
+}
+
+int32_t InputField::IndexOnLineBelow(int32_t index, ::Bool goToLast)
+{
+    TextGenerator* generator = GetMeasureGenerator();
+    if (index >= generator->get_characterCountVisible())
+        return m_Text->Length();
+    auto* characters = generator->get_characters();
+    const float x = characters->get_Item(index).cursorPos.x;
+    const int32_t line = LineOfCharacter(index, generator);
+    auto* lines = generator->get_lines();
+    if (line + 1 < lines->get_Count())
+    {
+        const int32_t end = LineEndIndex(generator, line + 1);
+        for (int32_t i = lines->get_Item(line + 1).startCharIdx; i < end; ++i)
+            if (characters->get_Item(i).cursorPos.x >= x)
+                return i;
+        return end;
+    }
+    return goToLast.IsTrue() ? m_Text->Length() : index;
+}
+
+int32_t InputField::LineAtHeight(Vector2 point, TextGenerator* generator)
+{
+    if (m_LineMode == FieldLineMode::OneLine)
+        return 0;
+    const float y = point.y * mr::CheckNull(m_TextLabel)->GetPixelsPerUnit();
+    auto* lines = generator->get_lines();
+    const int32_t lineCount = lines->get_Count();
+    float lastBottom = 0.0f;
+    for (int32_t i = 0; i < lineCount; ++i)
+    {
+        const UILineInfo line = lines->get_Item(i);
+        if (y > line.topY)
+            return y > line.topY - 0.5f * (line.topY - lastBottom) ? i - 1 : i;
+        if (y > LineBottom(line))
+            return i;
+        lastBottom = LineBottom(line);
+    }
+    return lineCount;
+}
+
+int32_t InputField::CharacterIndexAtPoint(Vector2 point)
+{
+    TextGenerator* generator = mr::CheckNull(m_TextLabel)->GetTextGenerator();
+    auto* lines = generator->get_lines();
+    if (lines->get_Count() == 0)
+        return 0;
+    const int32_t line = LineAtHeight(point, generator);
+    if (line < 0)
+        return 0;
+    const int32_t visible = generator->get_characterCountVisible();
+    if (line >= lines->get_Count())
+        return visible;
+    const float pixelsPerUnit = m_TextLabel->GetPixelsPerUnit();
+    auto* characters = generator->get_characters();
+    const int32_t end = LineEndIndex(generator, line);
+    for (int32_t i = lines->get_Item(line).startCharIdx; i < end && i < visible && i < characters->get_Count(); ++i)
+    {
+        const UICharInfo info = characters->get_Item(i);
+        const float left = info.cursorPos.x / pixelsPerUnit;
+        const float right = left + info.charWidth / pixelsPerUnit;
+        if (point.x - left < right - point.x)
+            return i;
+    }
+    return end;
+}
+
+::Bool InputField::SelectionInsideWindow()
+{
+    const int32_t anchor = GetAnchorIndex();
+    const int32_t focus = GetFocusIndex();
+    return ::Bool::From(anchor >= m_VisibleStart && anchor <= m_VisibleEnd && focus >= m_VisibleStart &&
+                        focus <= m_VisibleEnd);
 }
 
 void InputField::RequestCaretRebuild()
@@ -990,16 +1223,13 @@ void InputField::MoveCaretLeft(::Bool extend, ::Bool word)
 
 void InputField::MoveCaretUp(::Bool extend, ::Bool goToFirst)
 {
-    (void)goToFirst;
     if (HasSelection().IsTrue() && !extend.IsTrue())
     {
         const int32_t smaller = std::min(GetAnchorIndex(), GetFocusIndex());
         SetAnchorIndex(smaller);
         SetFocusIndex(smaller);
     }
-    // The line above needs the label's line layout; without it a field
-    // goes to its start, as a one-line field does.
-    const int32_t p = 0;
+    const int32_t p = IsMultiLine().IsTrue() ? IndexOnLineAbove(GetFocusIndex(), goToFirst) : 0;
     if (!extend.IsTrue())
         SetAnchorIndex(p);
     SetFocusIndex(p);
@@ -1007,14 +1237,13 @@ void InputField::MoveCaretUp(::Bool extend, ::Bool goToFirst)
 
 void InputField::MoveCaretDown(::Bool extend, ::Bool goToLast)
 {
-    (void)goToLast;
     if (HasSelection().IsTrue() && !extend.IsTrue())
     {
         const int32_t larger = std::max(GetAnchorIndex(), GetFocusIndex());
         SetAnchorIndex(larger);
         SetFocusIndex(larger);
     }
-    const int32_t p = m_Text->Length();
+    const int32_t p = IsMultiLine().IsTrue() ? IndexOnLineBelow(GetFocusIndex(), goToLast) : m_Text->Length();
     if (!extend.IsTrue())
         SetAnchorIndex(p);
     SetFocusIndex(p);

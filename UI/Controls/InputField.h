@@ -32,10 +32,17 @@
 //                 on a keyboard platform characters never enter this way,
 //                 caret movement and deletion still work
 //
+//   window        the shown string (composition inserted at the stored
+//                 anchor, masked for masked input) is laid out whole in the
+//                 field's own generator, out-of-rectangle characters
+//                 included; a window of it holding the caret goes to the
+//                 label: by characters in one line (re-anchored at the
+//                 right end while the caret sits there), by whole lines in
+//                 a multi-line field, moved from where it last was. The
+//                 placeholder shows only while the text is empty
+//
 // The copy buffer is the engine's own (GUIUtility.systemCopyBuffer). The
-// label shows the whole text (masked for masked input) and the placeholder
-// shows only while the text is empty; the visible window of a long text and
-// the caret and selection drawing are not built here (the caret hooks only
+// caret and selection drawing are not built here (the caret hooks only
 // queue the field for the graphic pass). Nothing logs the text. Main thread
 // only.
 #pragma once
@@ -269,6 +276,23 @@ struct InputField : Selectable
     void MoveToStart(::Bool extend);
     void RefreshLabelNow() { RebuildLabel(); }
     void RebuildLabel();
+
+    // --- The visible window and the character layout ---
+    // The field's own generator (the whole shown string), made on first use.
+    TextGenerator* GetMeasureGenerator();
+    void ScrollWindowToIndex(int32_t index);
+    static int32_t LineOfCharacter(int32_t index, TextGenerator* generator);
+    static int32_t LineStartIndex(TextGenerator* generator, int32_t line);
+    static int32_t LineEndIndex(TextGenerator* generator, int32_t line);
+    int32_t IndexOnLineAbove(int32_t index, ::Bool goToFirst);
+    int32_t IndexOnLineBelow(int32_t index, ::Bool goToLast);
+    int32_t LineAtHeight(Vector2 point, TextGenerator* generator);
+    // The index, relative to the window's start, nearest a point in the
+    // label's local space (on the label's own generator).
+    int32_t CharacterIndexAtPoint(Vector2 point);
+    ::Bool SelectionInsideWindow();
+    int32_t GetVisibleStart() const { return m_VisibleStart; }
+    int32_t GetVisibleEnd() const { return m_VisibleEnd; }
     void RequestCaretRebuild();
     void RaiseValueChanged();
     void RaiseEditEnd();

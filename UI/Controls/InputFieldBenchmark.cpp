@@ -1,7 +1,8 @@
 // The input field's text setter over 10,000 digits through the integer
 // filter (each character checked against the text built so far, the new
-// text stored, the value event raised and the label shown), against a plain
-// copy of the same characters into a new managed string. The two texts
+// text stored, the value event raised, the text laid out and its window
+// shown), against a plain copy of the same characters into a new managed
+// string. The two texts
 // alternate, so every set is a real change.
 #include <benchmark/benchmark.h>
 
@@ -102,4 +103,45 @@ void BM_InputField_PlainStringCopy(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kCharacters);
 }
 BENCHMARK(BM_InputField_PlainStringCopy);
+
+// The label rebuild of a 10,000-digit one-line field: the whole string laid
+// out in the field's own generator, the window chosen and handed to the
+// label. The first call after a change lays the string out (two texts
+// alternate); a second call with the same text and settings finds the
+// generator's last layout and only chooses the window again.
+void RebuildLabelLoop(benchmark::State& state, bool sameText)
+{
+    FieldBench& bench = InputFieldBench();
+    if (bench.field == nullptr)
+    {
+        state.SkipWithError("the UI harness did not start");
+        return;
+    }
+    int which = 0;
+    bench.field->m_Text = bench.texts[0];
+    bench.field->RebuildLabel();
+    for (auto _ : state)
+    {
+        if (!sameText)
+        {
+            which ^= 1;
+            bench.field->m_Text = bench.texts[which];
+        }
+        bench.field->RebuildLabel();
+        benchmark::DoNotOptimize(bench.field->m_VisibleEnd);
+    }
+    state.SetItemsProcessed(state.iterations() * kCharacters);
+}
+
+void BM_InputField_RebuildLabelCachedLayout(benchmark::State& state)
+{
+    RebuildLabelLoop(state, true);
+}
+BENCHMARK(BM_InputField_RebuildLabelCachedLayout);
+
+void BM_InputField_RebuildLabelFirstLayout(benchmark::State& state)
+{
+    RebuildLabelLoop(state, false);
+}
+BENCHMARK(BM_InputField_RebuildLabelFirstLayout);
 }  // namespace

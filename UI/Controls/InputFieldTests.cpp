@@ -104,7 +104,8 @@ protected:
     {
         InputField* field = scene->Make<InputField>("Field", Vector2(160.0f, 240.0f), Vector2(200.0f, 30.0f));
         qe::GameObject* labelObject = scene->world->MakeObject("Label", field->get_gameObject());
-        labelObject->AddComponent<qe::RectTransform>()->set_sizeDelta(Vector2(200.0f, 30.0f));
+        // Two lines high: a multi-line text of two lines is shown whole.
+        labelObject->AddComponent<qe::RectTransform>()->set_sizeDelta(Vector2(200.0f, 40.0f));
         labelObject->AddComponent<qe::CanvasRenderer>();
         label = labelObject->AddComponent<qe::UI::Text>();
         label->SetFont(fonts->Dynamic(16));

@@ -23,6 +23,9 @@
 namespace uitest
 {
 inline const char kLiberationSansPath[] = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
+// Debian's fixed-advance face (fonts-dejavu-core), for tests that compute
+// positions from one advance.
+inline const char kDejaVuSansMonoPath[] = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
 
 class TestFonts
 {
@@ -33,15 +36,16 @@ public:
             if (Object::IDToPointer(*it) != nullptr)
                 DestroyObjectByInstanceID(*it);
     }
-    TextRenderingPrivate::Font* NativeDynamic(int size)
+    TextRenderingPrivate::Font* NativeDynamic(int size, const char* path = kLiberationSansPath,
+                                              const char* family = "Liberation Sans", const char* name = "Arial.ttf")
     {
         TextRenderingPrivate::Font* font = MakeFont();
-        font->SetName("Arial.ttf");
+        font->SetName(name);
         font->m_ConvertCase = TextRenderingPrivate::Font::kDynamicFont;
-        std::ifstream in(kLiberationSansPath, std::ios::binary);
+        std::ifstream in(path, std::ios::binary);
         font->m_FontData.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         font->m_FontSize = size;
-        font->m_FontNames = {"Liberation Sans"};
+        font->m_FontNames = {family};
         Texture2D* texture = static_cast<Texture2D*>(Make(CLASS_Texture2D));
         font->m_Texture = texture;
         QuarnEngine::Material* material = quarnapi::NewMaterial(QuarnEngine::Canvas::GetDefaultCanvasMaterial());
@@ -52,6 +56,11 @@ public:
         return font;
     }
     QuarnEngine::Font* Dynamic(int size = 16) { return Wrap(NativeDynamic(size)); }
+    // A dynamic font of DejaVu Sans Mono.
+    QuarnEngine::Font* Mono(int size)
+    {
+        return Wrap(NativeDynamic(size, kDejaVuSansMonoPath, "DejaVu Sans Mono", "DejaVuSansMono.ttf"));
+    }
     QuarnEngine::Font* Bitmap(int ownSize)
     {
         TextRenderingPrivate::Font* font = MakeFont();

@@ -1,0 +1,355 @@
+// The input field's visible window and character layout, laid out in
+// DejaVu Sans Mono at 16 so that every expected position follows from its
+// one advance: the one-line window by characters (typing at the end, the
+// caret left past the start, deleting at a right-anchored end, masked text,
+// the strict width rule), the multi-line window by lines, the line queries
+// and the point-to-index mapping on the label's generator.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Runtime/Player/Services/GUIEventManager.h"
+#include "Runtime/ScriptingAPI/ApplicationBindings.h"
+#include "ScriptingAPI/ManagedGUI.h"
+#include "ScriptingAPI/ManagedText.h"
+#include "UI/Controls/InputField.h"
+#include "UI/Testing/ControlDoubles.h"
+#include "UI/Testing/TextDoubles.h"
+#include "UI/Text/Text.h"
+
+namespace qe = QuarnEngine;
+using qe::Vector2;
+using qe::UI::FieldInputKind;
+using qe::UI::FieldLineMode;
+using qe::UI::InputField;
+
+namespace fieldwindow
+{
+const bool s_WindowDoublesAdded = (uitest::AddUITestClasses(&uitest::AddGraphicDoubleClasses), true);
+
+constexpr int32_t kDesktopPlatform = 2;
+constexpr int kFontSize = 16;
+
+InputEventRecord KeyEvent(int keyCode, char16_t character)
+{
+    InputEventRecord record;
+    record.type = InputEventRecord::kKeyDown;
+    record.keyCode = static_cast<uint16_t>(keyCode);
+    record.character = character;
+    return record;
+}
+
+std::string Utf8(ManagedString* text)
+{
+    return mr::StringToUtf8(text);
+}
+
+class UI_InputFieldWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_WindowDoublesAdded);
+        ASSERT_EQ(uitest::StartUIPlayer(), "");
+        GetGUIEventManager().Clear();
+        ApplicationSetReportedPlatformForTests(kDesktopPlatform);
+        scene = std::make_unique<uitest::ControlScene>();
+        font = fonts->Mono(kFontSize);
+        advance = MeasureAdvance();
+        ASSERT_GT(advance, 0.0f);
+    }
+    void TearDown() override
+    {
+        scene.reset();
+        fonts.reset();
+        ApplicationSetReportedPlatformForTests(-1);
+        GetGUIEventManager().Clear();
+    }
+
+    // The face's advance at the test size, read from a generator.
+    float MeasureAdvance()
+    {
+        qe::TextGenerator* generator = quarnapi::NewTextGenerator();
+        qe::TextGenerationSettings settings{};
+        settings.font = font;
+        settings.fontSize = kFontSize;
+        settings.scaleFactor = 1.0f;
+        settings.lineSpacing = 1.0f;
+        settings.color = qe::Color(1.0f, 1.0f, 1.0f, 1.0f);
+        settings.horizontalOverflow = 1;
+        settings.verticalOverflow = 1;
+        settings.generationExtents = Vector2(1000.0f, 100.0f);
+        generator->Populate(mr::StringFromUtf8("Wi*"), settings);
+        auto* characters = generator->get_characters();
+        if (characters->get_Count() < 3)
+            return 0.0f;
+        const float w = characters->get_Item(0).charWidth;
+        EXPECT_FLOAT_EQ(characters->get_Item(1).charWidth, w) << "a fixed advance";
+        EXPECT_FLOAT_EQ(characters->get_Item(2).charWidth, w);
+        return w;
+    }
+
+    // A field whose label (upper-left aligned) is the size given.
+    InputField* MakeField(Vector2 labelSize, FieldLineMode mode = FieldLineMode::OneLine)
+    {
+        InputField* field = scene->Make<InputField>("Field", Vector2(160.0f, 240.0f), Vector2(300.0f, 200.0f));
+        qe::GameObject* labelObject = scene->world->MakeObject("Label", field->get_gameObject());
+        labelObject->AddComponent<qe::RectTransform>()->set_sizeDelta(labelSize);
+        labelObject->AddComponent<qe::CanvasRenderer>();
+        label = labelObject->AddComponent<qe::UI::Text>();
+        label->SetFont(font);
+        label->SetFontSize(kFontSize);
+        field->SetLineMode(mode);
+        field->SetTextLabel(label);
+        return field;
+    }
+    void Focus(InputField* field)
+    {
+        scene->system->SetSelectedObject(field->get_gameObject());
+        scene->world->Frames(1);
+        ASSERT_TRUE(field->IsFocused().IsTrue());
+    }
+    void Keys(InputField* field, std::initializer_list<InputEventRecord> events)
+    {
+        for (const InputEventRecord& event : events)
+            GetGUIEventManager().QueueEvent(event);
+        field->FieldTable()->HandleUpdateSelected(field, qe::UI::EventRecordBase::New(scene->system));
+    }
+    void Caret(InputField* field, int32_t index)
+    {
+        field->SetCaretPosition(index);
+        field->RebuildLabel();
+    }
+
+    std::unique_ptr<uitest::ControlScene> scene;
+    std::unique_ptr<uitest::TestFonts> fonts = std::make_unique<uitest::TestFonts>();
+    qe::Font* font = nullptr;
+    qe::UI::Text* label = nullptr;
+    float advance = 0.0f;
+};
+
+}  // namespace fieldwindow
+
+using fieldwindow::UI_InputFieldWindow;
+
+TEST_F(UI_InputFieldWindow, OneLineWindowFollowsTheCaretByCharacterWidths)
+{
+    // Ten advances wide: ten characters fit exactly (the width test is
+    // strict), an eleventh does not.
+    InputField* field = MakeField(Vector2(advance * 10.0f, 30.0f));
+    field->SetText(mr::StringFromUtf8("abcdefghij"));
+    Focus(field);
+    Caret(field, 10);
+    EXPECT_EQ(field->GetVisibleStart(), 0);
+    EXPECT_EQ(field->GetVisibleEnd(), 10);
+    EXPECT_EQ(Utf8(label->GetText()), "abcdefghij") << "a character that makes the width the extent fits";
+
+    struct Step
+    {
+        const char* name;
+        int32_t caret;  // -1: keep
+        int keyCode;
+        char16_t character;
+        const char* text;
+        int32_t start;
+        int32_t end;
+        const char* shown;
+    };
+    const Step steps[] = {
+        {"typing at the end drops the first character", -1, 0, u'k', "abcdefghijk", 1, 11, "bcdefghijk"},
+        {"and the next", -1, 0, u'l', "abcdefghijkl", 2, 12, "cdefghijkl"},
+        {"more typing keeps the caret at the right edge", -1, 0, u'm', "abcdefghijklm", 3, 13, "defghijklm"},
+        {"a caret inside the window moves nothing", 8, 0, 0, "abcdefghijklm", 3, 13, "defghijklm"},
+        {"left past the start puts the start at the caret and refills", 3, 276, 0, "abcdefghijklm", 2, 12, "cdefghijkl"},
+        {"home shows the first ten", -1, 278, 0, "abcdefghijklm", 0, 10, "abcdefghij"},
+        {"end anchors at the right again", -1, 279, 0, "abcdefghijklm", 3, 13, "defghijklm"},
+        {"deleting at the right-anchored end pulls earlier characters in", -1, 8, 0, "abcdefghijkl", 2, 12, "cdefghijkl"},
+        {"and again", -1, 8, 0, "abcdefghijk", 1, 11, "bcdefghijk"},
+        {"until everything fits", -1, 8, 0, "abcdefghij", 0, 10, "abcdefghij"},
+        {"a short text fills from 0", -1, 8, 0, "abcdefghi", 0, 9, "abcdefghi"},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        if (step.caret >= 0)
+            Caret(field, step.caret);
+        if (step.keyCode != 0 || step.character != 0)
+            Keys(field, {KeyEvent(step.keyCode, step.character)});
+        EXPECT_EQ(Utf8(field->GetText()), step.text);
+        EXPECT_EQ(field->GetVisibleStart(), step.start);
+        EXPECT_EQ(field->GetVisibleEnd(), step.end);
+        EXPECT_EQ(Utf8(label->GetText()), step.shown);
+    }
+}
+
+TEST_F(UI_InputFieldWindow, MaskedTextIsLaidOutAsMaskCharactersAndAShortenedTextCutsSafely)
+{
+    InputField* field = MakeField(Vector2(advance * 4.5f, 30.0f));
+    field->SetInputKind(FieldInputKind::MaskedInput);
+    field->SetText(mr::StringFromUtf8("secret"));
+    Focus(field);
+    Caret(field, 6);
+    EXPECT_EQ(field->GetVisibleStart(), 2);
+    EXPECT_EQ(field->GetVisibleEnd(), 6);
+    EXPECT_EQ(Utf8(label->GetText()), "****") << "four mask characters fit in four and a half advances";
+    Caret(field, 0);
+    EXPECT_EQ(field->GetVisibleStart(), 0);
+    EXPECT_EQ(field->GetVisibleEnd(), 4);
+
+    // The text shortened under a window that reached past its new end.
+    Caret(field, 6);
+    field->m_Text = mr::StringFromUtf8("se");
+    field->m_SelectionAnchor = field->m_SelectionFocus = 2;
+    field->RebuildLabel();
+    EXPECT_EQ(Utf8(label->GetText()), "**");
+    EXPECT_EQ(field->GetVisibleStart(), 0);
+    EXPECT_EQ(field->GetVisibleEnd(), 2);
+
+    // An empty text leaves the window, shows nothing and the placeholder.
+    field->SetText(mr::StringFromUtf8(""));
+    EXPECT_EQ(Utf8(label->GetText()), "");
+    EXPECT_EQ(field->GetVisibleEnd(), 2) << "the window is kept for an empty text";
+}
+
+TEST_F(UI_InputFieldWindow, MultiLineWindowShowsWholeLinesAroundTheCaret)
+{
+    // Measure a line's step with a tall label first.
+    InputField* probe = MakeField(Vector2(300.0f, 400.0f), FieldLineMode::MultiLineReturnBreaks);
+    probe->SetText(mr::StringFromUtf8("a\nb\nc"));
+    auto* lines = probe->GetMeasureGenerator()->get_lines();
+    ASSERT_EQ(lines->get_Count(), 3);
+    const float height = static_cast<float>(lines->get_Item(0).height);
+    const float step = lines->get_Item(0).topY - lines->get_Item(1).topY;
+    ASSERT_GT(step, 0.0f);
+    scene->world->DestroyNow(probe->get_gameObject());
+
+    // Three lines fit: the top of the first to the bottom of the third.
+    InputField* field = MakeField(Vector2(300.0f, 2.0f * step + height), FieldLineMode::MultiLineReturnBreaks);
+    // Lines of three characters and a break: line k starts at 4k.
+    field->SetText(mr::StringFromUtf8("l0a\nl1a\nl2a\nl3a\nl4a\nl5a\nl6a\nl7a"));
+    Focus(field);
+    struct Step
+    {
+        const char* name;
+        int32_t caret;
+        int32_t start;
+        int32_t end;
+        const char* shown;
+    };
+    const Step steps[] = {
+        {"the first three lines", 0, 0, 11, "l0a\nl1a\nl2a"},
+        {"the caret on the sixth line shows lines four to six", 21, 12, 23, "l3a\nl4a\nl5a"},
+        {"a caret inside keeps the window", 14, 12, 23, "l3a\nl4a\nl5a"},
+        {"the caret above moves the start to its line", 5, 4, 15, "l1a\nl2a\nl3a"},
+        {"the last line", 31, 20, 31, "l5a\nl6a\nl7a"},
+    };
+    for (const Step& s : steps)
+    {
+        SCOPED_TRACE(s.name);
+        Caret(field, s.caret);
+        EXPECT_EQ(field->GetVisibleStart(), s.start);
+        EXPECT_EQ(field->GetVisibleEnd(), s.end);
+        EXPECT_EQ(Utf8(label->GetText()), s.shown);
+    }
+}
+
+TEST_F(UI_InputFieldWindow, LineQueriesAndUpAndDownFollowTheMeasuredLines)
+{
+    InputField* field = MakeField(Vector2(300.0f, 400.0f), FieldLineMode::MultiLineReturnBreaks);
+    // Lines: "abcd" 0-4, "ef" 5-7, "ghijk" 8-.
+    field->SetText(mr::StringFromUtf8("abcd\nef\nghijk"));
+    Focus(field);
+    Caret(field, 0);
+    qe::TextGenerator* g = field->GetMeasureGenerator();
+    ASSERT_EQ(g->get_lines()->get_Count(), 3);
+    struct LineCase
+    {
+        int32_t index;
+        int32_t line;
+    };
+    for (const LineCase& c : {LineCase{0, 0}, {4, 0}, {5, 1}, {7, 1}, {8, 2}, {12, 2}, {40, 2}})
+        EXPECT_EQ(InputField::LineOfCharacter(c.index, g), c.line) << c.index;
+    EXPECT_EQ(InputField::LineStartIndex(g, -3), 0);
+    EXPECT_EQ(InputField::LineStartIndex(g, 1), 5);
+    EXPECT_EQ(InputField::LineStartIndex(g, 9), 8) << "clamped to the last line";
+    EXPECT_EQ(InputField::LineEndIndex(g, -1), 4);
+    EXPECT_EQ(InputField::LineEndIndex(g, 1), 7);
+    EXPECT_EQ(InputField::LineEndIndex(g, 2), g->get_characterCountVisible());
+
+    struct Move
+    {
+        const char* name;
+        int32_t from;
+        bool up;
+        bool toEnd;
+        int32_t expected;
+    };
+    const Move moves[] = {
+        {"up from the third column of line 3 lands on line 2's break", 11, true, true, 7},
+        {"up from the second column keeps the column", 9, true, true, 6},
+        {"up on the first line with go-to-first", 2, true, true, 0},
+        {"up on the first line without it stays", 2, true, false, 2},
+        {"down from column 1 of line 1", 1, false, true, 6},
+        {"down from column 3 of line 1 lands on line 2's break", 3, false, true, 7},
+        {"down from line 2 keeps the column", 6, false, true, 9},
+        {"down on the last line with go-to-last", 9, false, true, 13},
+        {"down on the last line without it stays", 9, false, false, 9},
+    };
+    for (const Move& m : moves)
+    {
+        SCOPED_TRACE(m.name);
+        const int32_t result = m.up ? field->IndexOnLineAbove(m.from, ::Bool::From(m.toEnd))
+                                    : field->IndexOnLineBelow(m.from, ::Bool::From(m.toEnd));
+        EXPECT_EQ(result, m.expected);
+    }
+    // The arrow keys go through the same queries in a multi-line field.
+    Caret(field, 9);
+    Keys(field, {KeyEvent(273, 0)});
+    EXPECT_EQ(field->GetCaretPosition(), 6);
+    Keys(field, {KeyEvent(273, 0)});
+    EXPECT_EQ(field->GetCaretPosition(), 1);
+    Keys(field, {KeyEvent(274, 0)});
+    EXPECT_EQ(field->GetCaretPosition(), 6);
+}
+
+TEST_F(UI_InputFieldWindow, PointsMapToTheNearerCharacterEdgeOnTheLabelsLines)
+{
+    InputField* field = MakeField(Vector2(300.0f, 400.0f), FieldLineMode::MultiLineReturnBreaks);
+    field->SetText(mr::StringFromUtf8("abcd\nef"));
+    Focus(field);
+    Caret(field, 0);
+    scene->world->Frames(1);  // the label lays its text out
+    qe::TextGenerator* g = label->GetTextGenerator();
+    auto* lines = g->get_lines();
+    ASSERT_EQ(lines->get_Count(), 2);
+    auto* characters = g->get_characters();
+    const float left = characters->get_Item(0).cursorPos.x;
+    const qe::UILineInfo first = lines->get_Item(0);
+    const qe::UILineInfo second = lines->get_Item(1);
+    const float firstY = first.topY - first.height / 2.0f;
+    const float secondY = second.topY - second.height / 2.0f;
+    struct Case
+    {
+        const char* name;
+        Vector2 point;
+        int32_t index;
+    };
+    const Case cases[] = {
+        {"the left part of the first character", Vector2(left + advance * 0.25f, firstY), 0},
+        {"exactly half-way gives the next index", Vector2(left + advance * 0.5f, firstY), 1},
+        {"just before half-way of the third", Vector2(left + advance * 2.49f, firstY), 2},
+        {"past the line's characters: its end", Vector2(left + advance * 20.0f, firstY), 4},
+        {"the second line", Vector2(left + advance * 1.75f, secondY), 7},
+        {"above the first line: line -1 gives 0", Vector2(left + advance * 3.0f, first.topY + 50.0f), 0},
+        {"below the last line: the visible count", Vector2(left, second.topY - second.height - 50.0f),
+         g->get_characterCountVisible()},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(field->CharacterIndexAtPoint(c.point), c.index);
+    }
+    // A one-line field reads every point on its only line.
+    field->SetLineMode(FieldLineMode::OneLine);
+    EXPECT_EQ(field->LineAtHeight(Vector2(0.0f, 500.0f), g), 0);
+}
