@@ -1,6 +1,7 @@
 #include "UI/Controls/InputField.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "Kits/ManagedRuntime/ManagedClassBuilder.h"
@@ -11,11 +12,15 @@
 #include "ScriptingAPI/ManagedGUI.h"
 #include "ScriptingAPI/ManagedMesh.h"
 #include "ScriptingAPI/ManagedPhysics.h"
+#include "ScriptingAPI/ManagedRectTransform.h"
 #include "ScriptingAPI/ManagedText.h"
+#include "ScriptingAPI/Screen.h"
 #include "ScriptingAPI/ScriptingAttributes.h"
 #include "ScriptingAPI/SmallRuntimeClasses.h"
 #include "UI/EventSystem/EventSystem.h"
 #include "UI/Graphics/PropertyAssign.h"
+#include "UI/Graphics/VertexHelper.h"
+#include "UI/Layout/LayoutElement.h"
 #include "UI/Text/Text.h"
 
 namespace QuarnEngine::UI
@@ -73,9 +78,12 @@ const PointerClickReceiverVTable kFieldClickTable = {&Dispatch<PointerEventRecor
 const SubmitReceiverVTable kFieldSubmitTable = {&Dispatch<EventRecordBase, &InputFieldVTable::HandleSubmit>};
 const SelectedUpdateReceiverVTable kFieldUpdateTable = {&Dispatch<EventRecordBase, &InputFieldVTable::HandleUpdateSelected>};
 
-// The rebuild queue's element callbacks: the caret's stage is the later
-// graphic stage; the caret itself is drawn by the label code.
-void FieldRebuild(ManagedObject*, RebuildStage) {}
+// The rebuild queue's element callbacks: the caret's geometry is made at
+// the later graphic stage.
+void FieldRebuild(ManagedObject* self, RebuildStage stage)
+{
+    static_cast<InputField*>(self)->Rebuild(stage);
+}
 void FieldRebuildDone(ManagedObject*) {}
 Transform* FieldElementTransform(ManagedObject* self)
 {
@@ -439,7 +447,7 @@ void InputField::BeginEditingNow()
     m_HasFocus = ::Bool::From(true);
     m_TextBeforeEdit = m_Text;
     m_Cancelled = ::Bool::From(false);
-    RequestCaretRebuild();
+    ShowCaretNow();
     RebuildLabel();
 }
 
@@ -534,6 +542,7 @@ void InputField::RebuildLabel()
         const int32_t from = std::clamp(m_VisibleStart, 0, length);
         const int32_t to = std::max(from, std::min(m_VisibleEnd, length));
         labelText = from == 0 && to == length ? whole : StringOf(std::u16string_view(shown).substr(from, to - from));
+        ShowCaretNow();
     }
     m_TextLabel->SetText(labelText != nullptr ? labelText : StringOf(shown));
     RequestCaretRebuild();
@@ -757,6 +766,271 @@ void InputField::RequestCaretRebuild()
     CanvasRebuildQueue::TryQueueGraphicRebuild(static_cast<IRebuildableElement*>(static_cast<ManagedObject*>(this)));
 }
 
+// --- The caret and the selection ---
+
+namespace
+{
+// The plain vertex the caret and selection quads start from.
+UIVertex CaretVertex()
+{
+    UIVertex vertex{};
+    vertex.normal = VertexHelper::DefaultNormal();
+    vertex.tangent = VertexHelper::DefaultTangent();
+    vertex.color = Color32(255, 255, 255, 255);
+    return vertex;
+}
+
+struct HelperDisposal
+{
+    VertexHelper* helper;
+    ~HelperDisposal() { helper->ReturnStreams(); }
+};
+}  // namespace
+
+void InputField::Rebuild(RebuildStage stage)
+{
+    if (stage == RebuildStage::RenderLate)
+        UpdateCaretGeometry();
+}
+
+void InputField::UpdateCaretGeometry()
+{
+    if (!HidesInputLine().IsTrue())
+        return;
+    const bool labelAlive = m_TextLabel != nullptr && FieldAlive(m_TextLabel);
+    if ((m_CaretRenderer == nullptr || !FieldAlive(m_CaretRenderer)) && labelAlive)
+    {
+        const std::string name = mr::StringToUtf8(get_gameObject()->get_name()) + kCaretNameSuffix;
+        GameObject* caret = mr::New<GameObject>();
+        caret->Construct(mr::StringFromUtf8(name.c_str()));
+        caret->set_hideFlags(static_cast<HideFlags>(52));
+        caret->get_transform()->SetParent(m_TextLabel->get_transform()->GetParent(), ::Bool::From(true));
+        caret->get_transform()->SetAsFirstSibling();
+        caret->set_layer(get_gameObject()->get_layer());
+        m_CaretRect = caret->AddComponent<RectTransform>();
+        m_CaretRenderer = caret->AddComponent<CanvasRenderer>();
+        m_CaretRenderer->SetMaterial(CanvasGraphic::GetSharedDefaultMaterial(), Texture2D::get_whiteTexture());
+        caret->AddComponent<LayoutElement>()->SetIgnoreLayout(::Bool::From(true));
+        SyncCaretRect();
+    }
+    if (m_CaretRenderer == nullptr || !FieldAlive(m_CaretRenderer))
+        return;
+    Mesh* mesh = GetCaretMesh();
+    FillCaretMesh(mesh);
+    m_CaretRenderer->SetMesh(mesh);
+}
+
+void InputField::SyncCaretRect()
+{
+    if (m_TextLabel == nullptr || !FieldAlive(m_TextLabel) || m_CaretRect == nullptr || !FieldAlive(m_CaretRect))
+        return;
+    RectTransform* label = m_TextLabel->GetRectTransform();
+    RectTransform* caret = m_CaretRect;
+    if (caret->get_localPosition() != label->get_localPosition() || caret->get_localRotation() != label->get_localRotation() ||
+        caret->get_localScale() != label->get_localScale() || caret->get_anchorMin() != label->get_anchorMin() ||
+        caret->get_anchorMax() != label->get_anchorMax() || caret->get_anchoredPosition() != label->get_anchoredPosition() ||
+        caret->get_sizeDelta() != label->get_sizeDelta() || caret->get_pivot() != label->get_pivot())
+    {
+        caret->set_localPosition(label->get_localPosition());
+        caret->set_localRotation(label->get_localRotation());
+        caret->set_localScale(label->get_localScale());
+        caret->set_anchorMin(label->get_anchorMin());
+        caret->set_anchorMax(label->get_anchorMax());
+        caret->set_anchoredPosition(label->get_anchoredPosition());
+        caret->set_sizeDelta(label->get_sizeDelta());
+        caret->set_pivot(label->get_pivot());
+    }
+}
+
+void InputField::FillCaretMesh(Mesh* mesh)
+{
+    VertexHelper* helper = VertexHelper::New();
+    HelperDisposal disposal{helper};
+    if (m_HasFocus.IsTrue() && m_TextLabel != nullptr && FieldAlive(m_TextLabel))
+    {
+        const Rect r = m_TextLabel->GetRectTransform()->get_rect();
+        const Vector2 size = r.GetSize();
+        const Vector2 pivot = Text::AnchorPivot(m_TextLabel->GetAlignment());
+        const float px = std::clamp(pivot.x, 0.0f, 1.0f);
+        const float py = std::clamp(pivot.y, 0.0f, 1.0f);
+        const Vector2 ref(r.GetXMin() + (r.GetXMax() - r.GetXMin()) * px, r.GetYMin() + (r.GetYMax() - r.GetYMin()) * py);
+        const Vector2 rounded = m_TextLabel->SnapPointToPixels(ref);
+        Vector2 offset(rounded.x - ref.x + size.x * pivot.x, rounded.y - ref.y + size.y * pivot.y);
+        offset.x -= std::floor(offset.x + 0.5f);
+        offset.y -= std::floor(offset.y + 0.5f);
+        if (!HasSelection().IsTrue())
+            BuildCaretQuad(helper, offset);
+        else
+            BuildSelectionQuads(helper, offset);
+    }
+    helper->WriteToMesh(mesh);
+}
+
+void InputField::BuildCaretQuad(VertexHelper* helper, Vector2 offset)
+{
+    if (!m_CaretShown.IsTrue())
+        return;
+    if (m_CaretQuad == nullptr)
+        CreateCaretQuad();
+    const float w = static_cast<float>(m_CaretWidth);
+    const int32_t i = std::max(0, GetAnchorIndex() - m_VisibleStart);
+    TextGenerator* g = m_TextLabel->GetTextGenerator();
+    auto* lines = g->get_lines();
+    if (lines->get_Count() == 0)
+        return;
+    const float pixelsPerUnit = m_TextLabel->GetPixelsPerUnit();
+    auto* characters = g->get_characters();
+    float x = 0.0f;
+    if (i < characters->get_Count())
+        x = characters->get_Item(i).cursorPos.x;
+    x /= pixelsPerUnit;
+    const float xMax = m_TextLabel->GetRectTransform()->get_rect().GetXMax();
+    if (x > xMax)
+        x = xMax;
+    const UILineInfo line = lines->get_Item(LineOfCharacter(i, g));
+    const float top = line.topY / pixelsPerUnit;
+    const float h = static_cast<float>(line.height) / pixelsPerUnit;
+    const Color32 colour = Color32::FromColor(GetCaretColor());
+    const Vector3 corners[4] = {Vector3(x, top - h, 0.0f), Vector3(x + w, top - h, 0.0f), Vector3(x + w, top, 0.0f),
+                                Vector3(x, top, 0.0f)};
+    UIVertex* quad = m_CaretQuad->Data();
+    for (int32_t k = 0; k < 4; ++k)
+    {
+        quad[k].color = colour;
+        quad[k].position = corners[k];
+        if (offset != Vector2(0.0f, 0.0f))
+            quad[k].position = Vector3(corners[k].x + offset.x, corners[k].y + offset.y, corners[k].z);
+    }
+    helper->AppendQuad(m_CaretQuad);
+
+    float height = static_cast<float>(Screen::get_height());
+    Canvas* canvas = m_TextLabel->GetCanvas();
+    if (canvas != nullptr && FieldAlive(canvas))
+    {
+        const int32_t index = canvas->get_targetDisplay();
+        ManagedArrayOf<Display*>* displays = Display::get_displays();
+        if (index > 0 && displays != nullptr && index < displays->length)
+            height = static_cast<float>(displays->Data()[index]->get_renderingHeight());
+    }
+    Vector2 cursor(x, height - top);
+    Input::INTERNAL_set_compositionCursorPos(cursor);
+}
+
+void InputField::BuildSelectionQuads(VertexHelper* helper, Vector2 offset)
+{
+    const int32_t a = std::max(0, GetAnchorIndex() - m_VisibleStart);
+    const int32_t f = std::max(0, GetFocusIndex() - m_VisibleStart);
+    TextGenerator* g = m_TextLabel->GetTextGenerator();
+    auto* lines = g->get_lines();
+    if (lines->get_Count() == 0)
+        return;
+    const float pixelsPerUnit = m_TextLabel->GetPixelsPerUnit();
+    const Rect r = m_TextLabel->GetRectTransform()->get_rect();
+    int32_t start = std::min(a, f);
+    const int32_t end = std::max(a, f) - 1;
+    int32_t line = LineOfCharacter(start, g);
+    int32_t lineEnd = LineEndIndex(g, line);
+    UIVertex vertex = CaretVertex();
+    vertex.color = Color32::FromColor(m_SelectionColor);
+    auto* characters = g->get_characters();
+    const int32_t count = characters->get_Count();
+    for (int32_t c = start; c <= end && c < count; ++c)
+    {
+        if (c != lineEnd && c != end)
+            continue;
+        const UICharInfo first = characters->get_Item(start);
+        const UICharInfo last = characters->get_Item(c);
+        const UILineInfo info = lines->get_Item(std::clamp(line, 0, lines->get_Count() - 1));
+        const Vector2 p0(first.cursorPos.x / pixelsPerUnit, info.topY / pixelsPerUnit);
+        Vector2 p1((last.cursorPos.x + last.charWidth) / pixelsPerUnit, p0.y - static_cast<float>(info.height) / pixelsPerUnit);
+        if (p1.x > r.GetXMax() || p1.x < r.GetXMin())
+            p1.x = r.GetXMax();
+        const int32_t base = helper->VertexCount();
+        const Vector2 corners[4] = {Vector2(p0.x, p1.y), Vector2(p1.x, p1.y), Vector2(p1.x, p0.y), Vector2(p0.x, p0.y)};
+        for (const Vector2& corner : corners)
+        {
+            vertex.position = Vector3(corner.x + offset.x, corner.y + offset.y, 0.0f);
+            helper->AppendVertex(vertex);
+        }
+        helper->AppendTriangle(base, base + 1, base + 2);
+        helper->AppendTriangle(base + 2, base + 3, base);
+        start = c + 1;
+        ++line;
+        lineEnd = LineEndIndex(g, line);
+    }
+}
+
+void InputField::CreateCaretQuad()
+{
+    m_CaretQuad = static_cast<ManagedArrayOf<UIVertex>*>(mr::ArrayNew(mr::ClassOf<UIVertex>(), 4));
+    for (int32_t k = 0; k < 4; ++k)
+        m_CaretQuad->Data()[k] = CaretVertex();
+}
+
+Mesh* InputField::GetCaretMesh()
+{
+    if (m_CaretMesh == nullptr || !FieldAlive(m_CaretMesh))
+        m_CaretMesh = quarnapi::NewMesh();
+    return m_CaretMesh;
+}
+
+void InputField::StartCaretBlink()
+{
+    if (!m_HasFocus.IsTrue())
+        return;
+    if (m_CaretBlinkRate > 0.0f)
+    {
+        if (m_BlinkRoutine == nullptr)
+        {
+            CaretBlinkRoutine* routine = mr::New<CaretBlinkRoutine>();
+            routine->owner = this;
+            m_BlinkRoutine = StartCoroutine(static_cast<System::Collections::IEnumerator*>(static_cast<ManagedObject*>(routine)));
+        }
+    }
+    else
+        m_CaretShown = ::Bool::From(true);
+}
+
+void InputField::ShowCaretNow()
+{
+    if (!m_HasFocus.IsTrue())
+        return;
+    m_CaretShown = ::Bool::From(true);
+    m_BlinkStart = Time::get_unscaledTime();
+    StartCaretBlink();
+}
+
+::Bool CaretBlinkRoutine::Step(mr::Iterator* self)
+{
+    CaretBlinkRoutine* routine = static_cast<CaretBlinkRoutine*>(self);
+    InputField* field = routine->owner;
+    if (routine->state < 0)
+        return ::Bool::From(false);
+    routine->current = nullptr;
+    if (routine->state == 0)
+    {
+        routine->state = 1;
+        field->m_CaretShown = ::Bool::From(true);
+        return ::Bool::From(true);
+    }
+    if (field->m_HasFocus.IsTrue() && field->m_CaretBlinkRate > 0.0f)
+    {
+        routine->state = 2;
+        routine->period = 1.0f / field->m_CaretBlinkRate;
+        routine->phase = ::Bool::From(std::fmod(Time::get_unscaledTime() - field->m_BlinkStart, routine->period) < routine->period / 2.0f);
+        if (routine->phase.IsTrue() != field->m_CaretShown.IsTrue())
+        {
+            field->m_CaretShown = routine->phase;
+            if (!field->HasSelection().IsTrue())
+                field->RequestCaretRebuild();
+        }
+        return ::Bool::From(true);
+    }
+    field->m_BlinkRoutine = nullptr;
+    routine->state = -1;
+    return ::Bool::From(false);
+}
+
 void InputField::RaiseValueChanged()
 {
     if (m_OnValueChanged != nullptr)
@@ -788,6 +1062,7 @@ void InputField::LateUpdate()
     }
     if (EditsInPlace().IsTrue() || !m_HasFocus.IsTrue())
         return;
+    SyncCaretRect();
     if (m_Keyboard == nullptr || !m_Keyboard->get_active().IsTrue())
     {
         if (m_Keyboard != nullptr)
@@ -1308,6 +1583,7 @@ void AddInputFieldClasses(mr::AssemblyBuilder& assembly)
     assembly.Add<ValidateInputCallback>();
     assembly.Add<InputFieldTextEvent>();
     assembly.Add<InputField>();
+    assembly.Add<CaretBlinkRoutine>();
 }
 
 const PointerClickReceiverVTable* InputFieldClickTable() { return &kFieldClickTable; }
@@ -1472,4 +1748,29 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::UI::InputField)
     ui::ImplementReceiver<ui::UIEventKind::Submit>(builder, ui::InputFieldSubmitTable());
     ui::ImplementReceiver<ui::UIEventKind::SelectedUpdate>(builder, ui::InputFieldUpdateTable());
     builder.Implements<ui::IRebuildableElement>(ui::InputFieldElementTable());
+}
+
+namespace QuarnEngine::UI
+{
+namespace
+{
+const mr::IteratorVTable kCaretBlinkTable = [] {
+    mr::IteratorVTable table = {};
+    table.MoveNext = &CaretBlinkRoutine::Step;
+    return table;
+}();
+}  // namespace
+const mr::IteratorVTable* CaretBlinkRoutineTable()
+{
+    return &kCaretBlinkTable;
+}
+}  // namespace QuarnEngine::UI
+
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::UI::CaretBlinkRoutine)
+{
+    typedef QuarnEngine::UI::CaretBlinkRoutine R;
+    builder.Name("QuarnEngine.UI", "<CaretBlink>c__Iterator0").Base<mr::Iterator>();
+    builder.VTable(QuarnEngine::UI::CaretBlinkRoutineTable());
+    builder.Field("owner", &R::owner).Field("period", &R::period).Field("phase", &R::phase);
+    builder.Virtual("MoveNext", &mr::IteratorVTable::MoveNext);
 }

@@ -41,16 +41,22 @@
 //                 a multi-line field, moved from where it last was. The
 //                 placeholder shows only while the text is empty
 //
-// The copy buffer is the engine's own (GUIUtility.systemCopyBuffer). The
-// caret and selection drawing are not built here (the caret hooks only
-// queue the field for the graphic pass). Nothing logs the text. Main thread
-// only.
+//   caret         drawn by a sibling object placed before the label (made
+//                 at the first graphic pass that hides the platform's input
+//                 line), its rectangle kept equal to the label's: a thin
+//                 quad at the focus, or one quad per selected line segment;
+//                 the caret blinks on unscaled time, shown for the first
+//                 half of each period from the last edit
+//
+// The copy buffer is the engine's own (GUIUtility.systemCopyBuffer). Nothing
+// logs the text. Main thread only.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "Kits/ManagedRuntime/ManagedIterator.h"
 #include "ScriptingAPI/Input.h"
 #include "ScriptingAPI/ManagedEvent.h"
 #include "ScriptingAPI/SerializedEvents.h"
@@ -125,6 +131,20 @@ struct InputFieldTextEvent : Events::SerializedEventOf<ManagedObject*>
 };
 
 struct InputField;
+struct VertexHelper;
+
+// The caret's blink: shows the caret on its first step, then each frame
+// while the field is focused and blinks compares the phase of the unscaled
+// time since the last ShowCaretNow with the caret's state.
+struct CaretBlinkRoutine : mr::Iterator
+{
+    InputField* owner;
+    float period;
+    ::Bool phase;
+
+    static ::Bool Step(mr::Iterator* self);
+};
+
 struct InputFieldVTable : SelectableVTable
 {
     void (*HandlePointerClick)(InputField* self, PointerEventRecord* record);
@@ -291,6 +311,24 @@ struct InputField : Selectable
     // label's local space (on the label's own generator).
     int32_t CharacterIndexAtPoint(Vector2 point);
     ::Bool SelectionInsideWindow();
+
+    // --- The caret and the selection ---
+    // The caret object's name is the field's followed by this.
+    static constexpr char kCaretNameSuffix[] = " Caret";
+    // The canvas pass: the caret's geometry at the late render stage.
+    void Rebuild(RebuildStage stage);
+    void UpdateCaretGeometry();
+    void SyncCaretRect();
+    void FillCaretMesh(Mesh* mesh);
+    void BuildCaretQuad(VertexHelper* helper, Vector2 offset);
+    void BuildSelectionQuads(VertexHelper* helper, Vector2 offset);
+    void CreateCaretQuad();
+    Mesh* GetCaretMesh();
+    void StartCaretBlink();
+    void ShowCaretNow();
+    ::Bool IsCaretShown() const { return m_CaretShown; }
+    RectTransform* GetCaretRect() const { return m_CaretRect; }
+    CanvasRenderer* GetCaretRenderer() const { return m_CaretRenderer; }
     int32_t GetVisibleStart() const { return m_VisibleStart; }
     int32_t GetVisibleEnd() const { return m_VisibleEnd; }
     void RequestCaretRebuild();
@@ -367,6 +405,7 @@ QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::UI::KeyResult);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::UI::ValidateInputCallback);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::UI::InputFieldTextEvent);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::UI::InputField);
+QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::UI::CaretBlinkRoutine);
 
 namespace QuarnEngine::UI
 {

@@ -7,12 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "Runtime/Player/Services/GUIEventManager.h"
 #include "Runtime/ScriptingAPI/ApplicationBindings.h"
 #include "ScriptingAPI/ManagedGUI.h"
+#include "ScriptingAPI/ManagedMesh.h"
 #include "ScriptingAPI/ManagedText.h"
 #include "UI/Controls/InputField.h"
+#include "UI/Graphics/VertexHelper.h"
+#include "UI/Layout/LayoutElement.h"
 #include "UI/Testing/ControlDoubles.h"
 #include "UI/Testing/TextDoubles.h"
 #include "UI/Text/Text.h"
@@ -352,4 +356,245 @@ TEST_F(UI_InputFieldWindow, PointsMapToTheNearerCharacterEdgeOnTheLabelsLines)
     // A one-line field reads every point on its only line.
     field->SetLineMode(FieldLineMode::OneLine);
     EXPECT_EQ(field->LineAtHeight(Vector2(0.0f, 500.0f), g), 0);
+}
+
+namespace fieldwindow
+{
+// The caret object made at the field's first graphic pass.
+qe::GameObject* CaretObject(InputField* field)
+{
+    qe::RectTransform* rect = field->GetCaretRect();
+    return rect != nullptr ? rect->get_gameObject() : nullptr;
+}
+
+int32_t CaretMeshVertices(InputField* field)
+{
+    return field->m_CaretMesh != nullptr ? field->m_CaretMesh->get_vertices()->length : -1;
+}
+
+struct Quad
+{
+    float xMin, yMin, xMax, yMax;
+};
+
+// The quads a builder holds, four vertices each (corners in the order
+// bottom-left, bottom-right, top-right, top-left).
+std::vector<Quad> QuadsOf(qe::UI::VertexHelper* helper, qe::Color32* colour = nullptr)
+{
+    std::vector<Quad> quads;
+    for (int32_t i = 0; i + 3 < helper->VertexCount(); i += 4)
+    {
+        qe::UIVertex bl, tr;
+        helper->ReadVertex(bl, i);
+        helper->ReadVertex(tr, i + 2);
+        quads.push_back({bl.position.x, bl.position.y, tr.position.x, tr.position.y});
+        if (colour != nullptr)
+            *colour = bl.color;
+    }
+    return quads;
+}
+}  // namespace fieldwindow
+
+using fieldwindow::CaretMeshVertices;
+using fieldwindow::CaretObject;
+using fieldwindow::QuadsOf;
+
+TEST_F(UI_InputFieldWindow, TheCaretObjectIsTheLabelsFirstSiblingWithItsRectangle)
+{
+    InputField* field = MakeField(Vector2(advance * 10.0f, 30.0f));
+    field->get_gameObject()->set_layer(5);
+    field->SetText(mr::StringFromUtf8("abc"));
+    label->GetRectTransform()->set_anchoredPosition(Vector2(4.0f, -2.0f));
+    EXPECT_EQ(CaretObject(field), nullptr) << "nothing before the first graphic pass";
+    Focus(field);
+    scene->world->Frames(1);
+    qe::GameObject* caret = CaretObject(field);
+    ASSERT_NE(caret, nullptr);
+    EXPECT_EQ(Utf8(caret->get_name()), "Field Caret");
+    EXPECT_EQ(static_cast<int32_t>(caret->get_hideFlags()), 52);
+    EXPECT_EQ(caret->get_layer(), 5);
+    qe::Transform* parent = label->get_transform()->GetParent();
+    EXPECT_EQ(caret->get_transform()->GetParent(), parent);
+    EXPECT_EQ(parent->GetChild(0), caret->get_transform()) << "drawn before the label";
+    qe::RectTransform* rect = field->GetCaretRect();
+    EXPECT_EQ(rect->get_anchoredPosition(), Vector2(4.0f, -2.0f));
+    EXPECT_EQ(rect->get_sizeDelta(), label->GetRectTransform()->get_sizeDelta());
+    qe::UI::LayoutElement* element = caret->GetComponent<qe::UI::LayoutElement>();
+    ASSERT_NE(element, nullptr);
+    EXPECT_TRUE(element->GetIgnoreLayout().IsTrue());
+    EXPECT_NE(field->GetCaretRenderer(), nullptr);
+    EXPECT_EQ(CaretMeshVertices(field), 4) << "the caret quad";
+
+    // The label moved while editing with the keyboard: the late update
+    // copies its rectangle again.
+    label->GetRectTransform()->set_sizeDelta(Vector2(33.0f, 21.0f));
+    field->SyncCaretRect();
+    EXPECT_EQ(rect->get_sizeDelta(), Vector2(33.0f, 21.0f));
+
+    // Editing ends: the next pass fills an empty mesh.
+    scene->system->SetSelectedObject(nullptr);
+    scene->world->Frames(1);
+    EXPECT_FALSE(field->IsFocused().IsTrue());
+    EXPECT_EQ(CaretMeshVertices(field), 0);
+}
+
+TEST_F(UI_InputFieldWindow, AVisibleInputLineOfTheKeyboardMakesNoCaret)
+{
+    ApplicationSetReportedPlatformForTests(8);
+    InputField* field = MakeField(Vector2(advance * 10.0f, 30.0f));
+    field->SetText(mr::StringFromUtf8("abc"));
+    field->SetHideMobileInput(::Bool::From(false));
+    field->UpdateCaretGeometry();
+    EXPECT_EQ(CaretObject(field), nullptr);
+    field->SetHideMobileInput(::Bool::From(true));
+    field->UpdateCaretGeometry();
+    EXPECT_NE(CaretObject(field), nullptr) << "a hidden input line draws the field's own caret";
+}
+
+TEST_F(UI_InputFieldWindow, TheCaretQuadStandsAtTheAnchorOnItsLine)
+{
+    InputField* field = MakeField(Vector2(advance * 10.0f, 30.0f));
+    field->SetText(mr::StringFromUtf8("abcdef"));
+    field->SetCaretWidth(2);
+    field->SetUseCustomCaretColor(::Bool::From(true));
+    field->SetCaretColor(qe::Color(1.0f, 0.5f, 0.0f, 1.0f));
+    Focus(field);
+    scene->world->Frames(1);
+    qe::TextGenerator* g = label->GetTextGenerator();
+    ASSERT_GT(g->get_lines()->get_Count(), 0);
+    const qe::UILineInfo line = g->get_lines()->get_Item(0);
+    const float left = g->get_characters()->get_Item(0).cursorPos.x;
+    struct Case
+    {
+        const char* name;
+        int32_t caret;
+        float x;
+    };
+    const Case cases[] = {
+        {"at the start", 0, left},
+        {"after three characters", 3, left + 3.0f * advance},
+        {"at the end: after the last character", 6, left + 6.0f * advance},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Caret(field, c.caret);
+        qe::UI::VertexHelper* helper = qe::UI::VertexHelper::New();
+        field->BuildCaretQuad(helper, Vector2(0.0f, 0.0f));
+        qe::Color32 colour{};
+        const std::vector<fieldwindow::Quad> quads = QuadsOf(helper, &colour);
+        ASSERT_EQ(quads.size(), 1u);
+        EXPECT_FLOAT_EQ(quads[0].xMin, c.x);
+        EXPECT_FLOAT_EQ(quads[0].xMax, c.x + 2.0f) << "the caret's width";
+        EXPECT_FLOAT_EQ(quads[0].yMax, line.topY);
+        EXPECT_FLOAT_EQ(quads[0].yMin, line.topY - static_cast<float>(line.height));
+        EXPECT_EQ(colour.r, 255);
+        EXPECT_EQ(colour.g, 127) << "channels in 8 bits, scaled by 255";
+        EXPECT_EQ(colour.b, 0);
+        // An offset moves every corner.
+        helper->Reset();
+        field->BuildCaretQuad(helper, Vector2(0.25f, -0.5f));
+        const std::vector<fieldwindow::Quad> moved = QuadsOf(helper);
+        ASSERT_EQ(moved.size(), 1u);
+        EXPECT_FLOAT_EQ(moved[0].xMin, c.x + 0.25f);
+        EXPECT_FLOAT_EQ(moved[0].yMin, quads[0].yMin - 0.5f);
+        helper->ReturnStreams();
+    }
+}
+
+TEST_F(UI_InputFieldWindow, ASelectionGetsOneQuadPerLineSegment)
+{
+    InputField* field = MakeField(Vector2(300.0f, 400.0f), FieldLineMode::MultiLineReturnBreaks);
+    field->SetSelectionColor(qe::Color(0.0f, 0.0f, 1.0f, 0.5f));
+    // Lines: "abcd" 0-4, "ef" 5-7, "ghijk" 8-12.
+    field->SetText(mr::StringFromUtf8("abcd\nef\nghijk"));
+    Focus(field);
+    field->SetSelectionAnchor(2);
+    field->SetSelectionFocus(10);
+    field->RebuildLabel();
+    scene->world->Frames(1);
+    EXPECT_EQ(CaretMeshVertices(field), 12) << "three quads in the caret's mesh";
+    qe::TextGenerator* g = label->GetTextGenerator();
+    auto* lines = g->get_lines();
+    ASSERT_EQ(lines->get_Count(), 3);
+    const float left = g->get_characters()->get_Item(0).cursorPos.x;
+    qe::UI::VertexHelper* helper = qe::UI::VertexHelper::New();
+    field->BuildSelectionQuads(helper, Vector2(0.0f, 0.0f));
+    qe::Color32 colour{};
+    const std::vector<fieldwindow::Quad> quads = QuadsOf(helper, &colour);
+    ASSERT_EQ(quads.size(), 3u);
+    EXPECT_EQ(colour.b, 255);
+    EXPECT_EQ(colour.a, 127);
+    // The first from column 2 over its break, the middle one over its whole
+    // line, the last to column 2 (index 9 included).
+    const float xMins[3] = {left + 2.0f * advance, left, left};
+    const float xMaxes[3] = {g->get_characters()->get_Item(4).cursorPos.x + g->get_characters()->get_Item(4).charWidth,
+                             g->get_characters()->get_Item(7).cursorPos.x + g->get_characters()->get_Item(7).charWidth,
+                             left + 2.0f * advance};
+    for (int k = 0; k < 3; ++k)
+    {
+        SCOPED_TRACE(k);
+        const qe::UILineInfo line = lines->get_Item(k);
+        EXPECT_FLOAT_EQ(quads[k].xMin, xMins[k]);
+        EXPECT_FLOAT_EQ(quads[k].xMax, xMaxes[k]);
+        EXPECT_FLOAT_EQ(quads[k].yMax, line.topY);
+        EXPECT_FLOAT_EQ(quads[k].yMin, line.topY - static_cast<float>(line.height));
+    }
+    helper->ReturnStreams();
+}
+
+TEST_F(UI_InputFieldWindow, TheCaretBlinksOnUnscaledTimeFromTheLastEdit)
+{
+    scene->world->SetTimeScale(0.0f);
+    InputField* field = MakeField(Vector2(advance * 10.0f, 30.0f));
+    field->SetText(mr::StringFromUtf8("abc"));
+    field->SetCaretBlinkRate(1.0f);  // a period of one second
+    Focus(field);
+    Caret(field, 1);  // the blink restarts here
+    ASSERT_NE(field->m_BlinkRoutine, nullptr);
+    struct Step
+    {
+        const char* name;
+        int frames;  // 0.02 s each
+        bool shown;
+    };
+    const Step steps[] = {
+        {"0.2 s: the first half", 10, true},
+        {"0.6 s: the second half", 20, false},
+        {"1.2 s: shown again", 30, true},
+        {"1.7 s: hidden", 25, false},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        scene->world->Frames(step.frames);
+        EXPECT_EQ(field->IsCaretShown().IsTrue(), step.shown);
+        EXPECT_EQ(CaretMeshVertices(field), step.shown ? 4 : 0) << "each flip rebuilt the caret";
+    }
+    // An edit shows the caret at once.
+    Keys(field, {KeyEvent(0, u'x')});
+    EXPECT_TRUE(field->IsCaretShown().IsTrue());
+    scene->world->Frames(1);
+    EXPECT_EQ(CaretMeshVertices(field), 4);
+
+    // Editing ends: the routine ends by itself.
+    scene->system->SetSelectedObject(nullptr);
+    scene->world->Frames(2);
+    EXPECT_EQ(field->m_BlinkRoutine, nullptr);
+    scene->world->SetTimeScale(1.0f);
+}
+
+TEST_F(UI_InputFieldWindow, ABlinkRateOfZeroShowsASteadyCaretWithoutARoutine)
+{
+    InputField* field = MakeField(Vector2(advance * 10.0f, 30.0f));
+    field->SetText(mr::StringFromUtf8("abc"));
+    field->SetCaretBlinkRate(0.0f);
+    Focus(field);
+    EXPECT_EQ(field->m_BlinkRoutine, nullptr);
+    for (int k = 0; k < 4; ++k)
+    {
+        scene->world->Frames(20);
+        EXPECT_TRUE(field->IsCaretShown().IsTrue());
+        EXPECT_EQ(CaretMeshVertices(field), 4);
+    }
 }
