@@ -8,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cinttypes>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <cstdio>
 #include <deque>
 #include <string>
@@ -54,6 +58,63 @@ private:
     std::deque<std::pair<JobFunction, void*>> m_Jobs;
 };
 
+// One worker thread running jobs in the order they were scheduled, as the
+// service handler's scheduler does.
+class ThreadScheduler : public ICloudJobScheduler
+{
+public:
+    bool Start() override
+    {
+        m_Worker = std::thread([this] { Run(); });
+        return true;
+    }
+    // Jobs still queued run first.
+    bool Stop() override
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_Stopping = true;
+        }
+        m_Wake.notify_one();
+        if (m_Worker.joinable())
+            m_Worker.join();
+        return true;
+    }
+    bool ScheduleJob(JobFunction function, void* argument) override
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_Jobs.emplace_back(function, argument);
+        }
+        m_Wake.notify_one();
+        return true;
+    }
+    ~ThreadScheduler() override { Stop(); }
+
+private:
+    void Run()
+    {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        for (;;)
+        {
+            m_Wake.wait(lock, [this] { return m_Stopping || !m_Jobs.empty(); });
+            if (m_Jobs.empty())
+                return;
+            auto job = m_Jobs.front();
+            m_Jobs.pop_front();
+            lock.unlock();
+            job.first(job.second);
+            lock.lock();
+        }
+    }
+
+    std::mutex m_Mutex;
+    std::condition_variable m_Wake;
+    std::deque<std::pair<JobFunction, void*>> m_Jobs;
+    bool m_Stopping = false;
+    std::thread m_Worker;
+};
+
 struct RecordingListener : IDataProducerListener
 {
     void OnContainerStarted(SessionContainer* container) override { started.push_back(container->GetName()); }
@@ -74,8 +135,9 @@ struct RecordingListener : IDataProducerListener
     bool hold = false;
 };
 
-uint32_t s_Now = 1767052800;  // 2025-12-30 00:00:00
-uint32_t TestClock() { return s_Now; }
+// Written by the test thread, read by the archive's worker in the threaded test.
+std::atomic<uint32_t> s_Now{1767052800};  // 2025-12-30 00:00:00
+uint32_t TestClock() { return s_Now.load(); }
 
 const char kHeader[] = "{\"sessionid\":\"1234\",\"platform\":\"Linux\"}";
 
@@ -340,8 +402,8 @@ TEST_F(CloudServices_Archive, ContainersOfOneSecondGetConsecutiveCountersAndDiff
     EXPECT_NE(first, second);
     const uint64_t a = std::stoull(first.substr(0, first.find('.')));
     const uint64_t b = std::stoull(second.substr(0, second.find('.')));
-    EXPECT_EQ(a / 100000u, s_Now);
-    EXPECT_EQ(b / 100000u, s_Now);
+    EXPECT_EQ(a / 100000u, s_Now.load());
+    EXPECT_EQ(b / 100000u, s_Now.load());
     EXPECT_EQ((b % 100000u), (a % 100000u + 1) % 65536u);
     EXPECT_EQ(first.substr(first.find('.')), second.substr(second.find('.')));  // one session
 
@@ -410,7 +472,7 @@ TEST_F(CloudServices_Archive, AContainerWrittenIsReadBackByAFreshOne)
     EXPECT_EQ(loaded.GetName(), name);
     EXPECT_EQ(loaded.GetSessionHeader(), kHeader);
     EXPECT_EQ(loaded.GetGroup(), "grouped");
-    EXPECT_EQ(loaded.GetCreationTime(), s_Now);
+    EXPECT_EQ(loaded.GetCreationTime(), s_Now.load());
     EXPECT_FALSE(loaded.IsDirty());
     ASSERT_EQ(loaded.GetEvents().size(), 3u);
     EXPECT_EQ(loaded.GetEvents()[0]->GetText(), "{\"a\":1}");
@@ -485,4 +547,60 @@ TEST_F(CloudServices_Archive, LoadingFollowsTheLinesAndRefusesUnreadableContaine
         EXPECT_TRUE(bad.GetEvents().empty());
         EXPECT_FALSE(FilesTest::PathExists(m_Folder + "/2.00000000"));
     }
+}
+
+TEST_F(CloudServices_Archive, EventsQueuedWhileTheWorkerSavesAreAllArchivedOnce)
+{
+    // The main thread queues, checks the timer and pauses while one worker
+    // adds, closes and saves; every event lands in exactly one container.
+    SessionEventManager manager;
+    ThreadScheduler scheduler;
+    ASSERT_TRUE(scheduler.Start());
+    ASSERT_TRUE(manager.Initialize(m_Folder, &scheduler));
+    ASSERT_TRUE(manager.Start(kHeader, 37, 2));
+    const int kEvents = 2000;
+    for (int i = 0; i < kEvents; ++i)
+    {
+        CloudEventData* event = CloudEventData::Create("{\"n\":" + std::to_string(i) + "}", i % 97 == 0 ? 1u : 0u);
+        ASSERT_TRUE(manager.QueueEvent(event));
+        event->Release();
+        if (i % 50 == 0)
+        {
+            s_Now += 1;
+            manager.CheckFlushTimer();
+        }
+        if (i % 400 == 399)
+        {
+            ASSERT_TRUE(manager.Pause(true));
+            ASSERT_TRUE(manager.Start(kHeader, 37, 2));
+        }
+    }
+    ASSERT_TRUE(manager.Stop());
+    scheduler.Stop();
+    EXPECT_EQ(manager.GetPendingCount(), 0);
+
+    std::set<std::string> folders;
+    GetFolderContentsAtPath(m_Folder.c_str(), 0, folders);
+    std::vector<int> seen(kEvents, 0);
+    for (const std::string& folder : folders)
+    {
+        const std::string events = FilesTest::ReadText(folder + "/e");
+        size_t start = 0;
+        size_t lines = 0;
+        for (size_t end = events.find('\n'); end != std::string::npos; end = events.find('\n', start))
+        {
+            std::string line = events.substr(start, end - start);
+            if (line.rfind("(1)", 0) == 0)
+                line = line.substr(3);
+            const int n = std::stoi(line.substr(5));
+            ASSERT_GE(n, 0);
+            ASSERT_LT(n, kEvents);
+            ++seen[n];
+            ++lines;
+            start = end + 1;
+        }
+        EXPECT_LE(lines, 37u) << folder;
+    }
+    for (int i = 0; i < kEvents; ++i)
+        ASSERT_EQ(seen[i], 1) << i;
 }
