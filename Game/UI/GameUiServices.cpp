@@ -6,6 +6,7 @@
 #include "Game/UI/LevelScroller.h"
 #include "Game/UI/ScreenOverlay.h"
 #include "Game/UI/SlotChildLayout.h"
+#include "Game/Visuals/SequenceHelpers.h"
 #include "Game/Visuals/SpriteStateSwitcher.h"
 #include "Game/World/WorldServices.h"
 #include "Kits/ManagedRuntime/ManagedCollections.h"
@@ -224,6 +225,7 @@ const GameUiServices& GameUiTable()
         made.levelScrolling = &GameUiLevelScrolling;
         made.scrollerApplyRelay = &GameUiScrollerApplyRelay;
         made.readScroller = &GameUiReadScroller;
+        FillGameUiComponentRows(made);
         made.findChildLayout = &GameUiFindChildLayout;
         made.childLayoutAdd = &GameUiChildLayoutAdd;
         made.childLayoutAddAtOrigin = &GameUiChildLayoutAddAtOrigin;
@@ -242,6 +244,7 @@ const GameUiServices& GameUiTable()
 void InstallGameUiServices()
 {
     SetGameUiServices(&GameUiTable());
+    SetVolumeSliderAccess(&GameUiSliderAccess());
 }
 
 namespace

@@ -16,6 +16,19 @@
 //                       AddPieceCentered, PopFirst → TakeFirst, SlotHome →
 //                       GetSlotPosition; the layout has no anchor (null)
 //
+//   findTextLabel …     the UI layer's components: the label (Text) and its
+//                       text, a graphic's colour (CanvasGraphic), the first
+//                       graphic of an object, an image's sprite (its refresh
+//                       after a set), a rect's size and anchored position,
+//                       the content size fitter's vertical mode and an
+//                       immediate layout rebuild, the canvas scaler's
+//                       reference pixels per unit, a button's interactable
+//                       switch (GameUiRows.cpp); each is false or null for
+//                       an object without the component
+//
+// InstallGameUiServices also installs the visuals' volume slider access
+// over the UI layer's Slider value.
+//
 // RegisterGameUi adds the game UI's classes to "Game.dll" (with the world's
 // and the visuals'); InstallGameUiServices puts the table in place (the
 // player's assembly registration does both); the other rows of the table
@@ -42,3 +55,8 @@ void RegisterGameUi();
 QuarnEngine::Behaviour* GameUiCurrentEventSystem();
 int GameUiRaycastHitCount(QuarnEngine::Behaviour* eventSystem, float x, float y);
 ManagedObject* GameUiFindChildLayout(QuarnEngine::GameObject* object);
+// The component rows (GameUiRows.cpp) written into a table, and the
+// slider access.
+void FillGameUiComponentRows(GameUiServices& table);
+struct VolumeSliderAccess;
+const VolumeSliderAccess& GameUiSliderAccess();
