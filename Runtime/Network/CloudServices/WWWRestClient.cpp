@@ -121,6 +121,12 @@ void WWWRestClient::SetRequestHeader(const std::string& name, const std::string&
     m_RequestHeaders[name] = value;
 }
 
+void WWWRestClient::ReplaceRequestHeaders(const WWWRestHeaderMap& headers)
+{
+    MutexLock lock(m_Mutex);
+    m_RequestHeaders = headers;
+}
+
 const std::string* WWWRestClient::GetRequestHeader(const std::string& name)
 {
     MutexLock lock(m_Mutex);

@@ -39,6 +39,8 @@ public:
     void SetUrl(const std::string& url) override;
     void SetBody(const void* bytes, uint64_t length) override;
     void SetRequestHeader(const std::string& name, const std::string& value) override;
+    // The whole request-header map at once.
+    void ReplaceRequestHeaders(const WWWRestHeaderMap& headers);
     const std::string* GetRequestHeader(const std::string& name) override;
     const std::string* GetResponseHeader(const std::string& name) override;
 
