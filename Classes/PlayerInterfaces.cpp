@@ -106,7 +106,6 @@ const char kMotionVectors[] = "motion vectors";
 const char kImageEffects[] = "image effects";
 const char kCubeCapture[] = "rendering into cube render textures";
 const char kWebRequests[] = "web requests";
-const char kCloud[] = "cloud services";
 
 #define QUERY(expression) []() -> bool { return (expression); }
 #define INSTALLED(name, module, expression) {name, kInterfaceInstalled, module, QUERY(expression)}
@@ -384,7 +383,8 @@ const PlayerInterface kInterfaces[] = {
               GetRenderLoopPassHooks().setFog != nullptr),
 
     // --- The player loop's module slots ---
-    NOT_BUILT("PlayerLoopHookTable::kHookCloudWebServicesCleanup", kCloud, HookSet(kHookCloudWebServicesCleanup)),
+    INSTALLED("PlayerLoopHookTable::kHookCloudWebServicesCleanup", "Runtime/Network/CloudServices/CloudWebServicesManager.cpp",
+              HookSet(kHookCloudWebServicesCleanup)),
     INSTALLED("PlayerLoopHookTable::kHookWebRequestCleanup", "Runtime/Network/WebRequest/QuarnWebRequest.cpp (Runtime/Player/EngineEntryPoints.cpp)",
               HookSet(kHookWebRequestCleanup)),
     INSTALLED("PlayerLoopHookTable::kHookCanvasFirstPass", "Runtime/UI/CanvasManager.cpp", HookSet(kHookCanvasFirstPass)),

@@ -26,6 +26,7 @@
 #include "Runtime/UI/CanvasRenderer.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Files/AssetBundles/AssetBundle.h"
+#include "Runtime/Network/CloudServices/CloudWebServicesManager.h"
 #include "Runtime/Network/MasterServerInterface.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkView.h"
@@ -194,7 +195,7 @@ void RegisterAllClasses()
     RegisterClassCallbacks(CLASS_RuntimeInitializeOnLoadManager, &RuntimeInitializeOnLoadManager::RegisterClass,
                            &RuntimeInitializeOnLoadManager::InitializeClass, nullptr,
                            &RuntimeInitializeOnLoadManager::CleanupClass);
-    RegisterClassCallbacks(CLASS_CloudWebServicesManager, &RegisterClassFromTable<CLASS_CloudWebServicesManager>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_CloudWebServicesManager, &CloudWebServicesManager::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_QuarnAnalyticsManager, &RegisterClassFromTable<CLASS_QuarnAnalyticsManager>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_QuarnConnectSettings, &RegisterClassFromTable<CLASS_QuarnConnectSettings>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_DirectorPlayer, &DirectorPlayer::RegisterClass, nullptr, nullptr, nullptr);

@@ -2020,6 +2020,9 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
         {ManagerContext::kNetworkManager, CLASS_NetworkManager},
         // The master server client, with no master server named.
         {ManagerContext::kMasterServerInterface, CLASS_MasterServerInterface},
+        // The cloud web services, with no handler: nothing starts one until
+        // a connect client asks for it, so the run sends nothing.
+        {ManagerContext::kCloudWebServicesManager, CLASS_CloudWebServicesManager},
     };
     for (const Entry& entry : entries)
     {
