@@ -15,6 +15,7 @@
 #include "ScriptingAPI/ManagedRectTransform.h"
 #include "ScriptingAPI/ManagedText.h"
 #include "ScriptingAPI/Screen.h"
+#include "ScriptingAPI/Coroutines.h"
 #include "ScriptingAPI/ScriptingAttributes.h"
 #include "ScriptingAPI/SmallRuntimeClasses.h"
 #include "UI/EventSystem/EventSystem.h"
@@ -77,6 +78,21 @@ void Dispatch(ManagedObject* self, Record* record)
 const PointerClickReceiverVTable kFieldClickTable = {&Dispatch<PointerEventRecord, &InputFieldVTable::HandlePointerClick>};
 const SubmitReceiverVTable kFieldSubmitTable = {&Dispatch<EventRecordBase, &InputFieldVTable::HandleSubmit>};
 const SelectedUpdateReceiverVTable kFieldUpdateTable = {&Dispatch<EventRecordBase, &InputFieldVTable::HandleUpdateSelected>};
+void FieldBeginDrag(ManagedObject* self, PointerEventRecord* record)
+{
+    static_cast<InputField*>(self)->HandleBeginDrag(record);
+}
+void FieldDrag(ManagedObject* self, PointerEventRecord* record)
+{
+    static_cast<InputField*>(self)->HandleDrag(record);
+}
+void FieldEndDrag(ManagedObject* self, PointerEventRecord* record)
+{
+    static_cast<InputField*>(self)->HandleEndDrag(record);
+}
+const DragBeginReceiverVTable kFieldBeginDragTable = {&FieldBeginDrag};
+const DragReceiverVTable kFieldDragTable = {&FieldDrag};
+const DragEndReceiverVTable kFieldEndDragTable = {&FieldEndDrag};
 
 // The rebuild queue's element callbacks: the caret's geometry is made at
 // the later graphic stage.
@@ -117,6 +133,7 @@ const InputFieldVTable kInputFieldTable = [] {
     table.OnEnable = &InputField::OnEnableHook;
     table.OnDisable = &InputField::OnDisableHook;
     table.HandleSelect = &InputField::HandleSelectOverride;
+    table.HandlePointerDown = &InputField::HandlePointerDownOverride;
     table.HandleDeselect = &InputField::HandleDeselectOverride;
     table.ApplyStateTransition = &InputField::ApplyStateTransitionOverride;
     table.HandlePointerClick = &InputField::HandlePointerClickBase;
@@ -1031,6 +1048,121 @@ void InputField::ShowCaretNow()
     return ::Bool::From(false);
 }
 
+// --- Pointer placement and drag selection ---
+
+::Bool InputField::CanDrag(PointerEventRecord* record)
+{
+    return ::Bool::From(IsActiveAndEnabled().IsTrue() && CanInteract().IsTrue() && IsPrimaryButton(record) &&
+                        m_TextLabel != nullptr && FieldAlive(m_TextLabel) && m_Keyboard == nullptr);
+}
+
+Vector2 InputField::LabelLocalPoint(PointerEventRecord* record)
+{
+    Vector2 point(0.0f, 0.0f);
+    if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(m_TextLabel->GetRectTransform(), record->position,
+                                                                 record->GetPressCamera(), point).IsTrue())
+        point = Vector2(0.0f, 0.0f);
+    return point;
+}
+
+void InputField::HandlePointerDownOverride(Selectable* self, PointerEventRecord* record)
+{
+    InputField* field = static_cast<InputField*>(self);
+    if (!field->CanDrag(record).IsTrue())
+        return;
+    EventSystem* system = EventSystem::get_current();
+    if (FieldAlive(system))
+        system->SetSelectedObject(field->get_gameObject(), record);
+    const bool had = field->m_HasFocus.IsTrue();
+    Selectable::HandlePointerDownBase(self, record);
+    if (TouchScreenKeyboard::IsSupported().IsTrue() &&
+        (field->m_Keyboard == nullptr || !field->m_Keyboard->get_active().IsTrue()))
+    {
+        field->FieldTable()->HandleSelect(field, record);
+        return;
+    }
+    if (had)
+    {
+        const int32_t index = field->CharacterIndexAtPoint(field->LabelLocalPoint(record)) + field->m_VisibleStart;
+        field->SetAnchorIndex(index);
+        field->SetFocusIndex(index);
+    }
+    field->RebuildLabel();
+    record->Use();
+}
+
+void InputField::HandleBeginDrag(PointerEventRecord* record)
+{
+    if (CanDrag(record).IsTrue())
+        m_Dragging = ::Bool::From(true);
+}
+
+void InputField::HandleEndDrag(PointerEventRecord* record)
+{
+    if (CanDrag(record).IsTrue())
+        m_Dragging = ::Bool::From(false);
+}
+
+void InputField::HandleDrag(PointerEventRecord* record)
+{
+    if (!CanDrag(record).IsTrue())
+        return;
+    SetFocusIndex(CharacterIndexAtPoint(LabelLocalPoint(record)) + m_VisibleStart);
+    RequestCaretRebuild();
+    m_DragOutside = ::Bool::From(!RectTransformUtility::RectangleContainsScreenPoint(
+                                      m_TextLabel->GetRectTransform(), record->position, record->GetPressCamera())
+                                      .IsTrue());
+    if (m_DragOutside.IsTrue() && m_DragRoutine == nullptr)
+    {
+        DragRepeatRoutine* routine = mr::New<DragRepeatRoutine>();
+        routine->owner = this;
+        routine->record = record;
+        m_DragRoutine = StartCoroutine(static_cast<System::Collections::IEnumerator*>(static_cast<ManagedObject*>(routine)));
+    }
+    record->Use();
+}
+
+::Bool DragRepeatRoutine::Step(mr::Iterator* self)
+{
+    DragRepeatRoutine* routine = static_cast<DragRepeatRoutine*>(self);
+    InputField* field = routine->owner;
+    if (routine->state < 0)
+        return ::Bool::From(false);
+    if (field->m_Dragging.IsTrue() && field->m_DragOutside.IsTrue() && field->m_TextLabel != nullptr &&
+        FieldAlive(field->m_TextLabel))
+    {
+        const Vector2 p = field->LabelLocalPoint(routine->record);
+        const Rect r = field->m_TextLabel->GetRectTransform()->get_rect();
+        const ::Bool extend = ::Bool::From(true);
+        if (field->IsMultiLine().IsTrue())
+        {
+            if (p.y > r.GetYMax())
+                field->MoveCaretUp(extend, ::Bool::From(true));
+            else if (p.y < r.GetYMin())
+                field->MoveCaretDown(extend, ::Bool::From(true));
+        }
+        else
+        {
+            if (p.x < r.GetXMin())
+                field->MoveCaretLeft(extend, ::Bool::From(false));
+            else if (p.x > r.GetXMax())
+                field->MoveCaretRight(extend, ::Bool::From(false));
+        }
+        field->RebuildLabel();
+        routine->delay = field->IsMultiLine().IsTrue() ? InputField::kMultiLineDragDelay : InputField::kOneLineDragDelay;
+        RealtimeWait* wait = mr::New<RealtimeWait>();
+        wait->Construct(routine->delay);
+        routine->wait = wait;
+        routine->current = wait;
+        routine->state = 1;
+        return ::Bool::From(true);
+    }
+    field->m_DragRoutine = nullptr;
+    routine->state = -1;
+    routine->current = nullptr;
+    return ::Bool::From(false);
+}
+
 void InputField::RaiseValueChanged()
 {
     if (m_OnValueChanged != nullptr)
@@ -1584,11 +1716,15 @@ void AddInputFieldClasses(mr::AssemblyBuilder& assembly)
     assembly.Add<InputFieldTextEvent>();
     assembly.Add<InputField>();
     assembly.Add<CaretBlinkRoutine>();
+    assembly.Add<DragRepeatRoutine>();
 }
 
 const PointerClickReceiverVTable* InputFieldClickTable() { return &kFieldClickTable; }
 const SubmitReceiverVTable* InputFieldSubmitTable() { return &kFieldSubmitTable; }
 const SelectedUpdateReceiverVTable* InputFieldUpdateTable() { return &kFieldUpdateTable; }
+const DragBeginReceiverVTable* InputFieldBeginDragTable() { return &kFieldBeginDragTable; }
+const DragReceiverVTable* InputFieldDragTable() { return &kFieldDragTable; }
+const DragEndReceiverVTable* InputFieldEndDragTable() { return &kFieldEndDragTable; }
 const IRebuildableElementVTable* InputFieldElementTable() { return &kFieldElementTable; }
 void (*InputFieldConstructor())(ManagedObject*) { return &ConstructField; }
 }  // namespace QuarnEngine::UI
@@ -1747,6 +1883,9 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::UI::InputField)
     ui::ImplementReceiver<ui::UIEventKind::PointerClick>(builder, ui::InputFieldClickTable());
     ui::ImplementReceiver<ui::UIEventKind::Submit>(builder, ui::InputFieldSubmitTable());
     ui::ImplementReceiver<ui::UIEventKind::SelectedUpdate>(builder, ui::InputFieldUpdateTable());
+    ui::ImplementReceiver<ui::UIEventKind::DragBegin>(builder, ui::InputFieldBeginDragTable());
+    ui::ImplementReceiver<ui::UIEventKind::Drag>(builder, ui::InputFieldDragTable());
+    ui::ImplementReceiver<ui::UIEventKind::DragEnd>(builder, ui::InputFieldEndDragTable());
     builder.Implements<ui::IRebuildableElement>(ui::InputFieldElementTable());
 }
 
@@ -1772,5 +1911,30 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::UI::CaretBlinkRoutine)
     builder.Name("QuarnEngine.UI", "<CaretBlink>c__Iterator0").Base<mr::Iterator>();
     builder.VTable(QuarnEngine::UI::CaretBlinkRoutineTable());
     builder.Field("owner", &R::owner).Field("period", &R::period).Field("phase", &R::phase);
+    builder.Virtual("MoveNext", &mr::IteratorVTable::MoveNext);
+}
+
+namespace QuarnEngine::UI
+{
+namespace
+{
+const mr::IteratorVTable kDragRepeatTable = [] {
+    mr::IteratorVTable table = {};
+    table.MoveNext = &DragRepeatRoutine::Step;
+    return table;
+}();
+}  // namespace
+const mr::IteratorVTable* DragRepeatRoutineTable()
+{
+    return &kDragRepeatTable;
+}
+}  // namespace QuarnEngine::UI
+
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::UI::DragRepeatRoutine)
+{
+    typedef QuarnEngine::UI::DragRepeatRoutine R;
+    builder.Name("QuarnEngine.UI", "<DragRepeat>c__Iterator1").Base<mr::Iterator>();
+    builder.VTable(QuarnEngine::UI::DragRepeatRoutineTable());
+    builder.Field("record", &R::record).Field("owner", &R::owner).Field("delay", &R::delay).Field("wait", &R::wait);
     builder.Virtual("MoveNext", &mr::IteratorVTable::MoveNext);
 }

@@ -47,6 +47,10 @@
 //                 quad at the focus, or one quad per selected line segment;
 //                 the caret blinks on unscaled time, shown for the first
 //                 half of each period from the last edit
+//   pointer       a press selects the field; on a field already editing in
+//                 place it puts the caret at the nearest character, and a
+//                 drag moves the focus; held outside the label the drag
+//                 repeats on real time (none while a keyboard is held)
 //
 // The copy buffer is the engine's own (GUIUtility.systemCopyBuffer). Nothing
 // logs the text. Main thread only.
@@ -141,6 +145,19 @@ struct CaretBlinkRoutine : mr::Iterator
     InputField* owner;
     float period;
     ::Bool phase;
+
+    static ::Bool Step(mr::Iterator* self);
+};
+
+// The drag's repeat while the pointer is held outside the label: the
+// selection grows by a character (one line) or a line (multi-line) per
+// delay of real time.
+struct DragRepeatRoutine : mr::Iterator
+{
+    PointerEventRecord* record;
+    InputField* owner;
+    float delay;
+    ManagedObject* wait;
 
     static ::Bool Step(mr::Iterator* self);
 };
@@ -329,6 +346,20 @@ struct InputField : Selectable
     ::Bool IsCaretShown() const { return m_CaretShown; }
     RectTransform* GetCaretRect() const { return m_CaretRect; }
     CanvasRenderer* GetCaretRenderer() const { return m_CaretRenderer; }
+
+    // --- Pointer placement and drag selection ---
+    // The repeat delays of a drag held outside the label, in real seconds.
+    static constexpr float kOneLineDragDelay = 0.05f;
+    static constexpr float kMultiLineDragDelay = 0.1f;
+    ::Bool CanDrag(PointerEventRecord* record);
+    // The record's screen position in the label's plane ((0, 0) when the
+    // conversion fails).
+    Vector2 LabelLocalPoint(PointerEventRecord* record);
+    static void HandlePointerDownOverride(Selectable* self, PointerEventRecord* record);
+    void HandleBeginDrag(PointerEventRecord* record);
+    void HandleDrag(PointerEventRecord* record);
+    void HandleEndDrag(PointerEventRecord* record);
+    ::Bool IsDragging() const { return m_Dragging; }
     int32_t GetVisibleStart() const { return m_VisibleStart; }
     int32_t GetVisibleEnd() const { return m_VisibleEnd; }
     void RequestCaretRebuild();
@@ -406,6 +437,7 @@ QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::UI::ValidateInputCallback);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::UI::InputFieldTextEvent);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::UI::InputField);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::UI::CaretBlinkRoutine);
+QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::UI::DragRepeatRoutine);
 
 namespace QuarnEngine::UI
 {

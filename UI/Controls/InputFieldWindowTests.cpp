@@ -15,6 +15,7 @@
 #include "ScriptingAPI/ManagedMesh.h"
 #include "ScriptingAPI/ManagedText.h"
 #include "UI/Controls/InputField.h"
+#include "UI/EventSystem/EventExecution.h"
 #include "UI/Graphics/VertexHelper.h"
 #include "UI/Layout/LayoutElement.h"
 #include "UI/Testing/ControlDoubles.h"
@@ -597,4 +598,163 @@ TEST_F(UI_InputFieldWindow, ABlinkRateOfZeroShowsASteadyCaretWithoutARoutine)
         EXPECT_TRUE(field->IsCaretShown().IsTrue());
         EXPECT_EQ(CaretMeshVertices(field), 4);
     }
+}
+
+namespace fieldwindow
+{
+// The screen x of a point a fraction into character k of a one-line label
+// of ten advances centred at x 160.
+float ColumnX(float advance, float k)
+{
+    return 160.0f - 5.0f * advance + k * advance;
+}
+}  // namespace fieldwindow
+
+TEST_F(UI_InputFieldWindow, TheFirstPressKeepsTheSelectAllAndASecondPlacesTheCaret)
+{
+    InputField* field = MakeField(Vector2(advance * 10.0f, 30.0f));
+    field->SetText(mr::StringFromUtf8("abcdefgh"));
+    scene->world->Frames(1);
+    int frame = scene->world->FrameNumber() + 1;
+    scene->world->TouchDown(frame, 1, Vector2(fieldwindow::ColumnX(advance, 3.2f), 240.0f));
+    scene->world->TouchUp(frame + 1, 1, Vector2(fieldwindow::ColumnX(advance, 3.2f), 240.0f));
+    scene->world->Frames(3);
+    ASSERT_TRUE(field->IsFocused().IsTrue());
+    EXPECT_EQ(field->GetSelectionAnchor(), 8) << "the focusing press keeps activation's select-all";
+    EXPECT_EQ(field->GetSelectionFocus(), 0);
+
+    struct Press
+    {
+        const char* name;
+        float column;
+        int32_t index;
+    };
+    const Press presses[] = {
+        {"the left part of a character", 5.2f, 5},
+        {"exactly half-way gives the next index", 1.5f, 2},
+        {"past the text: its end", 9.5f, 8},
+    };
+    for (const Press& press : presses)
+    {
+        SCOPED_TRACE(press.name);
+        frame = scene->world->FrameNumber() + 1;
+        scene->world->TouchDown(frame, 1, Vector2(fieldwindow::ColumnX(advance, press.column), 240.0f));
+        scene->world->TouchUp(frame + 1, 1, Vector2(fieldwindow::ColumnX(advance, press.column), 240.0f));
+        scene->world->Frames(3);
+        EXPECT_EQ(field->GetSelectionAnchor(), press.index);
+        EXPECT_EQ(field->GetSelectionFocus(), press.index);
+    }
+
+    // The right button is ignored entirely.
+    qe::UI::PointerEventRecord* right = qe::UI::PointerEventRecord::New(scene->system);
+    right->button = qe::UI::PointerButton::Right;
+    right->position = Vector2(fieldwindow::ColumnX(advance, 1.2f), 240.0f);
+    qe::UI::EventExecution::Execute(field->get_gameObject(), right, qe::UI::UIEventKind::PointerDown);
+    EXPECT_EQ(field->GetSelectionFocus(), 8);
+    EXPECT_FALSE(right->IsUsed().IsTrue());
+}
+
+TEST_F(UI_InputFieldWindow, OnAKeyboardPlatformAPressStartsEditingAndAHeldKeyboardRefusesIt)
+{
+    ApplicationSetReportedPlatformForTests(8);
+    InputField* field = MakeField(Vector2(advance * 10.0f, 30.0f));
+    field->SetText(mr::StringFromUtf8("abcdefgh"));
+    scene->world->Frames(1);
+    qe::UI::PointerEventRecord* press = qe::UI::PointerEventRecord::New(scene->system);
+    press->position = Vector2(fieldwindow::ColumnX(advance, 3.2f), 240.0f);
+    qe::UI::EventExecution::Execute(field->get_gameObject(), press, qe::UI::UIEventKind::PointerDown);
+    EXPECT_EQ(scene->system->get_currentSelectedObject(), field->get_gameObject());
+    scene->world->Frames(1);
+    ASSERT_NE(field->GetKeyboard(), nullptr) << "the select handler began editing";
+    EXPECT_TRUE(field->IsFocused().IsTrue());
+
+    const int32_t focus = field->GetSelectionFocus();
+    qe::UI::PointerEventRecord* again = qe::UI::PointerEventRecord::New(scene->system);
+    again->position = Vector2(fieldwindow::ColumnX(advance, 1.2f), 240.0f);
+    qe::UI::EventExecution::Execute(field->get_gameObject(), again, qe::UI::UIEventKind::PointerDown);
+    qe::UI::EventExecution::Execute(field->get_gameObject(), again, qe::UI::UIEventKind::Drag);
+    EXPECT_FALSE(again->IsUsed().IsTrue()) << "ignored while the keyboard is held";
+    EXPECT_EQ(field->GetSelectionFocus(), focus);
+}
+
+TEST_F(UI_InputFieldWindow, ADragMovesTheFocusAndHeldOutsideRepeatsOnRealTime)
+{
+    scene->world->SetTimeScale(0.0f);
+    InputField* field = MakeField(Vector2(advance * 10.0f, 30.0f));
+    field->SetText(mr::StringFromUtf8("abcdefghijklmnopqrst"));
+    Focus(field);
+    Caret(field, 0);
+    int frame = scene->world->FrameNumber() + 1;
+    scene->world->TouchDown(frame, 1, Vector2(fieldwindow::ColumnX(advance, 2.2f), 240.0f));
+    scene->world->TouchMove(frame + 1, 1, Vector2(fieldwindow::ColumnX(advance, 6.2f), 240.0f));
+    scene->world->Frames(2);
+    EXPECT_TRUE(field->IsDragging().IsTrue());
+    EXPECT_EQ(field->GetSelectionAnchor(), 2);
+    EXPECT_EQ(field->GetSelectionFocus(), 6) << "the anchor stays at the press";
+    EXPECT_EQ(field->m_DragRoutine, nullptr) << "inside the label nothing repeats";
+
+    // Held to the right of the label: the window's end, then one character
+    // per 0.05 s of real time while the game's time stands still.
+    scene->world->TouchMove(scene->world->FrameNumber() + 1, 1, Vector2(fieldwindow::ColumnX(advance, 12.0f), 240.0f));
+    scene->world->Frames(1);
+    ASSERT_NE(field->m_DragRoutine, nullptr);
+    const int32_t start = field->GetSelectionFocus();
+    EXPECT_EQ(start, 11) << "the window's end, then the routine's first step";
+    scene->world->Frames(15);  // 0.3 s
+    const int32_t later = field->GetSelectionFocus();
+    EXPECT_EQ(later, 16) << "five more steps of 0.06 s (three frames each)";
+    EXPECT_EQ(field->GetSelectionAnchor(), 2);
+    EXPECT_EQ(field->GetVisibleEnd(), later) << "the window follows the focus";
+
+    // Back inside: the repeat stops at its next step.
+    scene->world->TouchMove(scene->world->FrameNumber() + 1, 1, Vector2(fieldwindow::ColumnX(advance, 4.2f), 240.0f));
+    scene->world->Frames(4);
+    EXPECT_EQ(field->m_DragRoutine, nullptr);
+    const int32_t inside = field->GetSelectionFocus();
+    scene->world->Frames(10);
+    EXPECT_EQ(field->GetSelectionFocus(), inside);
+    scene->world->TouchUp(scene->world->FrameNumber() + 1, 1, Vector2(fieldwindow::ColumnX(advance, 4.2f), 240.0f));
+    scene->world->Frames(1);
+    EXPECT_FALSE(field->IsDragging().IsTrue());
+    scene->world->SetTimeScale(1.0f);
+}
+
+TEST_F(UI_InputFieldWindow, ADragHeldBelowAMultiLineFieldMovesALinePerTenthOfASecond)
+{
+    InputField* probe = MakeField(Vector2(300.0f, 400.0f), FieldLineMode::MultiLineReturnBreaks);
+    probe->SetText(mr::StringFromUtf8("a\nb"));
+    auto* lines = probe->GetMeasureGenerator()->get_lines();
+    ASSERT_EQ(lines->get_Count(), 2);
+    const float height = static_cast<float>(lines->get_Item(0).height);
+    const float step = lines->get_Item(0).topY - lines->get_Item(1).topY;
+    scene->world->DestroyNow(probe->get_gameObject());
+
+    // Two lines show; the label's top-left character is at (160 - 50, 240 + h).
+    const float labelHeight = step + height;
+    InputField* field = MakeField(Vector2(advance * 10.0f, labelHeight), FieldLineMode::MultiLineReturnBreaks);
+    field->SetText(mr::StringFromUtf8("l0a\nl1a\nl2a\nl3a\nl4a"));
+    Focus(field);
+    Caret(field, 0);
+    const float top = 240.0f - labelHeight / 2.0f;  // screen y grows upwards
+    const float firstLineY = 240.0f + labelHeight / 2.0f - height / 2.0f;
+    int frame = scene->world->FrameNumber() + 1;
+    scene->world->TouchDown(frame, 1, Vector2(fieldwindow::ColumnX(advance, 1.2f), firstLineY));
+    scene->world->TouchMove(frame + 1, 1, Vector2(fieldwindow::ColumnX(advance, 1.2f), firstLineY - 4.0f));
+    scene->world->TouchMove(frame + 2, 1, Vector2(fieldwindow::ColumnX(advance, 1.2f), top - 40.0f));
+    scene->world->Frames(3);
+    ASSERT_NE(field->m_DragRoutine, nullptr);
+    EXPECT_EQ(field->GetSelectionAnchor(), 1);
+    // Below the label the point is past the last shown line: the label's
+    // visible count (7, the break ending line 1, column 3), then the
+    // routine's first line down to column 3 of line 2.
+    std::vector<int32_t> foci{field->GetSelectionFocus()};
+    for (int k = 0; k < 4; ++k)
+    {
+        scene->world->Frames(5);  // 0.1 s
+        foci.push_back(field->GetSelectionFocus());
+    }
+    EXPECT_EQ(foci, (std::vector<int32_t>{11, 15, 19, 19, 19})) << "a line each 0.1 s, then the end of the text";
+    scene->world->TouchUp(scene->world->FrameNumber() + 1, 1, Vector2(fieldwindow::ColumnX(advance, 1.2f), top - 40.0f));
+    scene->world->Frames(6);
+    EXPECT_EQ(field->m_DragRoutine, nullptr);
 }
