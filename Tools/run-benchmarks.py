@@ -1028,6 +1028,41 @@ PAIRS = [
     # under the mouse) against the same dispatch with no window: the windows' own work, so the ratio
     # is large by design (about 30 in the last runs).
     ("ScriptingAPIBenchmarks", "BM_GUIWindows_OneMoveThrough20Windows", "BM_GUIWindows_OneMoveWithNoWindow", 60.0, "time"),
+    # Frustum tests of 100,000 boxes against 6 planes, four planes at a time against one
+    # plane at a time; the SIMD transform, vertex, sprite and skinning kernels against their
+    # scalar references on the same inputs. The SIMD forms must stay faster.
+    ("BaseBenchmarks", "BM_FourWidePlaneTests", "BM_PlainPlaneTests", 1.0, "time"),
+    ("BaseBenchmarks", "MultiplyMatrixArray/SIMD", "MultiplyMatrixArray/Scalar", 1.0, "time"),
+    ("BaseBenchmarks", "MultiplyMatrixArrayWithBase/SIMD", "MultiplyMatrixArrayWithBase/Scalar", 1.0, "time"),
+    ("BaseBenchmarks", "TransformVertices/SIMD/0", "TransformVertices/Scalar/0", 0.35, "time"),
+    ("BaseBenchmarks", "TransformVertices/SIMD/8", "TransformVertices/Scalar/8", 0.35, "time"),
+    ("BaseBenchmarks", "TransformVertices/SIMD/14", "TransformVertices/Scalar/14", 0.35, "time"),
+    ("BaseBenchmarks", "TransformSprites/SIMD_NormalTangent", "TransformSprites/Scalar_NormalTangent", 0.4, "time"),
+    ("BaseBenchmarks", "Skin1Bone/SIMD_P", "Skin1Bone/Scalar_P", 0.4, "time"),
+    ("BaseBenchmarks", "Skin4Bones/SIMD_PNT", "Skin4Bones/Scalar_PNT", 0.7, "time"),
+    # Temporary allocation against glibc malloc of the same sizes: one block allocated and
+    # freed per iteration, and bursts of 64 blocks freed in reverse; the stack allocator
+    # directly and through the memory manager's TempAlloc label as engine code uses it; the
+    # job-temporary linear allocator shared by one and by four threads (one allocator for all,
+    # as jobs share it) against malloc on as many threads.
+    ("BaseBenchmarks", "BM_StackAllocator_AllocFree/16", "BM_Malloc_AllocFree/16", 2.0, "time"),
+    ("BaseBenchmarks", "BM_StackAllocator_AllocFree/256", "BM_Malloc_AllocFree/256", 1.6, "time"),
+    ("BaseBenchmarks", "BM_StackAllocator_AllocFree/4096", "BM_Malloc_AllocFree/4096", 1.0, "time"),
+    # (Through the label one block per iteration measured 2.6 and 3.7, 2.1 and 3.6, 0.93 and
+    # 1.23 in two runs on a machine loaded 30 to 40.)
+    ("BaseBenchmarks", "BM_TempAllocLabel_AllocFree/16", "BM_Malloc_AllocFree/16", 6.0, "time"),
+    ("BaseBenchmarks", "BM_TempAllocLabel_AllocFree/256", "BM_Malloc_AllocFree/256", 6.0, "time"),
+    ("BaseBenchmarks", "BM_TempAllocLabel_AllocFree/4096", "BM_Malloc_AllocFree/4096", 2.5, "time"),
+    ("BaseBenchmarks", "BM_StackAllocator_Burst/16", "BM_Malloc_Burst/16", 1.5, "time"),
+    ("BaseBenchmarks", "BM_StackAllocator_Burst/256", "BM_Malloc_Burst/256", 1.0, "time"),
+    ("BaseBenchmarks", "BM_StackAllocator_Burst/4096", "BM_Malloc_Burst/4096", 1.5, "time"),
+    ("BaseBenchmarks", "BM_TempAllocLabel_Burst/16", "BM_Malloc_Burst/16", 3.0, "time"),
+    ("BaseBenchmarks", "BM_TempAllocLabel_Burst/256", "BM_Malloc_Burst/256", 2.0, "time"),
+    ("BaseBenchmarks", "BM_TempAllocLabel_Burst/4096", "BM_Malloc_Burst/4096", 2.0, "time"),
+    ("BaseBenchmarks", "BM_ThreadsafeLinearAllocator_Burst/real_time/threads:1", "BM_Malloc_ThreadedBurst/real_time/threads:1", 1.0, "time"),
+    ("BaseBenchmarks", "BM_ThreadsafeLinearAllocator_Burst/real_time/threads:4", "BM_Malloc_ThreadedBurst/real_time/threads:4", 4.5, "time"),
+    # Erasing every one of 100,000 keys from the instance-ID map against std::unordered_map.
+    ("ObjectsBenchmarks", "BM_InstanceIDMap_Erase", "BM_UnorderedMap_Erase", 1.2, "time"),
 ]
 
 
