@@ -19,6 +19,7 @@
 #include "Classes/PlayerOptions.h"
 #include "Classes/PlayerProgram.h"
 #include "Classes/Testing/PlayerEnvironment.h"
+#include "Classes/Testing/PlayerRun.h"
 #include "Game/Sample/SampleGameAssembly.h"
 #include "Kits/ManagedRuntime/ManagedClass.h"
 #include "Kits/ManagedRuntime/ManagedClassBuilder.h"
@@ -212,13 +213,7 @@ TEST(Shell_PlayerSampleGUIWindows, ATapOnTheBackWindowBringsItToTheFrontInTheNex
     std::vector<std::string> arguments = {"Quarn",       "-sample-gui", "-touch-script",     timeline,
                                           "-frame-step", "60",          "-headless-frames", "70",
                                           "-screen-width", std::to_string(kSize), "-screen-height", std::to_string(kSize)};
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    PlayerOptions options;
-    std::string refusal;
-    ASSERT_TRUE(ParsePlayerOptions(static_cast<int>(argv.size()), argv.data(), options, refusal)) << refusal;
-    const int status = RunPlayer(static_cast<int>(argv.size()), argv.data(), packed.bundle.c_str(), options);
+    const int status = playertest::PlayInProcess(arguments, packed.bundle);
     ShellGetKeyboard().Reset();
     EXPECT_EQ(status, 0);
     ASSERT_GE(host.addedAt, 1) << "the sample made no SampleGUI object";

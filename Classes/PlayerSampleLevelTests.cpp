@@ -22,6 +22,7 @@
 #include "Classes/PlayerOptions.h"
 #include "Classes/PlayerProgram.h"
 #include "Classes/Testing/PlayerEnvironment.h"
+#include "Classes/Testing/PlayerRun.h"
 #include "Game/Sample/SampleGameAssembly.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "Kits/Shell/ShellHost.h"
@@ -196,13 +197,7 @@ TEST(Shell_PlayerSampleLevel, TheTimelineRunsTheHeroToTheTapAndWalksItThroughThe
     std::vector<std::string> arguments = {"Quarn",         "-sample-level", "-touch-script",  timeline,
                                           "-frame-step",   "60",            "-headless-frames", "360",
                                           "-screen-width", std::to_string(kWidth), "-screen-height", std::to_string(kHeight)};
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    PlayerOptions options;
-    std::string refusal;
-    ASSERT_TRUE(ParsePlayerOptions(static_cast<int>(argv.size()), argv.data(), options, refusal)) << refusal;
-    const int status = RunPlayer(static_cast<int>(argv.size()), argv.data(), bundle.c_str(), options);
+    const int status = playertest::PlayInProcess(arguments, bundle);
     ShellGetKeyboard().Reset();
     EXPECT_EQ(status, 0);
     ASSERT_TRUE(host.watched) << "the level run made no watcher";
@@ -366,13 +361,7 @@ TEST(Shell_PlayerSampleLevel, TheOverlaysButtonTakesTheTwoTapsAndTheHeroDoesNot)
     std::vector<std::string> arguments = {"Quarn",       "-sample-level", "-touch-script",     packed.bundle + "/level-touches.txt",
                                           "-frame-step", "60",            "-headless-frames", "360",
                                           "-screen-width", "128",         "-screen-height",   "128"};
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    PlayerOptions options;
-    std::string refusal;
-    ASSERT_TRUE(ParsePlayerOptions(static_cast<int>(argv.size()), argv.data(), options, refusal)) << refusal;
-    const int status = RunPlayer(static_cast<int>(argv.size()), argv.data(), packed.bundle.c_str(), options);
+    const int status = playertest::PlayInProcess(arguments, packed.bundle);
     ShellGetKeyboard().Reset();
     EXPECT_EQ(status, 0);
     ASSERT_GT(host.pictures.size(), 300u);
