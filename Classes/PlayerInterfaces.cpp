@@ -152,6 +152,7 @@ const PlayerInterface kInterfaces[] = {
               GetBuiltinBlackTextureQuery() != nullptr),
     LEFT_TO_HOST("SetBundleCacheClock", "tests set the bundle cache's clock; without one it is the system clock"),
     LEFT_TO_HOST("SetCloudServicesClock", "tests set the event archive's clock; without one it is the system clock"),
+    LEFT_TO_HOST("SetConnectClock", "tests set the connect layer's clocks; without them they are the system clocks"),
     INSTALLED("SetCameraManagerInterface", "Runtime/Camera/CameraManager.cpp", GetCameraManagerInterface() != nullptr),
     INSTALLED("SetCameraRenderSequence", "Runtime/Camera/RenderLoops/CameraRender.cpp",
               GetCameraRenderSequence() != nullptr),

@@ -5,7 +5,7 @@
 # Cases: loose, packed, missing-managers, script-quit, cancelled-quit, forced-quit, hero-lands,
 # batchmode, windowed, headless-by-request, no-display, first-picture, lit-mesh, error-shader,
 # fresh-folder, damaged-scene, missing-scene, unreadable-scene, bad-options, unwritable-frames,
-# shared-frame-folder, no-x-server, help, readme-frame, former-names, mouse-events, world-map, tap-marker, sample-sound, sparks, game-boot, water, touch-timeline, sample-net, sample-physics, reproducible-frames, hostile-files, audio-capture-failures, damaged-stream. The windowed cases start their own X server (Xvfb) and are
+# shared-frame-folder, no-x-server, help, readme-frame, former-names, mouse-events, world-map, tap-marker, sample-sound, sparks, game-boot, water, touch-timeline, sample-net, sample-physics, reproducible-frames, hostile-files, audio-capture-failures, damaged-stream, connect-session. The windowed cases start their own X server (Xvfb) and are
 # skipped (exit status 77) without one. Runs that could hang are bounded by a time limit.
 set -uo pipefail
 BIN="$1"
@@ -1620,6 +1620,38 @@ PY
       lacks "SampleScript: the streamed bundle came through"
       only_expected_problems
     done
+    ;;
+  connect-session)
+    # Two runs in one home within a minute: the second continues the first
+    # one's player session, so both leave the same session id in the
+    # preference store, and the time played in it grows.
+    make_data
+    prefs="$HOME/.local/share/quarn3d/Library/Preferences/UserDefaults"
+    pref() {
+      python3 - "$prefs" "$1" <<'PY'
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+key = sys.argv[2].encode()
+at = data.find(struct.pack("<I", len(key)) + key)
+if at < 1 or data[at - 1:at] != b"s":
+    sys.exit(1)
+at += 4 + len(key)
+(length,) = struct.unpack_from("<I", data, at)
+print(data[at + 4:at + 4 + length].decode())
+PY
+    }
+    play_bounded -frames 30; status=$?
+    [ $status -eq 0 ] || fail "first run: exit status $status"
+    first_id=$(pref quarn.player_sessionid) || fail "the first run stored no session id"
+    first_played=$(pref quarn.player_session_elapsed_time) || fail "the first run stored no played time"
+    play_bounded -frames 30; status=$?
+    [ $status -eq 0 ] || fail "second run: exit status $status"
+    second_id=$(pref quarn.player_sessionid) || fail "the second run stored no session id"
+    second_played=$(pref quarn.player_session_elapsed_time) || fail "the second run stored no played time"
+    [ -n "$first_id" ] && [ "$first_id" != 0 ] || fail "session id '$first_id'"
+    [ "$first_id" = "$second_id" ] || fail "the session changed: $first_id, then $second_id"
+    [ "$second_played" -gt "$first_played" ] || fail "played time $first_played, then $second_played"
+    pref quarn.cloud_userid >/dev/null && fail "a cloud user id was made though nothing asked for one"
     ;;
   *) echo "unknown case $CASE"; exit 2 ;;
 esac

@@ -472,6 +472,8 @@ void PlayerSetPauseState(PlayerPauseState state, bool notify)
         if (IAudio* audio = GetIAudio())
             audio->SetSystemPause(state == kPlayerPaused);
     }
+    if (state != kPlayerSoftPaused)
+        GetEngineEventCallbackTable().pauseChanged.Invoke(state == kPlayerPaused);
     if (state != kPlayerSoftPaused && notify && s_PauseListener != nullptr)
         s_PauseListener(state == kPlayerPaused);
 }
@@ -523,6 +525,8 @@ bool PlayerCleanup(bool force)
         audio->QuitMediaPlayers();
     StopPreloadManager();
     DestroyPreloadManager();
+    // Listeners store what they keep across runs before the flush.
+    GetEngineEventCallbackTable().applicationQuit.Invoke();
     PlayerPrefs::Sync();
     if (s_EngineInitialized)
         CleanupEngine();

@@ -27,6 +27,7 @@
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Files/AssetBundles/AssetBundle.h"
 #include "Runtime/Network/CloudServices/CloudWebServicesManager.h"
+#include "Runtime/Network/Connect/QuarnConnectSettings.h"
 #include "Runtime/Network/MasterServerInterface.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkView.h"
@@ -197,6 +198,6 @@ void RegisterAllClasses()
                            &RuntimeInitializeOnLoadManager::CleanupClass);
     RegisterClassCallbacks(CLASS_CloudWebServicesManager, &CloudWebServicesManager::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_QuarnAnalyticsManager, &RegisterClassFromTable<CLASS_QuarnAnalyticsManager>, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(CLASS_QuarnConnectSettings, &RegisterClassFromTable<CLASS_QuarnConnectSettings>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_QuarnConnectSettings, &QuarnConnectSettings::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_DirectorPlayer, &DirectorPlayer::RegisterClass, nullptr, nullptr, nullptr);
 }

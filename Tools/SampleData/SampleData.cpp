@@ -2023,6 +2023,10 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
         // The cloud web services, with no handler: nothing starts one until
         // a connect client asks for it, so the run sends nothing.
         {ManagerContext::kCloudWebServicesManager, CLASS_CloudWebServicesManager},
+        // The connect settings with connect, analytics and crash reporting
+        // off and no endpoints: the session service keeps the player session
+        // in the preferences, and nothing is sent.
+        {ManagerContext::kQuarnConnectSettings, CLASS_QuarnConnectSettings},
     };
     for (const Entry& entry : entries)
     {

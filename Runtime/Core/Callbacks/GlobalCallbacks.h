@@ -48,6 +48,17 @@ struct EngineEventCallbackTable
     EventList audioConfigurationChanged;
     EventList loadingThreadWoke;
 
+    // The application's life cycle, as the player reports it: paused (true)
+    // or resumed (false); quitting (before the preferences are flushed);
+    // play ended; the runtime state reset.
+    GlobalCallbackList<bool> pauseChanged;
+    EventList applicationQuit;
+    EventList playModeExit;
+    EventList runtimeReset;
+    // The player session's changes (session state 0 stopped, 1 started,
+    // 2 paused, 3 resumed; the session id; milliseconds played in it).
+    GlobalCallbackList<int32_t, uint64_t, uint64_t> playerSessionStateChanged;
+
     // Events owned by the subsystems that register in and invoke them
     // (rendering phases, light probes and global illumination, scene manager
     // notifications, analytics); each subsystem gives its slot a meaning.

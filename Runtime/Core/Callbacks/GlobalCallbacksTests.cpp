@@ -149,10 +149,10 @@ TEST_F(Core_GlobalCallbackList, ChangesDuringInvokeFollowTheLiveCount)
     EXPECT_EQ((std::vector<std::string>{"A3", "B3", "C3"}), s_Calls);
 }
 
-TEST(Core_GlobalCallbacks, EventTableHoldsFortyEightLists)
+TEST(Core_GlobalCallbacks, EventTableHoldsFiftyThreeLists)
 {
-    static_assert(sizeof(EngineEventCallbackTable) == 48 * sizeof(GlobalCallbackList<>),
-                  "the event table is 48 lists");
+    static_assert(sizeof(EngineEventCallbackTable) == 53 * sizeof(GlobalCallbackList<>),
+                  "the event table is 53 lists");
     EngineEventCallbackTable& table = GetEngineEventCallbackTable();
     EXPECT_EQ(&table, &GetEngineEventCallbackTable());
     // Nothing registers for the level-loaded event at start-up; the scene
