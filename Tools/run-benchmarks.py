@@ -629,6 +629,12 @@ PAIRS = [
     # with plain fwrite into a new folder (what the events' records, the jobs and the engine's
     # file layer cost).
     ("CloudServicesBenchmarks", "BM_ArchiveQueueAndSave300", "BM_PlainFwriteOf300Lines", 3.0, "time"),
+    # 10,000 archived events (34 containers) sent by the data dispatcher to a loopback server in
+    # 334 requests of at most 30 events, against posting the same 334 bodies with the download
+    # object in a plain loop, each waiting for its answer. What the dispatcher adds: the archive
+    # scan and reads, the body assembly, the block hash, the statistics headers, the jobs and the
+    # folder deletes.
+    ("CloudServicesBenchmarks", "BM_DispatchTenThousandArchivedEvents", "BM_PlainPostsOfTheSameBodies", 2.0, "time"),
     # Ten seconds at 48 kHz mixed by the audio kit through four nested channel groups holding
     # eight units that each add a buffer of their own, against a plain loop of the same mixing in
     # cache: block by block in a block-sized buffer, each unit's sum written into the other

@@ -112,6 +112,7 @@ set(QUARN_UNITY_SKIP
   Runtime/Network/WebRequest/QuarnWebRequestTests.cpp
   Runtime/Network/CloudServices/RestClientTests.cpp
   Runtime/Network/CloudServices/DataDispatcherTests.cpp
+  Runtime/Network/CloudServices/DataDispatcherBenchmark.cpp
   Runtime/Network/CloudServices/CloudServiceHandlerTests.cpp
   Runtime/ScriptingAPI/WebTestServerTests.cpp
   Runtime/GfxDevice/opengles/RenderTextureGLESContextTests.cpp

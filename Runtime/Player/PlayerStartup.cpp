@@ -59,6 +59,7 @@
 #include "Runtime/ScriptingAPI/CanvasScripting.h"
 #include "Runtime/Text/TextRenderingModule.h"
 #include "Runtime/UI/CanvasManager.h"
+#include "Runtime/Network/CloudServices/CloudWebServicesManager.h"
 #include "Runtime/Player/PlayerTextureServices.h"
 #include "Runtime/Player/RegisterAllClasses.h"
 #include "Runtime/Player/ScreenshotCapture.h"
@@ -253,6 +254,7 @@ bool InitializeEngine()
     RegisterStateMachineBehaviourModule();
     RegisterParticlesModule();
     RegisterAudioModule();
+    RegisterCloudWebServicesModule();
     TextRenderingPrivate::RegisterTextRenderingModule();
     RegisterIMGUIModule();
     GetGlobalCallbacks().initializedModule.Invoke();

@@ -25,6 +25,7 @@
 #include "Kits/Shell/Testing/WWWTestServer.h"
 #include "Runtime/Core/BaseClasses/BaseClassesTestSupport.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Files/Testing/FilesTestSupport.h"
 #include "Runtime/Player/Services/PlayerLoopHookTable.h"
 #include "Runtime/Serialize/Loading/PlayerFolderPaths.h"
@@ -379,4 +380,23 @@ TEST(CloudServices_Scheduler, JobsRunInOrderOnOneWorkerAndStopRunsTheQueuedOnes)
     ASSERT_TRUE(scheduler.ScheduleJob(&RunOrderJob, &jobs[0]));
     EXPECT_TRUE(scheduler.Stop());
     EXPECT_EQ(record.order.size(), 201u);
+}
+
+TEST(CloudServices_Module, TheModuleTakesOneEntryInEachOfTheThreeModuleListsOnce)
+{
+    GlobalCallbacks& callbacks = GetGlobalCallbacks();
+    const uint32_t before[] = {callbacks.initializedModule.GetCount(), callbacks.registeredModule.GetCount(),
+                               callbacks.cleanupModule.GetCount()};
+    RegisterCloudWebServicesModule();
+    const uint32_t once[] = {callbacks.initializedModule.GetCount(), callbacks.registeredModule.GetCount(),
+                             callbacks.cleanupModule.GetCount()};
+    RegisterCloudWebServicesModule();
+    const uint32_t twice[] = {callbacks.initializedModule.GetCount(), callbacks.registeredModule.GetCount(),
+                              callbacks.cleanupModule.GetCount()};
+    for (int i = 0; i < 3; ++i)
+    {
+        // Another test of this program may have registered the module first.
+        EXPECT_LE(once[i] - before[i], 1u) << i;
+        EXPECT_EQ(twice[i], once[i]) << i;
+    }
 }

@@ -1,6 +1,7 @@
 #include "Runtime/Network/CloudServices/CloudWebServicesManager.h"
 
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Network/CloudServices/CloudServiceHandler.h"
 #include "Runtime/Player/Services/PlayerLoopHookTable.h"
@@ -12,6 +13,10 @@ void CloudWebServicesFrameHook()
     if (CloudWebServicesManager* manager = GetCloudWebServicesManagerPtr())
         manager->Update();
 }
+
+void CloudWebServicesModuleInitialized() {}
+void CloudWebServicesModuleRegistered() {}
+void CloudWebServicesModuleCleanup() {}
 }  // namespace
 
 CloudWebServicesManager::CloudWebServicesManager(MemoryLabel label, ObjectCreationMode mode)
@@ -78,3 +83,14 @@ void CloudWebServicesManager::Unregister(int32_t type, CloudServiceHandler* hand
 }
 
 QUARN_IMPLEMENT_MANAGER_GETTERS(CloudWebServicesManager, ManagerContext::kCloudWebServicesManager)
+
+void RegisterCloudWebServicesModule()
+{
+    GlobalCallbacks& callbacks = GetGlobalCallbacks();
+    if (!callbacks.initializedModule.Contains(&CloudWebServicesModuleInitialized))
+        callbacks.initializedModule.Register(&CloudWebServicesModuleInitialized);
+    if (!callbacks.registeredModule.Contains(&CloudWebServicesModuleRegistered))
+        callbacks.registeredModule.Register(&CloudWebServicesModuleRegistered);
+    if (!callbacks.cleanupModule.Contains(&CloudWebServicesModuleCleanup))
+        callbacks.cleanupModule.Register(&CloudWebServicesModuleCleanup);
+}

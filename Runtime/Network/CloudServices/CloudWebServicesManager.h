@@ -41,3 +41,9 @@ private:
 };
 
 QUARN_DECLARE_MANAGER_GETTERS(CloudWebServicesManager)
+
+// The module's entries in the engine's module lists (initialised,
+// registered, clean-up). The module has nothing to publish: the manager is
+// a global manager and its frame step a player-loop hook, so the three
+// entries have nothing to do. A second call adds nothing.
+void RegisterCloudWebServicesModule();
