@@ -101,8 +101,6 @@ const char kProcedural[] = "procedural materials";
 const char kModules[] = "the engine module list";
 const char kLogEvent[] = "the scripts' log message event";
 const char kCommandBuffers[] = "command buffers";
-const char kDepthTextures[] = "depth textures and replacement shaders";
-const char kMotionVectors[] = "motion vectors";
 const char kImageEffects[] = "image effects";
 const char kCubeCapture[] = "rendering into cube render textures";
 const char kWebRequests[] = "web requests";
@@ -346,9 +344,9 @@ const PlayerInterface kInterfaces[] = {
     INSTALLED("CameraRenderHooks::fireManagedRender", "Runtime/Player/PlayerCameraServices.cpp",
               GetCameraRenderHooks().fireManagedRender != nullptr),
     NOT_BUILT("CameraRenderHooks::cameraEvent", kCommandBuffers, GetCameraRenderHooks().cameraEvent != nullptr),
-    NOT_BUILT("CameraRenderHooks::renderDepthTexture", kDepthTextures,
+    INSTALLED("CameraRenderHooks::renderDepthTexture", "Runtime/Camera/RenderLoops/DepthPasses.cpp",
               GetCameraRenderHooks().renderDepthTexture != nullptr),
-    NOT_BUILT("CameraRenderHooks::releaseDepthTextures", kDepthTextures,
+    INSTALLED("CameraRenderHooks::releaseDepthTextures", "Runtime/Camera/RenderLoops/DepthPasses.cpp",
               GetCameraRenderHooks().releaseDepthTextures != nullptr),
     NOT_BUILT("CameraRenderHooks::renderHalos", kHalosFlares, GetCameraRenderHooks().renderHalos != nullptr),
     NOT_BUILT("CameraRenderHooks::renderFlares", kHalosFlares, GetCameraRenderHooks().renderFlares != nullptr),
@@ -370,11 +368,13 @@ const PlayerInterface kInterfaces[] = {
               GetRenderLoopPassHooks().legacyDeferredLighting != nullptr),
     INSTALLED("RenderLoopPassHooks::skybox", "Runtime/Camera/RenderLoops/CameraRender.cpp",
               GetRenderLoopPassHooks().skybox != nullptr),
-    NOT_BUILT("RenderLoopPassHooks::motionVectors", kMotionVectors, GetRenderLoopPassHooks().motionVectors != nullptr),
+    INSTALLED("RenderLoopPassHooks::motionVectors", "Runtime/Camera/RenderLoops/MotionVectors.cpp",
+              GetRenderLoopPassHooks().motionVectors != nullptr),
     NOT_BUILT("RenderLoopPassHooks::imageEffects", kImageEffects, GetRenderLoopPassHooks().imageEffects != nullptr),
     NOT_BUILT("RenderLoopPassHooks::cameraEvent", kCommandBuffers, GetRenderLoopPassHooks().cameraEvent != nullptr),
-    NOT_BUILT("RenderLoopPassHooks::depthPass", kDepthTextures, GetRenderLoopPassHooks().depthPass != nullptr),
-    NOT_BUILT("RenderLoopPassHooks::replacementPass", kDepthTextures,
+    INSTALLED("RenderLoopPassHooks::depthPass", "Runtime/Camera/RenderLoops/DepthPasses.cpp",
+              GetRenderLoopPassHooks().depthPass != nullptr),
+    INSTALLED("RenderLoopPassHooks::replacementPass", "Runtime/Camera/RenderLoops/DepthPasses.cpp",
               GetRenderLoopPassHooks().replacementPass != nullptr),
     INSTALLED("RenderLoopPassHooks::setupCamera", "Runtime/Camera/RenderLoops/CameraRender.cpp",
               GetRenderLoopPassHooks().setupCamera != nullptr),

@@ -7,7 +7,9 @@
 #include "Runtime/Animation/StateMachine/StateMachineBehaviourSlots.h"
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
+#include "Runtime/Camera/RenderLoops/DepthPasses.h"
 #include "Runtime/Camera/RenderLoops/ForwardRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/MotionVectors.h"
 #include "Runtime/Camera/RenderLoops/Skybox.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/Object.h"
@@ -113,6 +115,8 @@ void CleanupEngine()
     UninstallPlayerGrabPassServices();
     UninstallPlayerMaterialServices();
     UninstallPlayerForwardServices();
+    UninstallMotionVectorPass();
+    UninstallDepthPasses();
     UninstallForwardRenderLoop();
     UninstallPlayerScriptingServices();
     UninstallPlayerPhysics2DServices();
@@ -272,6 +276,8 @@ bool InitializeEngine()
     InstallPlayerGrabPassServices();
     InstallPlayerMaterialServices();
     InstallForwardRenderLoop();
+    InstallDepthPasses();
+    InstallMotionVectorPass();
     InstallPlayerForwardServices();
     InstallPlayerScriptingServices();
     InstallPlayerPhysics2DServices();

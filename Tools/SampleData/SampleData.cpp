@@ -315,6 +315,8 @@ SampleWaterAssets s_Water;
 
 // The sprite shader in the managers' assets (AddNamedShaders).
 ManagersAsset s_SpriteShaderAsset{};
+// The depth-normals shader's identity in the managers' assets.
+InstanceID s_DepthNormalsShader = kInstanceIDNone;
 
 bool AddNamedShaders(GlobalManagersBuilder& builder, ScriptMapper& mapper, const FirstPictureAssets& assets,
                      const LitSceneAssets& lit)
@@ -334,6 +336,11 @@ bool AddNamedShaders(GlobalManagersBuilder& builder, ScriptMapper& mapper, const
         builder.AddShaderAsset(desc, id);
         mapper.GetShaders().Add(PPtr<Shader>::FromInstanceID(id), info.shaderName);
     }
+    // The depth-normals shader of the graphics settings: nothing loaded
+    // stands for it either.
+    s_DepthNormalsShader = Object::AllocateNextLowestInstanceID();
+    builder.AddShaderAsset(MakeSampleDepthNormalsShaderAsset(), s_DepthNormalsShader);
+    mapper.GetShaders().Add(PPtr<Shader>::FromInstanceID(s_DepthNormalsShader), kSampleDepthNormalsShaderName);
     const std::pair<const ShaderAssetDesc*, Shader*> own[] = {
         {&assets.spriteShaderAsset, assets.spriteShader},
         {&lit.diffuseShaderAsset, lit.diffuseShader},
@@ -2061,9 +2068,14 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
                 return false;
             break;
         case CLASS_GraphicsSettings:
-            static_cast<GraphicsSettings*>(manager)->m_SpritesDefaultMaterial =
-                MaterialReference{assets.spriteMaterial->GetInstanceID()};
+        {
+            GraphicsSettings* graphics = static_cast<GraphicsSettings*>(manager);
+            graphics->m_SpritesDefaultMaterial = MaterialReference{assets.spriteMaterial->GetInstanceID()};
+            BuiltinShaderSettings& depthNormals = graphics->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals);
+            depthNormals.m_Mode = 1;
+            depthNormals.m_Shader = ShaderReference{s_DepthNormalsShader};
             break;
+        }
         case CLASS_BuildSettings:
         {
             BuildSettings* build = static_cast<BuildSettings*>(manager);

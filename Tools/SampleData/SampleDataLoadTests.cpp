@@ -238,6 +238,14 @@ TEST_F(SampleData_WrittenData, TheGlobalManagersLoadWithTheSampleSettings)
     Shader* guiShader = mapper->GetShaders().FindShader("Hidden/Internal-GUITexture");
     ASSERT_NE(nullptr, guiShader);
     EXPECT_TRUE(guiShader->IsSupported());
+    // The depth-normals texture's shader: the graphics settings name it,
+    // the name map finds it, and it runs here.
+    const BuiltinShaderSettings& depthNormals = graphics->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals);
+    EXPECT_EQ(1, depthNormals.m_Mode);
+    Shader* depthNormalsShader = PPtr<Shader>::FromInstanceID(depthNormals.m_Shader.instanceID).Dereference();
+    ASSERT_NE(nullptr, depthNormalsShader);
+    EXPECT_EQ(depthNormalsShader, mapper->GetShaders().FindShader("Hidden/Internal-DepthNormalsTexture"));
+    EXPECT_TRUE(depthNormalsShader->IsSupported());
     EXPECT_TRUE(spriteShader->IsSupported());
 }
 

@@ -12,6 +12,7 @@ const char* const kSampleSpriteShaderName = "Sample/Sprite";
 const char* const kSampleDiffuseShaderName = "Sample/Diffuse";
 const char* const kSampleBrokenShaderName = "Sample/Broken";
 const char* const kSampleWaterShaderName = "Sample/Water";
+const char* const kSampleDepthNormalsShaderName = "Hidden/Internal-DepthNormalsTexture";
 
 namespace
 {
@@ -31,6 +32,30 @@ GlslShaderSource SpriteSource()
                       "v_uv = a_uv * _MainTex_ST.xy + _MainTex_ST.zw;\n";
     pass.fragmentUniforms = "uniform lowp sampler2D _MainTex;\n";
     pass.fragmentBody = "FRAG_COLOR = TEX2D(_MainTex, v_uv) * v_color;\n";
+    s.passes.push_back(pass);
+    return s;
+}
+
+// The camera's depth-normals texture: opaque objects write their view-space
+// normal (stereographic, in x and y) and their linear depth over the far
+// plane (two bytes, in z and w).
+GlslShaderSource DepthNormalsSource()
+{
+    GlslShaderSource s;
+    s.name = kSampleDepthNormalsShaderName;
+    s.subShaderState = "    Tags { \"RenderType\"=\"Opaque\" }\n";
+    GlslPassSource pass;
+    pass.varyings = {{"highp vec4", "v_normalDepth"}};
+    pass.vertexUniforms = "uniform highp mat4 glstate_matrix_modelview0;\n"
+                          "uniform highp vec4 _ProjectionParams;\n";
+    pass.vertexBody = "gl_Position = glstate_matrix_mvp * a_position;\n"
+                      "v_normalDepth.xyz = mat3(glstate_matrix_modelview0) * a_normal;\n"
+                      "v_normalDepth.w = -(glstate_matrix_modelview0 * a_position).z * _ProjectionParams.w;\n";
+    pass.fragmentBody = "highp vec3 n = normalize(v_normalDepth.xyz);\n"
+                        "highp vec2 normal = n.xy / (n.z + 1.0) / 1.7777 * 0.5 + 0.5;\n"
+                        "highp vec2 depth = fract(vec2(1.0, 255.0) * clamp(v_normalDepth.w, 0.0, 0.999));\n"
+                        "depth.x -= depth.y / 255.0;\n"
+                        "FRAG_COLOR = vec4(normal, depth);\n";
     s.passes.push_back(pass);
     return s;
 }
@@ -108,6 +133,11 @@ ShaderAssetDesc MakeSampleDiffuseShaderAsset() { return MakeGlslShaderAsset(Diff
 ShaderAssetDesc MakeSampleBrokenShaderAsset() { return MakeGlslShaderAsset(BrokenSource(), kSampleBrokenShaderName); }
 
 ShaderAssetDesc MakeSampleWaterShaderAsset() { return MakeGlslShaderAsset(WaterSource(), kSampleWaterShaderName); }
+
+ShaderAssetDesc MakeSampleDepthNormalsShaderAsset()
+{
+    return MakeGlslShaderAsset(DepthNormalsSource(), kSampleDepthNormalsShaderName);
+}
 
 std::vector<std::string> GetSampleShaderPrograms(const std::string& shaderName, bool es3)
 {

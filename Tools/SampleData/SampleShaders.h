@@ -34,11 +34,15 @@ extern const char* const kSampleSpriteShaderName;   // "Sample/Sprite"
 extern const char* const kSampleDiffuseShaderName;  // "Sample/Diffuse"
 extern const char* const kSampleBrokenShaderName;   // "Sample/Broken"
 extern const char* const kSampleWaterShaderName;    // "Sample/Water"
+// The graphics settings' depth-normals shader (the camera's depth-normals
+// texture): "Hidden/Internal-DepthNormalsTexture".
+extern const char* const kSampleDepthNormalsShaderName;
 
 ShaderAssetDesc MakeSampleSpriteShaderAsset();
 ShaderAssetDesc MakeSampleDiffuseShaderAsset();
 ShaderAssetDesc MakeSampleBrokenShaderAsset();
 ShaderAssetDesc MakeSampleWaterShaderAsset();
+ShaderAssetDesc MakeSampleDepthNormalsShaderAsset();
 
 // A new registered shader holding the asset, read from its stored bytes as
 // a file load reads them (read, PostReadData, awake from file): parsed for

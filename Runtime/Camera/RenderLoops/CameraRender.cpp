@@ -12,6 +12,7 @@
 #include "Runtime/Camera/Culling/RendererScene.h"
 #include "Runtime/Camera/BillboardCamera.h"
 #include "Runtime/Camera/GUILayer.h"
+#include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/GraphicsHelper.h"
 #include "Runtime/Camera/RenderLoops/CameraRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/ForwardRenderLoop.h"
@@ -20,7 +21,9 @@
 #include "Runtime/Core/GameObjects/MessageHandler.h"
 #include "Runtime/Core/GameObjects/MessageIdentifiers.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Lighting/Lights/LightCulling.h"
 #include "Runtime/Lighting/Lights/RenderSettings.h"
+#include "Runtime/Lighting/Lights/SharedLightData.h"
 #include "Runtime/Lighting/ShadowMapCache.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -202,6 +205,30 @@ public:
 };
 
 CameraForwardServices s_ForwardServices;
+
+// The forward path's screen-space shadows of the main directional light read
+// the camera's depth texture: without a replacement shader, with cascaded
+// shadow maps on the active graphics tier, a culled main directional light
+// that has shadows, a device with depth textures and a projection that is
+// not off-centre.
+bool MainLightShadowsNeedDepthTexture(const Camera& camera, const CameraCullingResults& results)
+{
+    if (results.replacementShader != kInstanceIDNone)
+        return false;
+    GraphicsSettings* settings = TryGetGraphicsSettings();
+    const GfxDeviceCaps& caps = GetGraphicsCapabilities();
+    if (settings == nullptr || !settings->UsesCascadedShadowMaps(caps.activeTier))
+        return false;
+    const ActiveLights* lights = results.activeLights;
+    if (lights == nullptr || !lights->hasMainLight || lights->lights.empty())
+        return false;
+    const ActiveLight& main = lights->lights[0];
+    if (main.lightType != kLightDirectional || main.lightData == nullptr || main.lightData->m_Shadows.m_Type == 0)
+        return false;
+    const Matrix4x4f& projection = camera.GetProjectionMatrix();
+    const bool offCenter = projection.Get(0, 2) != 0.0f || projection.Get(1, 2) != 0.0f;
+    return caps.hasDepthTextures && !offCenter;
+}
 }  // namespace
 
 CameraRenderHooks& GetCameraRenderHooks()
@@ -498,13 +525,17 @@ void UpdateDepthTextures(Camera& camera, CameraCullingResults& results, ShaderPa
     if (softParticles && deferred)
         context.keywords.Enable(kKeywordSoftParticlesOn);
 
-    // Only a deferred path asks for a depth texture here (the depth texture
-    // mode is always 0, and no light casts shadows); a device that keeps the
-    // deferred depth itself needs none.
+    // A deferred path asks for a depth texture unless the device keeps the
+    // deferred depth itself; a forward path asks for one when the cascaded
+    // shadows of its main directional light are collected from it.
     uint32_t mode = camera.GetDepthTextureMode() & (Camera::kDepthTextureDepth | Camera::kDepthTextureDepthNormals);
+    const GfxDeviceCaps& caps = GetGraphicsCapabilities();
+    if (deferred)
+        mode |= Camera::kDepthTextureDepth;
+    else if (MainLightShadowsNeedDepthTexture(camera, results))
+        mode |= Camera::kDepthTextureDepth;
     if (deferred)
         mode &= ~static_cast<uint32_t>(Camera::kDepthTextureDepthNormals);
-    const GfxDeviceCaps& caps = GetGraphicsCapabilities();
     if (mode == 0 || !caps.hasRenderTextures || !camera.IsValidForRendering() || !caps.hasDepthTextures)
         return;
     if ((mode & Camera::kDepthTextureDepth) != 0 && softParticles)

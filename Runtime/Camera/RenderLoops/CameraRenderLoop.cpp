@@ -47,24 +47,6 @@ RenderTexture* ResolveRenderTexture(InstanceID id)
     return PPtr<RenderTexture>::FromInstanceID(id).Dereference();
 }
 
-// The subshader of the replacement shader that serves a material: the first
-// one without a tag, else the first whose value of the tag is the material's
-// (its own override, else its shader's). -1: none serves it.
-int FindReplacementSubShader(const Shader& replacement, int32_t tagID, const SharedMaterialData& material)
-{
-    const Tintwork::RuntimeShader* runtime = replacement.GetRuntimeShader();
-    if (runtime == nullptr || runtime->GetSubShaderCount() == 0)
-        return -1;
-    if (tagID < 0)
-        return 0;
-    int32_t value = material.GetOverrideTag(tagID);
-    if (value < 0 && material.shader != nullptr && material.shader->GetRuntimeShader() != nullptr)
-        value = material.shader->GetRuntimeShader()->GetTagValue(tagID, false);
-    if (value < 0)
-        return -1;
-    return replacement.FindSubShaderWithTag(tagID, value);
-}
-
 // Puts the device's wireframe setting back when the loop leaves, whichever
 // way it leaves.
 class WireframeRestore
@@ -450,6 +432,21 @@ void RenderDepthTexturesFromList(RenderLoopContext& context, RenderTexture* dept
             s_Hooks.replacementPass(context, list, shader, "RenderType", properties);
         SetupCameraAgain(camera, setupFlags);
     }
+}
+
+int FindReplacementSubShader(const Shader& replacement, int32_t tagID, const SharedMaterialData& material)
+{
+    const Tintwork::RuntimeShader* runtime = replacement.GetRuntimeShader();
+    if (runtime == nullptr || runtime->GetSubShaderCount() == 0)
+        return -1;
+    if (tagID < 0)
+        return 0;
+    int32_t value = material.GetOverrideTag(tagID);
+    if (value < 0 && material.shader != nullptr && material.shader->GetRuntimeShader() != nullptr)
+        value = material.shader->GetRuntimeShader()->GetTagValue(tagID, false);
+    if (value < 0)
+        return -1;
+    return replacement.FindSubShaderWithTag(tagID, value);
 }
 
 bool RenderLoopUsesDepthBucketSort(const RenderLoopContext& context)

@@ -35,6 +35,7 @@ class Camera;
 class ImageEffectList;
 class RenderTexture;
 class Shader;
+class SharedMaterialData;
 class ShaderPropertySheet;
 class ShadowMapCache;
 class SharedRendererScene;
@@ -145,6 +146,11 @@ struct CameraRenderLoop
     // the camera (owned by the image-effect machinery; null for none).
     ImageEffectList* opaqueEffects;
     ImageEffectList* finalEffects;
+    // The camera's depth and depth-normals textures of the current render
+    // (temporaries, given back by the camera's release of its temporaries,
+    // not by ReleaseCameraRenderLoop); null when none was made.
+    RenderTexture* depthTexture;
+    RenderTexture* depthNormalsTexture;
 
     void SetTexture(int index, RenderTexture* texture);
     // Index 1 answers the render texture active on the device, any other
@@ -261,6 +267,11 @@ void RenderForwardOnlyObjects(int32_t path, RenderLoopContext& context, CameraCu
 void RenderDepthTexturesFromList(RenderLoopContext& context, RenderTexture* depthTexture,
                                  RenderTexture* depthNormalsTexture, const RenderObjectList& list, bool depthResolved,
                                  bool skipDepth, bool keepTargets, ShaderPropertySheet* properties);
+
+// The subshader of the replacement shader that serves a material: the first
+// one for tag -1, else the first whose value of the tag is the material's
+// (its own override, else its shader's). -1: none serves it.
+int FindReplacementSubShader(const Shader& replacement, int32_t tagID, const SharedMaterialData& material);
 
 // Whether opaque lists of this context's camera are bucketed by depth: the
 // camera's opaque sort mode and the device's capability flag.

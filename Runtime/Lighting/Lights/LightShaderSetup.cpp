@@ -90,6 +90,38 @@ void SetLightKeywords(const SharedLightData& light, ShaderKeywordMask& keywords)
     }
 }
 
+void SetPassLightFlags(ShaderPassContext& passContext, int32_t lightType, int32_t shadowType,
+                       int32_t shadowProjection, bool screenSpace, bool soft)
+{
+    ShaderKeywordMask& keywords = passContext.keywords;
+    if (shadowType == 2 && soft)
+        keywords.Enable(kKeywordShadowsSoft);
+    else
+        keywords.Disable(kKeywordShadowsSoft);
+    if (lightType == kLightDirectional && shadowType != 0 && shadowProjection == 1)
+        keywords.Enable(kKeywordShadowsSplitSpheres);
+    else
+        keywords.Disable(kKeywordShadowsSplitSpheres);
+    keywords.Disable(kKeywordShadowsDepth);
+    keywords.Disable(kKeywordShadowsScreen);
+    keywords.Disable(kKeywordShadowsCube);
+    if (screenSpace)
+        keywords.Enable(kKeywordShadowsScreen);
+    else if (lightType == kLightPoint)
+        keywords.Enable(kKeywordShadowsCube);
+    else
+        keywords.Enable(kKeywordShadowsDepth);
+}
+
+void ClearPassLightFlags(ShaderPassContext& passContext)
+{
+    static const ShaderKeyword kShadowKeywords[] = {kKeywordShadowsDepth,        kKeywordShadowsScreen,
+                                                    kKeywordShadowsCube,         kKeywordShadowsSoft,
+                                                    kKeywordShadowsSplitSpheres, kKeywordShadowsSingleCascade};
+    for (ShaderKeyword keyword : kShadowKeywords)
+        passContext.keywords.Disable(keyword);
+}
+
 void SetLightColorAndTexture(const SharedLightData& light, ShaderPassContext& passContext,
                              const TextureBindingInfo& cookieTexture, const TextureBindingInfo& spotCookie,
                              const TextureBindingInfo& attenuationTexture, float factor)

@@ -53,6 +53,17 @@ static_assert(sizeof(VertexLightRecord) == 64, "sixteen words");
 // others.
 void SetLightKeywords(const SharedLightData& light, ShaderKeywordMask& keywords);
 
+// The shadow keywords of a pass for a light type (0 spot, 1 directional, 2
+// point) and shadow type (0 none, 1 hard, 2 soft): "SHADOWS_SOFT" exactly
+// for soft shadows with the soft flag; "SHADOWS_SPLIT_SPHERES" exactly for a
+// shadowed directional light with shadow projection 1 (stable fit); then
+// "SHADOWS_SCREEN" with the screen-space flag, else "SHADOWS_CUBE" for a
+// point light, else "SHADOWS_DEPTH" (the other two of those three off).
+// ClearPassLightFlags turns all six shadow keywords off.
+void SetPassLightFlags(ShaderPassContext& passContext, int32_t lightType, int32_t shadowType,
+                       int32_t shadowProjection, bool screenSpace, bool soft);
+void ClearPassLightFlags(ShaderPassContext& passContext);
+
 // "_LightColor0" = the light's shader colour x factor; "_LightTexture0" on
 // the pass's sheet: the cookie when the light has one, else the attenuation
 // texture for a point light, the default spot cookie for a spot light, and

@@ -10,6 +10,8 @@
 #include "Runtime/Lighting/Lights/LightShaderSetup.h"
 #include "Runtime/Lighting/Lights/Testing/ForwardLightsTestSupport.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
 
 using namespace lightstest;
 
@@ -306,4 +308,54 @@ TEST_F(Lights_LightShaderSetup, ScissorAroundALightAndBack)
     RestoreScissorRect(true, RectInt(1, 2, 3, 4), m_Device);
     RestoreScissorRect(false, RectInt(1, 2, 3, 4), m_Device);
     EXPECT_EQ(m_Device.GetCallTexts(), (std::vector<std::string>{"SetScissorBox((1, 2, 3, 4))", "TurnOffScissor()"}));
+}
+
+TEST(Lights_PassLightFlags, ShadowKeywordsByLightShadowTypeProjectionAndFlags)
+{
+    // Keywords as their letters: D depth, S screen, C cube, O soft, P split
+    // spheres, 1 single cascade.
+    const struct
+    {
+        const char* name;
+        int32_t lightType;
+        int32_t shadowType;
+        int32_t projection;
+        bool screen;
+        bool soft;
+        const char* keywords;
+    } cases[] = {
+        {"directional hard, close fit", kLightDirectional, 1, 0, false, false, "D"},
+        {"directional hard, stable fit", kLightDirectional, 1, 1, false, false, "DP"},
+        {"directional soft, soft flag, screen space", kLightDirectional, 2, 1, true, true, "SOP"},
+        {"directional soft without the soft flag", kLightDirectional, 2, 0, false, false, "D"},
+        {"directional without shadows, stable fit", kLightDirectional, 0, 1, false, false, "D"},
+        {"point", kLightPoint, 1, 1, false, false, "C"},
+        {"spot soft", kLightSpot, 2, 1, false, true, "DO"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ShaderPassContext pass(kMemTempAlloc);
+        // Whatever was on before: the single-cascade keyword is left alone,
+        // the others follow the call.
+        for (ShaderKeyword keyword : {kKeywordShadowsDepth, kKeywordShadowsScreen, kKeywordShadowsCube,
+                                      kKeywordShadowsSoft, kKeywordShadowsSplitSpheres, kKeywordShadowsSingleCascade})
+            pass.keywords.Enable(keyword);
+        SetPassLightFlags(pass, c.lightType, c.shadowType, c.projection, c.screen, c.soft);
+        std::string on;
+        const std::pair<ShaderKeyword, char> letters[] = {
+            {kKeywordShadowsDepth, 'D'}, {kKeywordShadowsScreen, 'S'},       {kKeywordShadowsCube, 'C'},
+            {kKeywordShadowsSoft, 'O'},  {kKeywordShadowsSplitSpheres, 'P'},
+        };
+        for (const auto& [keyword, letter] : letters)
+        {
+            if (pass.keywords.IsEnabled(keyword))
+                on += letter;
+        }
+        EXPECT_EQ(on, c.keywords);
+        EXPECT_TRUE(pass.keywords.IsEnabled(kKeywordShadowsSingleCascade));
+        ClearPassLightFlags(pass);
+        for (int k = kKeywordShadowsDepth; k <= kKeywordShadowsSingleCascade; ++k)
+            EXPECT_FALSE(pass.keywords.IsEnabled(static_cast<ShaderKeyword>(k)));
+    }
 }
