@@ -1022,6 +1022,10 @@ PAIRS = [
     # indirection against std::sort on a plain 64-bit key per item.
     ("RenderLoopsBenchmarks", "BM_SortOpaqueRenderObjects/0", "BM_StdSortPlainKeys", 20.0, "time"),
     ("RenderLoopsBenchmarks", "BM_SortOpaqueRenderObjects/1", "BM_StdSortPlainKeys", 15.0, "time"),
+    # The depth pass's items of 10,000 nodes from the nodes (view depths and the cast-shadows
+    # test computed) against from an entry list of the same slots: both choose the shadow-caster
+    # pass per slot and sort in one job.
+    ("RenderLoopsBenchmarks", "BM_DepthItemsFromNodes10000", "BM_DepthItemsFromEntryList10000", 1.3, "time"),
     # Filling one render node per renderer for 10,000 renderers against copying their data
     # blocks into the same nodes.
     ("RenderersBenchmarks", "BM_Fill10000RenderNodes", "BM_Copy10000RendererDataBlocks", 10.0, "time"),

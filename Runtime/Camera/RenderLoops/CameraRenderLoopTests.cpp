@@ -11,6 +11,7 @@
 #include "Runtime/Camera/Culling/CameraCullingResults.h"
 #include "Runtime/Camera/Culling/SharedRendererScene.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/RenderLoops/MotionVectors.h"
 #include "Runtime/Camera/TempRenderTexturePool.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
@@ -19,7 +20,10 @@
 #include "Runtime/GfxDevice/Testing/GfxDeviceTestSupport.h"
 #include "Runtime/Materials/SharedMaterialData.h"
 #include "Runtime/Meshes/Renderer/BaseRenderer.h"
+#include "Runtime/Materials/Material.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/RuntimeShader.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Shaders/Testing/RuntimeShaderTestSupport.h"
 #include "Runtime/Textures/RenderTexture.h"
@@ -665,5 +669,111 @@ TEST_F(RenderLoops_CameraRenderLoop, DeferredDepthTexturesAreDrawnFromTheListsAn
     RunCameraRenderLoop(loop, Camera::kRenderPathForward, results, nullptr);
     EXPECT_EQ(g_Passes, (std::vector<std::string>{"forward opaque clear flags 0 entries 2", "forward flags 0 entries 2"}));
 
+}
+}  // namespace
+
+namespace
+{
+// The motion-vector pass's conditions on a camera of the loop fixture; its
+// shaders are hand-built (their passes have light modes and no programs, so
+// nothing is drawn: the test reads the pass's texture and material).
+class RenderLoops_MotionVectorPass : public RenderLoops_CameraRenderLoop
+{
+protected:
+    void RegisterMoreClasses() override { Material::RegisterClass(); }
+    void TearDown() override
+    {
+        RenderLoops_CameraRenderLoop::TearDown();
+        Material::CleanupClass();
+    }
+
+    // One subshader of `passCount` passes; the last is a motion-vector pass
+    // when asked.
+    Shader* MakeMotionShader(const char* name, int passCount, bool motionPass)
+    {
+        Tintwork::RuntimeShader* runtime = QUARN_NEW(Tintwork::RuntimeShader, kMemShader)();
+        Tintwork::SubShader* subShader = QUARN_NEW(Tintwork::SubShader, kMemShader)();
+        for (int p = 0; p < passCount; ++p)
+        {
+            Tintwork::Pass* pass = QUARN_NEW(Tintwork::Pass, kMemShader)();
+            pass->lightMode = motionPass && p == passCount - 1 ? kLightModeMotionVectors : kLightModeAlways;
+            subShader->AddPass(pass);
+        }
+        runtime->AddSubShader(subShader);
+        m_Shaders.emplace_back(new shadertest::ScopedShader(name, runtime));
+        return m_Shaders.back()->shader;
+    }
+
+    // The global "_CameraMotionVectorsTexture" (0 when not set).
+    GfxTextureId GlobalMotionTexture()
+    {
+        const ShaderPropertySheet& sheet = GetGlobalShaderPassContext()->properties;
+        const int offset = sheet.FindValueOffset(FastPropertyName("_CameraMotionVectorsTexture"), kShaderPropTexture);
+        return offset < 0 ? 0 : sheet.GetTextureEntryAt(offset)->textureId;
+    }
+
+    std::vector<std::unique_ptr<shadertest::ScopedShader>> m_Shaders;
+};
+
+TEST_F(RenderLoops_MotionVectorPass, RunsOnlyWhenEveryConditionHoldsAndKeepsItsMaterial)
+{
+    rendertexturetest::SetRenderTextureCaps(GetGraphicsCapabilities());
+    const bool createdContext = GetGlobalShaderPassContext() == nullptr;
+    ShaderPassContext::CreateGlobal();
+    Shader* good = MakeMotionShader("Motion", 3, true);
+    Shader* twoPasses = MakeMotionShader("Motion2", 2, true);
+    Shader* noMotionPass = MakeMotionShader("Motion3", 3, false);
+    GraphicsSettings* settings = Make<GraphicsSettings>();
+    const ScopedPoolAndSettings scope(settings);
+    const uint32_t both = Camera::kDepthTextureDepth | Camera::kDepthTextureMotionVectors;
+    struct Case
+    {
+        const char* name;
+        uint32_t mode;
+        Shader* shader;
+        int32_t settingMode;
+        bool formatSupported;
+        bool runs;
+    };
+    const Case cases[] = {
+        {"motion vectors without a depth texture", Camera::kDepthTextureMotionVectors, good, 1, true, false},
+        {"a depth texture only", Camera::kDepthTextureDepth, good, 1, true, false},
+        {"the setting disabled", both, good, 0, true, false},
+        {"no shader", both, nullptr, 1, true, false},
+        {"format 13 not supported", both, good, 1, false, false},
+        {"two passes", both, twoPasses, 1, true, false},
+        {"no motion-vector pass", both, noMotionPass, 1, true, false},
+        {"every condition", both, good, 1, true, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        camera->SetDepthTextureMode(c.mode);
+        settings->m_MotionVectors.m_Mode = c.settingMode;
+        settings->m_MotionVectors.m_Shader.instanceID = c.shader != nullptr ? c.shader->GetInstanceID() : 0;
+        GetGraphicsCapabilities().supportsRenderTextureFormat[kRTFormatRGHalf] = c.formatSupported;
+        RenderLoopContext& context = Prepare();
+        RenderMotionVectorPass(context, results);
+        RenderTexture* texture = loop.textures[kRenderLoopMotionVectors];
+        EXPECT_EQ(texture != nullptr, c.runs);
+        if (texture != nullptr)
+        {
+            EXPECT_EQ(texture->GetColorFormat(), kRTFormatRGHalf);
+            EXPECT_EQ(GlobalMotionTexture(), texture->GetTextureID());
+        }
+        ReleaseCameraRenderLoop(loop);
+    }
+
+    // The built-in material: made once with hide flags 61, then moved to the
+    // setting's new shader.
+    Material* material = GetMotionVectorMaterial();
+    ASSERT_NE(material, nullptr);
+    EXPECT_EQ(material->GetHideFlags(), 61u);
+    EXPECT_EQ(material->GetShader(), good);
+    settings->m_MotionVectors.m_Shader.instanceID = noMotionPass->GetInstanceID();
+    EXPECT_EQ(GetMotionVectorMaterial(), material);
+    EXPECT_EQ(material->GetShader(), noMotionPass);
+    if (createdContext)
+        ShaderPassContext::DestroyGlobal();
 }
 }  // namespace
