@@ -153,6 +153,7 @@
 #include "Tools/SampleData/SampleEmbers.h"
 #include "Tools/SampleData/SampleGameDocuments.h"
 #include "Tools/SampleData/SampleLitScene.h"
+#include "Tools/SampleData/SampleShaders.h"
 #include "Tools/SampleData/SampleShards.h"
 #include "Tools/SampleData/SampleSparks.h"
 #include "Tools/SampleData/SampleWater.h"

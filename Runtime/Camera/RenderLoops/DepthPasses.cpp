@@ -327,8 +327,10 @@ DepthPassSource SourceOf(SharedRendererScene& scene, const Matrix4x4f& worldToCa
 
 uint32_t GetCoarseDepthBits(float depth)
 {
+    // View space looks down -z: the farthest depth in front is -infinity,
+    // whose bits sort after every finite depth.
     if (!std::isfinite(depth))
-        depth = INFINITY;
+        depth = -INFINITY;
     uint32_t bits;
     std::memcpy(&bits, &depth, sizeof(bits));
     return (bits >> 22) & 0x3FFu;

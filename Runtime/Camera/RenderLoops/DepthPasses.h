@@ -49,8 +49,10 @@ enum : uint32_t
 };
 
 // Bits 22-31 of the bit pattern of a depth value (sign, exponent and top
-// mantissa bit). A value that is not finite (damaged bounds) counts as
-// +infinity, so its item sorts after every finite depth of its sign.
+// mantissa bit). View-space depths in front of the camera are negative, so
+// ascending keys run near to far. A value that is not finite (damaged
+// bounds) counts as infinitely far (-infinity, bits 0x3FE), so its item
+// sorts after every finite depth instead of where its NaN bits would put it.
 uint32_t GetCoarseDepthBits(float depth);
 
 // The sort key of an item (fields above).

@@ -271,14 +271,15 @@ TEST(RenderLoops_DepthSortKey, BitFieldsOfChosenInputs)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(MakeDepthSortKey(c.subShader, c.staticBatch, c.depth, c.material, c.mesh, c.slot), c.key);
     }
-    // Damaged bounds: every non-finite depth sorts as +infinity, after the
-    // largest finite depth.
-    const uint32_t infinity = GetCoarseDepthBits(std::numeric_limits<float>::infinity());
-    EXPECT_EQ(infinity, 0x1FEu);
-    EXPECT_EQ(GetCoarseDepthBits(std::numeric_limits<float>::quiet_NaN()), infinity);
-    EXPECT_EQ(GetCoarseDepthBits(-std::numeric_limits<float>::quiet_NaN()), infinity);
-    EXPECT_EQ(GetCoarseDepthBits(-std::numeric_limits<float>::infinity()), infinity);
-    EXPECT_LT(GetCoarseDepthBits(std::numeric_limits<float>::max()), infinity + 1);
+    // Damaged bounds: every non-finite depth counts as infinitely far in
+    // front (-infinity), after every finite depth, in front or behind.
+    const uint32_t farthest = GetCoarseDepthBits(-std::numeric_limits<float>::infinity());
+    EXPECT_EQ(farthest, 0x3FEu);
+    EXPECT_EQ(GetCoarseDepthBits(std::numeric_limits<float>::quiet_NaN()), farthest);
+    EXPECT_EQ(GetCoarseDepthBits(-std::numeric_limits<float>::quiet_NaN()), farthest);
+    EXPECT_EQ(GetCoarseDepthBits(std::numeric_limits<float>::infinity()), farthest);
+    EXPECT_LE(GetCoarseDepthBits(-std::numeric_limits<float>::max()), farthest);
+    EXPECT_LT(GetCoarseDepthBits(std::numeric_limits<float>::max()), farthest);
 }
 
 TEST(RenderLoops_DepthSortKey, TheSortsMatchStdSortAndTheirRules)
@@ -380,5 +381,45 @@ TEST_F(RenderLoops_DepthPasses, TheReplacementDrawDrawsEveryPassOfEachItemAtOnce
     // subshader 1, one pass) after 1 (opaque: subshader 0, two passes), as
     // the subshader leads the key. Then node 0's two passes.
     EXPECT_EQ(g_DepthLog, (std::vector<std::string>{"draw 1/1", "draw 1/1", "draw 1/0", "draw 0/0", "draw 0/0"}));
+}
+}  // namespace
+
+namespace
+{
+TEST_F(RenderLoops_DepthPasses, NodesWithEqualKeysDrawInNodeOrderSoTwoRunsRecordTheSameCalls)
+{
+    SharedMaterialData* opaque = MakeMaterial(kOpaqueCaster);
+    Shader* replacement = ShaderOfText(kReplacement);
+    ASSERT_TRUE(opaque && replacement);
+    // Twelve nodes of one key, in a scrambled order of their draw callbacks'
+    // batch eligibility, one with damaged bounds.
+    for (int i = 0; i < 12; ++i)
+    {
+        RenderNode& node = AddSlots(Vector3f(0.0f, 0.0f, -2.0f), {opaque});
+        if (i % 3 == 1)
+            node.nodeFlags = 0;
+        if (i == 7)
+            node.rendererData.worldAABB.m_Center.z = std::numeric_limits<float>::quiet_NaN();
+    }
+    std::vector<std::vector<std::string>> runs;
+    // The first run builds the programs; the next two must agree.
+    for (int run = 0; run < 3; ++run)
+    {
+        g_DepthLog.clear();
+        m_Env->Device().ClearCalls();
+        ExecuteDepthPass(PrepareDepthPass(Source(), nullptr, 0, false, {nullptr, -1}, false));
+        ExecuteReplacementPass(PrepareReplacementPass(Source(), nullptr, 0, false, replacement, "RenderType"));
+        runs.push_back(m_Env->Device().GetCallTexts());
+        runs.back().insert(runs.back().end(), g_DepthLog.begin(), g_DepthLog.end());
+    }
+    EXPECT_EQ(runs[1], runs[2]);
+    // The damaged node sorts last in the depth pass.
+    DepthPass* pass = PrepareDepthPass(Source(), nullptr, 0, false, {nullptr, -1}, false);
+    SyncFence(pass->sortFence);
+    ASSERT_EQ(pass->items.size(), 12u);
+    EXPECT_EQ(pass->items.back().nodeIndex, 7u);
+    for (size_t i = 1; i + 1 < pass->items.size(); ++i)
+        EXPECT_LT(pass->items[i - 1].nodeIndex, pass->items[i].nodeIndex);
+    pass->Release();
 }
 }  // namespace
