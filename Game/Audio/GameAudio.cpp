@@ -858,10 +858,18 @@ void AddAllGameAudioClasses(mr::AssemblyBuilder& assembly)
     AddGameAudioClasses(assembly);
     AddSoundPlayerClasses(assembly);
 }
+
+// The interface's click of the game flow, on the sound player when one exists.
+void PlayGameUiSound(ManagedString* name)
+{
+    if (SoundPlayer* player = SoundPlayer::Instance(); player != nullptr && tweensupport::IsAlive(player))
+        player->PlaySfx(name);
+}
 }  // namespace
 
 void RegisterGameAudio()
 {
+    SetGameUiSoundPlayer(&PlayGameUiSound);
     RegisterSoundTableDocument();
     AddGameAssemblyExtension(&AddAllGameAudioClasses);
 }

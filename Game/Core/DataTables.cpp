@@ -31,6 +31,7 @@ const GameXmlField kLevelInfoFields[] = {
     TABLE_FIELD(LevelInfoEntry, infoB, kGameXmlInt),   TABLE_FIELD(LevelInfoEntry, infoC, kGameXmlInt),
     TABLE_FIELD(LevelInfoEntry, quietLoop, kGameXmlInt), TABLE_FIELD(LevelInfoEntry, infoD, kGameXmlInt),
     TABLE_FIELD(LevelInfoEntry, infoE, kGameXmlInt),   TABLE_FIELD(LevelInfoEntry, groupId, kGameXmlInt),
+    TABLE_FIELD(LevelInfoEntry, secondAction, kGameXmlBool),
 };
 const GameXmlField kGroupInfoFields[] = {
     TABLE_FIELD(GroupInfoEntry, groupId, kGameXmlInt),        TABLE_FIELD(GroupInfoEntry, totalCount, kGameXmlInt),
@@ -376,6 +377,7 @@ QUARN_DEFINE_MANAGED_TYPE(LevelInfoEntry)
     builder.Name("", "LevelInfoEntry").Attributes(kGameClass);
     builder.Field("levelId", &R::levelId).Field("infoA", &R::infoA).Field("infoB", &R::infoB).Field("infoC", &R::infoC);
     builder.Field("quietLoop", &R::quietLoop).Field("infoD", &R::infoD).Field("infoE", &R::infoE).Field("groupId", &R::groupId);
+    builder.Field("secondAction", &R::secondAction);
 }
 
 QUARN_DEFINE_MANAGED_TYPE(GroupInfoEntry)

@@ -43,6 +43,9 @@ struct LevelInfoEntry : ManagedObject
     int32_t infoD;
     int32_t infoE;
     int32_t groupId;
+    // The level offers the HUD's second action button (false when the
+    // entry has no such element).
+    Bool secondAction;
 };
 
 // "GroupInfoEntry": one group of levels.

@@ -27,6 +27,7 @@ const char* const kGameSoundTableName = "SoundEffects";
 const char* const kGameAudioPrefix = "Audio/";
 const char* const kGameMissingClipText = " is not an audio clip of the game's resources";
 const char* const kGameLevelSceneName = "LevelScene";
+const char* const kGameUiSoundName = "ButtonClick";
 const char* const kGameColliderLayerName = "TravelBlock";
 const char* const kGameZoneLayerName = "Ceiling";
 const char* const kGameHeroLayerName = "Hero";
@@ -232,6 +233,19 @@ void GameFlow::Bootstrap()
     QuarnEngine::Application::set_targetFrameRate(kGameFrameRate);
 }
 
+namespace
+{
+void (*s_GameUiSoundPlayer)(ManagedString* name) = nullptr;
+}
+
+void SetGameUiSoundPlayer(void (*play)(ManagedString* name)) { s_GameUiSoundPlayer = play; }
+
+void GameFlow::PlayUiSound()
+{
+    if (s_GameUiSoundPlayer != nullptr)
+        s_GameUiSoundPlayer(mr::StringFromUtf8(kGameUiSoundName));
+}
+
 void GameFlow::SetSleepAllowed(Bool allowed)
 {
     const int32_t timeout = allowed.IsTrue() ? kGameSleepSystem : kGameSleepNever;
@@ -412,6 +426,7 @@ QUARN_DEFINE_MANAGED_TYPE(GameFlow)
     builder.Method("ResetTransitionDurations", &F::ResetTransitionDurations, kGamePublic);
     builder.Method("Bootstrap", &F::Bootstrap, kGamePublic).Method("LoadTables", &F::LoadTables, kGamePublic);
     builder.Method("SetSleepAllowed", &F::SetSleepAllowed, kGamePublic);
+    builder.Method("PlayUiSound", &F::PlayUiSound, kGamePublic);
     builder.Method("CaptureScreenshot", &F::CaptureScreenshot, kGamePublic).Method("WaitForScene", &F::WaitForScene, kGamePublic);
     builder.Method("DisableCollidersOnLayer", &F::DisableCollidersOnLayer, kGamePublic);
     builder.Method("HasColliderAt", &F::HasColliderAt, kGamePublic).Method("FindHeroAt", &F::FindHeroAt, kGamePublic);

@@ -33,6 +33,8 @@ extern const char* const kGameHeroLayerName;       // "Hero"
 inline constexpr int32_t kGameFrameRate = 60;
 inline constexpr int32_t kGameSleepSystem = -2;
 inline constexpr int32_t kGameSleepNever = -1;
+// The interface's click, a sound of the sound-effect table.
+extern const char* const kGameUiSoundName;         // "ButtonClick"
 // Seconds the screenshot waits before it renders.
 inline constexpr float kGameScreenshotDelay = 0.2f;
 
@@ -109,6 +111,10 @@ struct GameFlow : ManagedObject
     static void LoadMainScene();
     // Enables or disables the current UI event system, if there is one.
     static void SetUiInputEnabled(Bool enabled);
+    // The interface's click (kGameUiSoundName) through the sound player's
+    // one-shot play, when the game's audio has installed it and a sound
+    // player exists; nothing otherwise.
+    static void PlayUiSound();
     // True: the system's sleep timeout (-2); false: never sleep (-1).
     // Written only when it differs.
     static void SetSleepAllowed(Bool allowed);
@@ -137,6 +143,10 @@ struct GameFlow : ManagedObject
     // The layer's mask: 1 shifted by its number modulo 32.
     static int32_t LayerMaskOf(const char* layerName);
 };
+
+// The sound player's one-shot play by name, as the game's audio (above the
+// core) installs it for PlayUiSound; null removes it.
+void SetGameUiSoundPlayer(void (*play)(ManagedString* name));
 
 QUARN_DECLARE_MANAGED_TYPE(GameSizePair);
 QUARN_DECLARE_MANAGED_TYPE(ScreenshotCallback);

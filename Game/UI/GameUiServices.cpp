@@ -3,6 +3,8 @@
 #include "Game/Core/GameServices.h"
 #include "Game/Core/GameCoreAssembly.h"
 #include "Game/Tween/TweenSupport.h"
+#include "Game/UI/Hud/GameHud.h"
+#include "Game/UI/Hud/WorldCanvasPanel.h"
 #include "Game/UI/LevelScroller.h"
 #include "Game/UI/ScreenOverlay.h"
 #include "Game/UI/SlotChildLayout.h"
@@ -254,6 +256,8 @@ void AddGameUiClasses(mr::AssemblyBuilder& assembly)
     AddSlotChildLayoutClasses(assembly);
     AddScreenOverlayClasses(assembly);
     AddLevelScrollerClasses(assembly);
+    AddGameHudClasses(assembly);
+    AddWorldCanvasPanelClasses(assembly);
 }
 }  // namespace
 

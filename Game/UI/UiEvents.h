@@ -7,7 +7,8 @@
 // events "KeyDown", "KeyUp", "MouseButtonDown" and "MouseButtonUp", the
 // cursor's "CursorHide" and "CursorShow", the HUD's hide and show the
 // visuals' "HudHide" and "HudShow", the HUD's action events the hero's
-// "HeroActionStart" … "HandoverAbort". The world's names StoryEnded,
+// "HeroActionStart" … "HandoverAbort", the collected count's change the
+// level state's "LevelCountChanged". The world's names StoryEnded,
 // LevelCompleted, ScrollerMoveStarted, TokensGathered and TargetSelected
 // stand for a story's end, the level solved for the first time, the
 // scroller's move, the pieces gathered and a level object tapped.
@@ -40,7 +41,7 @@ inline constexpr char HidePointer[] = "HidePointer";
 inline constexpr char SetActionAEnabled[] = "HudActionEnabled";
 inline constexpr char SetActionBEnabled[] = "SetActionBEnabled";
 inline constexpr char SetActionAVisible[] = "SetActionAVisible";
-inline constexpr char CollectedCountChanged[] = "CollectedCountChanged";
+inline constexpr char CollectedCountChanged[] = "LevelCountChanged";
 inline constexpr char SecondaryPointerDown[] = "MouseButtonDown";
 inline constexpr char SecondaryPointerUp[] = "MouseButtonUp";
 inline constexpr char KeyDown[] = "KeyDown";

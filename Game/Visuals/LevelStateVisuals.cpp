@@ -35,7 +35,6 @@ const char* const kResultMenuScene = "Menu";
 const char* const kResultExtraState = "Extra";
 const char* const kResultAllAchievement = "result_all_items";
 const char* const kResultSomeAchievement = "result_journey_done";
-const char* const kVolumeUiSound = "ButtonClick";
 
 namespace
 {
@@ -245,7 +244,7 @@ void AmbientSoundStarter::OnSoundChanged()
     if (tweensupport::IsAlive(sounds))
         sounds->SetVolume(volume);
     if (reactions::SceneSettled())
-        reactions::PlaySfx(kVolumeUiSound);
+        GameFlow::PlayUiSound();
 }
 
 // --- Registration ---

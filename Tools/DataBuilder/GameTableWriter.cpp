@@ -74,6 +74,8 @@ std::string WriteLevelInfoTable(const std::vector<LevelInfoRow>& rows)
         TableAdd(row, "infoD", r.infoD);
         TableAdd(row, "infoE", r.infoE);
         TableAdd(row, "groupId", r.groupId);
+        if (r.secondAction)
+            row.emplace_back("secondAction", *r.secondAction ? "true" : "false");
     }
     return WriteGameXmlTable("LevelInfoEntry", table);
 }

@@ -37,6 +37,8 @@ std::string WriteGameXmlTable(const std::string& entryElement, const std::vector
 struct LevelInfoRow
 {
     int32_t levelId = 0, infoA = 0, infoB = 0, infoC = 0, quietLoop = 0, infoD = 0, infoE = 0, groupId = 0;
+    // Written only when set ("true" or "false").
+    std::optional<bool> secondAction;
 };
 struct GroupInfoRow
 {

@@ -1,5 +1,7 @@
 #include "Game/World/Hero/TransformToggle.h"
 
+#include "Game/Core/GameFlow.h"
+
 #include "Game/Core/EventHub.h"
 #include "Game/Core/GameCorePrivate.h"
 #include "Game/Core/GameServices.h"
@@ -12,7 +14,6 @@
 #include "ScriptingAPI/Mathf.h"
 #include "ScriptingAPI/Random.h"
 
-const char* const kRestorerToggleSound = "ButtonClick";
 
 namespace
 {
@@ -89,7 +90,7 @@ void LocalTransformRestorer::Apply(Bool on)
 
 void LocalTransformRestorer::Toggle()
 {
-    WorldPlaySfx(mr::StringFromUtf8(kRestorerToggleSound));
+    GameFlow::PlayUiSound();
     Apply(Bool::From(!applied.IsTrue()));
     if (eventType != nullptr && !mr::StringToUtf8(eventType).empty())
         EventHub::Instance()->SendWithData(eventType, this);
