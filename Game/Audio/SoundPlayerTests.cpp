@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Game/Audio/Testing/AudioFramesTestSupport.h"
+#include "Game/Core/GameFlow.h"
 #include "Kits/ManagedRuntime/ManagedException.h"
 #include "Tools/DataBuilder/GameTableWriter.h"
 
@@ -225,5 +226,18 @@ TEST_F(Game_SoundPlayer, DuplicatesKeepTheFirstEntryAndAMissingNameIsLoggedOnceP
     player->SetVolume(0.0f);
     player->PlaySfx(Text("Click"));
     EXPECT_FLOAT_EQ(m_Pool[0]->get_volume(), 0.25f) << "the sound volume is read at every play";
+}
+
+TEST_F(Game_SoundPlayer, TheGameFlowsInterfaceClickPlaysItsEffectOnlyWhileAPlayerExists)
+{
+    MakeClip(kGameUiSoundName, 1.0f);
+    SoundPlayer* player = MakePlayer(SfxTableText({Row(kGameUiSoundName)}), 2);
+    GameFlow::PlayUiSound();
+    EXPECT_EQ(Playing(), (std::vector<std::string>{kGameUiSoundName, "-"}));
+    // Without a sound player the click does nothing.
+    QuarnEngine::Object::DestroyNow(player->get_gameObject());
+    Seen().errors.clear();
+    GameFlow::PlayUiSound();
+    EXPECT_TRUE(Seen().errors.empty());
 }
 }  // namespace

@@ -47,7 +47,10 @@ void CheckTables()
 {
     gametest::FakeEngine& engine = gametest::Engine();
     engine.Reset();
-    gametest::AddTextAsset("Texts/LevelTable", WriteLevelInfoTable({{1, 0, 0, 0, 0, 0, 0, 1}, {2, 0, 0, 0, 1, 0, 0, 1}, {1, 9, 0, 0, 1, 0, 0, 2}}));
+    gametest::AddTextAsset("Texts/LevelTable", WriteLevelInfoTable({{1, 0, 0, 0, 0, 0, 0, 1},
+                                                                    {2, 0, 0, 0, 1, 0, 0, 1, true},
+                                                                    {1, 9, 0, 0, 1, 0, 0, 2},
+                                                                    {4, 0, 0, 0, 0, 0, 0, 1, false}}));
     gametest::AddTextAsset("Texts/GroupTable", WriteGroupInfoTable({{1, 10, std::string("Wind"), 1, 0}, {2, 7, std::nullopt, 3, 2},
                                                                      {1, 4, std::string("Rain"), 1, 0}}));
     LevelInfoTable::Load();
@@ -56,6 +59,10 @@ void CheckTables()
     EXPECT_EQ(LevelInfoTable::GetLevelInfo(1)->groupId, 2);
     EXPECT_EQ(LevelInfoTable::GetLevelInfo(2)->quietLoop, 1);
     EXPECT_EQ(LevelInfoTable::GetLevelInfo(3), nullptr);
+    // The second action: read when given, false without its element.
+    EXPECT_TRUE(LevelInfoTable::GetLevelInfo(2)->secondAction.IsTrue());
+    EXPECT_FALSE(LevelInfoTable::GetLevelInfo(4)->secondAction.IsTrue());
+    EXPECT_FALSE(LevelInfoTable::GetLevelInfo(1)->secondAction.IsTrue());
     EXPECT_EQ(TableText(LevelInfoTable::GetLevelExtra(1)->ambientClip), "Rain");
     EXPECT_EQ(LevelInfoTable::GetLevelExtra(2)->ambientClip, nullptr);
     EXPECT_EQ(LevelInfoTable::GetLevelExtra(9), nullptr);
