@@ -776,6 +776,14 @@ PAIRS = [
     # A player-loop frame with 100 idle information panels checking their fire against a frame
     # with 100 empty behaviours updated instead.
     ("GameVisualsBenchmarks", "BM_RegisteredFader_FrameOf100Checks", "BM_RegisteredFader_FrameOf100EmptyUpdates", 2.0, "time"),
+    # A hub KeyDown of w reaching the HUD (the hub's dispatch to the HUD among its listeners, the
+    # type read once, the integer rule, the raycast gate, the press and its post) against the
+    # HUD's PressActionB called directly (the same post).
+    ("GameUIBenchmarks", "BM_Hud_KeyDownThroughTheHub", "BM_Hud_PressActionBDirectly", 6.0, "time"),
+    # The screen overlay's Show/Hide pair with the two one-second frames that finish its slide
+    # (two move tweens) against its six hub posts and two touch switches made directly with the
+    # same two frames.
+    ("GameUIBenchmarks", "BM_Overlay_ShowHideWithTheirFrames", "BM_Overlay_SixPostsWithTheSameFrames", 3.0, "time"),
     # A two-layer tree of eight clip playables (a layer mixer over two mixers of four, the
     # second layer additive) evaluated 1,000 times against the same eight clips sampled alone
     # 1,000 times (the ratio shows what mapping the curves into the value layout,

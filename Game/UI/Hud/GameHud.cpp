@@ -94,10 +94,6 @@ T* Needed(T* object)
 
 void HudPost(const char* type) { EventHub::Instance()->Send(mr::StringFromUtf8(type)); }
 
-bool EventIs(GameEvent* event, const char* type)
-{
-    return event != nullptr && event->type != nullptr && mr::StringToUtf8(event->type) == type;
-}
 
 System::Collections::IEnumerator* AsRoutine(System::Collections::IEnumerator* routine) { return routine; }
 
@@ -581,6 +577,10 @@ List<ManagedString*>* GameHud::GetEventTypes(ManagedObject*)
 void GameHud::HandleEvent(ManagedObject* self, GameEvent* event)
 {
     GameHud* hud = static_cast<GameHud*>(self);
+    if (event == nullptr || event->type == nullptr)
+        return;
+    const std::string type = mr::StringToUtf8(event->type);
+    auto EventIs = [&type](GameEvent*, const char* name) { return type == name; };
     auto value = [event]() { return uievent::ConvertToInt(event->data); };
     if (EventIs(event, uievent::CollectedCountChanged))
     {
