@@ -1384,6 +1384,9 @@ PY
     count "LevelSceneEntry: the game booted; level 102 is next" 1
     count "LevelSceneEntry: level 102 built with 4 objects" 1
     count "SampleLevel: level 102's hero LevelHero(Clone) stands at (1.50, 0.00)" 1
+    # The level scene's HUD canvas with the game's HUD: level 102's entry
+    # offers no second action, so button B stays hidden.
+    count "SampleLevelHud: level 102, button A shown True, button B shown False" 1
     # The level controller's hub carried the gate's one GateEntered.
     count "SampleLevel: the hub carried GateEntered 1 time(s) before level 102" 1
     # Level 102's result screen, far left of the camera: the sample's save
@@ -1526,6 +1529,13 @@ PY
       >>"$OUT" 2>&1 || fail "frame$last.png does not show the scroll view's bottom half inside its mask"
     blue=$("$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 128 128 2 "find:0,0,127,127=26,51,230~12@1-128,1-128" 2>&1)
     case "$blue" in *"has no pixel"*) ;; *) fail "frame$last.png shows the scroll view's top half outside its mask: $blue" ;; esac
+    # The HUD's button A, 16 pixels square in (128, 0, 255) at columns 92 to
+    # 107 and rows 108 to 123; no pixel of button B's magenta anywhere.
+    "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 128 128 2 "find:80,100,127,127=128,0,255~6@16-16,16-16" \
+      100,116=128,0,255 90,116=255,0,0 110,116=255,0,0 \
+      >>"$OUT" 2>&1 || fail "frame$last.png does not show the HUD's button A"
+    magenta=$("$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 128 128 2 "find:0,0,127,127=255,0,255~12@1-128,1-128" 2>&1)
+    case "$magenta" in *"has no pixel"*) ;; *) fail "frame$last.png shows the HUD's button B: $magenta" ;; esac
     ;;
   hostile-files)
     # Named pipes in place of the player's own files (the save, the

@@ -239,6 +239,7 @@ void (*s_GameUiSoundPlayer)(ManagedString* name) = nullptr;
 }
 
 void SetGameUiSoundPlayer(void (*play)(ManagedString* name)) { s_GameUiSoundPlayer = play; }
+void (*GetGameUiSoundPlayer())(ManagedString* name) { return s_GameUiSoundPlayer; }
 
 void GameFlow::PlayUiSound()
 {

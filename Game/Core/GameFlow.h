@@ -147,6 +147,7 @@ struct GameFlow : ManagedObject
 // The sound player's one-shot play by name, as the game's audio (above the
 // core) installs it for PlayUiSound; null removes it.
 void SetGameUiSoundPlayer(void (*play)(ManagedString* name));
+void (*GetGameUiSoundPlayer())(ManagedString* name);
 
 QUARN_DECLARE_MANAGED_TYPE(GameSizePair);
 QUARN_DECLARE_MANAGED_TYPE(ScreenshotCallback);

@@ -1,4 +1,5 @@
 #include "Game/Sample/SampleGameAssembly.h"
+#include "Game/UI/GameUiServices.h"
 
 #include <cmath>
 #include <cstdio>
@@ -181,6 +182,7 @@ void RegisterSampleGame(mr::AssemblyBuilder& assembly)
     AddSampleAudioFilterClasses(assembly);
     AddSampleItemMoverClasses(assembly);
     AddSampleUiElementClasses(assembly);
+    AddSampleLevelHudClasses(assembly);
     AddSampleOverlayClasses(assembly);
     AddSampleUiButtonClasses(assembly);
     AddSampleLevelPairClasses(assembly);
@@ -558,6 +560,7 @@ void RegisterSampleGameAssembly()
     RegisterGameAudio();
     RegisterGameWorld();
     RegisterGameVisuals();
+    RegisterGameUi();
     RegisterGameLevel();
     RegisterGameAssembly();
     RegisterSkeletonKitAssembly();

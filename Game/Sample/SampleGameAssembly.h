@@ -455,6 +455,34 @@ struct SampleUiElement : QuarnEngine::MonoBehaviour
 QUARN_DECLARE_MANAGED_TYPE(SampleUiElement);
 void AddSampleUiElementClasses(mr::AssemblyBuilder& assembly);
 
+// The level scene's HUD (SampleLevelHud.cpp): at start it makes the game's
+// HUD canvas with GameHud in code (button A in kSampleHudButtonAColour, 16
+// pixels square, centred 36 right of and 52 below the screen's middle;
+// button B left of it in kSampleHudButtonBColour, shown only when the
+// level's entry offers the second action; the menu with Map, Menu and
+// Restart), and at its first update it prints "SampleLevelHud: level <id>,
+// button A shown True, button B shown <True|False>".
+extern const char* const kSampleLevelHudClassName;  // "SampleLevelHud"
+extern const QuarnEngine::Color kSampleHudButtonAColour;  // (0.5, 0, 1)
+extern const QuarnEngine::Color kSampleHudButtonBColour;  // (1, 0, 1)
+struct GameHud;
+namespace QuarnEngine::UI
+{
+struct Button;
+}
+struct SampleLevelHud : QuarnEngine::MonoBehaviour
+{
+    GameHud* hud;
+    QuarnEngine::UI::Button* buttonA;
+    QuarnEngine::UI::Button* buttonB;
+    Bool told;
+
+    void Start();
+    void Update();
+};
+QUARN_DECLARE_MANAGED_TYPE(SampleLevelHud);
+void AddSampleLevelHudClasses(mr::AssemblyBuilder& assembly);
+
 // The level scene's overlay graphics (SampleOverlay.cpp), maskable graphics
 // of the UI layer on the overlay canvas's child "SampleOverlayPanel" and on
 // "SampleClippedPanel" under the overlay's rect mask: at start each prints

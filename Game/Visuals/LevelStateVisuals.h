@@ -44,7 +44,6 @@ extern const char* const kResultMenuScene;        // "Menu"
 extern const char* const kResultExtraState;       // "Extra"
 extern const char* const kResultAllAchievement;   // "result_all_items"
 extern const char* const kResultSomeAchievement;  // "result_journey_done"
-extern const char* const kVolumeUiSound;          // "ButtonClick"
 
 // A slider's value is this many times the stored volume.
 inline constexpr float kVolumeSliderScale = 5.0f;

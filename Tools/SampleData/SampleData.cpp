@@ -3236,7 +3236,8 @@ bool AddSampleEventSystem(SceneBuilder& scene)
 // a camera "Camera" at (1.5, 0) showing 3 units above and below (where a
 // hero arriving through level 102's gate 1 stands), the overlay canvas
 // "SampleOverlay", the level scene's entry, which builds the level the
-// save's current data names, the sample's UI element and an event system.
+// save's current data names, the sample's UI element, the sample's HUD
+// (the game's HUD canvas, made when the scene starts) and an event system.
 bool WriteLevelScene(const std::string& folder)
 {
     SceneBuilder scene(1);
@@ -3285,7 +3286,9 @@ bool WriteLevelScene(const std::string& folder)
     // The sample's UI element (SampleGame.dll), which the UI layer's rebuild
     // queue rebuilds in the canvas step of the scene's first frames, and an
     // event system of the UI layer with its standalone input module.
+    // The sample's HUD, which makes the game's HUD canvas when the scene starts.
     return AddScriptedSceneObject(scene, kSampleUiElementClassName, kSampleUiElementClassName, "", kSampleGameAssemblyFileName) &&
+           AddScriptedSceneObject(scene, kSampleLevelHudClassName, kSampleLevelHudClassName, "", kSampleGameAssemblyFileName) &&
            AddSampleEventSystem(scene) && scene.Write(folder);
 }
 

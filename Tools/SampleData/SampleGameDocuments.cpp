@@ -164,8 +164,8 @@ std::vector<std::pair<std::string, std::string>> SampleGameDocuments()
         json[language] = {{"level.count", "Level {0} of {1}"}};
     return {
         {"levelfiles/level1", levelText},
-        {"texts/leveltable", WriteLevelInfoTable({{1, 0, 0, 0, 0, 0, 0, 1}, {2, 0, 0, 0, 1, 0, 0, 1}, {101, 0, 0, 0, 0, 0, 0, 1},
-                                                  {102, 0, 0, 0, 0, 0, 0, 1}})},
+        {"texts/leveltable", WriteLevelInfoTable({{1, 0, 0, 0, 0, 0, 0, 1}, {2, 0, 0, 0, 1, 0, 0, 1}, {101, 0, 0, 0, 0, 0, 0, 1, true},
+                                                  {102, 0, 0, 0, 0, 0, 0, 1, false}})},
         {SampleLower(std::string(kGameLevelFilePrefix) + kGameLevelNamePrefix + std::to_string(kSampleLevelId)), SampleLevelText()},
         {SampleLower(std::string(kGameLevelFilePrefix) + kGameLevelNamePrefix + std::to_string(kSampleSecondLevelId)),
          SampleSecondLevelText()},

@@ -7,7 +7,7 @@
 // label offset; back at the start it is the saved x plus the offset (the
 // offset is taken at start). The label's text comes from `labelKeys`
 // (element 0 for the start, 1 for the applied placement) when the array has
-// that element. Each toggle plays the interface sound and posts `eventType`
+// that element. Each toggle plays the interface sound (GameFlow::PlayUiSound) and posts `eventType`
 // on the hub with the component as data (nothing for an empty type).
 //
 // RandomIdleMover spins its rotor about z at a speed that drifts toward a
@@ -22,9 +22,6 @@
 
 #include "ScriptingAPI/CoreClasses.h"
 #include "ScriptingAPI/MathValues.h"
-
-// The interface sound a toggle plays (a name of the sound table).
-extern const char* const kRestorerToggleSound;  // "ButtonClick"
 
 struct LocalTransformRestorer : QuarnEngine::MonoBehaviour
 {

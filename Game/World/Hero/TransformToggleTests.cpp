@@ -5,6 +5,8 @@
 // step, its turn by speed x frame time and its delayed retargeting.
 #include <gtest/gtest.h>
 
+#include "Game/Core/GameFlow.h"
+
 #include <cmath>
 #include <memory>
 #include <string>
@@ -154,6 +156,9 @@ TEST_F(World_TransformToggle, TheRestorerSwitchesPlacementsMirrorsItsLabelAndSet
 TEST_F(World_TransformToggle, ToggleFlipsPlaysTheInterfaceSoundAndPostsOnlyANamedEvent)
 {
     world->RecordHubEvents({"ObjectSolved"});
+    // The interface click goes through the game flow's sound hook.
+    auto* soundBefore = GetGameUiSoundPlayer();
+    SetGameUiSoundPlayer([](ManagedString* name) { gameplaytest::LevelDoubles::Sounds().push_back(mr::StringToUtf8(name)); });
     for (const char* type : {static_cast<const char*>(nullptr), "", "ObjectSolved"})
     {
         gameplaytest::HubEvents().clear();
@@ -163,9 +168,10 @@ TEST_F(World_TransformToggle, ToggleFlipsPlaysTheInterfaceSoundAndPostsOnlyAName
         EXPECT_TRUE(restorer->applied.IsTrue());
         restorer->Toggle();
         EXPECT_FALSE(restorer->applied.IsTrue());
-        EXPECT_EQ(gameplaytest::LevelDoubles::Sounds(), (std::vector<std::string>{kRestorerToggleSound, kRestorerToggleSound}));
+        EXPECT_EQ(gameplaytest::LevelDoubles::Sounds(), (std::vector<std::string>{kGameUiSoundName, kGameUiSoundName}));
         EXPECT_EQ(gameplaytest::HubEvents().size(), type != nullptr && type[0] != '\0' ? 2u : 0u) << (type ? type : "null");
     }
+    SetGameUiSoundPlayer(soundBefore);
 }
 
 TEST_F(World_TransformToggle, TheSpinnerDriftsTowardItsTargetTurnsBySpeedAndRetargetsAfterItsInterval)
