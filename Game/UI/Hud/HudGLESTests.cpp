@@ -1,0 +1,175 @@
+// The game UI's overlay canvases on real pixels: the gameplay harness's
+// engine given the OpenGL ES back end (VisualsGLESTestSupport.h) with the
+// built-in "UI/Default" shader, a 256 x 192 screen, each picture the frame's
+// overlay pass drawn into a render texture and read back. The HUD's button
+// A shows its colour at its probe, is gone 0.5 s after HideHud and back 0.5 s
+// after ShowHud; the screen overlay's bars cover the top and bottom 10 %
+// 1 s after Show, the picture between, and are gone 1 s after Hide.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "Game/UI/Testing/GameUiHarness.h"
+#include "Game/UI/Testing/HudTestCanvas.h"
+#include "Game/Visuals/Testing/VisualsGLESTestSupport.h"
+
+#include "Game/Core/GameFlow.h"
+#include "Game/Core/LevelState.h"
+#include "Game/UI/Hud/GameHud.h"
+#include "Game/UI/ScreenOverlay.h"
+#include "Game/UI/UiEvents.h"
+#include "Kits/ManagedRuntime/ManagedArray.h"
+#include "Kits/ManagedRuntime/ManagedString.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/UI/CanvasManager.h"
+#include "ScriptingAPI/ManagedGameObject.h"
+#include "ScriptingAPI/ManagedTexture.h"
+
+namespace qe = QuarnEngine;
+using qe::Vector2;
+
+namespace
+{
+const int kPictureWidth = 256;
+const int kPictureHeight = 192;
+const int32_t kPictureARGB32 = 5;
+// The clear colour under the overlays: a grey the bars and buttons are not.
+const ColorRGBAf kPictureGround(0.25f, 0.25f, 0.25f, 1.0f);
+
+bool Near(const qe::Color& a, const qe::Color& b)
+{
+    const float tolerance = 3.0f / 255.0f;
+    return std::fabs(a.r - b.r) <= tolerance && std::fabs(a.g - b.g) <= tolerance && std::fabs(a.b - b.b) <= tolerance;
+}
+
+std::string Text(const qe::Color& c)
+{
+    return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
+}
+
+class GameUI_OverlaysGLES : public gameuitest::GameUiWorldTest
+{
+protected:
+    void SetUp() override
+    {
+        // The game UI's classes join "Game.dll" before the player starts.
+        ASSERT_EQ(gameuitest::StartGameUiPlayer(), "");
+        const std::string& why = visualstest::StartVisualsGraphics();
+        if (!why.empty())
+            GTEST_SKIP() << why;
+        static const bool s_Shader = [] {
+            ShaderAssetDesc desc;
+            if (!MakeBuiltinShader("UI/Default", desc))
+                return false;
+            auto* mapper = static_cast<ScriptMapper*>(GetManagerContext().GetManager(ManagerContext::kScriptMapper));
+            if (mapper == nullptr)
+                return false;
+            mapper->GetShaders().Add(PPtr<Shader>(shadertest::NewShaderFromAsset(desc)), "UI/Default");
+            return true;
+        }();
+        ASSERT_TRUE(s_Shader) << "the built-in UI shader";
+        gameuitest::GameUiWorldTest::SetUp();
+        m_PrefsBefore = PlayerPrefs::GetBackend();
+        PlayerPrefs::SetBackend(&hudtest::Prefs());
+        EngineSetScreenSize(kPictureWidth, kPictureHeight, 1);
+        hudtest::LoadLevelTables({{101, 0, 0, 0, 0, 0, 0, 1, false}}, {{1, 5, std::nullopt, 101, 1}});
+        LevelStateManager::Instance()->SetCurrentLevelOnly(101);
+        m_Target = quarnapi::NewRenderTexture(kPictureWidth, kPictureHeight, 0);
+        m_ReadBack = quarnapi::NewTexture2D(kPictureWidth, kPictureHeight, kPictureARGB32, Bool::From(false));
+        m_Started = true;
+    }
+    void TearDown() override
+    {
+        if (!m_Started)
+            return;
+        GameFlow::Settings()->ready = Bool::From(true);
+        while (ScreenOverlay* left = qe::Object::FindFirstObjectOfType<ScreenOverlay>())
+            world->DestroyNow(left->get_gameObject());
+        EngineSetScreenSize(gameplaytest::kScreenWidth, gameplaytest::kScreenHeight, 1);
+        PlayerPrefs::SetBackend(m_PrefsBefore);
+        gameuitest::GameUiWorldTest::TearDown();
+    }
+
+    // The overlay pass of this frame's canvases over the grey, read back
+    // upright (row 0 at the bottom).
+    ManagedArrayOf<qe::Color>* Picture()
+    {
+        qe::RenderTexture::set_active(m_Target);
+        GfxDevice& device = GetGfxDevice();
+        device.SetViewportRect(0, 0, kPictureWidth, kPictureHeight);
+        device.ClearTarget(kGfxClearAll, kPictureGround, 1.0f, 0);
+        UI::GetCanvasManagerPtr()->DrawOverlayCanvases(0);
+        m_ReadBack->ReadPixels(qe::Rect(0, 0, kPictureWidth, kPictureHeight), 0, 0, Bool::From(false));
+        qe::RenderTexture::set_active(nullptr);
+        return m_ReadBack->GetPixels();
+    }
+    static qe::Color At(ManagedArrayOf<qe::Color>* picture, int x, int y) { return (*picture)[y * kPictureWidth + x]; }
+
+    bool m_Started = false;
+    PlayerPrefsBackend* m_PrefsBefore = nullptr;
+    qe::RenderTexture* m_Target = nullptr;
+    qe::Texture2D* m_ReadBack = nullptr;
+};
+}  // namespace
+
+TEST_F(GameUI_OverlaysGLES, ButtonAShowsItsColourGoesHalfASecondAfterHideHudAndComesBackAfterShowHud)
+{
+    // Button A 40 x 40 in the middle of the 256 x 192 screen: its probe at
+    // (128, 96); the ground at (20, 20).
+    hudtest::HudCanvas canvas = hudtest::MakeHudCanvas(*world);
+    hudtest::Activate(canvas);
+    world->Frames(2);
+    const qe::Color ground(kPictureGround.r, kPictureGround.g, kPictureGround.b, 1.0f);
+    const qe::Color buttonA = hudtest::kButtonAColour;
+    ManagedArrayOf<qe::Color>* picture = Picture();
+    ASSERT_EQ(picture->length, kPictureWidth * kPictureHeight);
+    EXPECT_TRUE(Near(At(picture, 128, 96), buttonA)) << Text(At(picture, 128, 96));
+    EXPECT_TRUE(Near(At(picture, 20, 20), ground)) << Text(At(picture, 20, 20));
+
+    GameFlow::Settings()->ready = Bool::From(true);
+    EventHub::Instance()->Send(mr::StringFromUtf8(uievent::HideHud));
+    world->Frames(27);
+    picture = Picture();
+    EXPECT_TRUE(Near(At(picture, 128, 96), ground)) << "gone after 0.5 s: " << Text(At(picture, 128, 96));
+
+    EventHub::Instance()->Send(mr::StringFromUtf8(uievent::ShowHud));
+    world->Frames(27);
+    picture = Picture();
+    EXPECT_TRUE(Near(At(picture, 128, 96), buttonA)) << "back: " << Text(At(picture, 128, 96));
+}
+
+TEST_F(GameUI_OverlaysGLES, TheOverlaysBarsCoverTheTopAndBottomTenthOneSecondAfterShowAndGoOneSecondAfterHide)
+{
+    GameFlow::Settings()->ready = Bool::From(true);
+    ScreenOverlay* overlay = ScreenOverlay::Instance();
+    world->Frames(1);
+    overlay->Show();
+    world->Frames(52);
+    ManagedArrayOf<qe::Color>* picture = Picture();
+    const qe::Color black(0.0f, 0.0f, 0.0f, 1.0f);
+    const qe::Color ground(kPictureGround.r, kPictureGround.g, kPictureGround.b, 1.0f);
+    // 10 % of 192 is 19.2 rows: rows 0 to 18 and 173 to 191 are black.
+    struct Probe
+    {
+        int y;
+        bool bar;
+    };
+    for (const Probe& p : {Probe{0, true}, Probe{18, true}, Probe{21, false}, Probe{96, false}, Probe{170, false},
+                           Probe{173, true}, Probe{191, true}})
+    {
+        for (int x : {0, 128, 255})
+        {
+            const qe::Color seen = At(picture, x, p.y);
+            EXPECT_TRUE(Near(seen, p.bar ? black : ground)) << "shown, (" << x << ", " << p.y << "): " << Text(seen);
+        }
+    }
+
+    overlay->Hide();
+    world->Frames(55);
+    picture = Picture();
+    for (int y : {0, 18, 96, 173, 191})
+        EXPECT_TRUE(Near(At(picture, 128, y), ground)) << "hidden, row " << y << ": " << Text(At(picture, 128, y));
+}
