@@ -101,7 +101,6 @@ const char kProcedural[] = "procedural materials";
 const char kModules[] = "the engine module list";
 const char kLogEvent[] = "the scripts' log message event";
 const char kCommandBuffers[] = "command buffers";
-const char kImageEffects[] = "image effects";
 const char kCubeCapture[] = "rendering into cube render textures";
 const char kWebRequests[] = "web requests";
 
@@ -370,7 +369,8 @@ const PlayerInterface kInterfaces[] = {
               GetRenderLoopPassHooks().skybox != nullptr),
     INSTALLED("RenderLoopPassHooks::motionVectors", "Runtime/Camera/RenderLoops/MotionVectors.cpp",
               GetRenderLoopPassHooks().motionVectors != nullptr),
-    NOT_BUILT("RenderLoopPassHooks::imageEffects", kImageEffects, GetRenderLoopPassHooks().imageEffects != nullptr),
+    INSTALLED("RenderLoopPassHooks::imageEffects", "Runtime/Camera/RenderLoops/ImageFilters.cpp",
+              GetRenderLoopPassHooks().imageEffects != nullptr),
     NOT_BUILT("RenderLoopPassHooks::cameraEvent", kCommandBuffers, GetRenderLoopPassHooks().cameraEvent != nullptr),
     INSTALLED("RenderLoopPassHooks::depthPass", "Runtime/Camera/RenderLoops/DepthPasses.cpp",
               GetRenderLoopPassHooks().depthPass != nullptr),

@@ -5,6 +5,7 @@
 #include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Camera/Culling/RendererSceneInstall.h"
 #include "Runtime/Camera/RenderLoops/CameraRender.h"
+#include "Runtime/Camera/RenderLoops/ImageFilters.h"
 #include "Runtime/Core/Scripting/ScriptingBridge.h"
 #include "Runtime/Camera/TempRenderTexturePool.h"
 #include "Runtime/Core/BaseClasses/PPtr.h"
@@ -14,6 +15,7 @@
 #include "Runtime/Meshes/Renderer/SkinnedMeshRenderer.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Textures/RenderTexture.h"
 
 namespace
 {
@@ -158,6 +160,37 @@ void PlayerScriptRenderHooks::AddRenderObject(BehaviourListNode& node)
 {
     if (CameraManager* cameras = GetCameraManagerPtr())
         cameras->AddRenderObjectBehaviour(node);
+}
+
+namespace
+{
+// The script image effects' callback: every script component registers the
+// scripting bridge's one callback, kept here.
+ScriptImageFilterCallback s_ScriptImageFilter = nullptr;
+
+void CallScriptImageFilter(Object& context, RenderTexture* source, RenderTexture* destination)
+{
+    if (s_ScriptImageFilter != nullptr)
+        s_ScriptImageFilter(static_cast<MonoBehaviour&>(context), source, destination);
+}
+}  // namespace
+
+void PlayerScriptRenderHooks::AddImageFilter(Component& camera, MonoBehaviour& behaviour,
+                                             ScriptImageFilterCallback callback, bool opaque, bool transformsToLDR)
+{
+    if (camera.GetClassID() != CLASS_Camera || callback == nullptr)
+        return;
+    s_ScriptImageFilter = callback;
+    GetOrCreateCameraImageFilters(static_cast<Camera&>(camera))
+        .AddFilter(ImageFilter{&behaviour, CallScriptImageFilter, transformsToLDR, opaque});
+}
+
+void PlayerScriptRenderHooks::RemoveImageFilter(Component& camera, MonoBehaviour& behaviour, ScriptImageFilterCallback)
+{
+    if (camera.GetClassID() != CLASS_Camera)
+        return;
+    if (ImageFilters* filters = GetCameraImageFilters(static_cast<Camera&>(camera)))
+        filters->RemoveFilter(&behaviour, CallScriptImageFilter);
 }
 
 void PlayerScriptRenderHooks::SendRenderObject(Behaviour& behaviour)

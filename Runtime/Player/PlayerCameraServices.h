@@ -22,8 +22,9 @@
 // PlayerScriptRenderHooks joins script components and the camera manager:
 // components whose script has "OnRenderObject" link into the camera
 // manager's render-object list, and the manager's OnRenderObject pass calls
-// them (MonoBehaviour::RenderObject). Cameras keep no list of script image
-// effects yet, so "OnRenderImage" is never called. Main thread.
+// them (MonoBehaviour::RenderObject); components with "OnRenderImage" join
+// their camera's image-filter chain, which calls them each frame. Main
+// thread.
 #pragma once
 
 #include "Runtime/Camera/CameraServices.h"
@@ -64,9 +65,11 @@ class PlayerScriptRenderHooks : public ScriptRenderHost, public RenderObjectMess
 public:
     // ScriptRenderHost.
     void AddRenderObject(BehaviourListNode& node) override;
+    // Enters the behaviour in the camera's image-filter chain
+    // (ImageFilters.h), whose stage calls the script callback.
     void AddImageFilter(Component& camera, MonoBehaviour& behaviour, ScriptImageFilterCallback callback, bool opaque,
-                        bool transformsToLDR) override {}
-    void RemoveImageFilter(Component& camera, MonoBehaviour& behaviour, ScriptImageFilterCallback callback) override {}
+                        bool transformsToLDR) override;
+    void RemoveImageFilter(Component& camera, MonoBehaviour& behaviour, ScriptImageFilterCallback callback) override;
     // RenderObjectMessageServices: script components only.
     void SendRenderObject(Behaviour& behaviour) override;
 };

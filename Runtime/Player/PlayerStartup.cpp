@@ -9,6 +9,7 @@
 #include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/Camera/RenderLoops/DepthPasses.h"
 #include "Runtime/Camera/RenderLoops/ForwardRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/ImageFilters.h"
 #include "Runtime/Camera/RenderLoops/MotionVectors.h"
 #include "Runtime/Camera/RenderLoops/Skybox.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
@@ -115,6 +116,7 @@ void CleanupEngine()
     UninstallPlayerGrabPassServices();
     UninstallPlayerMaterialServices();
     UninstallPlayerForwardServices();
+    UninstallImageFilters();
     UninstallMotionVectorPass();
     UninstallDepthPasses();
     UninstallForwardRenderLoop();
@@ -278,6 +280,7 @@ bool InitializeEngine()
     InstallForwardRenderLoop();
     InstallDepthPasses();
     InstallMotionVectorPass();
+    InstallImageFilters();
     InstallPlayerForwardServices();
     InstallPlayerScriptingServices();
     InstallPlayerPhysics2DServices();

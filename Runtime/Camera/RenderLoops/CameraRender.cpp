@@ -16,6 +16,8 @@
 #include "Runtime/Camera/GraphicsHelper.h"
 #include "Runtime/Camera/RenderLoops/CameraRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/ForwardRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/ImageFilters.h"
+#include "Runtime/Camera/GUITexture/GraphicsBlit.h"
 #include "Runtime/Camera/RenderLoops/Skybox.h"
 #include "Runtime/Core/BaseClasses/PPtr.h"
 #include "Runtime/Core/GameObjects/MessageHandler.h"
@@ -69,6 +71,7 @@ void SendCameraMessage(Camera& camera, const MessageIdentifier& message)
 void DestroyRenderLoop(CameraRenderLoop* loop)
 {
     ReleaseCameraRenderLoop(*loop);
+    delete loop->imageFilters;
     delete loop;
 }
 
@@ -355,14 +358,44 @@ void SetupRender(Camera& camera, ShaderPassContext& context, const CameraMatrice
     else
         context.keywords.Disable(gamma);
 
-    // 3-5. No image filters exist yet, so there is no intermediate target:
-    // the camera draws into its target texture (or its buffers, or the back
-    // buffer).
+    // 3. An intermediate target is needed when the camera has image filters
+    // (the deferred paths, which would need one too, are not part of this
+    // engine: their cameras render forward).
     RenderTexture* target = ResolveRenderTexture(camera.GetTargetTexture());
-    camera.SetCurrentTarget(camera.GetTargetTexture());
+    ImageFilters* filters = GetCameraImageFilters(camera);
+    const bool intermediate = filters != nullptr && filters->HasFilters();
+    const int samples = target != nullptr ? target->GetAntiAliasing() : 1;
+    // 4.
+    if ((renderFlags & kRenderFlagPrepareImageFilters) != 0 && filters != nullptr)
+        filters->Prepare(intermediate, hdr, samples);
+    // 5. The current target: the filters' temporary (the second one with
+    // kRenderFlagSecondTemporary), else the target texture (or the camera's
+    // buffers, or the back buffer). A camera that keeps what its target
+    // holds (depth-only and no clearing) starts from a copy of it.
+    RenderTexture* temporary = nullptr;
+    if (intermediate)
+        temporary = (renderFlags & kRenderFlagSecondTemporary) != 0 ? filters->GetSecondTarget()
+                                                                     : filters->GetFirstTarget();
+    if (temporary != nullptr)
+    {
+        camera.SetCurrentTarget(temporary->GetInstanceID());
+        const uint32_t clearFlags = static_cast<uint32_t>(camera.GetClearFlags());
+        if (target != nullptr && (renderFlags & kRenderFlagNoTargetCopy) == 0 &&
+            (clearFlags == Camera::kClearDepthOnly || clearFlags == Camera::kClearNothing))
+            Graphics::BlitCopy(target, temporary);
+    }
+    else
+    {
+        camera.SetCurrentTarget(camera.GetTargetTexture());
+    }
 
     // 6. Target and viewport.
-    if ((renderFlags & kRenderFlagSetTarget) != 0)
+    if ((renderFlags & kRenderFlagSetTarget) != 0 && temporary != nullptr)
+    {
+        RenderTexture::SetActive(temporary, 0, -1, 0, 0);
+        device.SetViewportRect(0, 0, temporary->GetWidth(), temporary->GetHeight());
+    }
+    else if ((renderFlags & kRenderFlagSetTarget) != 0)
     {
         if (target != nullptr)
         {

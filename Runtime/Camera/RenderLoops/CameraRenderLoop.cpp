@@ -8,6 +8,7 @@
 #include "Runtime/Camera/Culling/CameraCullingResults.h"
 #include "Runtime/Camera/Culling/SharedRendererScene.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/RenderLoops/ImageFilters.h"
 #include "Runtime/Camera/TempRenderTexturePool.h"
 #include "Runtime/Core/BaseClasses/PPtr.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
@@ -364,7 +365,7 @@ void RenderImageEffects(CameraRenderLoop& loop, RenderTexture* source, bool opaq
     Camera* camera = loop.context != nullptr ? loop.context->camera : nullptr;
     if (camera != nullptr)
         RaiseCameraEvent(*camera, opaqueStage ? kCameraEventBeforeImageEffectsOpaque : kCameraEventBeforeImageEffects);
-    if (s_Hooks.imageEffects != nullptr && (loop.opaqueEffects != nullptr || loop.finalEffects != nullptr))
+    if (s_Hooks.imageEffects != nullptr && loop.imageFilters != nullptr && loop.imageFilters->HasFilters())
         s_Hooks.imageEffects(loop, source, opaqueStage);
     if (camera != nullptr)
         RaiseCameraEvent(*camera, opaqueStage ? kCameraEventAfterImageEffectsOpaque : kCameraEventAfterImageEffects);
@@ -465,6 +466,10 @@ void ReleaseCameraRenderLoop(CameraRenderLoop& loop)
         slot = nullptr;
     }
     ReleaseFrameGrabTextures();
+    // A frame whose final image-effect stage did not run gives the chain's
+    // targets back here.
+    if (loop.imageFilters != nullptr)
+        loop.imageFilters->ReleaseTargets();
     if (loop.context != nullptr)
     {
         loop.context->Release();

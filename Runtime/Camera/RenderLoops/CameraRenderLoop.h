@@ -32,7 +32,7 @@
 #include "Runtime/Core/Threads/ThreadSharedObject.h"
 
 class Camera;
-class ImageEffectList;
+class ImageFilters;
 class RenderTexture;
 class Shader;
 class SharedMaterialData;
@@ -142,10 +142,10 @@ struct CameraRenderLoop
     // render starts; what the passes put here goes back to the temporary
     // pool in ReleaseCameraRenderLoop.
     RenderTexture* textures[kRenderLoopTextureCount];
-    // Image effects that run after the opaque geometry, and at the end of
-    // the camera (owned by the image-effect machinery; null for none).
-    ImageEffectList* opaqueEffects;
-    ImageEffectList* finalEffects;
+    // The camera's image effects: those that run after the opaque geometry
+    // and those at the end of the camera (ImageFilters.h; made on the first
+    // registration, destroyed with the loop; null for none).
+    ImageFilters* imageFilters;
     // The camera's depth and depth-normals textures of the current render
     // (temporaries, given back by the camera's release of its temporaries,
     // not by ReleaseCameraRenderLoop); null when none was made.

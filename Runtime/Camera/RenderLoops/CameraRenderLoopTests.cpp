@@ -11,6 +11,7 @@
 #include "Runtime/Camera/Culling/CameraCullingResults.h"
 #include "Runtime/Camera/Culling/SharedRendererScene.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/RenderLoops/ImageFilters.h"
 #include "Runtime/Camera/RenderLoops/MotionVectors.h"
 #include "Runtime/Camera/TempRenderTexturePool.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
@@ -312,13 +313,16 @@ protected:
         BuildRenderObjectLists(context, replacement, tag != nullptr ? GetShaderTagID(tag) : -1);
     }
 
-    // Gives the camera image effects (the lists are only handed on, never
-    // read here).
+    // Gives the camera image effects (an opaque and a final one that are
+    // never called here: the stage is the recording hook).
     void SetEffectLists()
     {
-        loop.opaqueEffects = reinterpret_cast<ImageEffectList*>(&m_EffectListStandIn);
-        loop.finalEffects = loop.opaqueEffects;
+        m_Filters.reset(new ImageFilters());
+        m_Filters->AddFilter(ImageFilter{camera, NoFilter, false, true});
+        m_Filters->AddFilter(ImageFilter{camera, NoFilter, false, false});
+        loop.imageFilters = m_Filters.get();
     }
+    static void NoFilter(Object&, RenderTexture*, RenderTexture*) {}
 
     const RenderObjectList& Opaque() const { return loop.context->opaqueList; }
     const RenderObjectList& Transparent() const { return loop.context->transparentList; }
@@ -337,7 +341,7 @@ private:
     std::vector<SharedMaterialData*> m_Materials;
     std::vector<std::vector<RenderNodeMaterial>> m_Slots;
     std::vector<std::vector<int32_t>> m_Subsets;
-    int m_EffectListStandIn = 0;
+    std::unique_ptr<ImageFilters> m_Filters;
 };
 
 TEST_F(RenderLoops_CameraRenderLoop, EveryMaterialSlotOfAVisibleNodeBecomesOneEntry)
