@@ -72,19 +72,26 @@ case "${1:-test}" in
     # enter-trigger gate, the bundle's touch timeline (a double tap that runs
     # the hero one unit right, then a touch held right of it that walks it
     # into the gate) and 360 frames of a fixed 1/60 s step, enough for the
-    # level change to level 102. QUARN_RUN_FIRST_PICTURE=1 plays the first
-    # picture instead, 10 frames on the real clock.
+    # level change to level 102, at the game's design size of 480x320, or
+    # in a window of twice that, 960x640, whose canvases scale up.
+    # QUARN_RUN_FIRST_PICTURE=1 plays the first picture instead, 10 frames
+    # of the same step, at the Data's 128x128 (a window's 320x240).
     # Headless (no display, QUARN_HOST=headless, or no window could be
-    # opened) the run renders at the Data's 128x128 screen size, stops after
+    # opened) the run stops after
     # QUARN_FRAMES frames (360 for the level, 10 for the first picture) and
     # writes the shown frames as PNG into build/frames, with the audio mix as
     # build/frames/audio.wav; a window plays until it is closed unless
     # QUARN_FRAMES is set. Never in batch mode: that renders nothing.
     if [ "${QUARN_RUN_FIRST_PICTURE:-0}" = 1 ]; then
-      PLAY=()
+      # A fixed 1/60 s step too: its last frame is the README's picture.
+      PLAY=(-frame-step 60)
       DEFAULT_FRAMES=10
     else
-      PLAY=(-sample-level -touch-script "$BUNDLE/level-touches.txt" -frame-step 60)
+      SIZE=(-screen-width 480 -screen-height 320)
+      if [ "${QUARN_HOST:-}" != headless ] && { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }; then
+        SIZE=(-screen-width 960 -screen-height 640)
+      fi
+      PLAY=(-sample-level -touch-script "$BUNDLE/level-touches.txt" -frame-step 60 "${SIZE[@]}")
       DEFAULT_FRAMES=360
     fi
     FRAMES=()

@@ -2,7 +2,7 @@
 // the bundle the SampleData program beside this test program writes, run by
 // RunPlayer on the headless host at 256 x 192 with "-sample-level", a touch
 // timeline for that screen and a fixed frame step, as the run command plays
-// it at 128 x 128. The level's camera-bounds trigger gives the main camera
+// it at 480 x 320. The level's camera-bounds trigger gives the main camera
 // the rig that follows the hero. A host of the test's own reads the level's watcher and
 // the shown pixels at every present.
 #include <gtest/gtest.h>
@@ -58,8 +58,6 @@ constexpr float kSpawnX = 1.5f;
 constexpr float kSpawnY = 0.0f;
 // The hero's rig draws its skeleton's page: orange.
 constexpr uint8_t kPage[3] = {230, 115, 26};
-constexpr uint8_t kRed[3] = {255, 0, 0};
-constexpr uint8_t kClear[3] = {64, 64, 64};
 constexpr uint8_t kBlack[3] = {0, 0, 0};
 
 std::string ReadText(const fs::path& path)
@@ -79,6 +77,24 @@ struct Picture
     int width = 0;
     int height = 0;
 
+    // Level 101's day sky: blue well above red and above green.
+    bool Sky(int x, int y) const
+    {
+        const uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
+        return p[2] > p[0] + 60 && p[2] > p[1];
+    }
+    // Level 102's dusk at the top: violet, red and blue both well above green.
+    bool Dusk(int x, int y) const
+    {
+        const uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
+        return p[0] > p[1] + 30 && p[2] > p[1] + 30;
+    }
+    // The earth under the ground's edge: brown, red above green above blue.
+    bool Earth(int x, int y) const
+    {
+        const uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
+        return p[0] > p[1] && p[1] > p[2];
+    }
     bool Near(int x, int y, const uint8_t (&colour)[3], int tolerance) const
     {
         const uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
@@ -228,12 +244,13 @@ TEST(Shell_PlayerSampleLevel, TheTimelineRunsTheHeroToTheTapAndWalksItThroughThe
     EXPECT_LT(host.cameraLargestGap, 0.1f);
 
     // Before the touches (the 50th shown frame, after the first picture's
-    // fade) the hero's rig, its page's orange, stands in the middle over the
-    // grey clear colour.
+    // fade) the hero's rig, its page's orange, stands in the middle under
+    // the level's day sky, the earth below the ground's edge at its feet.
     const Picture& before = host.pictures[49];
     EXPECT_GT(before.Count(kWidth / 2 - 20, kHeight / 2 - 30, kWidth / 2 + 20, kHeight / 2 + 30, kPage, 8), 20);
-    EXPECT_TRUE(before.Near(4, 4, kClear, 2));
-    EXPECT_TRUE(before.Near(kWidth - 5, kHeight - 5, kClear, 2));
+    EXPECT_TRUE(before.Sky(kWidth / 2, 2));
+    EXPECT_TRUE(before.Sky(kWidth - 5, 4));
+    EXPECT_TRUE(before.Earth(kWidth - 5, kHeight - 5));
     // While the held touch walks it towards the gate, two units and more
     // (60 pixels) on, the rig still stands in the middle and nowhere to its
     // right: the view moved with the hero. By the second picture the level
@@ -254,19 +271,21 @@ TEST(Shell_PlayerSampleLevel, TheTimelineRunsTheHeroToTheTapAndWalksItThroughThe
                      ? 1
                      : 0;
     EXPECT_GT(black, 0u);
-    // The last frame: level 102's red background, and the hero's rig at the
-    // arrival point, the middle of the level scene's camera.
+    // The last frame: level 102's dusk above and its earth below, and the
+    // hero's rig at the arrival point, the middle of the level scene's
+    // camera.
     const Picture& last = host.pictures.back();
-    for (const auto& corner : {std::pair{4, 4}, std::pair{kWidth - 5, 4}, std::pair{4, kHeight - 5},
-                               std::pair{kWidth - 5, kHeight - 5}})
-        EXPECT_TRUE(last.Near(corner.first, corner.second, kRed, 2)) << corner.first << ", " << corner.second;
+    // (The overlay's text "Tap" stands in the top-left corner.)
+    for (const auto& top : {std::pair{kWidth / 2, 2}, std::pair{kWidth - 5, 4}})
+        EXPECT_TRUE(last.Dusk(top.first, top.second)) << top.first << ", " << top.second;
+    EXPECT_TRUE(last.Earth(kWidth - 5, kHeight - 5));
     EXPECT_GT(last.Count(kWidth / 2 - 20, kHeight / 2 - 30, kWidth / 2 + 20, kHeight / 2 + 30, kPage, 8), 20);
 
     std::error_code error;
     fs::remove_all(folder, error);
 }
 // The level run's UI overlay, as the run command plays it: the bundle's own
-// timeline at 128 x 128. A host of its own reads the button's clicks, the
+// timeline at the design size, 480 x 320. A host of its own reads the button's clicks, the
 // hero's x and the UI layer's pressed pointers at every present.
 class OverlayHost : public ShellHost
 {
@@ -360,7 +379,7 @@ TEST(Shell_PlayerSampleLevel, TheOverlaysButtonTakesTheTwoTapsAndTheHeroDoesNot)
     OverlayHost host;
     std::vector<std::string> arguments = {"Quarn",       "-sample-level", "-touch-script",     packed.bundle + "/level-touches.txt",
                                           "-frame-step", "60",            "-headless-frames", "360",
-                                          "-screen-width", "128",         "-screen-height",   "128"};
+                                          "-screen-width", "480",         "-screen-height",   "320"};
     const int status = playertest::PlayInProcess(arguments, packed.bundle);
     ShellGetKeyboard().Reset();
     EXPECT_EQ(status, 0);
@@ -368,32 +387,32 @@ TEST(Shell_PlayerSampleLevel, TheOverlaysButtonTakesTheTwoTapsAndTheHeroDoesNot)
 
     // Before the taps (frame 70): the button's purple at its centre, the
     // white label right of it, the green image under the mask inside the
-    // mask's square and the level's grey just outside it, within the image's
-    // own rectangle. Image rows from the top.
+    // mask's square and not just outside it, within the image's own
+    // rectangle. Image rows from the top.
     const uint8_t purple[3] = {153, 51, 204};
     // The pressed yellow under the tint of the selected button (245 of 255).
     const uint8_t yellow[3] = {245, 220, 49};
     const uint8_t green[3] = {25, 204, 76};
     const uint8_t white[3] = {255, 255, 255};
     const Picture& before = host.pictures[69];
-    EXPECT_TRUE(before.Near(16, 111, purple, 2));
-    EXPECT_GT(before.Count(30, 100, 95, 127, white, 40), 40) << "the label";
-    EXPECT_TRUE(before.Near(112, 111, green, 2));
-    EXPECT_EQ(before.Count(96, 96, 127, 127, green, 8), 16 * 16) << "only the mask's square";
-    EXPECT_TRUE(before.Near(100, 111, kClear, 2));
+    EXPECT_TRUE(before.Near(32, 288, purple, 2));
+    EXPECT_GT(before.Count(60, 250, 200, 319, white, 40), 160) << "the label";
+    EXPECT_TRUE(before.Near(224, 288, green, 2));
+    EXPECT_EQ(before.Count(190, 240, 270, 319, green, 8), 32 * 32) << "only the mask's square";
+    EXPECT_FALSE(before.Near(200, 288, green, 8));
     EXPECT_EQ(host.clicks[69], 0);
     // The row's layout group gave the button and the label, stored with no
-    // size, their layout elements' sizes: 24 x 24, and 60 wide, more than
+    // size, their layout elements' sizes: 48 x 48, and 120 wide, more than
     // the label's text needs.
-    EXPECT_EQ(host.buttonSize.GetWidth(), 24.0f);
-    EXPECT_EQ(host.buttonSize.GetHeight(), 24.0f);
-    EXPECT_EQ(host.labelWidth, 60.0f);
-    EXPECT_LT(host.labelPreferredWidth, 60.0f);
+    EXPECT_EQ(host.buttonSize.GetWidth(), 48.0f);
+    EXPECT_EQ(host.buttonSize.GetHeight(), 48.0f);
+    EXPECT_EQ(host.labelWidth, 120.0f);
+    EXPECT_LT(host.labelPreferredWidth, 120.0f);
     // A font texture rebuild in the player reached the label, which marked
     // itself; the next frame still shows it.
     EXPECT_FALSE(host.dirtyBeforeRebuild);
     EXPECT_TRUE(host.dirtyAfterRebuild);
-    EXPECT_GT(host.pictures[OverlayHost::kFontRebuildPicture].Count(30, 100, 95, 127, white, 40), 40) << "the label after the rebuild";
+    EXPECT_GT(host.pictures[OverlayHost::kFontRebuildPicture].Count(60, 250, 200, 319, white, 40), 160) << "the label after the rebuild";
 
     // The taps at frames 80 and 92: two clicks through the Button's stored
     // listener, the pressed colour; the
@@ -401,7 +420,7 @@ TEST(Shell_PlayerSampleLevel, TheOverlaysButtonTakesTheTwoTapsAndTheHeroDoesNot)
     // until the held touch from frame 120.
     EXPECT_EQ(host.clicks[109], 2);
     EXPECT_EQ(*std::max_element(host.clicks.begin(), host.clicks.end()), 2) << "no click more";
-    EXPECT_TRUE(host.pictures[109].Near(16, 111, yellow, 2));
+    EXPECT_TRUE(host.pictures[109].Near(32, 288, yellow, 2));
     const float tappedX = kHeroStartX + 1.0f;
     for (size_t frame = 100; frame <= 115; ++frame)
         EXPECT_NEAR(host.heroX[frame], tappedX, 0.05f) << frame;

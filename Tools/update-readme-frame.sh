@@ -1,17 +1,30 @@
 #!/usr/bin/env bash
-# Renders the README's picture of the run command, docs/run-frame.png, again:
-# runs the run command's first picture headless and keeps its last frame,
-# enlarged three times (each pixel a 3 x 3 block, so the picture holds exactly
-# the frame's pixels; needs python3). The end-to-end test
-# Player_EndToEnd.readme-frame checks that the picture still shows what the
-# run shows.
+# Renders the README's pictures of the run command again:
+# - docs/run-frame.png: the first picture's run (QUARN_RUN_FIRST_PICTURE=1)
+#   headless, its last frame enlarged three times (each pixel a 3 x 3 block,
+#   so the picture holds exactly the frame's pixels; needs python3);
+# - docs/level-101.png and docs/level-102.png: frames of the run command's
+#   sample level at 480 x 320, level 101 with the hero on its walk to the
+#   gate (frame 130) and level 102 once the hero has arrived (its last frame).
+# Both runs step a fixed 1/60 s a frame, so they draw the same frames every
+# time. The end-to-end test Player_EndToEnd.readme-frame checks that the
+# pictures still show what the runs show.
 #
 #   bash Tools/update-readme-frame.sh
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 BUILD_DIR="${QUARN_BUILD_DIR:-build}"
-QUARN_HOST=headless QUARN_RUN_FIRST_PICTURE=1 QUARN_FRAMES=10 bash build.sh run -frame-step 60 >/dev/null
-last=$(ls "$BUILD_DIR"/frames/frame*.png | sed 's/.*frame\([0-9]*\)\.png/\1/' | sort -n | tail -1)
+last_frame() { ls "$BUILD_DIR"/frames/frame*.png | sed 's/.*frame\([0-9]*\)\.png/\1/' | sort -n | tail -1; }
 mkdir -p docs
+QUARN_HOST=headless QUARN_RUN_FIRST_PICTURE=1 QUARN_FRAMES=10 bash build.sh run >/dev/null
+last=$(last_frame)
 python3 Tools/enlarge-png.py "$BUILD_DIR/frames/frame$last.png" docs/run-frame.png 3
-echo "docs/run-frame.png: frame $last of the run command, enlarged three times"
+echo "docs/run-frame.png: frame $last of the first picture's run, enlarged three times"
+# The level run starts afresh: a save a former run left would change it.
+home=$(mktemp -d "${TMPDIR:-/tmp}/quarn-readme-home-XXXXXX")
+trap 'rm -rf "$home"' EXIT
+QUARN_HOST=headless QUARN_RUN_HOME="$home" bash build.sh run >/dev/null
+last=$(last_frame)
+cp "$BUILD_DIR/frames/frame130.png" docs/level-101.png
+cp "$BUILD_DIR/frames/frame$last.png" docs/level-102.png
+echo "docs/level-101.png: frame 130 of the run command; docs/level-102.png: its frame $last"

@@ -81,17 +81,18 @@ with open(path, "r+b") as f:
 PY
 }
 # Every PNG of a folder is whole: its last chunk is there and libpng reads
-# every row, and no temporary file is left beside them.
+# every row, and no temporary file is left beside them. The frames are
+# 128 x 128 unless a width and a height follow the folder.
 whole_pngs() {
-  local n=0
+  local n=0 w="${2:-128}" h="${3:-128}"
   for f in "$1"/*.png; do
     [ -e "$f" ] || continue
     n=$((n + 1))
     [ "$(tail -c 8 "$f" | od -An -tx1 | tr -d ' \n')" = "49454e44ae426082" ] || fail "$f lacks its end chunk"
-    # Every pixel of the 128 x 128 frame matches the region probe's colour
-    # at tolerance 255: it holds once libpng decodes every row, whatever the
+    # Every pixel of the frame matches the region probe's colour at
+    # tolerance 255: it holds once libpng decodes every row, whatever the
     # frame shows (a loaded machine reaches later scenes in the same frames).
-    "$BIN/FramePixelCheck" "$f" 128 128 0 "find:0,0,127,127=128,128,128~255@128-128,128-128" >>"$OUT" 2>&1 ||
+    "$BIN/FramePixelCheck" "$f" "$w" "$h" 0 "find:0,0,$((w - 1)),$((h - 1))=128,128,128~255@$w-$w,$h-$h" >>"$OUT" 2>&1 ||
       fail "$f cannot be read whole"
   done
   [ "$n" -gt 0 ] || fail "no frames in $1"
@@ -605,6 +606,20 @@ case "$CASE" in
       find:0,48,63,63=255,255,0~60@40-56,8-16 find:20,0,63,15=160,112,64~60@1-44,1-16 \
       find:0,0,95,15=255,0,0~60@32-32,16-16 0,8=64,64,64 >>"$OUT" 2>&1 ||
       fail "docs/run-frame.png does not show the run command's picture"
+    # Its pictures of the sample level (docs/level-101.png and
+    # docs/level-102.png, frames of the run command at 480 x 320): level
+    # 101's day sky, the hero's rig in the middle, the grass edge of the
+    # ground across the view, the gate's light right of the hero and the
+    # clicked button of the UI overlay; level 102's dusk, its hero, gate 1's
+    # light and the overlay's light blue quad.
+    "$BIN/FramePixelCheck" "$(dirname "$frame")/level-101.png" 480 320 8 240,2=78,129,203 \
+      "find:160,60,320,220=230,115,26~8@24-40,36-54" "find:250,186,479,200=92,172,64~4@150-230,6-12" \
+      "find:241,100,400,200=255,240,180~6@10-24,20-34" 32,288=255,229,51 >>"$OUT" 2>&1 ||
+      fail "docs/level-101.png does not show level 101 with the hero on its walk"
+    "$BIN/FramePixelCheck" "$(dirname "$frame")/level-102.png" 480 320 8 240,2=102,57,114 \
+      "find:150,60,330,230=230,115,26~8@24-40,36-54" "find:280,120,360,200=255,240,180~6@10-24,20-34" \
+      "find:0,250,47,319=51,153,255~6@24-24,24-24" >>"$OUT" 2>&1 ||
+      fail "docs/level-102.png does not show level 102 with its hero"
     ;;
   lit-mesh)
     # The run command's frames show the sample's lit cube in the upper-left
@@ -1000,8 +1015,8 @@ PY
     ;;
   reproducible-frames)
     # The run command's level run ("-sample-level" with the data's
-    # "level-touches.txt" on a 1/60 s frame step, 360 frames, its audio
-    # captured) played three times, each with a fresh home of its own (the
+    # "level-touches.txt" on a 1/60 s frame step, 360 frames at 480 x 320,
+    # its audio captured) played three times, each with a fresh home of its own (the
     # save a run writes would change the next): first alone, then two at
     # once, which load the machine for each other. Every run writes the same
     # frame bytes and the same audio.wav bytes: a load that lands when its
@@ -1014,6 +1029,7 @@ PY
       HOME="$WORK/home-$1" XDG_DATA_HOME="$WORK/home-$1/.local/share" XDG_CONFIG_HOME="$WORK/home-$1/.config" \
         XDG_CACHE_HOME="$WORK/home-$1/.cache" QUARN_BUNDLE="$WORK/bundle" timeout -s KILL 120 "$BIN/Quarn" \
         -sample-level -touch-script "$WORK/bundle/level-touches.txt" -frame-step 60 -headless-frames 360 \
+        -screen-width 480 -screen-height 320 \
         -frame-output "$WORK/frames-$1/frame%d.png" -audio-capture "$WORK/audio-$1.wav" >"$WORK/out-$1.txt" 2>&1
     }
     level_run a; status_a=$?
@@ -1024,7 +1040,7 @@ PY
     cat "$WORK/out-a.txt" "$WORK/out-b.txt" "$WORK/out-c.txt" >"$OUT"
     [ "$status_a$status_b$status_c" = 000 ] || fail "exit statuses $status_a, $status_b and $status_c"
     count "LevelSceneEntry: level 102 built with 4 objects" 3
-    whole_pngs "$WORK/frames-a"
+    whole_pngs "$WORK/frames-a" 480 320
     n=$(ls "$WORK/frames-a" | wc -l)
     [ "$n" -ge 350 ] || fail "only $n frames"
     for run in b c; do
@@ -1362,12 +1378,12 @@ PY
     make_data -pack
     mkdir -p "$WORK/frames"
     play_bounded -sample-level -touch-script "$WORK/bundle/level-touches.txt" -frame-step 60 -headless-frames 480 \
-      -frame-output "$WORK/frames/frame%d.png" -log-problems "$WORK/problems.txt"; status=$?
+      -screen-width 480 -screen-height 320 -frame-output "$WORK/frames/frame%d.png" -log-problems "$WORK/problems.txt"; status=$?
     [ $status -eq 0 ] || fail "exit status $status"
     only_expected_problems
     count "LevelSceneEntry: level 101 built with 26 objects" 1
     count "SampleLevel: the hero stands at (77.5, 0.0), 2.5 left of the enter gate, with the camera on it" 1
-    count "SampleLevel: the screen anchor LevelScreenAnchor(Clone) stands at (0.64, 0.64) under the camera" 1
+    count "SampleLevel: the screen anchor LevelScreenAnchor(Clone) stands at (2.40, 1.60) under the camera" 1
     # The level's save point (node 7, a 2 x 2 trigger) stands on the hero's
     # way, its area 0.5 right of the hero's box: the hero's run takes it in,
     # and the point's own trigger saves there, goes off and brings the
@@ -1381,6 +1397,12 @@ PY
     # the level change fades out).
     count "SampleLevel: the hero stopped at x 78.5 in level 101, the camera at x 78.5" 1
     count "SampleLevel: level 101's camera followed the hero from x 77.5 to x 81.3, at most 0.05 behind it" 1
+    # The level's backdrop: the game's camera follow moved its near hills,
+    # far hills and clouds along with the camera at a quarter, a half and
+    # three quarters of its pace, so they fall behind the ground; the flock
+    # on the hero's way flew off, every bird of it, as the hero came near.
+    count "SampleLevel: level 101's backdrop followed the camera's 3.83: near hills 0.95, far hills 1.89, clouds 2.84" 1
+    count "SampleLevel: level 101's flock flew off as the hero came near: True, 20 of its birds in the air at once" 1
     count "LevelSceneEntry: the game booted; level 102 is next" 1
     count "LevelSceneEntry: level 102 built with 4 objects" 1
     count "SampleLevel: level 102's hero LevelHero(Clone) stands at (1.50, 0.00)" 1
@@ -1452,82 +1474,97 @@ PY
     lacks "Failed to install Player data archive"
     last=$(ls "$WORK/frames" | sed -n 's/^frame\([0-9]*\)\.png$/\1/p' | sort -n | tail -n 1)
     [ -n "$last" ] || fail "no frames"
-    # Before the touch (frame 56, after the first picture's screen fade) the
-    # hero's rig, its page's orange, stands in the middle of the view, the
-    # camera on it, over the grey clear colour.
-    "$BIN/FramePixelCheck" "$WORK/frames/frame56.png" 128 128 2 "find:40,30,88,98=230,115,26~8@4-10,6-12" \
-      4,4=64,64,64 123,123=64,64,64 >>"$OUT" 2>&1 || fail "frame56.png does not show the hero in the middle"
-    # Level 101's UI overlay before the taps (frame 70): the button's purple
-    # at its centre with its sprite's grey border darkening its edge, the
-    # white label "Quarn" right of it (both stored with no size: the row's
-    # horizontal layout group sizes and places them), and the green image under the mask
-    # inside the mask's square only, the level's grey just outside it within
-    # the image's own rectangle. In the picture of the first tap's press
-    # (frame79.png, the timeline's frame 80) the Button's pressed tint (200
-    # of 255) darkens the purple; after the taps (frame 110) the button
-    # shows its pressed yellow under the tint of the selected button (245 of
-    # 255).
-    "$BIN/FramePixelCheck" "$WORK/frames/frame70.png" 128 128 2 16,111=153,51,204 6,123=77,26,102 \
-      "find:29,100,95,127=255,255,255~40@30-50,10-18" 112,111=25,204,76 "find:96,96,127,127=25,204,76~8@16-16,16-16" \
-      100,111=64,64,64 \
+    # The probes look for things by colour in regions of the 480 x 320
+    # frames (the camera shows 50 pixels a unit, the hero in the middle),
+    # so that the art may move a little without rewriting them.
+    # Before the touch (frame 56, after the first picture's screen fade):
+    # the hero's rig (its page's orange body, about 30 x 42 pixels, a fifth
+    # of the screen's height with its head) in the middle of the view, the
+    # camera on it; the day sky at the top, the ground's grass edge across
+    # the view at the hero's feet and its earth below, the pond left of the
+    # hero (the level's water line, its blue below its surface), the warm
+    # light of the door frame over the enter gate 2.5 units (125 pixels)
+    # right of the hero.
+    "$BIN/FramePixelCheck" "$WORK/frames/frame56.png" 480 320 2 "find:160,60,320,220=230,115,26~8@24-40,36-54" \
+      240,2=78,129,203 5,5=79,130,204 "find:250,186,479,200=92,172,64~4@200-230,6-12" 240,300=130,88,53 \
+      "find:0,150,239,260=0,0,255~8@60-200,30-90" "find:300,120,420,200=255,240,180~6@12-24,20-34" \
+      >>"$OUT" 2>&1 || fail "frame56.png does not show the hero in the middle of level 101's day"
+    # Level 101's UI overlay before the taps (frame 70), scaled from the
+    # design size of 480 x 320: the button's purple at its centre (48
+    # pixels square, 8 in from the lower-left corner), the white label
+    # "Quarn" right of it (both stored with no size: the row's horizontal
+    # layout group sizes and places them), and the green image under the
+    # mask inside the mask's 32-pixel square only. In the picture of the
+    # first tap's press (frame79.png, the timeline's frame 80) the Button's
+    # pressed tint (200 of 255) darkens the purple; after the taps (frame
+    # 110) the button shows its pressed yellow under the tint of the
+    # selected button (245 of 255).
+    "$BIN/FramePixelCheck" "$WORK/frames/frame70.png" 480 320 2 32,288=153,51,204 \
+      "find:60,250,479,319=255,255,255~40@70-100,20-36" "find:190,240,479,319=25,204,76~8@32-32,32-32" \
       >>"$OUT" 2>&1 || fail "frame70.png does not show the UI overlay's button, label and masked image"
-    "$BIN/FramePixelCheck" "$WORK/frames/frame79.png" 128 128 2 16,111=120,40,160 \
+    "$BIN/FramePixelCheck" "$WORK/frames/frame79.png" 480 320 2 32,288=120,40,160 \
       >>"$OUT" 2>&1 || fail "frame79.png does not show the button's pressed tint"
-    "$BIN/FramePixelCheck" "$WORK/frames/frame110.png" 128 128 2 16,111=245,220,49 \
+    "$BIN/FramePixelCheck" "$WORK/frames/frame110.png" 480 320 2 32,288=245,220,49 \
       >>"$OUT" 2>&1 || fail "frame110.png does not show the clicked button"
     # The camera moved with the hero: while the held touch walks it from
-    # x 78.5 towards the gate (frames 150 and 180, 30 and 50 pixels on), its
-    # rig stands in the middle of the view and nowhere right of it. By frame
+    # x 78.5 towards the gate (frames 150 and 180), its rig stands in the
+    # middle of the view and nowhere right of it, and the gate's light
+    # comes near it (the hero walks in front of the door frame). By frame
     # 180 the level change's fade to black (the scene loader's overlay
-    # image) has begun: the rig's orange and the grey show at about 65 %.
+    # image) has begun: the rig's orange and the sky show at about 65 %.
     for walking in 150:230,115,26 180:150,75,17; do
       frame=${walking%%:*} colour=${walking#*:}
-      "$BIN/FramePixelCheck" "$WORK/frames/frame$frame.png" 128 128 2 "find:52,30,76,98=$colour~8@4-10,6-12" \
+      "$BIN/FramePixelCheck" "$WORK/frames/frame$frame.png" 480 320 2 "find:200,60,280,220=$colour~8@24-40,36-54" \
         >>"$OUT" 2>&1 || fail "frame$frame.png does not show the walking hero in the middle"
-      right=$("$BIN/FramePixelCheck" "$WORK/frames/frame$frame.png" 128 128 2 "find:77,0,127,127=$colour~8@1-51,1-128" 2>&1)
+      right=$("$BIN/FramePixelCheck" "$WORK/frames/frame$frame.png" 480 320 2 "find:281,0,479,319=$colour~8@1-199,1-320" 2>&1)
       case "$right" in *"has no pixel"*) ;; *) fail "frame$frame.png shows the hero's colour right of the middle: $right" ;; esac
     done
-    "$BIN/FramePixelCheck" "$WORK/frames/frame180.png" 128 128 4 4,4=42,42,42 \
+    "$BIN/FramePixelCheck" "$WORK/frames/frame150.png" 480 320 2 "find:240,120,330,200=255,240,180~6@6-24,10-34" \
+      >>"$OUT" 2>&1 || fail "frame150.png does not show the gate's light near the hero, partly behind it"
+    "$BIN/FramePixelCheck" "$WORK/frames/frame180.png" 480 320 4 240,2=51,84,132 \
       >>"$OUT" 2>&1 || fail "frame180.png does not show the fade to black under way"
     # Between the levels the picture is black (frame 209), then level 102's
-    # red comes up through the fade-in (frame 240 about 20 %).
-    "$BIN/FramePixelCheck" "$WORK/frames/frame209.png" 128 128 2 4,4=0,0,0 64,64=0,0,0 123,123=0,0,0 \
+    # dusk comes up through the fade-in (frame 240 about 20 %).
+    "$BIN/FramePixelCheck" "$WORK/frames/frame209.png" 480 320 2 5,5=0,0,0 240,160=0,0,0 470,310=0,0,0 \
       >>"$OUT" 2>&1 || fail "frame209.png is not black between the levels"
-    "$BIN/FramePixelCheck" "$WORK/frames/frame240.png" 128 128 8 4,4=51,0,0 123,123=51,0,0 \
+    "$BIN/FramePixelCheck" "$WORK/frames/frame240.png" 480 320 4 240,2=20,11,23 5,5=21,11,23 \
       >>"$OUT" 2>&1 || fail "frame240.png does not show level 102 fading in"
-    # The last frame: level 102's red background and the hero's rig in the
-    # middle of the level scene's camera, which looks at the spawn point.
-    "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 128 128 2 64,70=255,0,0 4,4=255,0,0 123,123=255,0,0 \
-      "find:40,30,88,98=230,115,26~8@4-10,6-12" >>"$OUT" 2>&1 || fail "frame$last.png does not show level 102 with the hero"
-    # Over the red, the overlay quad's light blue: 24 pixels square, its
+    # The last frame: level 102's dusk sky at the top, the hero's rig in the
+    # middle of the level scene's camera, which looks at the spawn point,
+    # and gate 1's door frame with its light 1.5 units (80 pixels) right of
+    # it.
+    "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 480 320 2 240,2=102,57,114 5,5=103,57,114 474,5=103,57,114 \
+      "find:150,60,330,230=230,115,26~8@24-40,36-54" "find:280,120,360,200=255,240,180~6@10-24,20-34" \
+      >>"$OUT" 2>&1 || fail "frame$last.png does not show level 102 with the hero"
+    # Over the earth, the overlay quad's light blue: 24 pixels square, its
     # centre 20 pixels from the left and bottom edges; its shadow, offset by
     # (2, -2) in half-transparent black, shows in the two columns past its
-    # right edge and the two rows past its bottom edge.
-    "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 128 128 2 "find:0,80,47,127=51,153,255~6@24-24,24-24" \
-      20,108=51,153,255 33,108=128,0,0 20,121=128,0,0 34,108=255,0,0 20,122=255,0,0 40,108=255,0,0 \
+    # right edge and the two rows past its bottom edge, the earth's colour
+    # half as bright there and whole just past it.
+    "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 480 320 2 "find:0,250,47,319=51,153,255~6@24-24,24-24" \
+      20,300=51,153,255 33,300=49,31,23 20,312=49,31,23 34,300=98,62,45 40,300=98,62,45 \
       >>"$OUT" 2>&1 || fail "frame$last.png does not show the overlay quad and its shadow"
     # The second overlay quad, yellow, 24 pixels square centred 60 pixels
     # from the left edge, under a rect mask half its width: its middle 12
-    # columns show, level 102's red where it is clipped on either side.
-    "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 128 128 2 "find:48,80,75,127=255,217,51~6@12-12,24-24" \
-      60,108=255,217,51 55,108=255,217,51 65,108=255,217,51 51,108=255,0,0 69,108=255,0,0 \
-      >>"$OUT" 2>&1 || fail "frame$last.png does not show the clipped overlay quad"
+    # columns show.
+    "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 480 320 2 "find:40,250,90,319=255,217,51~6@12-12,24-24" \
+      60,300=255,217,51 >>"$OUT" 2>&1 || fail "frame$last.png does not show the clipped overlay quad"
     # The overlay's UI text "Tap" in the built-in font, size 14, cyan,
     # middle-left in its rectangle 8 pixels in from the top-left corner:
     # cyan glyph cores there, and none elsewhere in the top band.
-    "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 128 128 2 "find:0,0,127,26=0,255,255~60@14-30,8-16" \
+    "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 480 320 2 "find:0,0,479,26=0,255,255~60@14-30,8-16" \
       >>"$OUT" 2>&1 || fail "frame$last.png does not show the overlay's text in its top-left corner"
-    # The overlay's slider (x 92 to 124, rows 92 to 100) at value 0.5: its
-    # filled fill image's white up to the middle, level 102's red beyond.
-    "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 128 128 2 94,96=255,255,255 106,96=255,255,255 \
-      110,96=255,0,0 122,96=255,0,0 >>"$OUT" 2>&1 || fail "frame$last.png does not show the overlay's slider at its middle"
-    # The overlay's masked scroll view (x 98 to 122, rows 48 to 72) at its
-    # bottom: its content's green half fills the view, and the blue half
-    # above it lies outside the mask, where level 102's red shows.
-    "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 128 128 2 110,60=25,204,76 100,50=25,204,76 120,70=25,204,76 \
-      110,44=255,0,0 110,30=255,0,0 110,76=255,0,0 \
+    # The overlay's slider (32 x 8, its centre 108 right of and 32 above the
+    # lower-left corner) at value 0.5: its filled fill image's white up to
+    # its middle only.
+    "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 480 320 2 "find:80,270,140,300=255,255,255~8@14-18,8-8" \
+      94,288=255,255,255 106,288=255,255,255 >>"$OUT" 2>&1 || fail "frame$last.png does not show the overlay's slider at its middle"
+    # The overlay's masked scroll view (24 pixels square, its centre 110
+    # right of and 68 above that corner) at its bottom: its content's green
+    # half fills the view, and the blue half above it lies outside the mask.
+    "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 480 320 2 "find:80,200,140,319=25,204,76~8@24-24,24-24" \
       >>"$OUT" 2>&1 || fail "frame$last.png does not show the scroll view's bottom half inside its mask"
-    blue=$("$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 128 128 2 "find:0,0,127,127=26,51,230~12@1-128,1-128" 2>&1)
+    blue=$("$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 480 320 2 "find:0,0,479,319=26,51,230~12@1-480,1-320" 2>&1)
     case "$blue" in *"has no pixel"*) ;; *) fail "frame$last.png shows the scroll view's top half outside its mask: $blue" ;; esac
     # The HUD's button A, 16 pixels square in (128, 0, 255) at columns 92 to
     # 107 and rows 108 to 123; no pixel of button B's magenta anywhere.

@@ -691,6 +691,19 @@ struct SampleLevelWatcher : QuarnEngine::MonoBehaviour
     float cameraStopX;
     float cameraLargestGap;
     Bool anchorReported;
+    // The start level's flock, sent off once the hero comes near it; the
+    // hero whose rig was last made the level run's size.
+    Bool flockFled;
+    Hero* grownHero;
+    // The game's tap marker, once made smaller.
+    Bool markerShrunk;
+    // How far the backdrop's near hills, far hills and clouds have moved
+    // along x, last seen while the start level's camera followed its hero.
+    float nearShift;
+    float farShift;
+    float cloudShift;
+    // The most of the flock's birds seen flying off at once.
+    int32_t birdsFled;
 
     void Awake();
     void Update();

@@ -67,8 +67,11 @@ void ShowSecondLevel()
     MapGate* arrival = gatePrefab != nullptr ? gatePrefab->GetComponent<MapGate>() : nullptr;
     auto* scene = QuarnEngine::Resources::Load<QuarnEngine::GameObject>(
         mr::StringFromUtf8((std::string(kGameLevelPrefabPrefix) + "Level102").c_str()));
+    // The sky behind the level, the first object of its backdrop.
+    QuarnEngine::Transform* backdrop =
+        scene != nullptr ? scene->get_transform()->FindChild(mr::StringFromUtf8("Backdrop")) : nullptr;
     QuarnEngine::Transform* background =
-        scene != nullptr ? scene->get_transform()->FindChild(mr::StringFromUtf8("Background")) : nullptr;
+        backdrop != nullptr ? backdrop->FindChild(mr::StringFromUtf8("Background")) : nullptr;
     char spawn[32] = "none";
     if (arrival != nullptr && arrival->spawnPoint != nullptr)
         std::snprintf(spawn, sizeof(spawn), "%g", arrival->spawnPoint->get_localPosition().x);

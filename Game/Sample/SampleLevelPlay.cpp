@@ -12,6 +12,16 @@
 // hero, which runs there, then holds a touch right of it, which walks it
 // into the gate, the camera going along, whose level change loads the level
 // scene, which builds level 102 with the hero at gate 1's spawn point.
+//
+// On screen (480 x 320, 50 pixels a unit): the level's backdrop (made with
+// the level, around the gate) gets the game's CameraFollow, which moves its
+// near hills, far hills and clouds with the camera at a quarter, half and
+// three quarters of its pace, so they fall behind the ground as it walks; the
+// level's water line, waterfall and flock come from far left of every camera
+// to the left of the hero's start: a pond on the ground fed by a waterfall
+// from the rock pillar there, and the flock on the ground on the hero's way,
+// which flies off as the hero comes near. The hero's rig is drawn twice its
+// stored size, about a fifth of the screen's height, in both levels.
 #include <cmath>
 #include <cstdio>
 
@@ -19,7 +29,9 @@
 #include "Game/Core/GameServices.h"
 #include "Game/Core/LevelState.h"
 #include "Game/Sample/SampleGameAssembly.h"
+#include "Game/Visuals/CameraFitting.h"
 #include "Game/Visuals/CameraRig.h"
+#include "Game/Visuals/SpriteFlock.h"
 #include "Game/World/Gates/CameraBounds.h"
 #include "Game/World/Hero/Hero.h"
 #include "Game/World/Hero/HeroMotor.h"
@@ -27,6 +39,7 @@
 #include "Game/World/WorldNames.h"
 #include "Kits/Gestures/TouchManager.h"
 #include "Kits/ManagedRuntime/InternalCallRegistry.h"
+#include "Kits/ManagedRuntime/ManagedArray.h"
 #include "Kits/ManagedRuntime/ManagedHeap.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "Runtime/Core/Process/CommandLine.h"
@@ -34,6 +47,7 @@
 #include "ScriptingAPI/ManagedGameObject.h"
 #include "ScriptingAPI/ManagedRigidbody2D.h"
 #include "ScriptingAPI/ManagedTransform.h"
+#include "ScriptingAPI/Random.h"
 #include "ScriptingAPI/ManagedCanvas.h"
 #include "UI/EventSystem/EventSystem.h"
 
@@ -62,8 +76,94 @@ const float kSampleLevelHeroGap = 2.5f;
 // The save point's centre right of the hero's start: its 2 x 2 area begins
 // 0.5 right of the hero's box (0.6 wide).
 const float kSampleLevelSavePointAhead = 1.8f;
-// 20 pixels a unit on the 128 x 128 screen.
+// 50 pixels a unit on the 480 x 320 screen.
 const float kSampleLevelHalfHeight = 3.2f;
+
+// The rig's scale in the level run, twice the prefab's 0.3.
+const float kSampleLevelRigScale = 0.6f;
+// The level's water brought on screen, left of the hero's start at x 77.5:
+// the water line's 20 nodes a unit apart shrunk to 2.7 units across and its 5
+// units of depth to 1, its surface just above the ground's top (y -0.5),
+// from x 73.6 to 76.3; the waterfall a third of its size, its lip at the
+// rock pillar's top (x 73, 1.65 high), pouring into the pond; the flock on
+// the air right of the hero's start, above its head.
+struct SampleLevelPlacement
+{
+    const char* name;
+    float x, y, scaleX, scaleY;
+};
+const SampleLevelPlacement kSampleLevelWater[] = {{"PropWaterLine(Clone)", 75.0f, -0.45f, 0.14f, 0.2f},
+                                                  {"PropWaterfall(Clone)", 73.3f, -0.45f, 0.3f, 0.3f},
+                                                  {"PropFlock(Clone)", 79.6f, 1.3f, 1.0f, 1.0f}};
+const char* const kSampleLevelFlockName = "PropFlock(Clone)";
+const int32_t kSampleLevelSeed = 101;
+const char* const kSampleLevelMarkerName = "TapMarker(Clone)";
+const float kSampleLevelMarkerScale = 0.3f;
+// How near (in x) the hero comes before the flock flies off.
+const float kSampleLevelFlockReach = 1.2f;
+// The backdrop's layers in the order the camera follow moves them, nearest
+// first: each eased towards (1 + its index) times the factor of the
+// camera's travel, half of the way a frame at 60 frames a second (speed
+// 30), so at a quarter, a half and three quarters of the camera's pace.
+const char* const kSampleLevelLayers[] = {"NearHills", "FarHills", "Clouds"};
+const float kSampleLevelLayerFactor = -0.5f;
+const float kSampleLevelLayerSpeed = 30.0f;
+
+// The hero's rig at the level run's size; true when it was found.
+bool GrowSampleLevelRig(Hero* hero)
+{
+    if (!LevelObjectAlive(hero))
+        return false;
+    qe::Transform* rig = hero->get_transform()->Find(mr::StringFromUtf8("Rig"));
+    if (rig == nullptr)
+        return false;
+    rig->set_localScale(qe::Vector3(kSampleLevelRigScale, kSampleLevelRigScale, 1.0f));
+    return true;
+}
+
+// The level's water and flock on screen, and its backdrop's layers under the
+// game's camera follow.
+void StageSampleLevel()
+{
+    for (const SampleLevelPlacement& placed : kSampleLevelWater)
+        if (qe::GameObject* object = qe::GameObject::Find(mr::StringFromUtf8(placed.name)))
+        {
+            object->get_transform()->set_position(qe::Vector3(placed.x, placed.y, 0.0f));
+            object->get_transform()->set_localScale(qe::Vector3(placed.scaleX, placed.scaleY, 1.0f));
+        }
+    // The flock's birds scattered again from a seed of the run's own: the
+    // engine's generator starts from the clock, and the flock drew its
+    // places from it when the level was built, before any script seeded it.
+    // So every run shows them at the same places, and their flights later.
+    if (qe::GameObject* object = qe::GameObject::Find(mr::StringFromUtf8(kSampleLevelFlockName)))
+        if (SpriteFlipWander* flock = object->GetComponent<SpriteFlipWander>())
+        {
+            for (int32_t i = 0; flock->flock != nullptr && i < flock->flock->get_Count(); ++i)
+                if (qe::SpriteRenderer* bird = flock->flock->get_Item(i))
+                    qe::Object::DestroyImmediate(bird->get_gameObject(), Bool::From(false));
+            if (flock->flock != nullptr)
+                flock->flock->Clear();
+            qe::Random::SetSeed(kSampleLevelSeed);
+            flock->Start();
+        }
+    qe::GameObject* backdrop = qe::GameObject::Find(mr::StringFromUtf8("Backdrop"));
+    if (backdrop == nullptr)
+        return;
+    const int32_t count = static_cast<int32_t>(sizeof kSampleLevelLayers / sizeof kSampleLevelLayers[0]);
+    auto* layers = static_cast<ManagedArrayOf<qe::Transform*>*>(mr::ArrayNew(mr::ClassOf<qe::Transform>(), count));
+    for (int32_t i = 0; i < count; ++i)
+    {
+        qe::Transform* layer = backdrop->get_transform()->Find(mr::StringFromUtf8(kSampleLevelLayers[i]));
+        if (layer == nullptr)
+            return;
+        layers->Set(i, layer);
+    }
+    CameraFollow* follow = backdrop->AddComponent<CameraFollow>();
+    follow->layers = layers;
+    follow->factor = kSampleLevelLayerFactor;
+    follow->layerStep = 1.0f;
+    follow->speed = kSampleLevelLayerSpeed;
+}
 }  // namespace
 
 bool SampleLevelRun() { return HasCommandLineArgument(kSampleLevelOption); }
@@ -110,6 +210,7 @@ void ShowSampleLevelPlay()
     // main camera its rig, which snaps it to the hero and follows it.
     cameraObject->set_tag(mr::StringFromUtf8("MainCamera"));
     bounds->set_enabled(Bool::From(true));
+    StageSampleLevel();
     anchorObject->get_transform()->SetParent(cameraTransform, Bool::From(false));
     anchor->set_enabled(Bool::From(true));
     if (Gestures::TouchManager::get_Instance() == nullptr)
@@ -149,6 +250,34 @@ void SampleLevelWatcher::Update()
     ReportSampleLevelSavePointReached();
     const GameWorldServices* world = GetGameWorldServices();
     Hero* hero = mr::As<Hero>(world != nullptr && world->getHero != nullptr ? world->getHero() : nullptr);
+    if (hero != grownHero && GrowSampleLevelRig(hero))
+        grownHero = hero;
+    // The game's tap marker, cloned where the first double tap began, drawn
+    // a third of its size: a small mark at the hero's goal.
+    if (!markerShrunk.IsTrue())
+        if (qe::GameObject* marker = qe::GameObject::Find(mr::StringFromUtf8(kSampleLevelMarkerName)))
+        {
+            markerShrunk = Bool::From(true);
+            marker->get_transform()->set_localScale(qe::Vector3(kSampleLevelMarkerScale, kSampleLevelMarkerScale, 1.0f));
+        }
+    if (LevelObjectAlive(hero) && hero == startHero)
+        if (qe::GameObject* flockObject = qe::GameObject::Find(mr::StringFromUtf8(kSampleLevelFlockName)))
+            if (SpriteFlipWander* flock = flockObject->GetComponent<SpriteFlipWander>())
+            {
+                if (!flockFled.IsTrue() &&
+                    std::fabs(flockObject->get_transform()->get_position().x - hero->get_transform()->get_position().x) <
+                        kSampleLevelFlockReach)
+                {
+                    flockFled = Bool::From(true);
+                    flock->StartFlee();
+                }
+                // A bird in flight is drawn flipped until it comes back.
+                int32_t flying = 0;
+                for (int32_t i = 0; flock->flock != nullptr && i < flock->flock->get_Count(); ++i)
+                    if (qe::SpriteRenderer* bird = flock->flock->get_Item(i))
+                        flying += bird->get_flipX().IsTrue() ? 1 : 0;
+                birdsFled = flying > birdsFled ? flying : birdsFled;
+            }
     if (!anchorReported.IsTrue())
     {
         qe::GameObject* anchorObject = qe::GameObject::Find(mr::StringFromUtf8(kSampleLevelAnchorName));
@@ -175,6 +304,13 @@ void SampleLevelWatcher::Update()
                 cameraLargestGap = gap;
             cameraFollowing = Bool::From(true);
             cameraLastX = cameraX;
+            if (qe::GameObject* backdrop = qe::GameObject::Find(mr::StringFromUtf8("Backdrop")))
+            {
+                float* shifts[] = {&nearShift, &farShift, &cloudShift};
+                for (int i = 0; i < 3; ++i)
+                    if (qe::Transform* layer = backdrop->get_transform()->Find(mr::StringFromUtf8(kSampleLevelLayers[i])))
+                        *shifts[i] = layer->get_position().x;
+            }
         }
     }
     if (LevelObjectAlive(hero) && hero == startHero && LevelObjectAlive(hero->GetMotor()))
@@ -205,6 +341,10 @@ void SampleLevelWatcher::Update()
     arrivedY = at.y;
     std::printf("SampleLevel: level %d's camera followed the hero from x %.1f to x %.1f, at most %.2f behind it\n",
                 static_cast<int>(startLevel), cameraStartX, cameraLastX, cameraLargestGap);
+    std::printf("SampleLevel: level %d's flock flew off as the hero came near: %s, %d of its birds in the air at once\n",
+                static_cast<int>(startLevel), flockFled.IsTrue() ? "True" : "False", static_cast<int>(birdsFled));
+    std::printf("SampleLevel: level %d's backdrop followed the camera's %.2f: near hills %.2f, far hills %.2f, clouds %.2f\n",
+                static_cast<int>(startLevel), cameraLastX - cameraStartX, nearShift, farShift, cloudShift);
     std::printf("SampleLevel: level %d's hero %s stands at (%.2f, %.2f)\n", static_cast<int>(arrivedLevel),
                 mr::StringToUtf8(hero->get_gameObject()->get_name()).c_str(), at.x, at.y);
     std::printf("SampleLevel: the hub carried GateEntered %d time(s) before level %d\n", static_cast<int>(gatesEntered),
@@ -231,6 +371,7 @@ QUARN_DEFINE_MANAGED_TYPE(SampleLevelWatcher)
     builder.Field("arrivedLevel", &W::arrivedLevel).Field("arrivedX", &W::arrivedX).Field("arrivedY", &W::arrivedY);
     builder.Field("cameraFollowing", &W::cameraFollowing).Field("cameraStartX", &W::cameraStartX).Field("cameraLastX", &W::cameraLastX);
     builder.Field("cameraStopX", &W::cameraStopX).Field("cameraLargestGap", &W::cameraLargestGap).Field("anchorReported", &W::anchorReported);
+    builder.Field("flockFled", &W::flockFled).Field("grownHero", &W::grownHero).Field("markerShrunk", &W::markerShrunk);
     builder.Method("Awake", &W::Awake).Method("Update", &W::Update).Method("OnDestroy", &W::OnDestroy);
     builder.Implements<EventListener>(&kSampleLevelWatcherAsListener);
 }

@@ -155,6 +155,7 @@
 #include "Tools/SampleData/SampleLitScene.h"
 #include "Tools/SampleData/SampleShaders.h"
 #include "Tools/SampleData/SampleShards.h"
+#include "Tools/SampleData/SampleScenery.h"
 #include "Tools/SampleData/SampleSparks.h"
 #include "Tools/SampleData/SampleWater.h"
 #include "Tools/SampleData/SampleWind.h"
@@ -389,6 +390,9 @@ Material* s_SparksMaterial = nullptr;
 TextAsset* s_HeroSkeletonText = nullptr;
 TextAsset* s_HeroAtlasText = nullptr;
 Texture2D* s_HeroPage = nullptr;
+// The levels' scenery (SampleScenery.h), made with the managers' assets:
+// the level prefabs' backdrops and props draw it, the flock its bird.
+SampleScenery s_Scenery;
 bool s_FormerNames = false;
 
 // The ready event's stored listeners, all on the script itself: the event's
@@ -518,9 +522,127 @@ GameObject* MakePrefabObject(const char* name, const char* componentClass)
     return go;
 }
 
+// One object of a level's scenery under the parent: a group when picture
+// is null, else a sprite renderer of the picture with the sprite material,
+// the sorting order and the tint; its objects and components join the
+// managers' assets.
+GameObject* AddSceneryObject(GlobalManagersBuilder& builder, const FirstPictureAssets& assets, Transform& parent,
+                             const char* name, const SceneryPicture* picture, Vector3f at, Vector2f scale = Vector2f(1.0f, 1.0f),
+                             int order = 0, ColorRGBAf tint = ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f))
+{
+    GameObject* object = MakePrefabObject(name, picture != nullptr ? "SpriteRenderer" : nullptr);
+    if (object == nullptr)
+        return nullptr;
+    Transform* transform = object->QueryComponent<Transform>();
+    transform->SetParent(&parent, Transform::kLocalPositionStays);
+    transform->SetLocalPosition(at);
+    transform->SetLocalScale(Vector3f(scale.x, scale.y, 1.0f));
+    builder.AddAsset(*object, false);
+    builder.AddAsset(*transform, false);
+    if (picture != nullptr)
+    {
+        SpriteRenderer* renderer = object->QueryComponent<SpriteRenderer>();
+        renderer->SetSharedMaterial(assets.spriteMaterial->GetInstanceID());
+        renderer->SetSprite(picture->sprite->GetInstanceID());
+        renderer->SetSortingOrder(order);
+        renderer->SetColor(tint);
+        builder.AddAsset(*renderer, false);
+    }
+    return object;
+}
+
+// A level's backdrop and ground under its scene prefab's root, around x
+// centre (world units: the builder puts the level's root at the origin),
+// its tint over the hills, the ground and the trees (white for level 101's
+// day, darker and violet for level 102's dusk):
+// - "Backdrop": the sky ("Background", 44 x 7.7 units of the sky
+//   picture, behind everything), and the three layers the level run moves
+//   against its camera, "Clouds" (the sun or moon and five clouds, up high),
+//   "FarHills" and "NearHills" (tiles of 8 units side by side, their feet
+//   just under the ground's top);
+// - "Scenery": the ground, five tiles of 8 units of the grass edge (its top
+//   at y -0.5, the hero's feet) over five of earth down to y -3.5, a few
+//   trees and bushes, and the door frame with its light over the gate at
+//   gateX. Each layer a sorting order of its own, all behind order 0, where
+//   the hero's rig and the water draw.
+// The sky is the daySky or duskSky picture; moon picks a pale tint for the
+// sun's disc.
+bool AddSceneryBackdrop(GlobalManagersBuilder& builder, const FirstPictureAssets& assets, Transform& root, float centre,
+                        float gateX, bool dusk)
+{
+    const SampleScenery& art = s_Scenery;
+    const ColorRGBAf white(1.0f, 1.0f, 1.0f, 1.0f);
+    const ColorRGBAf farTint = dusk ? ColorRGBAf(0.55f, 0.45f, 0.75f, 1.0f) : white;
+    const ColorRGBAf nearTint = dusk ? ColorRGBAf(0.45f, 0.4f, 0.55f, 1.0f) : white;
+    const ColorRGBAf groundTint = dusk ? ColorRGBAf(0.75f, 0.7f, 0.85f, 1.0f) : white;
+    const float feet = -0.55f;
+    GameObject* backdrop = AddSceneryObject(builder, assets, root, "Backdrop", nullptr, Vector3f(0.0f, 0.0f, 0.0f));
+    GameObject* scenery = AddSceneryObject(builder, assets, root, "Scenery", nullptr, Vector3f(0.0f, 0.0f, 0.0f));
+    if (backdrop == nullptr || scenery == nullptr)
+        return false;
+    Transform& back = *backdrop->QueryComponent<Transform>();
+    Transform& front = *scenery->QueryComponent<Transform>();
+    bool made = AddSceneryObject(builder, assets, back, "Background", dusk ? &art.duskSky : &art.sky,
+                                 Vector3f(centre, 0.6f, 0.0f), Vector2f(110.0f, 1.2f), -50) != nullptr;
+    GameObject* clouds = AddSceneryObject(builder, assets, back, "Clouds", nullptr, Vector3f(0.0f, 0.0f, 0.0f));
+    GameObject* farHills = AddSceneryObject(builder, assets, back, "FarHills", nullptr, Vector3f(0.0f, 0.0f, 0.0f));
+    GameObject* nearHills = AddSceneryObject(builder, assets, back, "NearHills", nullptr, Vector3f(0.0f, 0.0f, 0.0f));
+    if (!made || clouds == nullptr || farHills == nullptr || nearHills == nullptr)
+        return false;
+    Transform& cloudLayer = *clouds->QueryComponent<Transform>();
+    made = AddSceneryObject(builder, assets, cloudLayer, dusk ? "Moon" : "Sun", &art.sun, Vector3f(centre + 4.5f, 2.2f, 0.0f),
+                            dusk ? Vector2f(0.7f, 0.7f) : Vector2f(1.0f, 1.0f), -48,
+                            dusk ? ColorRGBAf(0.9f, 0.92f, 1.0f, 1.0f) : white) != nullptr;
+    const struct
+    {
+        float x, y, size;
+    } puffs[] = {{-6.5f, 2.5f, 1.0f}, {-1.2f, 1.9f, 0.8f}, {6.5f, 2.7f, 1.2f}, {11.0f, 2.1f, 0.9f}, {-11.5f, 2.2f, 1.0f}};
+    for (const auto& puff : puffs)
+        made = made && AddSceneryObject(builder, assets, cloudLayer, "Cloud", &art.cloud, Vector3f(centre + puff.x, puff.y, 0.0f),
+                                        Vector2f(puff.size, puff.size), -47,
+                                        dusk ? ColorRGBAf(0.95f, 0.75f, 0.8f, 1.0f) : white) != nullptr;
+    for (int i = 0; i < 7 && made; ++i)
+    {
+        made = AddSceneryObject(builder, assets, *farHills->QueryComponent<Transform>(), "Hills", &art.hillsFar,
+                                Vector3f(centre - 22.0f + 8.0f * static_cast<float>(i), feet, 0.0f), Vector2f(1.0f, 1.0f), -45,
+                                farTint) != nullptr &&
+               AddSceneryObject(builder, assets, *nearHills->QueryComponent<Transform>(), "Hills", &art.hillsNear,
+                                Vector3f(centre - 18.0f + 8.0f * static_cast<float>(i), feet, 0.0f), Vector2f(1.0f, 1.0f), -42,
+                                nearTint) != nullptr;
+    }
+    for (int i = 0; i < 5 && made; ++i)
+    {
+        const float x = centre - 16.0f + 8.0f * static_cast<float>(i);
+        made = AddSceneryObject(builder, assets, front, "Ground", &art.ground, Vector3f(x, -1.5f, 0.0f), Vector2f(1.0f, 1.0f), -20,
+                                groundTint) != nullptr &&
+               AddSceneryObject(builder, assets, front, "Earth", &art.earth, Vector3f(x, -3.5f, 0.0f), Vector2f(1.0f, 1.0f), -20,
+                                groundTint) != nullptr;
+    }
+    const struct
+    {
+        const SceneryPicture* picture;
+        const char* name;
+        float x, size;
+        int order;
+    } props[] = {{&art.tree, "Tree", 5.8f, 1.0f, -19}, {&art.tree, "Tree", 9.8f, 1.1f, -19}, {&art.bush, "Bush", 2.6f, 1.0f, -17},
+                 {&art.bush, "Bush", -1.6f, 0.8f, -17}, {&art.tree, "Tree", -12.5f, 0.9f, -19}, {&art.tree, "Tree", -9.2f, 0.8f, -19}};
+    for (const auto& prop : props)
+        made = made && AddSceneryObject(builder, assets, front, prop.name, prop.picture, Vector3f(centre + prop.x, feet, 0.0f),
+                                        Vector2f(prop.size, prop.size), prop.order, groundTint) != nullptr;
+    // By day a rock pillar at the left, the waterfall's lip in the level run.
+    if (!dusk)
+        made = made && AddSceneryObject(builder, assets, front, "Rock", &art.rock, Vector3f(centre + kSceneryRockOffset, feet, 0.0f),
+                                        Vector2f(1.0f, 1.1f), -18) != nullptr;
+    return made &&
+           AddSceneryObject(builder, assets, front, "GateFrame", &art.gate, Vector3f(gateX, feet, 0.0f), Vector2f(1.0f, 1.0f), -10) !=
+               nullptr &&
+           AddSceneryObject(builder, assets, front, "GateLight", &art.sun, Vector3f(gateX, 1.75f, 0.0f), Vector2f(0.35f, 0.35f), -9,
+                            ColorRGBAf(1.0f, 0.85f, 0.5f, 1.0f)) != nullptr;
+}
+
 // The sample level's prefabs among the resources, read by the game's level
-// builder: the level's scene prefab ("Levels/Level101", an empty root) and
-// the two item prefabs: a root whose child "Face", scaled 0.5, shows the
+// builder: the levels' scene prefabs ("Levels/Level101" and "Levels/Level102",
+// roots holding their scenery, AddSceneryBackdrop) and the two item prefabs: a root whose child "Face", scaled 0.5, shows the
 // first picture's "Quadrants" sprite (half a unit wide, its quadrants a
 // quarter unit), the mover's root also carrying SampleItemMover.
 bool AddSampleLevelPrefabs(GlobalManagersBuilder& builder, ResourceManager& resources, const FirstPictureAssets& assets)
@@ -531,26 +653,21 @@ bool AddSampleLevelPrefabs(GlobalManagersBuilder& builder, ResourceManager& reso
     builder.AddAsset(*levelRoot, false);
     builder.AddAsset(*levelRoot->QueryComponent<Transform>(), false);
     resources.AddResource(SampleLevelPrefabKey(levelRoot->GetName()).c_str(), PPtr<Object>(levelRoot));
-    // The second level's scene prefab ("Levels/Level102"): its background,
-    // the red sprite, large and behind the level.
+    // Level 101's day around its enter gate, where the level run walks
+    // (far right of the first picture's cameras).
+    if (!AddSceneryBackdrop(builder, assets, *levelRoot->QueryComponent<Transform>(), kSampleEnterGateX, kSampleEnterGateX, false))
+        return false;
+    // The second level's scene prefab ("Levels/Level102"): its dusk around
+    // gate 1, where its hero arrives and the level scene's camera looks.
     GameObject* secondRoot =
         MakePrefabObject((std::string(kGameLevelNamePrefix) + std::to_string(kSampleSecondLevelId)).c_str(), nullptr);
-    GameObject* background = MakePrefabObject("Background", "SpriteRenderer");
-    if (secondRoot == nullptr || background == nullptr || assets.redSprite == nullptr)
+    if (secondRoot == nullptr)
         return false;
-    Transform* backgroundTransform = background->QueryComponent<Transform>();
-    backgroundTransform->SetParent(secondRoot->QueryComponent<Transform>(), Transform::kLocalPositionStays);
-    backgroundTransform->SetLocalPosition(Vector3f(0.0f, 0.0f, kSampleBackgroundZ));
-    backgroundTransform->SetLocalScale(Vector3f(kSampleBackgroundScale, kSampleBackgroundScale, 1.0f));
-    SpriteRenderer* backgroundRenderer = background->QueryComponent<SpriteRenderer>();
-    backgroundRenderer->SetSharedMaterial(assets.spriteMaterial->GetInstanceID());
-    backgroundRenderer->SetSprite(assets.redSprite->GetInstanceID());
-    backgroundRenderer->SetSortingOrder(-10);
     builder.AddAsset(*secondRoot, false);
     builder.AddAsset(*secondRoot->QueryComponent<Transform>(), false);
-    builder.AddAsset(*background, false);
-    builder.AddAsset(*backgroundTransform, false);
-    builder.AddAsset(*backgroundRenderer, false);
+    if (!AddSceneryBackdrop(builder, assets, *secondRoot->QueryComponent<Transform>(), kSampleArrivalGateX + kSampleSpawnOffsetX,
+                            kSampleArrivalGateX, true))
+        return false;
     resources.AddResource(SampleLevelPrefabKey(secondRoot->GetName()).c_str(), PPtr<Object>(secondRoot));
 
     MonoScript* moverScript = static_cast<MonoScript*>(Make(CLASS_MonoScript));
@@ -835,7 +952,7 @@ bool WriteSampleWaterFile(const std::string& folder, GlobalManagersBuilder& buil
     birdTransform->SetLocalScale(Vector3f(0.5f, 0.5f, 1.0f));
     SpriteRenderer* birdRenderer = bird->QueryComponent<SpriteRenderer>();
     birdRenderer->SetSharedMaterial(assets.spriteMaterial->GetInstanceID());
-    birdRenderer->SetSprite(assets.sprite->GetInstanceID());
+    birdRenderer->SetSprite(s_Scenery.bird.sprite->GetInstanceID());
     MonoBehaviour* flockBehaviour = bind(*flock, *flockScript);
     if (flockBehaviour == nullptr)
         return false;
@@ -1999,6 +2116,12 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
     s_SparksMaterial = s_SparkTexture != nullptr ? MakeSampleSparksMaterial(*assets.spriteShader, *s_SparkTexture) : nullptr;
     if (s_SparksMaterial == nullptr)
         return false;
+    std::string sceneryError;
+    if (!CreateSampleScenery(s_Scenery, sceneryError))
+    {
+        std::fprintf(stderr, "SampleData: the levels' scenery cannot be made: %s\n", sceneryError.c_str());
+        return false;
+    }
     GlobalManagersBuilder builder;
     ResourceManager* levelResources = nullptr;
     builder.GetManagersFile().SetWriteTypeTrees(false);
@@ -2208,6 +2331,10 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
                                      assets.redSprite,     assets.hopController};
     for (Object* asset : pictureAssets)
         outAssets.push_back(ManagersAsset{asset->GetInstanceID(), builder.AddAsset(*asset)});
+    // The levels' scenery.
+    for (SceneryPicture* picture : s_Scenery.All())
+        for (Object* asset : {static_cast<Object*>(picture->texture), static_cast<Object*>(picture->sprite)})
+            outAssets.push_back(ManagersAsset{asset->GetInstanceID(), builder.AddAsset(*asset)});
     // The sparks' soft dot and its material.
     for (Object* asset : {static_cast<Object*>(s_SparkTexture), static_cast<Object*>(s_SparksMaterial)})
         outAssets.push_back(ManagersAsset{asset->GetInstanceID(), builder.AddAsset(*asset)});
@@ -2575,12 +2702,12 @@ bool WriteLevel0(const std::string& folder, const FirstPictureScene& picture, co
 
 // The "-sample-level" run's touch timeline beside "Data" ("level-touches.txt",
 // a step a line: frame, finger, phase, x, y in pixels from the top left of
-// the 128 x 128 screen, 20 pixels a unit in that run, played with a frame
+// the 480 x 320 screen, 50 pixels a unit in that run, played with a frame
 // step of 1/60 s): from frame 60, once the first picture's screen fade
 // (which takes the touches while it runs, up to about frame 50) is over, a
 // double tap one unit right of the hero the camera looks at, which runs it
 // there, two taps 0.2 s apart at frames 80 and 92 on the UI overlay's
-// button in the lower-left corner (16, 112), which click it and which the
+// button in the lower-left corner (32, 288), which click it and which the
 // game world does not take, then a touch held near the top right from frame
 // 120 to 260, which
 // walks it into the enter gate; at frames 300 and 301 a tap on level 102's
@@ -2593,23 +2720,23 @@ bool WriteSampleLevelTouches(const std::string& bundle)
     if (file == nullptr)
         return false;
     const bool written = std::fputs("# a double tap one unit right of the hero runs it there\n"
-                                    "60 1 began 84 64\n"
-                                    "61 1 ended 84 64\n"
-                                    "64 1 began 84 64\n"
-                                    "65 1 ended 84 64\n"
+                                    "60 1 began 290 160\n"
+                                    "61 1 ended 290 160\n"
+                                    "64 1 began 290 160\n"
+                                    "65 1 ended 290 160\n"
                                     "# two taps 0.2 s apart on the level run's UI button, which the game world\n"
                                     "# does not take\n"
-                                    "80 1 began 16 112\n"
-                                    "81 1 ended 16 112\n"
-                                    "92 1 began 16 112\n"
-                                    "93 1 ended 16 112\n"
+                                    "80 1 began 32 288\n"
+                                    "81 1 ended 32 288\n"
+                                    "92 1 began 32 288\n"
+                                    "93 1 ended 32 288\n"
                                     "# a touch held right of the hero walks it into the enter gate\n"
-                                    "120 1 began 120 12\n"
-                                    "200 1 moved 121 12\n"
-                                    "260 1 ended 121 12\n"
+                                    "120 1 began 450 40\n"
+                                    "200 1 moved 451 40\n"
+                                    "260 1 ended 451 40\n"
                                     "# a tap on level 102's overlay panel\n"
-                                    "300 1 began 20 108\n"
-                                    "301 1 ended 20 108\n",
+                                    "300 1 began 20 300\n"
+                                    "301 1 ended 20 300\n",
                                     file) >= 0;
     return std::fclose(file) == 0 && written;
 }
@@ -2997,8 +3124,16 @@ bool AddSampleOverlay(SceneBuilder& scene)
     int16_t raycasterType = -1;
     MonoBehaviour* raycaster = AddScriptComponent(scene, *overlay, "GraphicRaycaster", "QuarnEngine.UI",
                                                   QuarnEngine::UI::kUIAssemblyFileName, raycasterType);
-    if (raycaster == nullptr)
+    // Scaled with the screen from the design size: a window of twice its
+    // size draws the overlay twice as large.
+    int16_t scalerType = -1;
+    MonoBehaviour* scaler = AddScriptComponent(scene, *overlay, "CanvasScaler", "QuarnEngine.UI",
+                                               QuarnEngine::UI::kUIAssemblyFileName, scalerType);
+    if (raycaster == nullptr || scaler == nullptr)
         return false;
+    auto* scalerInstance = static_cast<QuarnEngine::UI::CanvasScaler*>(scaler->GetInstance());
+    scalerInstance->scaleMode = 1;
+    scalerInstance->referenceResolution = QuarnEngine::Vector2(kSampleDesignWidth, kSampleDesignHeight);
     UI::Canvas* canvas = overlay->QueryComponent<UI::Canvas>();
     RectTransform* panelRect = panel->QueryComponent<RectTransform>();
     if (canvas == nullptr || panel->QueryComponent<UI::CanvasRenderer>() == nullptr || panelRect == nullptr)
@@ -3033,7 +3168,7 @@ bool AddSampleOverlay(SceneBuilder& scene)
         !MakeSampleField(scene, *overlay, label.font, field) || !MakeSampleOverlayControls(scene, *overlay, controls))
         return false;
     graphicInstance->field = static_cast<QuarnEngine::UI::InputField*>(field.field->GetInstance());
-    AddObjectWithScripts(scene, *overlay, {{raycaster, raycasterType}});
+    AddObjectWithScripts(scene, *overlay, {{raycaster, raycasterType}, {scaler, scalerType}});
     AddObjectWithScripts(scene, *panel, {{graphic, graphicType}, {shadow, shadowType}});
     AddSampleClippedPanel(scene, clipped);
     AddObjectWithScripts(scene, *label.object, {{label.text, label.textType}});
@@ -3045,26 +3180,26 @@ bool AddSampleOverlay(SceneBuilder& scene)
 
 // The level run's UI overlay in "level0": the screen overlay canvas
 // "SampleHud" (sorting order 5, under the scene loader's fade at 10) with a
-// canvas scaler scaling with the screen from 128 x 128 and a graphic
+// canvas scaler scaling with the screen from the design size, 480 x 320, and a graphic
 // raycaster, and beside it "SampleHudEvents" with an event system and a
 // standalone input module. The canvas and the event system are stored
 // disabled, as the level's colliders are, so that the first picture stays
 // as it is: the level run switches them on. In the canvas's lower-left
 // corner, away from the timeline's other touches:
-// - "SampleButtonRow" (86 x 24, 4 pixels in from the corner) with the
-//   button "SampleButton" (24 x 24, its centre at (16, 16)): a sliced Image
+// - "SampleButtonRow" (172 x 48, 8 pixels in from the corner) with the
+//   button "SampleButton" (48 x 48, its centre at (32, 32)): a sliced Image
 //   of the bordered sprite "SampleButtonSprite" (8 x 8, a 2-texel grey
 //   border round white) in purple (0.6, 0.2, 0.8) with the sample's
 //   SampleUiButton, pressed colour yellow (1, 0.9, 0.2), and the UI layer's
 //   Button tinting the image (the default colours, without a fade, so the
 //   pressed grey shows in the one frame of a tap's press) whose stored click
 //   listener calls the SampleUiButton's Click; and right of it the
-//   label "SampleButtonLabel", a Text "Quarn" in "Arial.ttf", size 16,
-//   white, middle-left in 60 x 24;
-// - "SampleMask" (16 x 16, its centre at (112, 16)): a Mask whose white Image
+//   label "SampleButtonLabel", a Text "Quarn" in "Arial.ttf", size 32,
+//   white, middle-left in 120 x 48;
+// - "SampleMask" (32 x 32, its centre at (224, 32)): a Mask whose white Image
 //   is hidden, over "SampleMaskedImage", a green (0.1, 0.8, 0.3) Image twice
 //   its size on the same centre: only the mask's square shows it.
-// The row is a horizontal layout group (spacing 2, no force expand) and its
+// The row is a horizontal layout group (spacing 4, no force expand) and its
 // two children carry layout elements with their preferred sizes; they are
 // stored with no size at all, so only the group's layout shows them.
 const QuarnEngine::Color kSampleButtonColour(0.6f, 0.2f, 0.8f, 1.0f);
@@ -3153,7 +3288,7 @@ bool AddSampleHud(SceneBuilder& scene)
     canvas->SetEnabled(false);
     system->SetEnabled(false);
     scaler->scaleMode = 1;
-    scaler->referenceResolution = QuarnEngine::Vector2(128.0f, 128.0f);
+    scaler->referenceResolution = QuarnEngine::Vector2(kSampleDesignWidth, kSampleDesignHeight);
     buttonImage->sprite = managedSprite;
     buttonImage->imageType = 1;
     buttonImage->baseColour = kSampleButtonColour;
@@ -3171,25 +3306,25 @@ bool AddSampleHud(SceneBuilder& scene)
     const int32_t builtinFile = scene.GetSceneFile().AddExternalReference(std::string("library/") + kDefaultResourcesFileName);
     scene.GetSceneFile().MapReference(font->GetInstanceID(), builtinFile, kBuiltinFontPathID);
     text->fontData->font = managedFont;
-    text->fontData->fontSize = 16;
+    text->fontData->fontSize = 32;
     text->fontData->alignment = 3;
     text->baseColour = QuarnEngine::Color(1.0f, 1.0f, 1.0f, 1.0f);
     text->text = mr::StringFromUtf8("Quarn");
     maskScript->showMaskGraphic = ::Bool::From(false);
-    rowGroup->spacing = 2.0f;
+    rowGroup->spacing = 4.0f;
     rowGroup->childForceExpandWidth = ::Bool::From(false);
     rowGroup->childForceExpandHeight = ::Bool::From(false);
-    buttonSize->preferredWidth = 24.0f;
-    buttonSize->preferredHeight = 24.0f;
-    labelSize->preferredWidth = 60.0f;
-    labelSize->preferredHeight = 24.0f;
+    buttonSize->preferredWidth = 48.0f;
+    buttonSize->preferredHeight = 48.0f;
+    labelSize->preferredWidth = 120.0f;
+    labelSize->preferredHeight = 48.0f;
     maskedImage->baseColour = kSampleMaskedColour;
 
-    PlaceHudRect(*row.object, *hud.object, Vector2f(0.0f, 0.0f), Vector2f(86.0f, 24.0f), Vector2f(4.0f, 4.0f));
+    PlaceHudRect(*row.object, *hud.object, Vector2f(0.0f, 0.0f), Vector2f(172.0f, 48.0f), Vector2f(8.0f, 8.0f));
     PlaceHudRect(*button.object, *row.object, Vector2f(0.0f, 0.0f), Vector2f(0.0f, 0.0f), Vector2f(0.0f, 0.0f));
     PlaceHudRect(*label.object, *row.object, Vector2f(0.0f, 0.0f), Vector2f(0.0f, 0.0f), Vector2f(0.0f, 0.0f));
-    PlaceHudRect(*mask.object, *hud.object, Vector2f(0.5f, 0.5f), Vector2f(16.0f, 16.0f), Vector2f(112.0f, 16.0f));
-    PlaceHudRect(*masked.object, *mask.object, Vector2f(0.5f, 0.5f), Vector2f(32.0f, 32.0f), Vector2f(8.0f, 8.0f));
+    PlaceHudRect(*mask.object, *hud.object, Vector2f(0.5f, 0.5f), Vector2f(32.0f, 32.0f), Vector2f(224.0f, 32.0f));
+    PlaceHudRect(*masked.object, *mask.object, Vector2f(0.5f, 0.5f), Vector2f(64.0f, 64.0f), Vector2f(16.0f, 16.0f));
 
     scene.AddSharedAsset(*texture);
     scene.AddSharedAsset(*sprite);

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -60,6 +61,7 @@
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Meshes/SpriteRenderer/Sprite.h"
 #include "Runtime/Meshes/SpriteRenderer/SpriteRenderer.h"
+#include "Tools/SampleData/SampleScenery.h"
 #include "Runtime/Particles/ClampVelocityModule.h"
 #include "Runtime/Particles/ColorModules.h"
 #include "Runtime/Particles/ForceModules.h"
@@ -560,8 +562,89 @@ TEST_F(SampleData_WrittenData, LevelOneIsTheLevelSceneWithItsCameraAndTheLevelRu
     std::ifstream touches(m_Folder + "/bundle/level-touches.txt");
     ASSERT_TRUE(touches.good());
     const std::string text((std::istreambuf_iterator<char>(touches)), std::istreambuf_iterator<char>());
-    EXPECT_NE(std::string::npos, text.find("\n60 1 began 84 64\n61 1 ended 84 64\n64 1 began 84 64\n")) << text;
-    EXPECT_NE(std::string::npos, text.find("\n120 1 began 120 12\n")) << text;
+    EXPECT_NE(std::string::npos, text.find("\n60 1 began 290 160\n61 1 ended 290 160\n64 1 began 290 160\n")) << text;
+    EXPECT_NE(std::string::npos, text.find("\n120 1 began 450 40\n")) << text;
+}
+
+// Each level's scene prefab holds its painted backdrop and ground: the sky,
+// the layers the level run moves against its camera, the ground's two rows
+// of tiles under the hero's feet and the door frame over the level's gate;
+// every sprite there is one of the scenery's pictures. The sky's texels run
+// from its horizon colour up to its top colour.
+TEST_F(SampleData_WrittenData, TheLevelPrefabsHoldTheirPaintedBackdropsAndGateFrames)
+{
+    struct Level
+    {
+        const char* name;
+        float gateX;
+        const char* sky;
+    };
+    const Level levels[] = {{"Level101", 80.0f, "SceneSky"}, {"Level102", 3.0f, "SceneDuskSky"}};
+    const std::vector<GameObject*> objects = LoadAllOf<GameObject>("globalgamemanagers.assets");
+    for (const Level& level : levels)
+    {
+        SCOPED_TRACE(level.name);
+        const GameObject* root = nullptr;
+        for (const GameObject* object : objects)
+            if (std::string(object->GetName()) == level.name && object->QueryComponent<Transform>()->GetParent() == nullptr)
+                root = object;
+        ASSERT_NE(nullptr, root);
+        std::map<std::string, std::vector<const Transform*>> byPath;
+        std::vector<const Transform*> open = {root->QueryComponent<Transform>()};
+        std::map<const Transform*, std::string> paths = {{open[0], ""}};
+        while (!open.empty())
+        {
+            const Transform* at = open.back();
+            open.pop_back();
+            for (size_t i = 0; i < at->GetChildrenCount(); ++i)
+            {
+                const Transform& child = at->GetChild(i);
+                const std::string path = paths[at] + (paths[at].empty() ? "" : "/") + child.GetGameObject().GetName();
+                paths[&child] = path;
+                byPath[path].push_back(&child);
+                open.push_back(&child);
+            }
+        }
+        for (const char* path : {"Backdrop/Background", "Backdrop/Clouds", "Backdrop/FarHills", "Backdrop/NearHills",
+                                 "Scenery/Ground", "Scenery/Earth", "Scenery/GateFrame", "Scenery/GateLight"})
+            EXPECT_FALSE(byPath[path].empty()) << path;
+        EXPECT_EQ(5u, byPath["Scenery/Ground"].size());
+        EXPECT_EQ(7u, byPath["Backdrop/FarHills/Hills"].size());
+        ASSERT_EQ(1u, byPath["Scenery/GateFrame"].size());
+        EXPECT_FLOAT_EQ(level.gateX, byPath["Scenery/GateFrame"][0]->GetLocalPosition().x);
+        // The ground's edge tiles reach from y -1.5 up to the hero's feet at -0.5.
+        for (const Transform* tile : byPath["Scenery/Ground"])
+            EXPECT_FLOAT_EQ(-1.5f, tile->GetLocalPosition().y);
+        int sprites = 0;
+        for (const auto& [path, transforms] : byPath)
+            for (const Transform* transform : transforms)
+                if (const SpriteRenderer* renderer = transform->GetGameObject().QueryComponent<SpriteRenderer>())
+                {
+                    const Sprite* sprite = PPtr<Sprite>::FromInstanceID(renderer->GetSpriteID()).Dereference();
+                    ASSERT_NE(nullptr, sprite) << path;
+                    EXPECT_EQ(0, std::strncmp(sprite->GetName(), "Scene", 5)) << path << " shows " << sprite->GetName();
+                    ++sprites;
+                }
+        EXPECT_GE(sprites, 30);
+        const Transform* sky = byPath["Backdrop/Background"][0];
+        const Sprite* skySprite =
+            PPtr<Sprite>::FromInstanceID(sky->GetGameObject().QueryComponent<SpriteRenderer>()->GetSpriteID()).Dereference();
+        ASSERT_NE(nullptr, skySprite);
+        EXPECT_STREQ(level.sky, skySprite->GetName());
+    }
+    const Texture2D* sky = nullptr;
+    for (const Texture2D* texture : LoadAllOf<Texture2D>("globalgamemanagers.assets"))
+        if (std::string(texture->GetName()) == "SceneSky")
+            sky = texture;
+    ASSERT_NE(nullptr, sky);
+    ASSERT_EQ(64, sky->GetHeight());
+    ColorRGBA32 texels[4 * 64];
+    ASSERT_TRUE(sky->GetPixels32(0, texels, 4 * 64));
+    const ColorRGBA32 horizon = texels[0], top = texels[4 * 63];
+    EXPECT_EQ((std::vector<int>{kScenerySkyHorizon[0], kScenerySkyHorizon[1], kScenerySkyHorizon[2], 255}),
+              (std::vector<int>{horizon.r, horizon.g, horizon.b, horizon.a}));
+    EXPECT_EQ((std::vector<int>{kScenerySkyTop[0], kScenerySkyTop[1], kScenerySkyTop[2], 255}),
+              (std::vector<int>{top.r, top.g, top.b, top.a}));
 }
 
 TEST_F(SampleData_WrittenData, LevelZeroHoldsTheHopperWithItsAnimatorAndSprite)

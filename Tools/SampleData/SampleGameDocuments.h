@@ -173,3 +173,9 @@ inline constexpr float kSampleResultX = -20.0f;
 // (-25, 0), far left of every camera.
 extern const char* const kSampleFaderPanelPrefabName;  // "InfoPanel"
 inline constexpr float kSampleFaderPanelX = -25.0f;
+
+// The level run's design size: the run command's headless frames and the
+// reference size of the level runs' UI canvases, which a window of twice
+// the size (960 x 640) scales up.
+inline constexpr float kSampleDesignWidth = 480.0f;
+inline constexpr float kSampleDesignHeight = 320.0f;
