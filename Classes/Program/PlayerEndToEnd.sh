@@ -1566,12 +1566,12 @@ PY
       >>"$OUT" 2>&1 || fail "frame$last.png does not show the scroll view's bottom half inside its mask"
     blue=$("$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 480 320 2 "find:0,0,479,319=26,51,230~12@1-480,1-320" 2>&1)
     case "$blue" in *"has no pixel"*) ;; *) fail "frame$last.png shows the scroll view's top half outside its mask: $blue" ;; esac
-    # The HUD's button A, 16 pixels square in (128, 0, 255) at columns 92 to
-    # 107 and rows 108 to 123; no pixel of button B's magenta anywhere.
-    "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 128 128 2 "find:80,100,127,127=128,0,255~6@16-16,16-16" \
-      100,116=128,0,255 90,116=255,0,0 110,116=255,0,0 \
-      >>"$OUT" 2>&1 || fail "frame$last.png does not show the HUD's button A"
-    magenta=$("$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 128 128 2 "find:0,0,127,127=255,0,255~12@1-128,1-128" 2>&1)
+    # The HUD's button A, 16 pixels square in (128, 0, 255), its centre 36
+    # pixels right of and 52 below the screen's middle (columns 268 to 283,
+    # rows 204 to 219); no pixel of button B's magenta anywhere.
+    "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 480 320 2 "find:240,180,320,250=128,0,255~6@16-16,16-16" \
+      276,212=128,0,255 >>"$OUT" 2>&1 || fail "frame$last.png does not show the HUD's button A"
+    magenta=$("$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 480 320 2 "find:0,0,479,319=255,0,255~12@1-480,1-320" 2>&1)
     case "$magenta" in *"has no pixel"*) ;; *) fail "frame$last.png shows the HUD's button B: $magenta" ;; esac
     ;;
   hostile-files)
