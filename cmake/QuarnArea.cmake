@@ -113,6 +113,7 @@ set(QUARN_UNITY_SKIP
   Runtime/Network/CloudServices/RestClientTests.cpp
   Runtime/Network/CloudServices/DataDispatcherTests.cpp
   Runtime/Network/CloudServices/DataDispatcherBenchmark.cpp
+  Runtime/Network/Connect/QuarnConnectClientTests.cpp
   Runtime/Network/CloudServices/CloudServiceHandlerTests.cpp
   Runtime/ScriptingAPI/WebTestServerTests.cpp
   Runtime/GfxDevice/opengles/RenderTextureGLESContextTests.cpp

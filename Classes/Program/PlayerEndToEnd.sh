@@ -5,7 +5,7 @@
 # Cases: loose, packed, missing-managers, script-quit, cancelled-quit, forced-quit, hero-lands,
 # batchmode, windowed, headless-by-request, no-display, first-picture, lit-mesh, error-shader,
 # fresh-folder, damaged-scene, missing-scene, unreadable-scene, bad-options, unwritable-frames,
-# shared-frame-folder, no-x-server, help, readme-frame, former-names, mouse-events, world-map, tap-marker, sample-sound, sparks, game-boot, water, touch-timeline, sample-net, sample-physics, reproducible-frames, hostile-files, audio-capture-failures, damaged-stream, connect-session. The windowed cases start their own X server (Xvfb) and are
+# shared-frame-folder, no-x-server, help, readme-frame, former-names, mouse-events, world-map, tap-marker, sample-sound, sparks, game-boot, water, touch-timeline, sample-net, sample-physics, reproducible-frames, hostile-files, audio-capture-failures, damaged-stream, connect-session, connect-analytics. The windowed cases start their own X server (Xvfb) and are
 # skipped (exit status 77) without one. Runs that could hang are bounded by a time limit.
 set -uo pipefail
 BIN="$1"
@@ -1699,6 +1699,81 @@ PY
     [ "$first_id" = "$second_id" ] || fail "the session changed: $first_id, then $second_id"
     [ "$second_played" -gt "$first_played" ] || fail "played time $first_played, then $second_played"
     pref quarn.cloud_userid >/dev/null && fail "a cloud user id was made though nothing asked for one"
+    ;;
+  connect-analytics)
+    # The connect settings run analytics in test mode against a loopback
+    # server that serves the configuration with an entity tag and records
+    # every request. The first run fetches the configuration and sends
+    # appStart and appInstall; its deviceInfo is archived at the quit and
+    # goes out at the start of the second run, which fetches with the stored
+    # tag and sends appStart only.
+    python3 - "$WORK/server-port" "$WORK/requests.jsonl" >"$WORK/server.txt" 2>&1 <<'PY' &
+import http.server, json, sys, threading
+port_file, log_file = sys.argv[1], sys.argv[2]
+lock = threading.Lock()
+class Handler(http.server.BaseHTTPRequestHandler):
+    def record(self, body):
+        with lock, open(log_file, "a") as log:
+            log.write(json.dumps({"method": self.command, "path": self.path,
+                                  "if_none_match": self.headers.get("If-None-Match", ""),
+                                  "platform": self.headers.get("platform", ""),
+                                  "body": body}) + "\n")
+    def do_GET(self):
+        self.record("")
+        tag = '"e2e-1"'
+        if self.headers.get("If-None-Match", "") == tag:
+            self.send_response(304); self.send_header("ETag", tag); self.send_header("Content-Length", "0")
+            self.end_headers(); return
+        body = b'{"connect":{"protocol_version":0}}'
+        self.send_response(200); self.send_header("ETag", tag); self.send_header("Content-Length", str(len(body)))
+        self.end_headers(); self.wfile.write(body)
+    def do_POST(self):
+        body = self.rfile.read(int(self.headers.get("Content-Length", "0"))).decode("utf-8", "replace")
+        self.record(body)
+        self.send_response(200); self.send_header("Content-Length", "2"); self.end_headers(); self.wfile.write(b"ok")
+    def log_message(self, *args):
+        pass
+server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+with open(port_file, "w") as f:
+    f.write(str(server.server_address[1]))
+server.serve_forever()
+PY
+    server=$!
+    for _ in $(seq 1 100); do [ -s "$WORK/server-port" ] && break; sleep 0.1; done
+    [ -s "$WORK/server-port" ] || { kill $server; fail "the loopback server did not start"; }
+    port=$(cat "$WORK/server-port")
+    make_data -connect "http://127.0.0.1:$port"
+    play_bounded -frames 300; status=$?
+    [ $status -eq 0 ] || { kill $server; fail "first run: exit status $status"; }
+    cp "$WORK/requests.jsonl" "$WORK/first.jsonl" 2>/dev/null || : >"$WORK/first.jsonl"
+    play_bounded -frames 300; status=$?
+    kill $server; wait $server 2>/dev/null
+    [ $status -eq 0 ] || fail "second run: exit status $status"
+    python3 - "$WORK/first.jsonl" "$WORK/requests.jsonl" >>"$OUT" 2>&1 <<'PY' || fail "the recorded requests are not what the runs should send"
+import json, re, sys
+first = [json.loads(line) for line in open(sys.argv[1])]
+every = [json.loads(line) for line in open(sys.argv[2])]
+second = every[len(first):]
+def kinds(requests):
+    out = []
+    for r in requests:
+        if r["method"] == "GET":
+            out.append("GET " + r["path"] + (" tag " + r["if_none_match"] if r["if_none_match"] else ""))
+        else:
+            out.extend(re.findall(r'"type":"(\w+)"', r["body"]))
+    return out
+a, b = kinds(first), kinds(second)
+print("first run:", a)
+print("second run:", b)
+assert a[0] == "GET /config/quarn-sample.json", a
+assert first[0]["platform"] == "iPhonePlayer", first[0]
+assert a.index("appStart") < a.index("appInstall"), a
+assert b[0] == 'GET /config/quarn-sample.json tag "e2e-1"', b
+assert "appInstall" not in b and b.count("appStart") == 1, b
+both = a + b
+assert "deviceInfo" in both and both.index("deviceInfo") > both.index("appInstall"), both
+assert all(r["path"] == "/v1/events" for r in every if r["method"] == "POST"), every
+PY
     ;;
   *) echo "unknown case $CASE"; exit 2 ;;
 esac

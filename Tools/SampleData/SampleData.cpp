@@ -26,9 +26,11 @@
 // and, with "-pack", the same files packed into "data.quarn3d" in place of
 // the loose files; with "-former-names", "level0" carries type trees and the
 // script component's ready event names its stored listeners' fields by their
-// former names (the data of an older layout of the event classes).
+// former names (the data of an older layout of the event classes); with
+// "-connect URL", the connect settings run analytics in test mode against
+// the endpoints under URL.
 //
-//   SampleData <bundle folder> [-pack | -former-names]
+//   SampleData <bundle folder> [-pack | -former-names | -connect URL]
 //
 // The files go into <bundle folder>/Data. Exit status 0 when written.
 #include <cstdio>
@@ -56,6 +58,7 @@
 #include "Game/Visuals/LevelStateVisuals.h"
 #include "Game/Visuals/LevelSequences.h"
 #include "Game/Core/Localization.h"
+#include "Runtime/Network/Connect/QuarnConnectSettings.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasGroup.h"
 #include "Runtime/UI/CanvasRenderer.h"
@@ -394,6 +397,10 @@ Texture2D* s_HeroPage = nullptr;
 // the level prefabs' backdrops and props draw it, the flock its bird.
 SampleScenery s_Scenery;
 bool s_FormerNames = false;
+// "-connect URL": the connect settings turn analytics on in test mode with
+// the configuration and events endpoints under URL (a loopback server of
+// the end-to-end checks).
+std::string s_ConnectBase;
 
 // The ready event's stored listeners, all on the script itself: the event's
 // own value, a stored float, a stored text and the hero's game object.
@@ -2172,6 +2179,16 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
             static_cast<AudioManager*>(manager)->GetSettingsForWriting().sampleRate = kSampleSoundFrequency;
             break;
         case CLASS_QualitySettings: SetUpQualitySettings(*static_cast<QualitySettings*>(manager)); break;
+        case CLASS_QuarnConnectSettings:
+            if (!s_ConnectBase.empty())
+            {
+                QuarnConnectSettings* connect = static_cast<QuarnConnectSettings*>(manager);
+                connect->GetAnalytics().m_Enabled = true;
+                connect->m_TestMode = true;
+                connect->m_TestConfigUrl = s_ConnectBase + "/config";
+                connect->m_TestEventUrl = s_ConnectBase + "/v1/events";
+            }
+            break;
         case CLASS_TagManager:
         {
             // The game world's layers and tags, as level data name them.
@@ -3439,11 +3456,13 @@ int main(int argc, char** argv)
 {
     if (argc < 2)
     {
-        std::fprintf(stderr, "usage: SampleData <bundle folder> [-pack | -former-names]\n");
+        std::fprintf(stderr, "usage: SampleData <bundle folder> [-pack | -former-names | -connect URL]\n");
         return 2;
     }
     const std::string bundle = argv[1];
     s_FormerNames = argc > 2 && std::string(argv[2]) == "-former-names";
+    if (argc > 3 && std::string(argv[2]) == "-connect")
+        s_ConnectBase = argv[3];
     const std::string data = PlayerJoinPath(bundle, kPlayerDataFolderName);
     std::error_code error;
     // The managed folder holds the metadata of compiled managed code; the

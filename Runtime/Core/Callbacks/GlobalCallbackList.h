@@ -53,6 +53,20 @@ public:
     // compared); later entries move down keeping their order.
     void Unregister(Callback callback) { UnregisterAt(Find(callback, nullptr)); }
     void Unregister(CallbackWithUserData callback) { UnregisterAt(Find(nullptr, callback)); }
+    // Removes the first entry with this function and this user data (one
+    // function registered for several objects).
+    void Unregister(CallbackWithUserData callback, const void* userData)
+    {
+        for (uint32_t i = 0; i < m_Count; ++i)
+        {
+            const Entry& entry = m_Entries[i];
+            if (entry.hasUserData && entry.callbackWithUserData == callback && entry.userData == userData)
+            {
+                UnregisterAt(static_cast<int>(i));
+                return;
+            }
+        }
+    }
 
     // The count is re-read before every step: entries registered during the
     // pass are called in it, and removing an entry during the pass skips the

@@ -109,6 +109,24 @@ TEST_F(Core_GlobalCallbackList, UnregisterRemovesFirstMatchIgnoringUserData)
     EXPECT_TRUE(s_Calls.empty());
 }
 
+TEST_F(Core_GlobalCallbackList, UnregisterWithUserDataRemovesOnlyThatObjectsEntry)
+{
+    static const char first[] = "first";
+    static const char second[] = "second";
+    IntList list;
+    list.Register(nullptr, &CallWithData, first);
+    list.Register(nullptr, &CallWithData, second);
+    list.Register(nullptr, &CallWithData, first);
+    list.Unregister(&CallWithData, second);
+    list.Invoke(1);
+    EXPECT_EQ((std::vector<std::string>{"first1", "first1"}), s_Calls);
+    s_Calls.clear();
+    list.Unregister(&CallWithData, second);  // absent: nothing changes
+    list.Unregister(&CallWithData, first);
+    list.Invoke(2);
+    EXPECT_EQ((std::vector<std::string>{"first2"}), s_Calls);
+}
+
 namespace
 {
 IntList* s_ListUnderInvoke = nullptr;

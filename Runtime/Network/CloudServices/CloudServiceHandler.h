@@ -95,6 +95,9 @@ public:
     // The release that reaches zero shuts the handler down and frees it.
     void Release();
     void Retain() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
+    // The manager is going away; a handler that another owner keeps alive
+    // no longer reaches it.
+    void DetachManager() { m_Manager = nullptr; }
 
     int32_t GetServiceType() const { return m_Type; }
     const std::string& GetServiceName() const { return m_ServiceName; }

@@ -31,6 +31,7 @@ CloudWebServicesManager::~CloudWebServicesManager()
     for (const auto& entry : handlers)
     {
         entry.second->Shutdown();
+        entry.second->DetachManager();
         entry.second->Release();
     }
     m_Handlers.clear();

@@ -34,11 +34,11 @@ void QuarnConnectService::Unregister()
         return;
     m_Registered = false;
     EngineEventCallbackTable& events = GetEngineEventCallbackTable();
-    events.pauseChanged.Unregister(&OnPauseChanged);
-    events.applicationQuit.Unregister(&OnStopEvent);
-    events.playModeExit.Unregister(&OnStopEvent);
-    events.runtimeReset.Unregister(&OnStopEvent);
-    events.sceneLoadedBeforeAwake.Unregister(&OnSceneLoaded);
+    events.pauseChanged.Unregister(&OnPauseChanged, this);
+    events.applicationQuit.Unregister(&OnStopEvent, this);
+    events.playModeExit.Unregister(&OnStopEvent, this);
+    events.runtimeReset.Unregister(&OnStopEvent, this);
+    events.sceneLoadedBeforeAwake.Unregister(&OnSceneLoaded, this);
 }
 
 void QuarnConnectService::OnPauseChanged(const void* self, bool paused)

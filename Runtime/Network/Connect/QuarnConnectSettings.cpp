@@ -70,6 +70,7 @@ QUARN_INSTANTIATE_TEMPLATE_TRANSFER(QuarnAnalyticsSettings)
 
 QuarnConnectSettings::QuarnConnectSettings(MemoryLabel label, ObjectCreationMode mode) : GlobalGameManager(label, mode)
 {
+    m_Client.Register();
     m_SessionService.Register();
     for (BaseConnectSettings* record :
          {static_cast<BaseConnectSettings*>(&m_CrashReporting), static_cast<BaseConnectSettings*>(&m_Reserved),

@@ -1,8 +1,10 @@
 // The project's connect settings (a global manager) and the owner of the
-// connect layer's runtime objects: the player session service and three
+// connect layer's runtime objects: the player session service, the connect
+// client and three
 // settings sub-records (crash reporting, a reserved one kept only for the
 // stored layout, analytics). Constructing it switches the connect layer on:
-// the session service joins the engine's event lists.
+// the client joins the session-state list and the session service the
+// engine's event lists.
 //
 // It also answers the player's cloud user id: 32 lower-case hexadecimal
 // digits kept under "quarn.cloud_userid" (32 zeros count as absent), taken
@@ -15,6 +17,7 @@
 
 #include "Runtime/Core/Managers/GameManager.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
+#include "Runtime/Network/Connect/QuarnConnectClient.h"
 #include "Runtime/Network/Connect/QuarnConnectService.h"
 #include "Runtime/Serialize/SerializeMacros.h"
 
@@ -97,6 +100,7 @@ public:
     ReservedConnectSettings& GetReserved() { return m_Reserved; }
     QuarnAnalyticsSettings& GetAnalytics() { return m_Analytics; }
     QuarnConnectService& GetSessionService() { return m_SessionService; }
+    QuarnConnectClient& GetClient() { return m_Client; }
     const std::vector<BaseConnectSettings*>& GetSubRecords() const { return m_SubRecords; }
 
     bool m_Enabled = false;
@@ -109,6 +113,7 @@ private:
     ReservedConnectSettings m_Reserved;
     QuarnAnalyticsSettings m_Analytics;
     QuarnConnectService m_SessionService;
+    QuarnConnectClient m_Client;
     std::vector<BaseConnectSettings*> m_SubRecords;
     std::string m_CloudUserId;
 };

@@ -98,6 +98,7 @@ protected:
         player = static_cast<PlayerSettings*>(ClassRegistry::CreateObject(
             CLASS_PlayerSettings, kInstanceIDNone, kMemBaseObject, ObjectCreationMode::CreateDefault));
         ASSERT_NE(player, nullptr);
+        player->Reset();
         player->cloudProjectId = "project-1";
         GetManagerContext().SetManager(ManagerContext::kPlayerSettings, player);
     }
