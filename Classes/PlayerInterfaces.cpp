@@ -150,6 +150,7 @@ const PlayerInterface kInterfaces[] = {
     LEFT_TO_HOST("SetBundleCacheClock", "tests set the bundle cache's clock; without one it is the system clock"),
     LEFT_TO_HOST("SetCloudServicesClock", "tests set the event archive's clock; without one it is the system clock"),
     LEFT_TO_HOST("SetConnectClock", "tests set the connect layer's clocks; without them they are the system clocks"),
+    LEFT_TO_HOST("SetHardwareStatisticsSettings", "no hardware statistics endpoint is named in this build: nothing is sent until a host or a test names one"),
     INSTALLED("SetCameraManagerInterface", "Runtime/Camera/CameraManager.cpp", GetCameraManagerInterface() != nullptr),
     INSTALLED("SetCameraRenderSequence", "Runtime/Camera/RenderLoops/CameraRender.cpp",
               GetCameraRenderSequence() != nullptr),

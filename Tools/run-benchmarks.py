@@ -635,6 +635,11 @@ PAIRS = [
     # scan and reads, the body assembly, the block hash, the statistics headers, the jobs and the
     # folder deletes.
     ("CloudServicesBenchmarks", "BM_DispatchTenThousandArchivedEvents", "BM_PlainPostsOfTheSameBodies", 2.0, "time"),
+    # 10,000 repeats of one exception through the engine's log list with the exception reporter
+    # listening against the same list with no listener: the reporter's share of a log call
+    # (the 128-bit hashes of message and stack, the map look-up and count under its lock); the
+    # baseline is the list's bare dispatch, so the ratio is large by nature.
+    ("ConnectBenchmarks", "BM_LogExceptionRepeatsWithReporter", "BM_LogExceptionRepeatsWithoutReporter", 150.0, "time"),
     # Ten seconds at 48 kHz mixed by the audio kit through four nested channel groups holding
     # eight units that each add a buffer of their own, against a plain loop of the same mixing in
     # cache: block by block in a block-sized buffer, each unit's sum written into the other

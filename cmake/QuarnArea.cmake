@@ -114,6 +114,8 @@ set(QUARN_UNITY_SKIP
   Runtime/Network/CloudServices/DataDispatcherTests.cpp
   Runtime/Network/CloudServices/DataDispatcherBenchmark.cpp
   Runtime/Network/Connect/QuarnConnectClientTests.cpp
+  Runtime/Network/Connect/HardwareStatisticsTests.cpp
+  Runtime/Network/Connect/CloudExceptionReporterTests.cpp
   Runtime/Network/CloudServices/CloudServiceHandlerTests.cpp
   Runtime/ScriptingAPI/WebTestServerTests.cpp
   Runtime/GfxDevice/opengles/RenderTextureGLESContextTests.cpp

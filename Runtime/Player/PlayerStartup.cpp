@@ -63,6 +63,7 @@
 #include "Runtime/Text/TextRenderingModule.h"
 #include "Runtime/UI/CanvasManager.h"
 #include "Runtime/Network/CloudServices/CloudWebServicesManager.h"
+#include "Runtime/Network/Connect/HardwareStatistics.h"
 #include "Runtime/Player/PlayerTextureServices.h"
 #include "Runtime/Player/RegisterAllClasses.h"
 #include "Runtime/Player/ScreenshotCapture.h"
@@ -107,6 +108,7 @@ void CleanupEngine()
 {
     if (HasGfxDevice())
         GetGfxDevice().FinishGpu();
+    UnregisterHardwareStatisticsReport();
     // Requests still running are aborted and the web workers joined.
     ShutdownWebRequestModule();
     UninstallPlayerDeviceServices();
@@ -261,6 +263,9 @@ bool InitializeEngine()
     RegisterParticlesModule();
     RegisterAudioModule();
     RegisterCloudWebServicesModule();
+    // The hardware statistics report, sent once the graphics and the global
+    // managers are up.
+    RegisterHardwareStatisticsReport();
     TextRenderingPrivate::RegisterTextRenderingModule();
     RegisterIMGUIModule();
     GetGlobalCallbacks().initializedModule.Invoke();
@@ -408,6 +413,8 @@ bool PlayerInitEngineGraphics()
         return false;
     }
     SetShaderTimeValues(-1.0f);
+    // Graphics and every global manager are up.
+    GetEngineEventCallbackTable().playerGraphicsStarted.Invoke();
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Network/Connect/ConnectClock.h"
 #include "Runtime/Network/Connect/ConnectPreferences.h"
+#include "Runtime/Network/Connect/HardwareStatistics.h"
 #include "Runtime/Player/Services/WWW.h"
 
 const char* const kPlayerSessionIdKey = "quarn.player_sessionid";
@@ -84,6 +85,10 @@ void QuarnConnectService::SetState(int32_t state)
             m_ElapsedTime = GetConnectPrefUInt64(kPlayerSessionElapsedTimeKey);
             m_BackgroundTime = static_cast<int64_t>(GetConnectPrefUInt64(kPlayerSessionBackgroundTimeKey));
         }
+        else
+        {
+            CheckHardwareUpdate(*this, false);
+        }
         m_ResumeTime = now;
         if (m_SessionId == 0 || now - m_BackgroundTime > kPlayerSessionResumeTimeoutMs || m_ElapsedTime == 0)
         {
@@ -104,6 +109,7 @@ void QuarnConnectService::SetState(int32_t state)
         }
         SetConnectPrefUInt64(kPlayerSessionElapsedTimeKey, m_ElapsedTime);
         SetConnectPrefUInt64(kPlayerSessionBackgroundTimeKey, static_cast<uint64_t>(m_BackgroundTime));
+        CheckHardwareUpdate(*this, true);
     }
     GetEngineEventCallbackTable().playerSessionStateChanged.Invoke(m_State, m_SessionId, m_ElapsedTime);
 }
@@ -111,6 +117,8 @@ void QuarnConnectService::SetState(int32_t state)
 void QuarnConnectService::OnAdsIdRetrieved(const std::string& advertisingId, bool trackingEnabled,
                                            const std::string& error)
 {
+    if (!error.empty())
+        return;
     m_AdvertisingId = advertisingId;
     m_TrackingEnabled = trackingEnabled;
 }

@@ -7,6 +7,8 @@
 #include <random>
 
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Network/Connect/CloudExceptionReporter.h"
 #include "Runtime/Core/Process/Preferences.h"
 #include "Runtime/Player/Services/PlayerSettings.h"
 #include "Runtime/Serialize/Loading/PlayerFolderPaths.h"
@@ -62,6 +64,60 @@ void QuarnAnalyticsSettings::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_TestConfigUrl, "m_TestConfigUrl");
     transfer.Align();
     transfer.Align();
+}
+
+CrashReportingSettings::~CrashReportingSettings() { Shutdown(); }
+
+void CrashReportingSettings::Attach(QuarnConnectSettings* owner)
+{
+    BaseConnectSettings::Attach(owner);
+    if (!m_Registered)
+    {
+        GetEngineEventCallbackTable().playerSessionStateChanged.Register(nullptr, &OnSessionStateCallback, this);
+        m_Registered = true;
+    }
+}
+
+void CrashReportingSettings::Shutdown()
+{
+    if (m_Registered)
+    {
+        GetEngineEventCallbackTable().playerSessionStateChanged.Unregister(&OnSessionStateCallback, this);
+        m_Registered = false;
+    }
+    DestroyReporter();
+}
+
+void CrashReportingSettings::OnSessionStateCallback(const void* self, int32_t state, uint64_t, uint64_t)
+{
+    const_cast<CrashReportingSettings*>(static_cast<const CrashReportingSettings*>(self))->OnSessionState(state);
+}
+
+void CrashReportingSettings::OnSessionState(int32_t state)
+{
+    switch (state)
+    {
+    case kPlayerSessionStarted:
+    {
+        const PlayerSettings* player = TryGetPlayerSettings();
+        const std::string project = player != nullptr ? player->cloudProjectId : std::string();
+        if (!project.empty() && m_Enabled && m_Reporter == nullptr)
+            m_Reporter = new CloudExceptionReporter(m_EventUrl, project, m_Owner != nullptr && m_Owner->m_TestMode);
+        break;
+    }
+    case kPlayerSessionPaused:
+        if (m_Reporter != nullptr)
+            m_Reporter->Flush();
+        break;
+    case kPlayerSessionStopped: DestroyReporter(); break;
+    default: break;
+    }
+}
+
+void CrashReportingSettings::DestroyReporter()
+{
+    delete m_Reporter;
+    m_Reporter = nullptr;
 }
 
 QUARN_INSTANTIATE_TEMPLATE_TRANSFER(CrashReportingSettings)

@@ -39,14 +39,32 @@ protected:
     QuarnConnectSettings* m_Owner = nullptr;
 };
 
+class CloudExceptionReporter;
+
+// The reporter of script exceptions follows the player session: made when a
+// session starts with crash reporting enabled and a cloud project
+// identifier, flushed at a pause, destroyed at the stop.
 class CrashReportingSettings : public BaseConnectSettings
 {
 public:
     QUARN_DECLARE_SERIALIZE(CrashReportingSettings)
+    ~CrashReportingSettings() override;
+    void Attach(QuarnConnectSettings* owner) override;
     void Reset() override { m_Enabled = false; }
+    void Shutdown() override;
+
+    void OnSessionState(int32_t state);
+    CloudExceptionReporter* GetReporter() const { return m_Reporter; }
 
     std::string m_EventUrl;
     bool m_Enabled = false;
+
+private:
+    static void OnSessionStateCallback(const void* self, int32_t state, uint64_t id, uint64_t elapsed);
+    void DestroyReporter();
+
+    CloudExceptionReporter* m_Reporter = nullptr;
+    bool m_Registered = false;
 };
 
 // Two flags this system never acts on; stored so the data keeps its layout.
