@@ -116,6 +116,7 @@ set(QUARN_UNITY_SKIP
   Runtime/Network/Connect/QuarnConnectClientTests.cpp
   Runtime/Network/Connect/HardwareStatisticsTests.cpp
   Runtime/Network/Connect/CloudExceptionReporterTests.cpp
+  Classes/PlayerConnectReportsTests.cpp
   Runtime/Network/CloudServices/CloudServiceHandlerTests.cpp
   Runtime/ScriptingAPI/WebTestServerTests.cpp
   Runtime/GfxDevice/opengles/RenderTextureGLESContextTests.cpp
