@@ -25,7 +25,7 @@ PACKAGES=(
   rapidjson-dev libpugixml-dev libcurl4-openssl-dev
   libmpg123-dev libvorbis-dev libogg-dev libmp3lame-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation2
-  xvfb
+  xvfb xdotool x11-apps
   tzdata
 )
 

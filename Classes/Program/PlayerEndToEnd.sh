@@ -5,7 +5,7 @@
 # Cases: loose, packed, missing-managers, script-quit, cancelled-quit, forced-quit, hero-lands,
 # batchmode, windowed, headless-by-request, no-display, first-picture, lit-mesh, error-shader,
 # fresh-folder, damaged-scene, missing-scene, unreadable-scene, bad-options, unwritable-frames,
-# shared-frame-folder, no-x-server, help, readme-frame, former-names, mouse-events, world-map, tap-marker, sample-sound, sparks, game-boot, water, touch-timeline, sample-net, sample-physics, reproducible-frames, hostile-files, audio-capture-failures, damaged-stream, connect-session, connect-analytics. The windowed cases start their own X server (Xvfb) and are
+# shared-frame-folder, no-x-server, help, readme-frame, windowed-play, former-names, mouse-events, world-map, tap-marker, sample-sound, sparks, game-boot, water, touch-timeline, sample-net, sample-physics, reproducible-frames, hostile-files, audio-capture-failures, damaged-stream, connect-session, connect-analytics. The windowed cases start their own X server (Xvfb) and are
 # skipped (exit status 77) without one. Runs that could hang are bounded by a time limit.
 set -uo pipefail
 BIN="$1"
@@ -28,10 +28,11 @@ has() { grep -qxF -- "$1" "$OUT" || fail "missing line: $1"; }
 lacks() { ! grep -qF -- "$1" "$OUT" || fail "unexpected: $1"; }
 count() { local n; n=$(grep -cxF -- "$1" "$OUT"); [ "$n" -eq "$2" ] || fail "'$1' seen $n times, expected $2"; }
 
-# Starts a private X server on a display it picks itself and names it in DISPLAY.
+# Starts a private X server on a display it picks itself and names it in
+# DISPLAY; its screen is 640 x 480 unless another size is given.
 start_xvfb() {
   command -v Xvfb >/dev/null || { echo "skipped ($CASE): Xvfb is not installed (Debian package xvfb)"; exit 77; }
-  Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp -noreset 3>"$WORK/display" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${1:-640x480}x24" -nolisten tcp -noreset 3>"$WORK/display" >/dev/null 2>&1 &
   XVFB_PID=$!
   for _ in $(seq 1 300); do grep -q '^[0-9]' "$WORK/display" 2>/dev/null && break; sleep 0.1; done
   grep -q '^[0-9]' "$WORK/display" 2>/dev/null || fail "Xvfb did not report a display"
@@ -41,6 +42,38 @@ start_xvfb() {
 }
 
 make_data() { "$BIN/SampleData" "$WORK/bundle" "$@" >/dev/null || fail "SampleData failed"; }
+# Waits up to a minute for a line of the player's output matching the
+# extended regular expression; fails the case with what it waited for.
+await_line() {
+  for _ in $(seq 1 600); do grep -qE -- "$1" "$OUT" && return 0; sleep 0.1; done
+  fail "waited a minute for a line like: $1"
+}
+# The window's picture as a PNG (FramePixelCheck reads it): the X server's
+# dump of the window (xwd) turned into 8-bit RGB.
+window_shot() {
+  xwd -id "$1" -silent >"$WORK/shot.xwd" || fail "xwd cannot dump the window"
+  python3 - "$WORK/shot.xwd" "$2" <<'PY' || fail "cannot read the window's dump"
+import struct, sys, zlib
+data = open(sys.argv[1], "rb").read()
+fields = struct.unpack(">25I", data[:100])
+header, width, height, order, bpp, stride = fields[0], fields[4], fields[5], fields[7], fields[11], fields[12]
+masks, colours = fields[14:17], fields[19]
+if bpp != 32:
+    sys.exit("%d bits a pixel" % bpp)
+pixels = data[header + 12 * colours:]
+shifts = [(m & -m).bit_length() - 1 for m in masks]
+rows = bytearray()
+for y in range(height):
+    rows.append(0)
+    for (v,) in struct.iter_unpack("<I" if order == 0 else ">I", pixels[y * stride:y * stride + width * 4]):
+        rows += bytes((v & m) >> s for m, s in zip(masks, shifts))
+def chunk(kind, body):
+    return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+with open(sys.argv[2], "wb") as out:
+    out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+              chunk(b"IDAT", zlib.compress(bytes(rows))) + chunk(b"IEND", b""))
+PY
+}
 play() { QUARN_BUNDLE="$WORK/bundle" "$BIN/Quarn" "$@" >"$OUT" 2>&1; }
 # The same, killed after a minute (status 137): a hang fails the case.
 # Cases whose touches make taps, drags and clicks play with a fixed frame
@@ -520,6 +553,66 @@ case "$CASE" in
     lacks "SampleScript: Update 5"
     has "-> applicationWillTerminate()"
     has "Player ran 4 frames, 3 presented"
+    ;;
+  windowed-play)
+    # The run command's sample level in a window of 960 x 640, twice the
+    # design size (its UI canvases scale with it: 100 pixels a unit, the hero
+    # in the middle), on the real clock, played with synthetic mouse events
+    # (xdotool through the X server's test extension) once the hero stands
+    # beside the gate and the first picture's screen fade is over: a double
+    # click one unit right of the hero runs it there; a click on the UI
+    # overlay's button (its centre 64 pixels in from the lower-left corner)
+    # clicks it and leaves the hero where it stopped; the button held down
+    # near the top right walks the hero into the gate, and level 102
+    # follows. The window's pictures (dumped by xwd) show the level's day
+    # sky, the hero, the button's purple, then its yellow, then level 102's
+    # dusk with its hero. Window coordinates, origin top-left.
+    command -v xdotool >/dev/null || { echo "skipped ($CASE): xdotool is not installed (Debian package xdotool)"; exit 77; }
+    command -v xwd >/dev/null || { echo "skipped ($CASE): xwd is not installed (Debian package x11-apps)"; exit 77; }
+    start_xvfb 1024x768
+    make_data -pack
+    QUARN_BUNDLE="$WORK/bundle" timeout -s KILL 200 "$BIN/Quarn" -sample-level -screen-width 960 -screen-height 640 \
+      -log-problems "$WORK/problems.txt" >"$OUT" 2>&1 &
+    player=$!
+    await_line "^SampleLevel: the hero stands at \(77\.5, 0\.0\)"
+    await_line "^SampleScript: the screen fade ended"
+    window=$(xdotool search --onlyvisible --name Quarn | head -n 1)
+    [ -n "$window" ] || fail "no window named Quarn"
+    window_shot "$window" "$WORK/before.png"
+    "$BIN/FramePixelCheck" "$WORK/before.png" 960 640 8 480,4=77,128,203 "find:320,120,640,520=230,115,26~8@48-80,72-108" \
+      64,576=153,51,204 >>"$OUT" 2>&1 || fail "the window does not show level 101 with the hero and the button"
+    xdotool mousemove --window "$window" 580 320 click --repeat 2 --delay 120 1
+    await_line "^SampleLevel: the hero stopped at x 78\.[4-6] in level 101"
+    xdotool mousemove --window "$window" 64 576 click 1
+    await_line "^Sample UI: SampleButton clicked \(1\)$"
+    sleep 0.5
+    window_shot "$window" "$WORK/clicked.png"
+    "$BIN/FramePixelCheck" "$WORK/clicked.png" 960 640 12 64,576=255,229,51 >>"$OUT" 2>&1 ||
+      fail "the window does not show the clicked button"
+    xdotool mousemove --window "$window" 900 80 mousedown 1
+    await_line "^SampleLevel: level 102's hero LevelHero\(Clone\) stands at \(1\.50, 0\.00\)$"
+    xdotool mouseup 1
+    # The level change's fade-in lasts about a second of game time.
+    await_line "^SampleFaderWatcher: the panel InfoPanel\(Clone\) is shown, alpha 1\.00$"
+    sleep 1
+    window_shot "$window" "$WORK/after.png"
+    "$BIN/FramePixelCheck" "$WORK/after.png" 960 640 8 480,4=102,57,114 "find:300,120,660,460=230,115,26~8@48-80,72-108" \
+      >>"$OUT" 2>&1 || fail "the window does not show level 102 with its hero"
+    kill -TERM "$player"; wait "$player"; status=$?
+    [ $status -eq 0 ] || fail "exit status $status"
+    has "Player host: window 960x640"
+    count "Sample UI: SampleButton clicked (1)" 1
+    lacks "Sample UI: SampleButton clicked (2)"
+    # The click on the button reached the UI only: the hero did not walk.
+    [ "$(grep -cE '^SampleLevel: the hero stopped at x 78\.[4-6] in level 101' "$OUT")" -ge 1 ] || fail "the hero did not stop at the tap"
+    count "SampleLevel: the hub carried GateEntered 1 time(s) before level 102" 1
+    has "-> applicationWillTerminate()"
+    # A machine without a sound card (the test's) has the window's audio
+    # fall back to the null output, which the log tells; nothing else.
+    grep -vE '^(warning: Audio kit: SDL could not open the audio device|error: FMOD failed to initialize the output device)' \
+      "$WORK/problems.txt" >"$WORK/problems-heard.txt"
+    mv "$WORK/problems-heard.txt" "$WORK/problems.txt"
+    only_expected_problems
     ;;
   headless-by-request)
     start_xvfb

@@ -81,6 +81,7 @@ const float kSampleLevelHalfHeight = 3.2f;
 
 // The rig's scale in the level run, twice the prefab's 0.3.
 const float kSampleLevelRigScale = 0.6f;
+const float kSampleLevelRigFeet = -0.5f;
 // The level's water brought on screen, left of the hero's start at x 77.5:
 // the water line's 20 nodes a unit apart shrunk to 2.7 units across and its 5
 // units of depth to 1, its surface just above the ground's top (y -0.5),
@@ -102,12 +103,13 @@ const float kSampleLevelMarkerScale = 0.3f;
 // How near (in x) the hero comes before the flock flies off.
 const float kSampleLevelFlockReach = 1.2f;
 // The backdrop's layers in the order the camera follow moves them, nearest
-// first: each eased towards (1 + its index) times the factor of the
-// camera's travel, half of the way a frame at 60 frames a second (speed
-// 30), so at a quarter, a half and three quarters of the camera's pace.
+// first: each by (1 + its index) times the factor of the camera's travel,
+// so at a quarter, a half and three quarters of the camera's pace; the
+// speed lets the follow's easing reach its goal in every frame longer than
+// a millisecond, so the shares hold at any frame rate.
 const char* const kSampleLevelLayers[] = {"NearHills", "FarHills", "Clouds"};
-const float kSampleLevelLayerFactor = -0.5f;
-const float kSampleLevelLayerSpeed = 30.0f;
+const float kSampleLevelLayerFactor = -0.25f;
+const float kSampleLevelLayerSpeed = 1000.0f;
 
 // The hero's rig at the level run's size; true when it was found.
 bool GrowSampleLevelRig(Hero* hero)
@@ -118,6 +120,9 @@ bool GrowSampleLevelRig(Hero* hero)
     if (rig == nullptr)
         return false;
     rig->set_localScale(qe::Vector3(kSampleLevelRigScale, kSampleLevelRigScale, 1.0f));
+    // Its feet, the skeleton's origin, on the ground at the bottom of the
+    // hero's box.
+    rig->set_localPosition(qe::Vector3(0.0f, kSampleLevelRigFeet, 0.0f));
     return true;
 }
 
