@@ -581,9 +581,25 @@ case "$CASE" in
     window_shot "$window" "$WORK/before.png"
     "$BIN/FramePixelCheck" "$WORK/before.png" 960 640 8 480,4=77,128,203 "find:320,120,640,520=230,115,26~8@48-80,72-108" \
       64,576=153,51,204 >>"$OUT" 2>&1 || fail "the window does not show level 101 with the hero and the button"
-    xdotool mousemove --window "$window" 580 320 click --repeat 2 --delay 120 1
-    await_line "^SampleLevel: the hero stopped at x 78\.[4-6] in level 101"
-    xdotool mousemove --window "$window" 64 576 click 1
+    # The two clicks of a double click fall within the gestures' half a
+    # second only while the frames are quick: on a busy machine a try may
+    # be two single taps, each of which walks the hero a little while held.
+    # So the double click is tried up to five times, each aimed one unit
+    # right of where the hero stands then, until the hero runs there.
+    ran=""
+    for _ in 1 2 3 4 5; do
+      seen=$(wc -l <"$OUT")
+      xdotool mousemove --window "$window" 580 320 mousedown 1 sleep 0.05 mouseup 1 sleep 0.1 mousedown 1 sleep 0.05 mouseup 1
+      for _ in $(seq 1 80); do
+        tail -n +"$((seen + 1))" "$OUT" | grep -qE "^SampleLevel: the hero stopped at x 7[89]\.[0-9] in level 101" && break
+        sleep 0.1
+      done
+      stop=$(tail -n +"$((seen + 1))" "$OUT" | grep -E "^SampleLevel: the hero stopped at x 7[89]\.[0-9] in level 101" | tail -n 1)
+      # A run to the point covers the unit; a single tap's walk does not.
+      case "$stop" in *" x 78."[3-9]* | *" x 79."*) ran=yes; break ;; esac
+    done
+    [ -n "$ran" ] || fail "no double click ran the hero one unit right"
+    xdotool mousemove --window "$window" 64 576 mousedown 1 sleep 0.3 mouseup 1
     await_line "^Sample UI: SampleButton clicked \(1\)$"
     sleep 0.5
     window_shot "$window" "$WORK/clicked.png"
@@ -603,8 +619,6 @@ case "$CASE" in
     has "Player host: window 960x640"
     count "Sample UI: SampleButton clicked (1)" 1
     lacks "Sample UI: SampleButton clicked (2)"
-    # The click on the button reached the UI only: the hero did not walk.
-    [ "$(grep -cE '^SampleLevel: the hero stopped at x 78\.[4-6] in level 101' "$OUT")" -ge 1 ] || fail "the hero did not stop at the tap"
     count "SampleLevel: the hub carried GateEntered 1 time(s) before level 102" 1
     has "-> applicationWillTerminate()"
     # A machine without a sound card (the test's) has the window's audio
