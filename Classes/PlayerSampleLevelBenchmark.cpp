@@ -2,10 +2,11 @@
 // and one frame of level 101 with its UI overlay "SampleHud" drawn against
 // the same frame with the overlay's canvas disabled:
 // the player run once in this process by RunPlayer on the bundle the
-// SampleData program beside this program writes, at 128 x 128 with a 1/60 s
-// frame step and "-sample-level" (the engine starts once a process). Once
-// the first picture's screen fade is over, the on-screen camera looks at
-// level 101's hero, idle in the middle of the view, for 100 frames, the
+// SampleData program beside this program writes, at the run command's 480 x
+// 320 with a 1/60 s frame step and "-sample-level" (the engine starts once a
+// process). Once the first picture's screen fade is over, the on-screen
+// camera looks at level 101's hero, idle in the middle of the view with the
+// level's scenery, water and flock around it, for 100 frames, the
 // overlay's canvas switched off and on again every 5 frames (the two kinds
 // interleaved, 50 frames each); then the
 // benchmark's host turns the camera back to the first picture (its place,
@@ -143,8 +144,8 @@ PlayedCosts PlayFrames()
     environment.UseHeadlessHome(folder + "/home");
     // The assemblies and the world's services, as the player program has them.
     RegisterPlayerAssemblies();
-    std::vector<std::string> arguments = {"Quarn", "-sample-level", "-frame-step", "60", "-headless-frames",
-                                          std::to_string(kFrames)};
+    std::vector<std::string> arguments = {"Quarn",         "-sample-level", "-frame-step",    "60", "-headless-frames",
+                                          std::to_string(kFrames), "-screen-width", "480", "-screen-height", "320"};
     std::vector<char*> argv;
     for (std::string& argument : arguments)
         argv.push_back(argument.data());

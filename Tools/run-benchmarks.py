@@ -670,10 +670,11 @@ PAIRS = [
     # The orientation request and surface checks of each tick with nothing to do, then the frame,
     # against the same frames without the checks.
     ("ShellBenchmarks", "BM_ViewChecks10000Ticks", "BM_NoViewChecks10000Ticks", 3.5, "time"),
-    # One headless frame of the sample level (level 101's hero idle in the on-screen camera) against
-    # one frame of the first picture in the same player run: the process's CPU time between two
-    # presents, replayed as manual times.
-    ("ShellBenchmarks", "BM_SampleLevelFrame/manual_time", "BM_FirstPictureRunFrame/manual_time", 1.5, "time"),
+    # One headless frame of the sample level at 480 x 320 (level 101's hero idle in the on-screen
+    # camera among the level's scenery, water and flock: some fifty sprites, two water meshes and
+    # the rig) against one frame of the first picture at the same size in the same player run: the
+    # process's CPU time between two presents, replayed as manual times.
+    ("ShellBenchmarks", "BM_SampleLevelFrame/manual_time", "BM_FirstPictureRunFrame/manual_time", 2.5, "time"),
     # The same frame of level 101 with its UI overlay "SampleHud" drawn against frames of the same
     # run with the overlay's canvas disabled.
     ("ShellBenchmarks", "BM_SampleLevelFrame/manual_time", "BM_SampleLevelFrameWithoutOverlay/manual_time", 1.3, "time"),
