@@ -647,6 +647,52 @@ TEST_F(SampleData_WrittenData, TheLevelPrefabsHoldTheirPaintedBackdropsAndGateFr
               (std::vector<int>{top.r, top.g, top.b, top.a}));
 }
 
+// The pictures laid side by side in rows (the hills, the ground's edge and
+// the earth) meet without a seam: the last column's height, the highest
+// texel drawn, is the first column's within one texel; the ground's two
+// rows are opaque everywhere, and the hills are clear in their top row.
+TEST_F(SampleData_WrittenData, TheSceneryRowsTileSidewaysWithoutASeam)
+{
+    struct Row
+    {
+        const char* name;
+        bool opaque;
+    };
+    const Row rows[] = {{"SceneHillsFar", false}, {"SceneHillsNear", false}, {"SceneGround", true}, {"SceneEarth", true}};
+    const std::vector<Texture2D*> textures = LoadAllOf<Texture2D>("globalgamemanagers.assets");
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        const Texture2D* texture = nullptr;
+        for (const Texture2D* candidate : textures)
+            if (std::string(candidate->GetName()) == row.name)
+                texture = candidate;
+        ASSERT_NE(nullptr, texture);
+        const int width = texture->GetWidth(), height = texture->GetHeight();
+        std::vector<ColorRGBA32> texels(static_cast<size_t>(width * height));
+        ASSERT_TRUE(texture->GetPixels32(0, texels.data(), width * height));
+        auto columnHeight = [&](int x) {
+            int top = 0;
+            for (int y = 0; y < height; ++y)
+                top = texels[static_cast<size_t>(y * width + x)].a > 0 ? y + 1 : top;
+            return top;
+        };
+        EXPECT_LE(std::abs(columnHeight(0) - columnHeight(width - 1)), 1);
+        int clear = 0, clearTop = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                const bool none = texels[static_cast<size_t>(y * width + x)].a == 0;
+                clear += none ? 1 : 0;
+                clearTop += none && y == height - 1 ? 1 : 0;
+            }
+        if (row.opaque)
+            EXPECT_EQ(0, clear);
+        else
+            EXPECT_EQ(width, clearTop);
+    }
+}
+
 TEST_F(SampleData_WrittenData, LevelZeroHoldsTheHopperWithItsAnimatorAndSprite)
 {
     const std::vector<Animator*> animators = LoadAllOf<Animator>("level0");
