@@ -1469,7 +1469,8 @@ PY
     # "-sample-level" with the data's "level-touches.txt": level 101's hero,
     # its solid box and trigger circle switched on, stands on the level's
     # ground 2.5 units left of the level's enter-trigger gate; the level's camera-bounds
-    # trigger gives the on-screen camera (20 pixels a unit) a rig that keeps
+    # trigger gives the on-screen camera (50 pixels a unit at the run
+    # command's 480 x 320) a rig that keeps
     # it on the hero, and the level's screen anchor goes to the camera's
     # top-right corner; a double tap at frame 60 one unit right of it
     # runs it there (it stops within 0.05 of x 78.5), and the touch held
@@ -1478,7 +1479,7 @@ PY
     # builds level 102 (its background, gate 1, its result screen and its
     # information panel) with the hero at gate 1's
     # spawn point, 1.5 left of the gate at x 3; the last frame shows the level's
-    # red background through the level scene's camera. The run has a fixed
+    # dusk through the level scene's camera. The run has a fixed
     # frame step of 1/60 s, so the game's time and the double tap's window
     # move by frames, and it lasts long enough after the level change for the
     # panel's fades (about 1.2 s). Image coordinates, origin top-left.
