@@ -26,6 +26,8 @@
 #include "Game/World/Hero/LevelController.h"
 #include "Kits/ManagedRuntime/ManagedException.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
+#include "Kits/Shell/ShellOpenURL.h"
+#include "Game/World/Gates/SmallProps.h"
 #include "Runtime/Core/Process/Preferences.h"
 #include "Runtime/Player/Services/InputManager.h"
 #include "ScriptingAPI/ManagedGameObject.h"
@@ -490,4 +492,14 @@ TEST_F(GameUI_Hud, TheDeveloperPanelAndPiecesWaitForDeveloperMode)
     // The start-hidden objects go each time the HUD is enabled.
     EXPECT_FALSE(canvas.hud->startHiddenA->get_gameObject()->get_activeSelf().IsTrue());
     EXPECT_FALSE(canvas.hud->startHiddenB->get_gameObject()->get_activeSelf().IsTrue());
+}
+
+TEST_F(GameUI_Hud, TheGameLinkOpensTheBuildsHttpsAddressThroughTheShell)
+{
+    hudtest::HudCanvas canvas = MakeHud();
+    ShellClearOpenedURLs();
+    canvas.hud->OpenGameUrl();
+    ASSERT_EQ(std::string(kLinkAddress).rfind("https://", 0), 0u) << "the build's address";
+    EXPECT_EQ(ShellGetOpenedURLs(), (std::vector<std::string>{kLinkAddress}));
+    ShellClearOpenedURLs();
 }
