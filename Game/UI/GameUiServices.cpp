@@ -6,6 +6,8 @@
 #include "Game/UI/Hud/GameHud.h"
 #include "Game/UI/Hud/WorldCanvasPanel.h"
 #include "Game/UI/LevelScroller.h"
+#include "Game/UI/Panels/InfoPanels.h"
+#include "Game/UI/Panels/TutorialHints.h"
 #include "Game/UI/ScreenOverlay.h"
 #include "Game/UI/SlotChildLayout.h"
 #include "Game/Visuals/SequenceHelpers.h"
@@ -238,6 +240,13 @@ const GameUiServices& GameUiTable()
         made.childLayoutSlotHome = &GameUiChildLayoutSlotHome;
         made.childLayoutFirst = &GameUiChildLayoutFirst;
         made.childLayoutPopFirst = &GameUiChildLayoutPopFirst;
+        // The tutorial hints (Game/UI/Panels/TutorialHints.h).
+        made.findTutorialHint = &HintFind;
+        made.showTutorialHint = &HintShow;
+        made.hideTutorialHint = &HintHide;
+        made.tutorialHintBusy = &HintBusy;
+        made.setHintButtonActive = &HintSetButtonActive;
+        made.tutorialHintWaitIdle = &HintWaitIdle;
         return made;
     }();
     return table;
@@ -258,6 +267,8 @@ void AddGameUiClasses(mr::AssemblyBuilder& assembly)
     AddLevelScrollerClasses(assembly);
     AddGameHudClasses(assembly);
     AddWorldCanvasPanelClasses(assembly);
+    AddInfoPanelClasses(assembly);
+    AddTutorialHintClasses(assembly);
 }
 }  // namespace
 

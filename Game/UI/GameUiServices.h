@@ -26,6 +26,11 @@
 //                       switch (GameUiRows.cpp); each is false or null for
 //                       an object without the component
 //
+//   findTutorialHint …  the tutorial hints (TutorialHint, TutorialHintVariant):
+//                       found on an object, shown, hidden (resetLayer is
+//                       Hide's raiseToTop), busy, the variant's board button
+//                       (SetExtraShown) and WaitUntilIdle's coroutine
+//
 // InstallGameUiServices also installs the visuals' volume slider access
 // over the UI layer's Slider value.
 //
