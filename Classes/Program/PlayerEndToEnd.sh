@@ -266,8 +266,9 @@ startup_lines() {
     fail "no play-session line"
   [ "$(grep -c 'WebRequestHelper: no https report endpoint' "$OUT")" -le 1 ] || fail "the endpoint error is repeated"
   # The game's audio: the sound table's chime loaded for level 1 and played
-  # on the sound player's pool; GameAudio's music and level-2 level loop.
-  count "SampleScript: the sound table has 1 effect(s); level 1 loaded Chime True; it plays on the pool True at volume 0.20" 1
+  # on the sound player's pool (the table's other two effects are the
+  # tutorial hints' sounds); GameAudio's music and level-2 level loop.
+  count "SampleScript: the sound table has 3 effect(s); level 1 loaded Chime True; it plays on the pool True at volume 0.20" 1
   count "SampleScript: GameAudio started the music Chime True, fading in True; the level loop of level 2 plays on LoopFirst at level 0.1" 1
   ready_event_lines
   gesture_lines
@@ -1504,6 +1505,11 @@ PY
     # stop and took it along into the gate (the hero walks on a little while
     # the level change fades out).
     count "SampleLevel: the hero stopped at x 78.5 in level 101, the camera at x 78.5" 1
+    # Once the lift has arrived, the sample shows the station's end A hint
+    # panel through the game interface's hint rows, busy with its showing,
+    # and hides it once it is idle.
+    count "SampleStation: hint shown, busy True" 1
+    count "SampleStation: hint hidden" 1
     count "SampleLevel: level 101's camera followed the hero from x 77.5 to x 81.3, at most 0.05 behind it" 1
     # The level's backdrop: the game's camera follow moved its near hills,
     # far hills and clouds along with the camera at a quarter, a half and

@@ -727,6 +727,9 @@ void ShowSampleLevelGate();
 // (state 1, its ride behaviour off: True); it arrives there (state 2, its
 // ride behaviour on: True, 0.35 above end A)". The station's own arrival
 // step follows (its way off hops the lift down, with nobody to let off).
+// Then end A's hint panel is shown through the interface's hint rows
+// ("SampleStation: hint shown, busy True") and hidden once it is idle
+// ("SampleStation: hint hidden").
 extern const char* const kSampleStationObjectName;  // "PropStation(Clone)"
 void ShowSampleLevelStation();
 

@@ -1,9 +1,12 @@
 // The sample level's hero station: the game's HeroStation and its lift (a
 // TogglePropController) that the level builder placed from the level file.
 // Once the level is built the sample sends the empty lift to end B, and
-// says where it arrived.
+// says where it arrived. Then it shows end A's hint panel through the game
+// interface's hint rows ("SampleStation: hint shown, busy True") and, once
+// the hint is no longer busy, hides it ("SampleStation: hint hidden").
 #include <cstdio>
 
+#include "Game/Core/GameServices.h"
 #include "Game/Sample/SampleGameAssembly.h"
 #include "Game/World/Hero/LevelController.h"
 #include "Game/World/Props/HeroStation.h"
@@ -18,6 +21,8 @@ namespace
 {
 bool s_StationLiftSent = false;
 bool s_StationLiftReported = false;
+bool s_StationHintShown = false;
+bool s_StationHintHidden = false;
 bool s_StationStartedEmpty = false;
 int32_t s_StationStateBefore = -1;
 int32_t s_StationStateAfter = -1;
@@ -27,18 +32,55 @@ const char* Truth(bool value) { return value ? "True" : "False"; }
 
 // The level's station's lift, found anew each time (the sample keeps no
 // managed reference of its own); null until the level is built.
-TogglePropController* SampleStationLift()
+HeroStation* SampleStation()
 {
     QuarnEngine::GameObject* object = QuarnEngine::GameObject::Find(mr::StringFromUtf8(kSampleStationObjectName));
     HeroStation* station = object != nullptr ? object->GetComponent<HeroStation>() : nullptr;
-    return LevelObjectAlive(station) && LevelObjectAlive(station->prop) ? station->prop : nullptr;
+    return LevelObjectAlive(station) ? station : nullptr;
+}
+
+TogglePropController* SampleStationLift()
+{
+    HeroStation* station = SampleStation();
+    return station != nullptr && LevelObjectAlive(station->prop) ? station->prop : nullptr;
+}
+
+// End A's hint through the interface's rows: shown once, hidden once it is
+// no longer busy.
+void StepSampleStationHint()
+{
+    const GameUiServices* ui = GetGameUiServices();
+    HeroStation* station = SampleStation();
+    // The level run's own show: other runs keep their sounds as they are.
+    if (s_StationHintHidden || !SampleLevelRun() || ui == nullptr || ui->findTutorialHint == nullptr || station == nullptr)
+        return;
+    ManagedObject* hint = ui->findTutorialHint(station->hintAtA, false);
+    if (hint == nullptr)
+        return;
+    if (!s_StationHintShown)
+    {
+        s_StationHintShown = true;
+        ui->showTutorialHint(hint);
+        std::printf("SampleStation: hint shown, busy %s\n", Truth(ui->tutorialHintBusy(hint)));
+        std::fflush(stdout);
+        return;
+    }
+    if (ui->tutorialHintBusy(hint))
+        return;
+    s_StationHintHidden = true;
+    ui->hideTutorialHint(hint, true);
+    std::printf("SampleStation: hint hidden\n");
+    std::fflush(stdout);
 }
 }  // namespace
 
 void ShowSampleLevelStation()
 {
     if (s_StationLiftReported)
+    {
+        StepSampleStationHint();
         return;
+    }
     TogglePropController* lift = SampleStationLift();
     if (lift == nullptr)
         return;

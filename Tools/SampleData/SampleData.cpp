@@ -47,6 +47,7 @@
 #include "Game/Core/ResourceCache.h"
 #include "Game/World/Pieces/InteractivePiece.h"
 #include "Game/World/Props/HeroStation.h"
+#include "Game/UI/Panels/TutorialHints.h"
 #include "Game/World/Props/TwoEndCarrier.h"
 #include "Game/World/Gates/CameraBounds.h"
 #include "Game/World/Gates/MapGate.h"
@@ -1315,13 +1316,20 @@ bool AddSampleCameraPrefabs(GlobalManagersBuilder& builder, ResourceManager& res
 // 0.35 above it and "Stand", the stand point 0.25 to the right. The
 // station's stored fields hold its lift and its stand point, the lift's its
 // ends and its ride behaviour. Bound while inactive and stored active, as
-// the props are; it draws nothing and has no hint panels, zone or gate.
+// the props are; it draws nothing and has no zone or gate. Its two hint
+// panels: "HintA" under end A with the game's TutorialHint, the station's
+// end A hints, and "HintB" under end B with its TutorialHintVariant, whose
+// extra object is the child "BoardButton" (neither has a canvas, an animator
+// or an indicator). HintB is not the station's end B hints: the station
+// would then wait for it to finish showing before its lift's leave step,
+// which holds the level run's hero past the touch that walks it into the
+// gate.
 bool AddSampleStationPrefab(GlobalManagersBuilder& builder, ResourceManager& resources)
 {
-    const char* const scriptClasses[] = {"HeroStation", "TogglePropController"};
-    int16_t scriptTypes[2] = {};
-    MonoScript* scripts[2] = {};
-    for (int i = 0; i < 2; ++i)
+    const char* const scriptClasses[] = {"HeroStation", "TogglePropController", "TutorialHint", "TutorialHintVariant"};
+    int16_t scriptTypes[4] = {};
+    MonoScript* scripts[4] = {};
+    for (int i = 0; i < 4; ++i)
     {
         scripts[i] = static_cast<MonoScript*>(Make(CLASS_MonoScript));
         if (scripts[i] == nullptr)
@@ -1337,11 +1345,17 @@ bool AddSampleStationPrefab(GlobalManagersBuilder& builder, ResourceManager& res
     GameObject* endA = MakePrefabObject("EndA", nullptr);
     GameObject* endB = MakePrefabObject("EndB", nullptr);
     GameObject* stand = MakePrefabObject("Stand", nullptr);
+    GameObject* hintA = MakePrefabObject("HintA", nullptr);
+    GameObject* hintB = MakePrefabObject("HintB", nullptr);
+    GameObject* board = MakePrefabObject("BoardButton", nullptr);
     BoxCollider2D* ride = static_cast<BoxCollider2D*>(Make(CLASS_BoxCollider2D));
-    MonoBehaviour* behaviours[2] = {static_cast<MonoBehaviour*>(Make(CLASS_MonoBehaviour)),
+    MonoBehaviour* behaviours[4] = {static_cast<MonoBehaviour*>(Make(CLASS_MonoBehaviour)),
+                                    static_cast<MonoBehaviour*>(Make(CLASS_MonoBehaviour)),
+                                    static_cast<MonoBehaviour*>(Make(CLASS_MonoBehaviour)),
                                     static_cast<MonoBehaviour*>(Make(CLASS_MonoBehaviour))};
     if (root == nullptr || activeState == nullptr || lift == nullptr || endA == nullptr || endB == nullptr || stand == nullptr ||
-        ride == nullptr || behaviours[0] == nullptr || behaviours[1] == nullptr)
+        hintA == nullptr || hintB == nullptr || board == nullptr || ride == nullptr || behaviours[0] == nullptr ||
+        behaviours[1] == nullptr || behaviours[2] == nullptr || behaviours[3] == nullptr)
         return false;
     root->SetActive(false);
     Transform* rootTransform = root->QueryComponent<Transform>();
@@ -1349,12 +1363,15 @@ bool AddSampleStationPrefab(GlobalManagersBuilder& builder, ResourceManager& res
         child->QueryComponent<Transform>()->SetParent(rootTransform, Transform::kLocalPositionStays);
     endB->QueryComponent<Transform>()->SetLocalPosition(Vector3f(0.0f, kSampleStationLift, 0.0f));
     stand->QueryComponent<Transform>()->SetLocalPosition(Vector3f(0.25f, 0.0f, 0.0f));
+    hintA->QueryComponent<Transform>()->SetParent(endA->QueryComponent<Transform>(), Transform::kLocalPositionStays);
+    hintB->QueryComponent<Transform>()->SetParent(endB->QueryComponent<Transform>(), Transform::kLocalPositionStays);
+    board->QueryComponent<Transform>()->SetParent(hintB->QueryComponent<Transform>(), Transform::kLocalPositionStays);
     ride->Reset();
     ride->SetSize(Vector2f(0.5f, 0.2f));
     ride->SetIsTrigger(true);
     lift->AddComponentInternal(ride);
-    GameObject* holders[2] = {root, lift};
-    for (int i = 0; i < 2; ++i)
+    GameObject* holders[4] = {root, lift, hintA, hintB};
+    for (int i = 0; i < 4; ++i)
     {
         holders[i]->AddComponentInternal(behaviours[i]);
         behaviours[i]->SetScript(scripts[i]->GetInstanceID());
@@ -1362,11 +1379,15 @@ bool AddSampleStationPrefab(GlobalManagersBuilder& builder, ResourceManager& res
     }
     HeroStation* station = static_cast<HeroStation*>(behaviours[0]->GetInstance());
     TogglePropController* carrier = static_cast<TogglePropController*>(behaviours[1]->GetInstance());
-    if (station == nullptr || carrier == nullptr)
+    auto* variant = static_cast<TutorialHintVariant*>(behaviours[3]->GetInstance());
+    if (station == nullptr || carrier == nullptr || behaviours[2]->GetInstance() == nullptr || variant == nullptr)
     {
         std::fprintf(stderr, "SampleData: the station prop's scripts have no managed instances\n");
         return false;
     }
+    auto objectWrapper = [](GameObject* object) { return static_cast<QuarnEngine::GameObject*>(ManagedWrapperForObject(object)); };
+    station->hintAtA = objectWrapper(hintA);
+    variant->extraObject = objectWrapper(board);
     auto wrapper = [](Transform* transform) { return static_cast<QuarnEngine::Transform*>(ManagedWrapperForObject(transform)); };
     station->prop = carrier;
     station->standPoint = wrapper(stand->QueryComponent<Transform>());
@@ -1378,13 +1399,15 @@ bool AddSampleStationPrefab(GlobalManagersBuilder& builder, ResourceManager& res
     builder.AddAsset(*root, false);
     builder.AddAsset(*rootTransform, false);
     builder.AddAsset(*behaviours[0], false, scriptTypes[0]);
-    for (GameObject* child : {lift, endA, endB, stand})
+    for (GameObject* child : {lift, endA, endB, stand, hintA, hintB, board})
     {
         builder.AddAsset(*child, false);
         builder.AddAsset(*child->QueryComponent<Transform>(), false);
     }
     builder.AddAsset(*ride, false);
     builder.AddAsset(*behaviours[1], false, scriptTypes[1]);
+    builder.AddAsset(*behaviours[2], false, scriptTypes[2]);
+    builder.AddAsset(*behaviours[3], false, scriptTypes[3]);
     resources.AddResource(SampleLevelPrefabKey(kSampleStationPrefabName).c_str(), PPtr<Object>(root));
     return true;
 }
@@ -2290,6 +2313,9 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
             for (AudioClip* clip : {s_Sounds.chime, s_Sounds.loop})
                 outAssets.push_back(ManagersAsset{clip->GetInstanceID(), builder.AddAsset(*clip)});
             static_cast<ResourceManager*>(manager)->AddResource(kSampleChimeResourcePath, PPtr<Object>(s_Sounds.chime));
+            // The tutorial hints' show and hide sounds are the chime too.
+            for (const char* hintPath : {"audio/hintshow", "audio/hinthide"})
+                static_cast<ResourceManager*>(manager)->AddResource(hintPath, PPtr<Object>(s_Sounds.chime));
             // The game's level loop, under the audio prefix and its name.
             static_cast<ResourceManager*>(manager)->AddResource(kSampleLoopResourcePath, PPtr<Object>(s_Sounds.loop));
             // The token the game's holders make their tokens from.

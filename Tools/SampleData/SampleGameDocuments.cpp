@@ -1,5 +1,7 @@
 #include "Tools/SampleData/SampleGameDocuments.h"
 
+#include "Game/UI/Panels/TutorialHints.h"
+
 #include "Game/Core/GameFlow.h"
 #include "Game/Core/LevelData.h"
 #include "Tools/DataBuilder/GameTableWriter.h"
@@ -175,6 +177,7 @@ std::vector<std::pair<std::string, std::string>> SampleGameDocuments()
         {"texts/texttable", WriteLocTable(texts)},
         {"texts/groupedtable", WriteGroupedTable({first, second, third})},
         {"texts/jsontexts", WriteJsonTextTable(json)},
-        {"texts/soundeffects", WriteSfxTable({SfxRow{"Chime", 0.5f, false, 1, 2, false}})},
+        {"texts/soundeffects", WriteSfxTable({SfxRow{"Chime", 0.5f, false, 1, 2, false}, SfxRow{kHintShowSound, 0.5f, true, 0, 0, false},
+                                              SfxRow{kHintHideSound, 0.5f, true, 0, 0, false}})},
     };
 }

@@ -3,6 +3,8 @@
 #include "Game/Audio/SoundPlayer.h"
 #include "Game/Core/GameCorePrivate.h"
 #include "Game/Tween/TweenSupport.h"
+#include "Game/World/Props/ComponentUtil.h"
+#include "Game/World/Props/HeroStation.h"
 #include "Kits/ManagedRuntime/ManagedHeap.h"
 #include "Kits/ManagedRuntime/ManagedIterator.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
@@ -159,6 +161,20 @@ void HintHideSteps(H* hint, Bool raiseToTop)
     HintSound(kHintHideSound);
 }
 
+// The variant's board button: its click boards the hero station the hint
+// belongs to (the first among its parents), when there is one.
+void VariantBoardClicked(TutorialHintVariant* hint, qe::GameObject*)
+{
+    for (qe::Transform* at = hint->get_transform(); HintAlive(at); at = at->GetParent())
+    {
+        if (HeroStation* station = at->get_gameObject()->GetComponent<HeroStation>(); HintAlive(station))
+        {
+            station->Board();
+            return;
+        }
+    }
+}
+
 template<class H>
 System::Collections::IEnumerator* HintWait(H* hint)
 {
@@ -225,7 +241,12 @@ void TutorialHintVariant::Construct(ManagedObject* self)
     hint->hideState = mr::StringFromUtf8(kHintHideState);
 }
 
-void TutorialHintVariant::Awake() { HintAwake(this); }
+void TutorialHintVariant::Awake()
+{
+    HintAwake(this);
+    if (HintAlive(extraObject))
+        ComponentUtil::Get(extraObject)->handler1Callback = mr::DelegateFromFunction<GameObjectCallback>(this, &VariantBoardClicked);
+}
 
 void TutorialHintVariant::Show()
 {

@@ -18,7 +18,9 @@
 //          ends in the first frame it is clear (at once when idle)
 //
 // TutorialHintVariant keeps its own field order and adds the extra object
-// (SetExtraShown). Main thread only.
+// (SetExtraShown), the board button: its relay click (ComponentUtil) boards
+// the hero station among the hint's parents (HeroStation::Board). Main
+// thread only.
 #pragma once
 
 #include <cstdint>

@@ -14,6 +14,7 @@
 
 #include "Game/Core/GameServices.h"
 #include "Game/UI/Panels/TutorialHints.h"
+#include "Game/World/Props/ComponentUtil.h"
 #include "Kits/ManagedRuntime/InternalCallRegistry.h"
 #include "Kits/ManagedRuntime/ManagedHeap.h"
 #include "Kits/ManagedRuntime/ManagedIterator.h"
@@ -234,6 +235,11 @@ TEST_F(GameUI_TutorialHints, TheVariantHidesItsExtraObjectOnShowAndHideAndShowsI
     EXPECT_TRUE(hint->busy.IsTrue());
     ui->setHintButtonActive(hint, true);
     EXPECT_TRUE(extra->get_activeSelf().IsTrue());
+    // Its click would board a station among the hint's parents; without one
+    // it does nothing.
+    ComponentUtil* relay = ComponentUtil::Get(extra);
+    ASSERT_NE(relay->handler1Callback, nullptr);
+    relay->handler1Callback->Invoke(extra);
     Frames(52);
     EXPECT_FALSE(hint->busy.IsTrue());
     // A hide of a hidden variant still hides the extra object, raises nothing.

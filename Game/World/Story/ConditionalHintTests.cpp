@@ -216,8 +216,12 @@ TEST_F(World_StoryEnds, TheFinaleButtonClicksAndChangesToTheFinaleSceneBehindThe
     QuarnEngine::GameObject* object = world->MakeObject("Finale", Vector2(0.0f, 0.0f));
     FinaleButton* button = object->AddComponent<FinaleButton>();
     world->Frames(1);
+    // The interface click goes through the game flow's sound hook.
+    auto* soundBefore = GetGameUiSoundPlayer();
+    SetGameUiSoundPlayer([](ManagedString* name) { herotest::PartLog().push_back("sfx " + mr::StringToUtf8(name)); });
     button->GoToFinaleScene();
-    EXPECT_EQ(PartLogOf("sfx"), (Lines{std::string("sfx ") + kFinaleClickSound}));
+    SetGameUiSoundPlayer(soundBefore);
+    EXPECT_EQ(PartLogOf("sfx"), (Lines{std::string("sfx ") + kGameUiSoundName}));
     EXPECT_FALSE(GameFlow::Settings()->IsFirstScene().IsTrue()) << "a scene change runs";
     SceneLoader* loader = SceneLoader::Instance();
     ASSERT_NE(loader, nullptr);

@@ -11,7 +11,6 @@
 #include "ScriptingAPI/ManagedGameObject.h"
 
 const char* const kFinaleSceneName = "Finale";
-const char* const kFinaleClickSound = "UiClick";
 
 namespace
 {
@@ -42,7 +41,7 @@ void FinaleButton::Refresh()
 
 void FinaleButton::GoToFinaleScene()
 {
-    WorldPlaySfx(mr::StringFromUtf8(kFinaleClickSound));
+    GameFlow::PlayUiSound();
     GameFlow::LoadScene(mr::StringFromUtf8(kFinaleSceneName), kFinaleFadeOut, kFinaleFadeIn);
     GameAudio* audio = GameAudio::Instance();
     if (LevelObjectAlive(audio))

@@ -2,14 +2,13 @@
 // particle effects (the visuals' table) and shows one of two objects: the
 // complete one when the save says every item is collected, the incomplete
 // one otherwise (also without a loaded save). Its button action, wired in
-// the scene, plays the interface click, changes to kFinaleSceneName (0.6 s
+// the scene, plays the interface click (GameFlow::PlayUiSound), changes to kFinaleSceneName (0.6 s
 // out, 1.2 s in) and fades the music out. Main thread only.
 #pragma once
 
 #include "ScriptingAPI/CoreClasses.h"
 
 extern const char* const kFinaleSceneName;     // "Finale"
-extern const char* const kFinaleClickSound;    // "UiClick"
 
 inline constexpr float kFinaleFadeOut = 0.6f;
 inline constexpr float kFinaleFadeIn = 1.2f;
