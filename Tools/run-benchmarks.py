@@ -790,6 +790,10 @@ PAIRS = [
     # (two move tweens) against its six hub posts and two touch switches made directly with the
     # same two frames.
     ("GameUIBenchmarks", "BM_Overlay_ShowHideWithTheirFrames", "BM_Overlay_SixPostsWithTheSameFrames", 3.0, "time"),
+    # The per-frame step of 100 realtime tickers mid-countdown (each reads the real time through
+    # the scripting API, truncates and compares with its shown value) against one real-time read
+    # and 100 integer compares: the 100 reads are the cost.
+    ("GameUIBenchmarks", "BM_Tickers_Step100", "BM_Tickers_OneReadAnd100Compares", 40.0, "time"),
     # A two-layer tree of eight clip playables (a layer mixer over two mixers of four, the
     # second layer additive) evaluated 1,000 times against the same eight clips sampled alone
     # 1,000 times (the ratio shows what mapping the curves into the value layout,

@@ -4,11 +4,17 @@
 // compare, the integer rule, the raycast gate, PressActionB and its post of
 // ActionBPressed) against PressActionB called directly (the same post).
 //
+// Tickers: the per-frame step of 100 realtime tickers (mid-countdown, so each
+// reads the real time, truncates and finds its shown value unchanged)
+// against one real-time read and 100 integer compares.
+//
 // Overlay: a Show/Hide pair (outside a ready scene: placed at once, then
 // slid out by two move tweens) followed by two frames of one second each,
 // which finish the slide, against the pair's six hub posts and two touch
 // switches made as direct calls followed by the same two frames.
 #include <benchmark/benchmark.h>
+
+#include <vector>
 
 #include "Game/UI/Testing/GameUiHarnessDefinitions.h"
 #include "Game/UI/Testing/HudTestCanvas.h"
@@ -16,6 +22,8 @@
 #include "Game/Core/GameFlow.h"
 #include "Game/Core/LevelState.h"
 #include "Game/UI/Hud/GameHud.h"
+#include "Game/UI/Panels/InfoPanels.h"
+#include "ScriptingAPI/Application.h"
 #include "Game/UI/ScreenOverlay.h"
 #include "Game/UI/UiEvents.h"
 #include "Game/World/Hero/TouchTarget.h"
@@ -34,6 +42,7 @@ struct UiBenchScene
     ManagedObject* keyW = nullptr;
     ManagedString* hideTypes[4] = {};
     ManagedString* showTypes[2] = {};
+    std::vector<RealtimeTicker*> tickers;
 };
 
 UiBenchScene& BenchScene()
@@ -60,6 +69,14 @@ UiBenchScene& BenchScene()
             made.hideTypes[i] = mr::StringFromUtf8(hides[i]);
         made.showTypes[0] = mr::StringFromUtf8(uievent::ShowHud);
         made.showTypes[1] = mr::StringFromUtf8(uievent::ShowCursor);
+        for (int i = 0; i < 100; ++i)
+        {
+            RealtimeTicker* ticker = made.world->MakeObject("Ticker", QuarnEngine::Vector2(0.0f, 0.0f))->AddComponent<RealtimeTicker>();
+            // Long enough never to end while the benchmarks run; no text to write.
+            ticker->SetTime(1.0e6f);
+            made.tickers.push_back(ticker);
+        }
+        made.world->Frames(1);
         // The strings and boxes stay referenced by the engine objects' statics
         // for the process; pin them for the benchmark's life.
         for (ManagedObject* kept : {static_cast<ManagedObject*>(made.keyDown), made.keyW})
@@ -101,6 +118,49 @@ void BM_Hud_PressActionBDirectly(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_Hud_PressActionBDirectly);
+
+void BM_Tickers_Step100(benchmark::State& state)
+{
+    UiBenchScene& scene = BenchScene();
+    if (scene.tickers.empty())
+    {
+        state.SkipWithError("the player did not start");
+        return;
+    }
+    for (auto _ : state)
+    {
+        for (RealtimeTicker* ticker : scene.tickers)
+            ticker->Update();
+    }
+    state.SetItemsProcessed(state.iterations() * 100);
+}
+BENCHMARK(BM_Tickers_Step100);
+
+void BM_Tickers_OneReadAnd100Compares(benchmark::State& state)
+{
+    UiBenchScene& scene = BenchScene();
+    if (scene.tickers.empty())
+    {
+        state.SkipWithError("the player did not start");
+        return;
+    }
+    std::vector<int32_t> shown(100, -1);
+    for (auto _ : state)
+    {
+        const float now = QuarnEngine::Time::get_realtimeSinceStartup();
+        const int32_t value = static_cast<int32_t>(1.0e6f - now);
+        int32_t changed = 0;
+        for (int32_t& last : shown)
+        {
+            benchmark::DoNotOptimize(last);
+            if (last != value)
+                ++changed;
+        }
+        benchmark::DoNotOptimize(changed);
+    }
+    state.SetItemsProcessed(state.iterations() * 100);
+}
+BENCHMARK(BM_Tickers_OneReadAnd100Compares);
 
 void BM_Overlay_ShowHideWithTheirFrames(benchmark::State& state)
 {

@@ -1,10 +1,12 @@
 // The game UI's overlay canvases on real pixels: the gameplay harness's
 // engine given the OpenGL ES back end (VisualsGLESTestSupport.h) with the
-// built-in "UI/Default" shader, a 256 x 192 screen, each picture the frame's
-// overlay pass drawn into a render texture and read back. The HUD's button
-// A shows its colour at its probe, is gone 0.5 s after HideHud and back 0.5 s
-// after ShowHud; the screen overlay's bars cover the top and bottom 10 %
-// 1 s after Show, the picture between, and are gone 1 s after Hide.
+// built-in "UI/Default" shader, each picture the frame's overlay pass drawn
+// into a render texture and read back. At 256 x 192: the HUD's button A
+// shows its colour at its probe, is gone 0.5 s after HideHud and back 0.5 s
+// after ShowHud; the screen overlay's bars cover the top and bottom 10 % 1 s
+// after Show, the picture between, and are gone 1 s after Hide. At 128 x
+// 128: the confirmation panel's colour after its 0.5 s fade-in, with its one
+// button centred.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,6 +20,7 @@
 #include "Game/Core/GameFlow.h"
 #include "Game/Core/LevelState.h"
 #include "Game/UI/Hud/GameHud.h"
+#include "Game/UI/Panels/InfoPanels.h"
 #include "Game/UI/ScreenOverlay.h"
 #include "Game/UI/UiEvents.h"
 #include "Kits/ManagedRuntime/ManagedArray.h"
@@ -77,8 +80,7 @@ protected:
         EngineSetScreenSize(kPictureWidth, kPictureHeight, 1);
         hudtest::LoadLevelTables({{101, 0, 0, 0, 0, 0, 0, 1, false}}, {{1, 5, std::nullopt, 101, 1}});
         LevelStateManager::Instance()->SetCurrentLevelOnly(101);
-        m_Target = quarnapi::NewRenderTexture(kPictureWidth, kPictureHeight, 0);
-        m_ReadBack = quarnapi::NewTexture2D(kPictureWidth, kPictureHeight, kPictureARGB32, Bool::From(false));
+        UseScreen(kPictureWidth, kPictureHeight);
         m_Started = true;
     }
     void TearDown() override
@@ -93,22 +95,33 @@ protected:
         gameuitest::GameUiWorldTest::TearDown();
     }
 
+    // The screen and the picture's size.
+    void UseScreen(int width, int height)
+    {
+        m_Width = width;
+        m_Height = height;
+        EngineSetScreenSize(width, height, 1);
+        m_Target = quarnapi::NewRenderTexture(width, height, 0);
+        m_ReadBack = quarnapi::NewTexture2D(width, height, kPictureARGB32, Bool::From(false));
+    }
     // The overlay pass of this frame's canvases over the grey, read back
     // upright (row 0 at the bottom).
     ManagedArrayOf<qe::Color>* Picture()
     {
         qe::RenderTexture::set_active(m_Target);
         GfxDevice& device = GetGfxDevice();
-        device.SetViewportRect(0, 0, kPictureWidth, kPictureHeight);
+        device.SetViewportRect(0, 0, m_Width, m_Height);
         device.ClearTarget(kGfxClearAll, kPictureGround, 1.0f, 0);
         UI::GetCanvasManagerPtr()->DrawOverlayCanvases(0);
-        m_ReadBack->ReadPixels(qe::Rect(0, 0, kPictureWidth, kPictureHeight), 0, 0, Bool::From(false));
+        m_ReadBack->ReadPixels(qe::Rect(0, 0, static_cast<float>(m_Width), static_cast<float>(m_Height)), 0, 0, Bool::From(false));
         qe::RenderTexture::set_active(nullptr);
         return m_ReadBack->GetPixels();
     }
-    static qe::Color At(ManagedArrayOf<qe::Color>* picture, int x, int y) { return (*picture)[y * kPictureWidth + x]; }
+    qe::Color At(ManagedArrayOf<qe::Color>* picture, int x, int y) const { return (*picture)[y * m_Width + x]; }
 
     bool m_Started = false;
+    int m_Width = 0;
+    int m_Height = 0;
     PlayerPrefsBackend* m_PrefsBefore = nullptr;
     qe::RenderTexture* m_Target = nullptr;
     qe::Texture2D* m_ReadBack = nullptr;
@@ -172,4 +185,43 @@ TEST_F(GameUI_OverlaysGLES, TheOverlaysBarsCoverTheTopAndBottomTenthOneSecondAft
     picture = Picture();
     for (int y : {0, 18, 96, 173, 191})
         EXPECT_TRUE(Near(At(picture, 128, y), ground)) << "hidden, row " << y << ": " << Text(At(picture, 128, y));
+}
+
+TEST_F(GameUI_OverlaysGLES, TheConfirmationPanelShowsItsColourAfterItsFadeWithTheSingleButtonCentred)
+{
+    UseScreen(128, 128);
+    // A 96 x 64 panel in the middle of the screen, its buttons 24 x 16 at
+    // (-24, -16) and (24, -16) from its centre.
+    qe::GameObject* root = world->MakeObject("ConfirmCanvas", Vector2(0.0f, 0.0f));
+    root->AddComponent<qe::RectTransform>();
+    root->AddComponent<qe::Canvas>()->set_renderMode(qe::RenderMode::ScreenSpaceOverlay);
+    const qe::Color panelColour(0.2f, 0.7f, 0.3f, 1.0f);
+    const qe::Color buttonColour(0.9f, 0.9f, 0.1f, 1.0f);
+    qe::GameObject* panelObject = hudtest::HudElement(*world, "Confirm", root, Vector2(0.0f, 0.0f), Vector2(96.0f, 64.0f));
+    hudtest::HudImage(panelObject, panelColour);
+    SlidePanel* panel = panelObject->AddComponent<SlidePanel>();
+    panel->group = panelObject->AddComponent<qe::CanvasGroup>();
+    panel->group->set_alpha(0.0f);
+    panel->messageText = hudtest::HudText(hudtest::HudElement(*world, "Message", panelObject, Vector2(0.0f, 16.0f), Vector2(0.0f, 0.0f)));
+    qe::GameObject* yes = hudtest::HudElement(*world, "Yes", panelObject, Vector2(-24.0f, -16.0f), Vector2(24.0f, 16.0f));
+    hudtest::HudImage(yes, buttonColour);
+    qe::GameObject* no = hudtest::HudElement(*world, "No", panelObject, Vector2(24.0f, -16.0f), Vector2(24.0f, 16.0f));
+    hudtest::HudImage(no, buttonColour);
+    panel->confirmButton = yes->get_transform();
+    panel->cancelButton = no->get_transform();
+    panel->Setup(SlidePanelCallback::New(mr::StringFromUtf8(""), 1, nullptr));
+    world->Frames(1);
+    const qe::Color ground(kPictureGround.r, kPictureGround.g, kPictureGround.b, 1.0f);
+    ManagedArrayOf<qe::Color>* picture = Picture();
+    EXPECT_TRUE(Near(At(picture, 64, 80), ground)) << "hidden before the show: " << Text(At(picture, 64, 80));
+
+    panel->Show();
+    world->Frames(27);
+    picture = Picture();
+    // Rows from the bottom: the panel spans 32 to 95, the button 40 to 55.
+    EXPECT_TRUE(Near(At(picture, 64, 80), panelColour)) << Text(At(picture, 64, 80));
+    EXPECT_TRUE(Near(At(picture, 64, 48), buttonColour)) << "the single button centred: " << Text(At(picture, 64, 48));
+    EXPECT_TRUE(Near(At(picture, 40, 48), panelColour)) << "nothing where the first button stood: " << Text(At(picture, 40, 48));
+    EXPECT_TRUE(Near(At(picture, 88, 48), panelColour)) << "no second button: " << Text(At(picture, 88, 48));
+    EXPECT_TRUE(Near(At(picture, 8, 8), ground)) << Text(At(picture, 8, 8));
 }
