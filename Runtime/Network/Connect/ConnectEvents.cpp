@@ -10,6 +10,8 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceCaps.h"
 #include "Runtime/GfxDevice/GfxDeviceFactory.h"
+#include "Runtime/Platform/iOS/Input/ShellSensors.h"
+#include "Runtime/Platform/iOS/Input/TouchInput.h"
 #include "Runtime/Platform/iOS/PlatformInfo.h"
 #include "Runtime/Player/Services/BuildSettings.h"
 #include "Runtime/Player/Services/ScreenManager.h"
@@ -132,10 +134,11 @@ DeviceDescription GatherDeviceDescription()
     d.dpi = screen != nullptr ? static_cast<int32_t>(screen->GetDPI()) : 0;
     d.platformId = static_cast<uint32_t>(GetRuntimePlatform());
     d.language = SystemLanguageName(GetSystemLanguage());
-    // Bits 1 and 2 always; 5 for an iPhone model. The Linux device offers no
-    // gyroscope, compass, multi-touch view flag or touch pressure query
-    // (bits 0, 3, 4 and 6).
-    d.sensors = (1u << 1) | (1u << 2) | (IsIPhoneDevice() ? 1u << 5 : 0u);
+    // Bits 1 and 2 always; 0 the gyroscope, 3 the compass heading, 5 an
+    // iPhone model, 6 touch pressure. The views have no multi-touch flag to
+    // read here (bit 4).
+    d.sensors = (1u << 1) | (1u << 2) | (IsIPhoneDevice() ? 1u << 5 : 0u) | (IsGyroAvailable() ? 1u : 0u) |
+                (IsHeadingAvailable() ? 1u << 3 : 0u) | (IsTouchPressureSupported() ? 1u << 6 : 0u);
     d.flags = (1u << 6) | (1u << 11) | (1u << 30) | (1u << 31);
     if (caps.supportsRenderTextureFormat[kDepthRenderTextureFormat])
         d.flags |= 1u << 24;
