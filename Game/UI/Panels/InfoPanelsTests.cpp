@@ -16,6 +16,8 @@
 #include "Game/Core/ResourceCache.h"
 #include "Game/UI/Panels/InfoPanels.h"
 #include "Game/UI/UiEvents.h"
+#include "Game/World/Hero/Hero.h"
+#include "Game/World/Hero/HeroMotor.h"
 #include "Game/World/Props/ComponentUtil.h"
 #include "Game/World/Story/HeroTriggers.h"
 #include "Kits/ManagedRuntime/ManagedDelegate.h"
@@ -23,6 +25,7 @@
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "Runtime/Player/Services/TimeManager.h"
 #include "ScriptingAPI/ManagedCanvas.h"
+#include "ScriptingAPI/ManagedCollider2D.h"
 #include "ScriptingAPI/ManagedGameObject.h"
 #include "ScriptingAPI/ManagedRectTransform.h"
 #include "ScriptingAPI/ManagedTransform.h"
@@ -352,4 +355,41 @@ TEST_F(GameUI_InfoPanels, TheTickerCountsRealTimeWithTheGameStoppedAndSendsItsEn
     world->Frames(52);
     EXPECT_TRUE(receiver->closeAllowed.IsTrue());
     EXPECT_FALSE(ticker->get_enabled().IsTrue());
+}
+
+TEST_F(GameUI_InfoPanels, ATriggerThatTheHeroEnteredStopsItsMotorBeforeThePanelShows)
+{
+    qe::GameObject* body = world->MakeBox("HeroBody", Vector2(0.0f, 0.0f), Vector2(1.0f, 1.0f));
+    body->SetActive(Bool::From(false));
+    HeroMotor* motor = body->AddComponent<HeroMotor>();
+    body->AddComponent<Hero>();
+    body->SetActive(Bool::From(true));
+    qe::GameObject* other = world->MakeBox("Other", Vector2(5.0f, 0.0f), Vector2(1.0f, 1.0f));
+    world->Frames(1);
+    DelayedMessageTrigger* trigger = world->MakeObject("Trigger", Vector2(0.0f, 0.0f))->AddComponent<DelayedMessageTrigger>();
+    struct Case
+    {
+        qe::GameObject* entered;
+        bool stopped;
+    };
+    for (const Case& c : {Case{other, false}, Case{body, true}})
+    {
+        for (bool menu : {false, true})
+        {
+            Made parts = MakeParts(menu ? "Menu" : "Pause");
+            if (menu)
+                MakeMenu(parts, false);
+            else
+                MakePause(parts, false, "trigger");
+            motor->moveRequested = Bool::From(true);
+            trigger->lastCollider = c.entered->GetComponent<qe::Collider2D>();
+            if (menu)
+                parts.host->GetComponent<MenuPanel>()->OnTriggered(trigger);
+            else
+                parts.host->GetComponent<PausePanel>()->OnTriggered(trigger);
+            EXPECT_EQ(motor->moveRequested.IsTrue(), !c.stopped) << mr::StringToUtf8(c.entered->get_name()) << (menu ? " (menu)" : "");
+            EXPECT_TRUE(Shown(parts)) << "shown for any trigger";
+            world->DestroyNow(parts.host);
+        }
+    }
 }
