@@ -100,7 +100,6 @@ const char kShadows[] = "shadows";
 const char kProcedural[] = "procedural materials";
 const char kModules[] = "the engine module list";
 const char kLogEvent[] = "the scripts' log message event";
-const char kCommandBuffers[] = "command buffers";
 const char kCubeCapture[] = "rendering into cube render textures";
 const char kWebRequests[] = "web requests";
 
@@ -340,10 +339,12 @@ const PlayerInterface kInterfaces[] = {
               PlayerPrefs::GetBackend() != nullptr),
 
     // --- The render sequence's hooks ---
-    NOT_BUILT("CameraRenderHooks::preRender", kCommandBuffers, GetCameraRenderHooks().preRender != nullptr),
+    INSTALLED("CameraRenderHooks::preRender", "Runtime/Camera/RenderLoops/RenderingCommandBuffer.cpp",
+              GetCameraRenderHooks().preRender != nullptr),
     INSTALLED("CameraRenderHooks::fireManagedRender", "Runtime/Player/PlayerCameraServices.cpp",
               GetCameraRenderHooks().fireManagedRender != nullptr),
-    NOT_BUILT("CameraRenderHooks::cameraEvent", kCommandBuffers, GetCameraRenderHooks().cameraEvent != nullptr),
+    INSTALLED("CameraRenderHooks::cameraEvent", "Runtime/Camera/RenderLoops/RenderingCommandBuffer.cpp",
+              GetCameraRenderHooks().cameraEvent != nullptr),
     INSTALLED("CameraRenderHooks::renderDepthTexture", "Runtime/Camera/RenderLoops/DepthPasses.cpp",
               GetCameraRenderHooks().renderDepthTexture != nullptr),
     INSTALLED("CameraRenderHooks::releaseDepthTextures", "Runtime/Camera/RenderLoops/DepthPasses.cpp",
@@ -372,7 +373,8 @@ const PlayerInterface kInterfaces[] = {
               GetRenderLoopPassHooks().motionVectors != nullptr),
     INSTALLED("RenderLoopPassHooks::imageEffects", "Runtime/Camera/RenderLoops/ImageFilters.cpp",
               GetRenderLoopPassHooks().imageEffects != nullptr),
-    NOT_BUILT("RenderLoopPassHooks::cameraEvent", kCommandBuffers, GetRenderLoopPassHooks().cameraEvent != nullptr),
+    INSTALLED("RenderLoopPassHooks::cameraEvent", "Runtime/Camera/RenderLoops/RenderingCommandBuffer.cpp",
+              GetRenderLoopPassHooks().cameraEvent != nullptr),
     INSTALLED("RenderLoopPassHooks::depthPass", "Runtime/Camera/RenderLoops/DepthPasses.cpp",
               GetRenderLoopPassHooks().depthPass != nullptr),
     INSTALLED("RenderLoopPassHooks::replacementPass", "Runtime/Camera/RenderLoops/DepthPasses.cpp",

@@ -11,6 +11,7 @@
 #include "Runtime/Camera/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/ImageFilters.h"
 #include "Runtime/Camera/RenderLoops/MotionVectors.h"
+#include "Runtime/Camera/RenderLoops/RenderingCommandBuffer.h"
 #include "Runtime/Camera/RenderLoops/Skybox.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/Object.h"
@@ -118,6 +119,7 @@ void CleanupEngine()
     UninstallPlayerGrabPassServices();
     UninstallPlayerMaterialServices();
     UninstallPlayerForwardServices();
+    UninstallCommandBuffers();
     UninstallImageFilters();
     UninstallMotionVectorPass();
     UninstallDepthPasses();
@@ -286,6 +288,7 @@ bool InitializeEngine()
     InstallDepthPasses();
     InstallMotionVectorPass();
     InstallImageFilters();
+    InstallCommandBuffers();
     InstallPlayerForwardServices();
     InstallPlayerScriptingServices();
     InstallPlayerPhysics2DServices();

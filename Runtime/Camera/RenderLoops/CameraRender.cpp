@@ -17,6 +17,7 @@
 #include "Runtime/Camera/RenderLoops/CameraRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/ImageFilters.h"
+#include "Runtime/Camera/RenderLoops/RenderingCommandBuffer.h"
 #include "Runtime/Camera/GUITexture/GraphicsBlit.h"
 #include "Runtime/Camera/RenderLoops/Skybox.h"
 #include "Runtime/Core/BaseClasses/PPtr.h"
@@ -72,6 +73,12 @@ void DestroyRenderLoop(CameraRenderLoop* loop)
 {
     ReleaseCameraRenderLoop(*loop);
     delete loop->imageFilters;
+    if (loop->commandBuffers != nullptr)
+    {
+        loop->commandBuffers->ReleaseTemporaries();
+        loop->commandBuffers->RemoveAll();
+        delete loop->commandBuffers;
+    }
     delete loop;
 }
 

@@ -9,6 +9,7 @@
 #include "Runtime/Camera/Culling/SharedRendererScene.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/RenderLoops/ImageFilters.h"
+#include "Runtime/Camera/RenderLoops/RenderingCommandBuffer.h"
 #include "Runtime/Camera/TempRenderTexturePool.h"
 #include "Runtime/Core/BaseClasses/PPtr.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
@@ -470,6 +471,10 @@ void ReleaseCameraRenderLoop(CameraRenderLoop& loop)
     // targets back here.
     if (loop.imageFilters != nullptr)
         loop.imageFilters->ReleaseTargets();
+    // The camera's command buffers give back their temporaries when the
+    // camera has finished its frame.
+    if (loop.commandBuffers != nullptr)
+        loop.commandBuffers->ReleaseTemporaries();
     if (loop.context != nullptr)
     {
         loop.context->Release();

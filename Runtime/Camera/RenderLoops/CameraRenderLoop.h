@@ -32,6 +32,7 @@
 #include "Runtime/Core/Threads/ThreadSharedObject.h"
 
 class Camera;
+class CommandBufferEventLists;
 class ImageFilters;
 class RenderTexture;
 class Shader;
@@ -146,6 +147,10 @@ struct CameraRenderLoop
     // and those at the end of the camera (ImageFilters.h; made on the first
     // registration, destroyed with the loop; null for none).
     ImageFilters* imageFilters;
+    // The camera's command buffers at its 23 events (RenderingCommandBuffer.h;
+    // made when the first buffer is added, destroyed with the loop; null for
+    // none).
+    CommandBufferEventLists* commandBuffers;
     // The camera's depth and depth-normals textures of the current render
     // (temporaries, given back by the camera's release of its temporaries,
     // not by ReleaseCameraRenderLoop); null when none was made.

@@ -12,7 +12,9 @@
 #include "Runtime/Camera/Culling/SharedRendererScene.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/RenderLoops/ImageFilters.h"
+#include "Runtime/Camera/RenderLoops/CameraRender.h"
 #include "Runtime/Camera/RenderLoops/MotionVectors.h"
+#include "Runtime/Camera/RenderLoops/RenderingCommandBuffer.h"
 #include "Runtime/Camera/TempRenderTexturePool.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
@@ -777,6 +779,41 @@ TEST_F(RenderLoops_MotionVectorPass, RunsOnlyWhenEveryConditionHoldsAndKeepsItsM
     settings->m_MotionVectors.m_Shader.instanceID = noMotionPass->GetInstanceID();
     EXPECT_EQ(GetMotionVectorMaterial(), material);
     EXPECT_EQ(material->GetShader(), noMotionPass);
+    if (createdContext)
+        ShaderPassContext::DestroyGlobal();
+}
+}  // namespace
+
+namespace
+{
+TEST_F(RenderLoops_CameraRenderLoop, ACamerasCommandBuffersRunAtTheirEventAndGiveTheirTemporariesBackAfterTheFrame)
+{
+    rendertexturetest::SetRenderTextureCaps(GetGraphicsCapabilities());
+    const bool createdContext = GetGlobalShaderPassContext() == nullptr;
+    ShaderPassContext::CreateGlobal();
+    GraphicsSettings* settings = Make<GraphicsSettings>();
+    const ScopedPoolAndSettings scope(settings);
+    RenderingCommandBuffer* buffer = new RenderingCommandBuffer();
+    CommandBufferRecorder recorder(*buffer);
+    recorder.CreateTemporaryTarget(FastPropertyName("_CameraEventTemp").index, 8, 8, kRTFormatARGB32,
+                                   kDepthFormatNone);
+    recorder.SetFloat(FastPropertyName("_CameraEventValue").index, 5.0f);
+    EXPECT_EQ(GetCameraCommandBuffers(*camera), nullptr);
+    CommandBufferEventLists& lists = GetOrCreateCameraCommandBuffers(*camera);
+    lists.Add(kCameraEventFinished, buffer);
+    buffer->ReleaseAndDelete();  // the list keeps its own reference
+
+    const ShaderPropertySheet& globals = GetGlobalShaderPassContext()->properties;
+    const FastPropertyName value("_CameraEventValue");
+    RunCameraCommandBuffers(*camera, kCameraEventSkyboxStart);
+    EXPECT_LT(globals.FindPropertyIndex(value, kShaderPropFloat), 0) << "another event: nothing";
+    RunCameraCommandBuffers(*camera, kCameraEventFinished);
+    EXPECT_GE(globals.FindPropertyIndex(value, kShaderPropFloat), 0);
+    TempRenderTexturePool& pool = *GetTempRenderTexturePool();
+    EXPECT_EQ(pool.GetInUseCount(), 1u);
+    // The camera's frame ends: its buffers' temporaries go back.
+    ReleaseCameraRenderLoop(*camera->GetRenderLoop());
+    EXPECT_EQ(pool.GetInUseCount(), 0u);
     if (createdContext)
         ShaderPassContext::DestroyGlobal();
 }
