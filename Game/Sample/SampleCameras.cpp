@@ -11,8 +11,10 @@
 // units across: True), the background camera is published: True" when it makes them and "SampleScript: the parallax layers moved
 // against the camera: True, the far one farther: True" at the look, and
 // "SampleScript: the image effect without a shader copies the level camera's
-// 16 x 16 picture: True" after the game's ImageEffectBase drew that camera's
-// render texture into another; then the objects go. Not with "-sample-map", whose camera stays the only main one, nor
+// 16 x 16 picture: True" after the game's ImageEffectBase (on the main camera
+// since its second update, so the camera's image-effect chain runs it each
+// frame) drew that camera's render texture into another; then the objects
+// go. Not with "-sample-map", whose camera stays the only main one, nor
 // with "-sample-level", whose level publishes its own background camera.
 #include <cmath>
 #include <cstdio>
@@ -109,6 +111,10 @@ void SampleScript::ShowLevelCameras(int32_t update)
         camera->set_targetTexture(s_Cameras.picture);
         OrthoSizeFitter* fitter = s_Cameras.main->AddComponent<OrthoSizeFitter>();
         fitter->Fit();
+        // The game's image effect without a shader: the camera's chain runs
+        // it in every frame from now on, copying the picture into the
+        // camera's target as it stands.
+        s_Cameras.main->AddComponent<ImageEffectBase>();
         const float size = camera->get_orthographicSize();
         const float height = static_cast<float>(qe::Screen::get_height());
         const float across = height > 0.0f ? 2.0f * size * static_cast<float>(qe::Screen::get_width()) / height : 0.0f;
@@ -154,9 +160,11 @@ void SampleScript::ShowLevelCameras(int32_t update)
     std::snprintf(line, sizeof line, "the parallax layers moved against the camera: %s, the far one farther: %s",
                   TrueFalse(nearShift < 0.0f && farShift < 0.0f), TrueFalse(farShift < nearShift));
     SayCameras(line);
-    // The game's image effect without a shader: the level camera's picture
-    // copied as it stands.
-    ImageEffectBase* effect = s_Cameras.main->AddComponent<ImageEffectBase>();
+    // The same effect called by hand: the level camera's picture copied as
+    // it stands.
+    ImageEffectBase* effect = s_Cameras.main->GetComponent<ImageEffectBase>();
+    if (effect == nullptr)
+        return;
     qe::RenderTexture* copy = quarnapi::NewRenderTexture(16, 16, 0);
     effect->OnRenderImage(s_Cameras.picture, copy);
     std::snprintf(line, sizeof line, "the image effect without a shader copies the level camera's 16 x 16 picture: %s",
