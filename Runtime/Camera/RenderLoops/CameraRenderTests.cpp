@@ -10,8 +10,15 @@
 
 #include "Runtime/Camera/Culling/CameraCulling.h"
 #include "Runtime/Camera/Culling/RenderNodeQueue.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Core/Managers/ManagerContext.h"
+#include "Runtime/Lighting/Lights/LightCulling.h"
+#include "Runtime/Lighting/Lights/SharedLightData.h"
 #include "Runtime/Camera/Culling/Testing/CullingTestSupport.h"
 #include "Runtime/Camera/RenderLoops/CameraRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/DepthPasses.h"
+#include "Runtime/Camera/Culling/SharedRendererScene.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Camera/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Core/Testing/LogCapture.h"
 #include "Runtime/Lighting/Lights/RenderSettings.h"
@@ -622,5 +629,127 @@ TEST_F(RenderLoops_CameraRenderCube, EachFaceInTheMaskIsRenderedLookingAlongItsA
     EXPECT_NEAR(minusZ.z, -1.0f, 1e-5f);
     EXPECT_FLOAT_EQ(camera->GetFieldOfView(), 60.0f) << "restored";
     EXPECT_TRUE(camera->IsWorldToCameraMatrixAutomatic());
+}
+}  // namespace
+
+namespace
+{
+std::vector<std::string> g_DepthTextureCalls;
+
+void JournalDepthTexture(Camera&, CameraCullingResults&, SharedRendererScene&, ShaderPassContext&, bool normals)
+{
+    g_DepthTextureCalls.push_back(normals ? "depth-normals" : "depth");
+}
+
+TEST_F(RenderLoops_CameraRender, WhichDepthTexturesAFrameMakes)
+{
+    rendertexturetest::SetRenderTextureCaps(GetGraphicsCapabilities());
+    GraphicsSettings* settings = Make<GraphicsSettings>();
+    Object* previousSettings = GetManagerContext().GetManager(ManagerContext::kGraphicsSettings);
+    GetManagerContext().SetManager(ManagerContext::kGraphicsSettings, settings);
+    GetCameraRenderHooks().renderDepthTexture = JournalDepthTexture;
+    SharedLightData* sun = SharedLightData::Create();
+    sun->m_Type = kLightDirectional;
+    ActiveLights lights;
+    struct Case
+    {
+        const char* name;
+        int32_t path;
+        uint32_t mode;
+        bool cascades;
+        bool mainLight;
+        int32_t shadows;
+        bool replacement;
+        bool offCentre;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"forward, nothing asks", 1, 0, true, false, 1, false, false, {}},
+        {"a shadowed sun under cascades", 1, 0, true, true, 1, false, false, {"depth"}},
+        {"no cascades", 1, 0, false, true, 1, false, false, {}},
+        {"a sun without shadows", 1, 0, true, true, 0, false, false, {}},
+        {"a replacement render", 1, 0, true, true, 1, true, false, {}},
+        {"an off-centre projection", 1, 0, true, true, 1, false, true, {}},
+        {"deferred: depth, never depth-normals", 3, Camera::kDepthTextureDepthNormals, false, false, 0, false, false,
+         {"depth"}},
+        {"the mode asks for both", 1, Camera::kDepthTextureDepth | Camera::kDepthTextureDepthNormals, false, false, 0,
+         false, false, {"depth", "depth-normals"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        g_DepthTextureCalls.clear();
+        camera->SetDepthTextureMode(c.mode);
+        settings->m_TierSettings[GetGraphicsCapabilities().activeTier].useCascadedShadowMaps = c.cascades;
+        sun->m_Shadows.m_Type = c.shadows;
+        lights.lights.clear();
+        lights.hasMainLight = c.mainLight;
+        if (c.mainLight)
+        {
+            ActiveLight entry{};
+            entry.lightData = sun;
+            entry.lightType = kLightDirectional;
+            lights.lights.push_back(entry);
+        }
+        Matrix4x4f projection = camera->GetProjectionMatrix();
+        if (c.offCentre)
+        {
+            projection.Get(0, 2) = 0.25f;
+            camera->SetProjectionMatrix(projection);
+        }
+        CameraCullingResults results;
+        CameraCulling::Cull(*camera, results, false);
+        results.sceneCullingParameters.renderingPath = c.path;
+        results.replacementShader = c.replacement ? 12345 : kInstanceIDNone;
+        ActiveLights* culled = results.activeLights;
+        results.activeLights = &lights;
+        CameraRender::UpdateDepthTextures(*camera, results, Context());
+        results.activeLights = culled;
+        EXPECT_EQ(g_DepthTextureCalls, c.calls);
+        camera->ResetProjectionMatrix();
+    }
+    lights.lights.clear();
+    sun->Release();
+    GetManagerContext().SetManager(ManagerContext::kGraphicsSettings, previousSettings);
+}
+}  // namespace
+
+namespace
+{
+TEST_F(RenderLoops_CameraRender, TheCamerasDepthTexturesComeFromThePoolWithTheirEventsAndGlobals)
+{
+    rendertexturetest::SetRenderTextureCaps(GetGraphicsCapabilities());
+    TempRenderTexturePool::Create();
+    GetCameraRenderHooks().cameraEvent = JournalEvent;
+    CameraCullingResults results;
+    CameraCulling::Cull(*camera, results, false);
+    SharedRendererScene* scene = results.GetSharedRendererScene();
+    ASSERT_NE(scene, nullptr);
+    CullingJournal().clear();
+    // Depth-normals without the graphics settings' shader: nothing at all.
+    RenderCameraDepthTexture(*camera, results, *scene, Context(), true);
+    EXPECT_TRUE(CullingJournal().empty());
+    RenderCameraDepthTexture(*camera, results, *scene, Context(), false);
+    EXPECT_EQ(CullingJournal(), (std::vector<std::string>{"event 0", "event 1"}));
+    RenderTexture* depth = CameraRender::GetRenderLoop(*camera).depthTexture;
+    ASSERT_NE(depth, nullptr);
+    EXPECT_STREQ(depth->GetName(), "Camera DepthTexture");
+    EXPECT_EQ(depth->GetColorFormat(), kRTFormatDepth);
+    EXPECT_EQ(depth->GetFilterMode(), 0);
+    EXPECT_EQ(depth->GetWidth(), camera->GetPixelRectInt().width);
+    for (const char* name : {"_CameraDepthTexture", "_LastCameraDepthTexture"})
+    {
+        const int offset = Context().properties.FindValueOffset(FastPropertyName(name), kShaderPropTexture);
+        ASSERT_GE(offset, 0) << name;
+        EXPECT_EQ(Context().properties.GetTextureEntryAt(offset)->textureId, depth->GetTextureID());
+    }
+    // A second render gives the first texture back before it takes one.
+    TempRenderTexturePool& pool = *GetTempRenderTexturePool();
+    RenderCameraDepthTexture(*camera, results, *scene, Context(), false);
+    EXPECT_EQ(pool.GetInUseCount(), 1u);
+    ReleaseCameraDepthTextures(*camera);
+    EXPECT_EQ(pool.GetInUseCount(), 0u);
+    EXPECT_EQ(CameraRender::GetRenderLoop(*camera).depthTexture, nullptr);
+    TempRenderTexturePool::Destroy();
 }
 }  // namespace
