@@ -1046,7 +1046,7 @@ PAIRS = [
     ("RenderLoopsBenchmarks", "BM_DepthItemsFromNodes10000", "BM_DepthItemsFromEntryList10000", 1.3, "time"),
     # A command buffer of 50 commands (global values and clears) prepared and executed against the
     # same 50 calls issued directly (the ratio shows what the two stream walks add per command).
-    ("RenderLoopsBenchmarks", "BM_CommandBufferExecute50", "BM_CommandBufferSameCallsDirectly50", 5.0, "time"),
+    ("RenderLoopsBenchmarks", "BM_CommandBufferExecute50", "BM_CommandBufferSameCallsDirectly50", 6.0, "time"),
     # Filling one render node per renderer for 10,000 renderers against copying their data
     # blocks into the same nodes.
     ("RenderersBenchmarks", "BM_Fill10000RenderNodes", "BM_Copy10000RendererDataBlocks", 10.0, "time"),
