@@ -230,6 +230,7 @@ const GameUiServices& GameUiTable()
         made.scrollerApplyRelay = &GameUiScrollerApplyRelay;
         made.readScroller = &GameUiReadScroller;
         FillGameUiComponentRows(made);
+        FillGameUiBubbleRows(made);
         made.findChildLayout = &GameUiFindChildLayout;
         made.childLayoutAdd = &GameUiChildLayoutAdd;
         made.childLayoutAddAtOrigin = &GameUiChildLayoutAddAtOrigin;
@@ -269,6 +270,7 @@ void AddGameUiClasses(mr::AssemblyBuilder& assembly)
     AddWorldCanvasPanelClasses(assembly);
     AddInfoPanelClasses(assembly);
     AddTutorialHintClasses(assembly);
+    AddGameUiBubbleClasses(assembly);
 }
 }  // namespace
 

@@ -40,6 +40,8 @@
 // stay empty. Main thread only.
 #pragma once
 
+#include <cstdint>
+
 struct GameUiServices;
 
 namespace QuarnEngine
@@ -50,6 +52,10 @@ struct GameObject;
 struct Transform;
 }
 struct ManagedObject;
+namespace mr
+{
+class AssemblyBuilder;
+}
 
 // The table installed (the same table each call).
 const GameUiServices& GameUiTable();
@@ -63,5 +69,11 @@ ManagedObject* GameUiFindChildLayout(QuarnEngine::GameObject* object);
 // The component rows (GameUiRows.cpp) written into a table, and the
 // slider access.
 void FillGameUiComponentRows(GameUiServices& table);
+// The rows of the text and hint bubbles, the popup panel and the typed
+// text label (Bubbles/BubbleRows.cpp), and their classes; the text bubble
+// a story finds (the first of the scene whose owner id is 0 or the story's).
+void FillGameUiBubbleRows(GameUiServices& table);
+void AddGameUiBubbleClasses(mr::AssemblyBuilder& assembly);
+ManagedObject* GameUiFindTextBubble(int32_t storyId);
 struct VolumeSliderAccess;
 const VolumeSliderAccess& GameUiSliderAccess();
