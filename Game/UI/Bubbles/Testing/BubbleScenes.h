@@ -5,12 +5,14 @@
 // Objects are the world's; the fonts live as long as the BubbleScenes.
 #pragma once
 
+#include "Game/Core/Preferences.h"
 #include "Game/UI/Bubbles/HintBubble.h"
 #include "Game/UI/Bubbles/PopupPanel.h"
 #include "Game/UI/Bubbles/TextBubble.h"
 #include "Game/UI/Bubbles/TypedTextLabel.h"
 #include "Game/World/Testing/GameplayHarness.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
+#include "Runtime/Core/Process/Preferences.h"
 #include "ScriptingAPI/ManagedCanvas.h"
 #include "ScriptingAPI/ManagedGameObject.h"
 #include "ScriptingAPI/ManagedRectTransform.h"
@@ -24,10 +26,30 @@ namespace bubbletest
 {
 namespace qe = QuarnEngine;
 
+// The preference store the game's preferences read (the language): every
+// key its default, writes accepted.
+class BubblePrefs : public PlayerPrefsBackend
+{
+public:
+    std::string GetString(const std::string&, const std::string& defaultValue) override { return defaultValue; }
+    bool SetString(const std::string&, const std::string&) override { return true; }
+    int GetInt(const std::string&, int defaultValue) override { return defaultValue; }
+    float GetFloat(const std::string&, float defaultValue) override { return defaultValue; }
+    bool SetInt(const std::string&, int) override { return true; }
+    bool SetFloat(const std::string&, float) override { return true; }
+    void Sync() override {}
+};
+
 class BubbleScenes
 {
 public:
-    explicit BubbleScenes(gameplaytest::GameplayWorld& world) : m_World(world) {}
+    // The test's preference store is installed while it lives, the
+    // language 0.
+    explicit BubbleScenes(gameplaytest::GameplayWorld& world) : m_World(world), m_PreviousPrefs(PlayerPrefs::GetBackend())
+    {
+        PlayerPrefs::SetBackend(&m_Prefs);
+        Preferences::Instance()->language = 0;
+    }
 
     // The dynamic font of Liberation Sans named "Arial.ttf"; without graphics
     // it has no material (the layout needs none).
@@ -57,6 +79,8 @@ public:
     }
     ~BubbleScenes()
     {
+        Preferences::Instance()->language = 0;
+        PlayerPrefs::SetBackend(m_PreviousPrefs);
         for (InstanceID id : {m_FontID, m_TextureID})
             if (id != kInstanceIDNone && Object::IDToPointer(id) != nullptr)
                 DestroyObjectByInstanceID(id);
@@ -172,6 +196,8 @@ public:
 
 private:
     gameplaytest::GameplayWorld& m_World;
+    BubblePrefs m_Prefs;
+    PlayerPrefsBackend* m_PreviousPrefs = nullptr;
     qe::Font* m_Font = nullptr;
     InstanceID m_FontID = kInstanceIDNone;
     InstanceID m_TextureID = kInstanceIDNone;
