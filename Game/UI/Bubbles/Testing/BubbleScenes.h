@@ -151,13 +151,12 @@ public:
         return bubble;
     }
 
-    // The hint bubble's prefab, inactive so that nothing of it runs: a
-    // world canvas with the root group, the background and the label
-    // (font size given, no fitter: the label keeps its size).
+    // The hint bubble's prefab (nothing of it runs by itself): a world
+    // canvas with the root group, the background and the label (font size
+    // given, no fitter: the label keeps its size).
     qe::GameObject* MakeHintPrefab(int32_t fontSize, qe::Vector2 labelSize)
     {
         qe::GameObject* root = MakeCanvas("HintBubblePrefab", qe::RenderMode::WorldSpace);
-        root->SetActive(Bool::From(false));
         qe::CanvasGroup* group = root->AddComponent<qe::CanvasGroup>();
         qe::UI::Image* background = MakeImage("Background", root, qe::Vector2(10.0f, 10.0f), qe::Vector2(-5.0f, 3.0f));
         qe::UI::Text* label = MakeText("Label", root, fontSize, qe::Vector2(0.0f, 0.0f), false);
