@@ -10,6 +10,7 @@
 #include "Game/Visuals/FadeUtil.h"
 #include "Game/World/Story/ActorFlag.h"
 #include "Game/World/WorldFeedback.h"
+#include "Kits/ManagedRuntime/ManagedArray.h"
 #include "Kits/ManagedRuntime/ManagedHeap.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "ScriptingAPI/ManagedGameObject.h"
@@ -104,10 +105,10 @@ void PopupPanel::ShowOnFirstVisit()
     FadePanel(this, true, kPopupFirstVisitShowSeconds);
     Invoke(mr::StringFromUtf8(kPopupFitMethod), kPopupFitDelay);
     spawnedMarkers = mr::New<List<ManagedObject*>>();
-    const int32_t count = anchorPoints != nullptr ? anchorPoints->get_Count() : 0;
+    const int32_t count = anchorPoints != nullptr ? anchorPoints->length : 0;
     for (int32_t i = 0; i < count; ++i)
     {
-        qe::Transform* anchor = mr::As<qe::Transform>(anchorPoints->get_Item(i));
+        qe::Transform* anchor = anchorPoints->Get(i);
         qe::GameObject* prefab = ResourceCache::Instance()->Load(mr::StringFromUtf8(kPopupMarkerPrefabPath), Bool::From(true));
         if (!PopupLive(prefab))
             continue;

@@ -68,7 +68,7 @@ struct PopupPanel : QuarnEngine::MonoBehaviour
     QuarnEngine::GameObject* marker;
     QuarnEngine::Component* markerTarget;
     Bool showOnFirstVisit;
-    System::Collections::Generic::List<ManagedObject*>* anchorPoints;    // Transform
+    ManagedArrayOf<QuarnEngine::Transform*>* anchorPoints;
     System::Collections::Generic::List<ManagedObject*>* spawnedMarkers;  // GameObject
 
     // The live instance, or null.

@@ -168,15 +168,21 @@ public:
         return root;
     }
 
-    // The popup panel's prefab, inactive: a screen canvas with the panel's
-    // group, a 100 x 80 background and the label with its fitter.
-    qe::GameObject* MakePopupPrefab()
+    // The popup panel's prefab, inactive (its panel would become the
+    // instance when it woke): a screen canvas with the panel's group, a
+    // 100 x 80 background and the label, with its fitter unless a fixed
+    // width is given.
+    qe::GameObject* MakePopupPrefab(float fixedLabelWidth = 0.0f)
     {
         qe::GameObject* root = MakeCanvas("PopupPanelPrefab", qe::RenderMode::ScreenSpaceOverlay);
         root->SetActive(Bool::From(false));
         qe::CanvasGroup* group = root->AddComponent<qe::CanvasGroup>();
         qe::UI::Image* background = MakeImage("Background", root, qe::Vector2(100.0f, 80.0f));
-        qe::UI::Text* label = MakeText("Label", root, 20);
+        qe::UI::Text* label = MakeText("Label", root, 20, qe::Vector2(0.0f, 0.0f), fixedLabelWidth <= 0.0f);
+        if (fixedLabelWidth > 0.0f)
+            label->GetRectTransform()->set_sizeDelta(qe::Vector2(fixedLabelWidth, 30.0f));
+        else
+            label->get_gameObject()->GetComponent<qe::UI::ContentSizeFitter>()->SetHorizontalFit(2);
         PopupPanel* panel = root->AddComponent<PopupPanel>();
         panel->panelGroup = group;
         panel->background = background;
