@@ -1510,6 +1510,11 @@ PY
     # and hides it once it is idle.
     count "SampleStation: hint shown, busy True" 1
     count "SampleStation: hint hidden" 1
+    # That first stop is posted as the world's notice "notice.arrived"; the
+    # level's popup panel, which the level builder made from the game
+    # interface's prefab, shows its text over a teal background.
+    count "SampleLevel: the notice notice.arrived is posted at frame 104" 1
+    lacks "ResourceCache: "
     count "SampleLevel: level 101's camera followed the hero from x 77.5 to x 81.3, at most 0.05 behind it" 1
     # The level's backdrop: the game's camera follow moved its near hills,
     # far hills and clouds along with the camera at a quarter, a half and
@@ -1637,6 +1642,17 @@ PY
       >>"$OUT" 2>&1 || fail "frame150.png does not show the gate's light near the hero, partly behind it"
     "$BIN/FramePixelCheck" "$WORK/frames/frame180.png" 480 320 4 240,2=51,84,132 \
       >>"$OUT" 2>&1 || fail "frame180.png does not show the fade to black under way"
+    # The notice posted at frame 104 has faded in over 0.8 s by frame 152
+    # (about 1 s after the stop): the popup's teal background, the width of
+    # its label plus 260 of its 1024-unit canvas, at the top of the view,
+    # rows 9 to 23, its right edge 27 pixels right of the middle; the level
+    # change's fade to black then dims it. 3 s after the stop (frame 284) the
+    # level scene shows level 102 and the popup is gone (clear of the level
+    # scene's cyan "Tap" left of it).
+    "$BIN/FramePixelCheck" "$WORK/frames/frame152.png" 128 128 8 50,16=51,204,204 \
+      "find:20,0,110,40=51,204,204~8@40-48,13-17" >>"$OUT" 2>&1 || fail "frame152.png does not show the notice's popup"
+    gone=$("$BIN/FramePixelCheck" "$WORK/frames/frame284.png" 128 128 8 "find:50,5,95,27=51,204,204~8@1-128,1-128" 2>&1)
+    case "$gone" in *"has no pixel"*) ;; *) fail "frame284.png still shows the notice's popup: $gone" ;; esac
     # Between the levels the picture is black (frame 209), then level 102's
     # dusk comes up through the fade-in (frame 240 about 20 %).
     "$BIN/FramePixelCheck" "$WORK/frames/frame209.png" 480 320 2 5,5=0,0,0 240,160=0,0,0 470,310=0,0,0 \

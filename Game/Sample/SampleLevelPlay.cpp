@@ -43,6 +43,7 @@
 #include "Kits/ManagedRuntime/ManagedHeap.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "Runtime/Core/Process/CommandLine.h"
+#include "ScriptingAPI/Application.h"
 #include "ScriptingAPI/ManagedCollider2D.h"
 #include "ScriptingAPI/ManagedGameObject.h"
 #include "ScriptingAPI/ManagedRigidbody2D.h"
@@ -73,6 +74,8 @@ const char* const kSampleLevelBoundsName = "LevelCameraBounds(Clone)";
 const char* const kSampleLevelAnchorName = "LevelScreenAnchor(Clone)";
 
 const float kSampleLevelHeroGap = 2.5f;
+// The text key of the notice posted at the hero's first stop.
+const char* const kSampleLevelNoticeKey = "notice.arrived";
 // The save point's centre right of the hero's start: its 2 x 2 area begins
 // 0.5 right of the hero's box (0.6 wide).
 const float kSampleLevelSavePointAhead = 1.8f;
@@ -324,13 +327,22 @@ void SampleLevelWatcher::Update()
         if (heroWalked.IsTrue() && !walking)
         {
             const qe::Vector3 at = hero->get_transform()->get_position();
-            if (stops++ == 0)
+            const bool first = stops++ == 0;
+            if (first)
             {
                 firstStopX = at.x;
                 cameraStopX = cameraLastX;
             }
             std::printf("SampleLevel: the hero stopped at x %.1f in level %d, the camera at x %.1f\n", at.x,
                         static_cast<int>(startLevel), cameraLastX);
+            // The first stop is told on the hub as the world's notice, which
+            // the level's popup panel shows for 2 s.
+            if (first)
+            {
+                EventHub::Instance()->SendFrom(WorldEventType("ShowNotice"), nullptr, mr::StringFromUtf8(kSampleLevelNoticeKey));
+                std::printf("SampleLevel: the notice %s is posted at frame %d\n", kSampleLevelNoticeKey,
+                            static_cast<int>(qe::Time::get_frameCount()));
+            }
             std::fflush(stdout);
         }
         heroWalked = Bool::From(walking);

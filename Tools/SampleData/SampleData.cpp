@@ -175,6 +175,9 @@
 #include "UI/Controls/Slider.h"
 #include "UI/Graphics/Image.h"
 #include "UI/Text/Text.h"
+#include "UI/Layout/SizeFitters.h"
+#include "Game/UI/Bubbles/HintBubble.h"
+#include "Game/UI/Bubbles/PopupPanel.h"
 
 namespace
 {
@@ -445,6 +448,8 @@ const char* const kSampleResourcesFileName = "resources.assets";
 // the file at start-up, when the resource table is loaded after the
 // scripting manager has opened the game's assemblies: the script is read
 // before the component's data, which is read with the script's class.
+bool AddSampleNoticePrefabs(GlobalManagersBuilder& builder, ResourceManager& resources);
+
 bool AddTokenPrefab(const std::string& folder, GlobalManagersBuilder& builder, ResourceManager& resources)
 {
     MonoScript* script = static_cast<MonoScript*>(Make(CLASS_MonoScript));
@@ -2354,6 +2359,9 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
                 return false;
             if (!AddSampleFaderPanelPrefab(builder, *static_cast<ResourceManager*>(manager)))
                 return false;
+            // The game interface's notice panel and hint bubble.
+            if (!AddSampleNoticePrefabs(builder, *static_cast<ResourceManager*>(manager)))
+                return false;
             // The game's save marker, which the level's save point clones.
             if (!AddSaveMarkerPrefab(builder, *static_cast<ResourceManager*>(manager)))
                 return false;
@@ -3468,6 +3476,182 @@ bool WriteLevelScene(const std::string& folder)
     return AddScriptedSceneObject(scene, kSampleUiElementClassName, kSampleUiElementClassName, "", kSampleGameAssemblyFileName) &&
            AddScriptedSceneObject(scene, kSampleLevelHudClassName, kSampleLevelHudClassName, "", kSampleGameAssemblyFileName) &&
            AddSampleEventSystem(scene) && scene.Write(folder);
+}
+
+// The notice panel's background: teal, (51, 204, 204) in the frames.
+const QuarnEngine::Color kSampleNoticeColour(0.2f, 0.8f, 0.8f, 1.0f);
+
+// A UI object of a prefab: its scripts, in the order added.
+struct SamplePrefabPart
+{
+    GameObject* object = nullptr;
+    std::vector<std::pair<MonoBehaviour*, int16_t>> scripts;
+};
+
+// A script component of the class on the part, its script asset among the
+// managers' assets; nothing wakes (the prefab's root is inactive).
+template<class T>
+T* AddPrefabScript(GlobalManagersBuilder& builder, SamplePrefabPart& part, const char* className, const char* nameSpace,
+                   const char* assembly)
+{
+    MonoScript* script = static_cast<MonoScript*>(Make(CLASS_MonoScript));
+    MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(Make(CLASS_MonoBehaviour));
+    if (script == nullptr || behaviour == nullptr)
+        return nullptr;
+    script->Init("", className, nameSpace, assembly, false);
+    script->SetName(className);
+    script->RebuildScriptCache();
+    const int16_t type = builder.GetAssetsFile().AddScriptType(0, builder.AddAsset(*script, false));
+    part.object->AddComponentInternal(behaviour);
+    behaviour->SetScript(script->GetInstanceID());
+    behaviour->SetEnabled(true);
+    part.scripts.emplace_back(behaviour, type);
+    return behaviour->GetInstance() != nullptr ? mr::As<T>(behaviour->GetInstance()) : nullptr;
+}
+
+void PlacePrefabRect(GameObject& object, GameObject& parent, Vector2f pivot, Vector2f size, Vector2f position)
+{
+    RectTransform* rect = object.QueryComponent<RectTransform>();
+    rect->SetParent(parent.QueryComponent<Transform>(), Transform::kLocalPositionStays);
+    rect->SetAnchorMin(Vector2f(0.5f, 0.5f));
+    rect->SetAnchorMax(Vector2f(0.5f, 0.5f));
+    rect->SetPivot(pivot);
+    rect->SetSizeDelta(size);
+    rect->SetAnchoredPosition(position);
+}
+
+// The prefab's objects and components among the managers' assets, each
+// script with its type; the root stored active.
+void AddPrefabParts(GlobalManagersBuilder& builder, GameObject& root, const std::vector<SamplePrefabPart*>& parts)
+{
+    GameObject* activeState = MakePrefabObject(root.GetName(), nullptr);
+    root.CopyState(*activeState);
+    DestroyGameObjectHierarchy(*activeState);
+    for (SamplePrefabPart* part : parts)
+    {
+        builder.AddAsset(*part->object, false);
+        for (size_t i = 0; i < part->object->GetComponentCount(); ++i)
+        {
+            Component& component = part->object->GetComponentAtIndex(i);
+            int16_t type = -1;
+            for (const auto& [behaviour, scriptType] : part->scripts)
+                if (&component == behaviour)
+                    type = scriptType;
+            if (type >= 0)
+                builder.AddAsset(component, false, type);
+            else
+                builder.AddAsset(component, false);
+        }
+    }
+}
+
+// The game interface's prefabs in the resources, their texts in the
+// built-in font (the default resources' "Arial.ttf"):
+// - "Prefabs/PopupPanel": the notice panel on a screen-space canvas of
+//   sorting order 6 (above the level run's overlay) with a canvas group at
+//   alpha 0 and a canvas scaler of a 1024 x 1024 reference (128 pixels are
+//   1024 units); its frame "PopupFrame" at (-200, 380) from the centre
+//   holds the background "PopupBackground", teal (kSampleNoticeColour), its
+//   right edge at x 420 of the frame and 120 high (the panel sizes it to
+//   the label's width + 260), and the label "PopupLabel" (size 40, white,
+//   left pivot, its width fitted to its text), which the panel puts at
+//   290 - width: the label keeps 130 units to either edge. At 128 x 128
+//   the background's right edge stands 27 pixels right of the centre, its
+//   rows 9 to 24 from the top.
+// - "Prefabs/HintBubble": the world hint bubble on a world-space canvas of
+//   100 pixels a unit (its scale 0.01) with the root group at alpha 0, a
+//   white background and a dark label of size 30.
+bool AddSampleNoticePrefabs(GlobalManagersBuilder& builder, ResourceManager& resources)
+{
+    const char* const ui = QuarnEngine::UI::kUIAssemblyFileName;
+    Object* font = Make(CLASS_Font);
+    if (font == nullptr)
+        return false;
+    const int32_t builtinFile = builder.GetAssetsFile().AddExternalReference(std::string("library/") + kDefaultResourcesFileName);
+    builder.GetAssetsFile().MapReference(font->GetInstanceID(), builtinFile, kBuiltinFontPathID);
+    auto* managedFont = static_cast<QuarnEngine::Font*>(GetOrCreateManagedWrapper(font));
+
+    // The notice panel.
+    SamplePrefabPart panel, frame, back, label;
+    panel.object = CreateGameObject(kPopupPanelPrefabPath, "RectTransform", "Canvas", nullptr);
+    frame.object = CreateGameObject("PopupFrame", "RectTransform", nullptr);
+    back.object = CreateGameObject("PopupBackground", "RectTransform", "CanvasRenderer", nullptr);
+    label.object = CreateGameObject("PopupLabel", "RectTransform", "CanvasRenderer", nullptr);
+    UI::CanvasGroup* group = static_cast<UI::CanvasGroup*>(Make(CLASS_CanvasGroup));
+    if (panel.object == nullptr || frame.object == nullptr || back.object == nullptr || label.object == nullptr || group == nullptr)
+        return false;
+    panel.object->SetActive(false);
+    group->SetAlpha(0.0f);
+    panel.object->AddComponentInternal(group);
+    UI::Canvas* canvas = panel.object->QueryComponent<UI::Canvas>();
+    canvas->SetRenderMode(UI::kRenderModeScreenOverlay);
+    canvas->SetSortingOrder(6);
+    PlacePrefabRect(*frame.object, *panel.object, Vector2f(0.5f, 0.5f), Vector2f(0.0f, 0.0f), Vector2f(-200.0f, 380.0f));
+    PlacePrefabRect(*back.object, *frame.object, Vector2f(1.0f, 0.5f), Vector2f(380.0f, 120.0f), Vector2f(420.0f, 0.0f));
+    PlacePrefabRect(*label.object, *frame.object, Vector2f(0.0f, 0.5f), Vector2f(120.0f, 60.0f), Vector2f(170.0f, 0.0f));
+    auto* scaler = AddPrefabScript<QuarnEngine::UI::CanvasScaler>(builder, panel, "CanvasScaler", "QuarnEngine.UI", ui);
+    auto* popup = AddPrefabScript<PopupPanel>(builder, panel, "PopupPanel", "", kGameAssemblyFileName);
+    auto* backImage = AddPrefabScript<QuarnEngine::UI::Image>(builder, back, "Image", "QuarnEngine.UI", ui);
+    auto* text = AddPrefabScript<QuarnEngine::UI::Text>(builder, label, "Text", "QuarnEngine.UI", ui);
+    auto* fitter = AddPrefabScript<QuarnEngine::UI::ContentSizeFitter>(builder, label, "ContentSizeFitter", "QuarnEngine.UI", ui);
+    if (scaler == nullptr || popup == nullptr || backImage == nullptr || text == nullptr || fitter == nullptr || managedFont == nullptr)
+    {
+        std::fprintf(stderr, "SampleData: the notice panel has no managed instances\n");
+        return false;
+    }
+    scaler->scaleMode = 1;
+    scaler->referenceResolution = QuarnEngine::Vector2(1024.0f, 1024.0f);
+    backImage->baseColour = kSampleNoticeColour;
+    text->fontData->font = managedFont;
+    text->fontData->fontSize = kPopupFontSize;
+    text->fontData->alignment = 3;
+    text->baseColour = QuarnEngine::Color(1.0f, 1.0f, 1.0f, 1.0f);
+    text->text = mr::StringFromUtf8("");
+    fitter->horizontalFit = 2;
+    popup->panelGroup = static_cast<QuarnEngine::CanvasGroup*>(GetOrCreateManagedWrapper(group));
+    popup->background = backImage;
+    popup->label = text;
+    AddPrefabParts(builder, *panel.object, {&label, &back, &frame, &panel});
+    resources.AddResource((std::string(kGamePrefabPrefix) + kPopupPanelPrefabPath).c_str(), PPtr<Object>(panel.object));
+
+    // The hint bubble.
+    SamplePrefabPart hint, hintBack, hintLabel;
+    hint.object = CreateGameObject(kHintBubblePrefabPath, "RectTransform", "Canvas", nullptr);
+    hintBack.object = CreateGameObject("HintBackground", "RectTransform", "CanvasRenderer", nullptr);
+    hintLabel.object = CreateGameObject("HintLabel", "RectTransform", "CanvasRenderer", nullptr);
+    UI::CanvasGroup* hintGroup = static_cast<UI::CanvasGroup*>(Make(CLASS_CanvasGroup));
+    if (hint.object == nullptr || hintBack.object == nullptr || hintLabel.object == nullptr || hintGroup == nullptr)
+        return false;
+    hint.object->SetActive(false);
+    hintGroup->SetAlpha(0.0f);
+    hint.object->AddComponentInternal(hintGroup);
+    hint.object->QueryComponent<UI::Canvas>()->SetRenderMode(UI::kRenderModeWorldPlane);
+    hint.object->QueryComponent<RectTransform>()->SetLocalScale(Vector3f(0.01f, 0.01f, 0.01f));
+    PlacePrefabRect(*hintBack.object, *hint.object, Vector2f(0.0f, 0.5f), Vector2f(100.0f, 60.0f), Vector2f(0.0f, 0.0f));
+    PlacePrefabRect(*hintLabel.object, *hint.object, Vector2f(0.0f, 0.5f), Vector2f(80.0f, 40.0f), Vector2f(30.0f, 0.0f));
+    auto* hintBubble = AddPrefabScript<HintBubble>(builder, hint, "HintBubble", "", kGameAssemblyFileName);
+    auto* hintImage = AddPrefabScript<QuarnEngine::UI::Image>(builder, hintBack, "Image", "QuarnEngine.UI", ui);
+    auto* hintText = AddPrefabScript<QuarnEngine::UI::Text>(builder, hintLabel, "Text", "QuarnEngine.UI", ui);
+    auto* hintFitter = AddPrefabScript<QuarnEngine::UI::ContentSizeFitter>(builder, hintLabel, "ContentSizeFitter", "QuarnEngine.UI", ui);
+    if (hintBubble == nullptr || hintImage == nullptr || hintText == nullptr || hintFitter == nullptr)
+    {
+        std::fprintf(stderr, "SampleData: the hint bubble has no managed instances\n");
+        return false;
+    }
+    hintImage->baseColour = QuarnEngine::Color(1.0f, 1.0f, 1.0f, 1.0f);
+    hintText->fontData->font = managedFont;
+    hintText->fontData->fontSize = 30;
+    hintText->fontData->alignment = 3;
+    hintText->baseColour = QuarnEngine::Color(0.1f, 0.1f, 0.1f, 1.0f);
+    hintText->text = mr::StringFromUtf8("");
+    hintFitter->horizontalFit = 2;
+    hintFitter->verticalFit = 2;
+    hintBubble->bubbleRoot = static_cast<QuarnEngine::CanvasGroup*>(GetOrCreateManagedWrapper(hintGroup));
+    hintBubble->background = hintImage;
+    hintBubble->label = hintText;
+    AddPrefabParts(builder, *hint.object, {&hint, &hintBack, &hintLabel});
+    resources.AddResource((std::string(kGamePrefabPrefix) + kHintBubblePrefabPath).c_str(), PPtr<Object>(hint.object));
+    return true;
 }
 
 // The built-in resources with the built-in skin (SampleSkin.h).

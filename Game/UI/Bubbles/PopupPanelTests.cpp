@@ -22,6 +22,8 @@
 #include "Game/UI/UiEvents.h"
 #include "Game/World/Story/ActorFlag.h"
 #include "Kits/ManagedRuntime/ManagedArray.h"
+#include "Runtime/Mono/ManagedWrapper.h"
+#include "Runtime/Mono/ManagedRuntimeFacade.h"
 
 namespace qe = QuarnEngine;
 using qe::Vector2;
@@ -273,4 +275,53 @@ TEST_F(GameUI_PopupPanel, OneInstanceIsMadeAndAMissingPrefabLeavesTheLevelWithou
     panel->set_enabled(Bool::From(false));
     Post(uievent::PopupMessage, "unheard");
     EXPECT_NE(bubbletest::Utf8(panel->label->GetText()), bubbletest::Utf8(Localization::GetText(mr::StringFromUtf8("unheard"))));
+}
+
+// The panel's references to the components of its children are the copy's
+// own after the instantiation, whichever was made first, also from a prefab
+// that is an asset (persistent, as the resources hold it).
+TEST_F(GameUI_PopupPanel, ItsCopyRefersToItsOwnPartsWhicheverWasMadeFirst)
+{
+    struct Case
+    {
+        bool panelFirst;
+        bool asset;
+    };
+    for (const Case& c : {Case{false, false}, Case{true, false}, Case{false, true}, Case{true, true}})
+    {
+        SCOPED_TRACE(testing::Message() << c.panelFirst << c.asset);
+        qe::GameObject* prefab = scenes->MakePopupPrefab(0.0f, c.panelFirst);
+        PopupPanel* source = prefab->GetComponent<PopupPanel>();
+        std::vector<::Object*> marked;
+        if (c.asset)
+        {
+            auto mark = [&](qe::Object* object) {
+                ::Object* native = static_cast<::Object*>(ManagedObjectGetNative(object));
+                native->SetIsPersistent(true);
+                marked.push_back(native);
+            };
+            for (qe::Object* part : {static_cast<qe::Object*>(prefab), static_cast<qe::Object*>(prefab->get_transform()),
+                                     static_cast<qe::Object*>(source), static_cast<qe::Object*>(source->panelGroup),
+                                     static_cast<qe::Object*>(source->background), static_cast<qe::Object*>(source->label),
+                                     static_cast<qe::Object*>(source->background->get_gameObject()),
+                                     static_cast<qe::Object*>(source->label->get_gameObject())})
+                mark(part);
+        }
+        qe::GameObject* copy = qe::Object::Instantiate<qe::GameObject>(prefab);
+        for (::Object* native : marked)
+            native->SetIsPersistent(false);
+        ASSERT_NE(copy, nullptr);
+        PopupPanel* panel = copy->GetComponent<PopupPanel>();
+        ASSERT_NE(panel, nullptr);
+        for (qe::Component* part : {static_cast<qe::Component*>(panel->background), static_cast<qe::Component*>(panel->label),
+                                    static_cast<qe::Component*>(panel->panelGroup)})
+        {
+            ASSERT_NE(part, nullptr);
+            ASSERT_TRUE(qe::Object::op_Implicit(part).IsTrue()) << "a live component";
+            EXPECT_EQ(part->get_gameObject()->get_transform()->get_root(), copy->get_transform()) << "the copy's own";
+        }
+        EXPECT_EQ(panel->background, panel->background->get_gameObject()->GetComponent<qe::UI::Image>());
+        EXPECT_NE(panel->label, source->label);
+        world->DestroyNow(copy);
+    }
 }

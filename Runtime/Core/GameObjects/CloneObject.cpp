@@ -341,6 +341,20 @@ CloneResult CloneCore(Object& source, Transform* parent, CloneRemapTable& table)
             if (failed)
                 LogFormat(kLogModeError, to->GetInstanceID(), "Error while reading serialized data.");
         }
+    }
+    // The references are redirected once every copy holds its data: a
+    // script component's reference to a component copied after it then
+    // finds that copy's own managed instance, not one made before the copy
+    // was read.
+    for (const CloneRemapPair& pair : table)
+    {
+        Object* from = Object::IDToPointer(pair.source);
+        Object* to = Object::IDToPointer(pair.copy);
+        if (from == nullptr || to == nullptr)
+            continue;
+        const int32_t classID = from->GetClassID();
+        if (classID == CLASS_GameObject || classID == CLASS_Transform)
+            continue;
         to->Transfer_ReferenceRemap(remap);
     }
 

@@ -172,18 +172,21 @@ public:
     // instance when it woke): a screen canvas with the panel's group, a
     // 100 x 80 background and the label, with its fitter unless a fixed
     // width is given.
-    qe::GameObject* MakePopupPrefab(float fixedLabelWidth = 0.0f)
+    // With panelFirst the panel component is made before its parts (its
+    // instance id below theirs).
+    qe::GameObject* MakePopupPrefab(float fixedLabelWidth = 0.0f, bool panelFirst = false)
     {
         qe::GameObject* root = MakeCanvas("PopupPanelPrefab", qe::RenderMode::ScreenSpaceOverlay);
         root->SetActive(Bool::From(false));
         qe::CanvasGroup* group = root->AddComponent<qe::CanvasGroup>();
+        PopupPanel* early = panelFirst ? root->AddComponent<PopupPanel>() : nullptr;
         qe::UI::Image* background = MakeImage("Background", root, qe::Vector2(100.0f, 80.0f));
         qe::UI::Text* label = MakeText("Label", root, 20, qe::Vector2(0.0f, 0.0f), fixedLabelWidth <= 0.0f);
         if (fixedLabelWidth > 0.0f)
             label->GetRectTransform()->set_sizeDelta(qe::Vector2(fixedLabelWidth, 30.0f));
         else
             label->get_gameObject()->GetComponent<qe::UI::ContentSizeFitter>()->SetHorizontalFit(2);
-        PopupPanel* panel = root->AddComponent<PopupPanel>();
+        PopupPanel* panel = early != nullptr ? early : root->AddComponent<PopupPanel>();
         panel->panelGroup = group;
         panel->background = background;
         panel->label = label;
