@@ -59,6 +59,8 @@ constexpr float kSpawnY = 0.0f;
 // The hero's rig draws its skeleton's page: orange.
 constexpr uint8_t kPage[3] = {230, 115, 26};
 constexpr uint8_t kBlack[3] = {0, 0, 0};
+// The notice popup's background.
+constexpr uint8_t kNotice[3] = {51, 204, 204};
 
 std::string ReadText(const fs::path& path)
 {
@@ -161,6 +163,8 @@ public:
         cameraLastX = watcher->cameraLastX;
         cameraStopX = watcher->cameraStopX;
         cameraLargestGap = watcher->cameraLargestGap;
+        if (noticePicture < 0 && watcher->noticeFrame > 0)
+            noticePicture = static_cast<int>(pictures.size()) - 1;
     }
 
     std::vector<Picture> pictures;
@@ -177,6 +181,8 @@ public:
     float cameraLastX = 0.0f;
     float cameraStopX = 0.0f;
     float cameraLargestGap = 0.0f;
+    // The picture of the frame the first stop's notice was posted in.
+    int noticePicture = -1;
 
 private:
     ShellHost* m_Previous;
@@ -242,6 +248,23 @@ TEST(Shell_PlayerSampleLevel, TheTimelineRunsTheHeroToTheTapAndWalksItThroughThe
     EXPECT_NEAR(host.cameraStopX, host.firstStopX, 0.05f);
     EXPECT_GT(host.cameraLastX, 79.0f);
     EXPECT_LT(host.cameraLargestGap, 0.1f);
+
+    // The first stop's notice: the level's popup panel (its canvas scaled
+    // by height from 1024 units, 0.1875 here) fades its teal background in
+    // over 0.8 s (48 frames), at the top of the view: 22 pixels high about
+    // row 25, its right edge 41 pixels right of the middle. None of it shows
+    // before the post.
+    ASSERT_GE(host.noticePicture, 1);
+    ASSERT_LT(static_cast<size_t>(host.noticePicture + 48), host.pictures.size());
+    const Picture& posted = host.pictures[host.noticePicture - 1];
+    EXPECT_EQ(posted.Count(0, 0, kWidth - 1, kHeight / 2, kNotice, 8), 0);
+    const Picture& shown = host.pictures[host.noticePicture + 48];
+    const int noticeRight = kWidth / 2 + 41;
+    EXPECT_TRUE(shown.Near(noticeRight - 12, 25, kNotice, 8));
+    EXPECT_TRUE(shown.Near(noticeRight - 50, 25, kNotice, 8));
+    EXPECT_GT(shown.Count(noticeRight - 60, 15, noticeRight - 2, 35, kNotice, 8), 600) << "its background, but for the label";
+    EXPECT_EQ(shown.Count(noticeRight + 3, 0, kWidth - 1, kHeight - 1, kNotice, 8), 0) << "nothing right of its edge";
+    EXPECT_EQ(shown.Count(0, 45, kWidth - 1, kHeight - 1, kNotice, 8), 0) << "nothing below it";
 
     // Before the touches (the 50th shown frame, after the first picture's
     // fade) the hero's rig, its page's orange, stands in the middle under

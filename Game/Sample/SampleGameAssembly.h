@@ -704,6 +704,9 @@ struct SampleLevelWatcher : QuarnEngine::MonoBehaviour
     float cloudShift;
     // The most of the flock's birds seen flying off at once.
     int32_t birdsFled;
+    // The frame (Time.frameCount) the notice of the first stop was posted
+    // in, 0 before.
+    int32_t noticeFrame;
 
     void Awake();
     void Update();

@@ -340,8 +340,9 @@ void SampleLevelWatcher::Update()
             if (first)
             {
                 EventHub::Instance()->SendFrom(WorldEventType("ShowNotice"), nullptr, mr::StringFromUtf8(kSampleLevelNoticeKey));
+                noticeFrame = qe::Time::get_frameCount();
                 std::printf("SampleLevel: the notice %s is posted at frame %d\n", kSampleLevelNoticeKey,
-                            static_cast<int>(qe::Time::get_frameCount()));
+                            static_cast<int>(noticeFrame));
             }
             std::fflush(stdout);
         }
@@ -389,6 +390,7 @@ QUARN_DEFINE_MANAGED_TYPE(SampleLevelWatcher)
     builder.Field("cameraFollowing", &W::cameraFollowing).Field("cameraStartX", &W::cameraStartX).Field("cameraLastX", &W::cameraLastX);
     builder.Field("cameraStopX", &W::cameraStopX).Field("cameraLargestGap", &W::cameraLargestGap).Field("anchorReported", &W::anchorReported);
     builder.Field("flockFled", &W::flockFled).Field("grownHero", &W::grownHero).Field("markerShrunk", &W::markerShrunk);
+    builder.Field("noticeFrame", &W::noticeFrame);
     builder.Method("Awake", &W::Awake).Method("Update", &W::Update).Method("OnDestroy", &W::OnDestroy);
     builder.Implements<EventListener>(&kSampleLevelWatcherAsListener);
 }

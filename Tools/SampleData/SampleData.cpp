@@ -3549,8 +3549,8 @@ void AddPrefabParts(GlobalManagersBuilder& builder, GameObject& root, const std:
 // built-in font (the default resources' "Arial.ttf"):
 // - "Prefabs/PopupPanel": the notice panel on a screen-space canvas of
 //   sorting order 6 (above the level run's overlay) with a canvas group at
-//   alpha 0 and a canvas scaler of a 1024 x 1024 reference (128 pixels are
-//   1024 units); its frame "PopupFrame" at (-200, 380) from the centre
+//   alpha 0 and a canvas scaler of a 1024 x 1024 reference matched by
+//   height (128 pixels high are 1024 units); its frame "PopupFrame" at (-200, 380) from the centre
 //   holds the background "PopupBackground", teal (kSampleNoticeColour), its
 //   right edge at x 420 of the frame and 120 high (the panel sizes it to
 //   the label's width + 260), and the label "PopupLabel" (size 40, white,
@@ -3601,6 +3601,7 @@ bool AddSampleNoticePrefabs(GlobalManagersBuilder& builder, ResourceManager& res
     }
     scaler->scaleMode = 1;
     scaler->referenceResolution = QuarnEngine::Vector2(1024.0f, 1024.0f);
+    scaler->set_matchWidthOrHeight(1.0f);
     backImage->baseColour = kSampleNoticeColour;
     text->fontData->font = managedFont;
     text->fontData->fontSize = kPopupFontSize;

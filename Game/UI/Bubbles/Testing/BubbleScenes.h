@@ -45,7 +45,9 @@ class BubbleScenes
 public:
     // The test's preference store is installed while it lives, the
     // language 0.
-    explicit BubbleScenes(gameplaytest::GameplayWorld& world) : m_World(world), m_PreviousPrefs(PlayerPrefs::GetBackend())
+    // With graphics up the font is the UI tests' own (with its material).
+    explicit BubbleScenes(gameplaytest::GameplayWorld& world, bool graphics = false)
+        : m_World(world), m_PreviousPrefs(PlayerPrefs::GetBackend()), m_Graphics(graphics)
     {
         PlayerPrefs::SetBackend(&m_Prefs);
         Preferences::Instance()->language = 0;
@@ -55,6 +57,8 @@ public:
     // it has no material (the layout needs none).
     qe::Font* Font()
     {
+        if (m_Font == nullptr && m_Graphics)
+            m_Font = m_Fonts.Dynamic(16);
         if (m_Font == nullptr)
         {
             auto* font = static_cast<TextRenderingPrivate::Font*>(
@@ -140,6 +144,8 @@ public:
         background->GetRectTransform()->set_pivot(qe::Vector2(pivotX, 0.5f));
         qe::UI::Image* tail = MakeImage("Tail", root, qe::Vector2(20.0f, 20.0f), qe::Vector2(-40.0f, -40.0f));
         qe::UI::Text* label = MakeText("Label", root, 20, qe::Vector2(10.0f, 0.0f));
+        // High enough for a line of the bubble's font size.
+        label->GetRectTransform()->set_sizeDelta(qe::Vector2(10.0f, 50.0f));
         label->get_gameObject()->AddComponent<qe::CanvasGroup>();
         TextBubble* bubble = root->AddComponent<TextBubble>();
         bubble->bubbleGroup = root->GetComponent<qe::CanvasGroup>();
@@ -206,6 +212,8 @@ private:
     gameplaytest::GameplayWorld& m_World;
     BubblePrefs m_Prefs;
     PlayerPrefsBackend* m_PreviousPrefs = nullptr;
+    bool m_Graphics = false;
+    uitest::TestFonts m_Fonts;
     qe::Font* m_Font = nullptr;
     InstanceID m_FontID = kInstanceIDNone;
     InstanceID m_TextureID = kInstanceIDNone;
