@@ -722,6 +722,10 @@ PAIRS = [
     # the world's and the UI's tables asked, the touch tracked) against the
     # bare point query.
     ("GameVisualsBenchmarks", "BM_TouchPick_BeganThroughBothFilters", "BM_TouchPick_BareOverlapPoint", 16.0, "time"),
+    # A 1,000-character line typed by the game interface's typed label, one
+    # character a step (the shown text read, a string one longer set on the
+    # UI text) against appending the same characters one by one to a string.
+    ("GameUIBenchmarks", "BM_TypedLabel_Type1000Characters", "BM_TypedLabel_Append1000Characters", 3.0, "time"),
     # One block of 1024 stereo frames through a script filter's OnAudioFilterRead (copied into
     # the pinned shared array, the managed call negating it, copied out) against a native effect
     # doing the same copies around the same negation (what the managed call adds).
