@@ -1644,14 +1644,13 @@ PY
       >>"$OUT" 2>&1 || fail "frame180.png does not show the fade to black under way"
     # The notice posted at frame 104 has faded in over 0.8 s by frame 152
     # (about 1 s after the stop): the popup's teal background, the width of
-    # its label plus 260 of its 1024-unit canvas, at the top of the view,
-    # rows 9 to 23, its right edge 27 pixels right of the middle; the level
-    # change's fade to black then dims it. 3 s after the stop (frame 284) the
-    # level scene shows level 102 and the popup is gone (clear of the level
-    # scene's cyan "Tap" left of it).
-    "$BIN/FramePixelCheck" "$WORK/frames/frame152.png" 128 128 8 50,16=51,204,204 \
-      "find:20,0,110,40=51,204,204~8@40-48,13-17" >>"$OUT" 2>&1 || fail "frame152.png does not show the notice's popup"
-    gone=$("$BIN/FramePixelCheck" "$WORK/frames/frame284.png" 128 128 8 "find:50,5,95,27=51,204,204~8@1-128,1-128" 2>&1)
+    # its label "Here" plus 260 units of its canvas (1024 units high: 0.3125
+    # a unit here), at the top of the view, rows 23 to 59, its right edge 69
+    # pixels right of the middle; the level change's fade to black then dims
+    # it. 3 s after the stop (frame 284) level 102 shows and the popup is gone.
+    "$BIN/FramePixelCheck" "$WORK/frames/frame152.png" 480 320 8 212,41=51,204,204 300,30=51,204,204 \
+      "find:150,0,400,100=51,204,204~8@100-118,33-40" >>"$OUT" 2>&1 || fail "frame152.png does not show the notice's popup"
+    gone=$("$BIN/FramePixelCheck" "$WORK/frames/frame284.png" 480 320 8 "find:0,0,479,319=51,204,204~8@1-480,1-320" 2>&1)
     case "$gone" in *"has no pixel"*) ;; *) fail "frame284.png still shows the notice's popup: $gone" ;; esac
     # Between the levels the picture is black (frame 209), then level 102's
     # dusk comes up through the fade-in (frame 240 about 20 %).

@@ -3555,9 +3555,9 @@ void AddPrefabParts(GlobalManagersBuilder& builder, GameObject& root, const std:
 //   right edge at x 420 of the frame and 120 high (the panel sizes it to
 //   the label's width + 260), and the label "PopupLabel" (size 40, white,
 //   left pivot, its width fitted to its text), which the panel puts at
-//   290 - width: the label keeps 130 units to either edge. At 128 x 128
-//   the background's right edge stands 27 pixels right of the centre, its
-//   rows 9 to 24 from the top.
+//   290 - width: the label keeps 130 units to either edge. At 480 x 320
+//   the background's right edge stands 69 pixels right of the centre, its
+//   rows 23 to 59 from the top.
 // - "Prefabs/HintBubble": the world hint bubble on a world-space canvas of
 //   100 pixels a unit (its scale 0.01) with the root group at alpha 0, a
 //   white background and a dark label of size 30.

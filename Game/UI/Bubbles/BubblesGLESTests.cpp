@@ -1,7 +1,8 @@
 // The speech bubble and the popup panel on real pixels: the gameplay
-// harness's engine given the OpenGL ES back end (a 3.x device behind a
-// 256 x 192 headless display, Mesa's llvmpipe) and graphics start-up; the
-// main camera shows 100 pixels a world unit over black. An open speech
+// harness's engine given the OpenGL ES back end (VisualsGLESTestSupport.h)
+// with the UI layer's shaders, a 256 x 192 screen, each picture the main
+// camera's render (100 pixels a world unit over black) and the frame's
+// overlay pass drawn into a render texture and read back. An open speech
 // bubble on its world canvas (0.01 a pixel) shows its white background and
 // its label's text inside the background's box; the popup panel's
 // background shows at its probe 0.8 s after a notice. Once graphics are up
@@ -24,6 +25,12 @@
 #include "Runtime/Mono/ManagedRuntimeFacade.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/UI/CanvasManager.h"
+#include "ScriptingAPI/ManagedTexture.h"
+#include "Kits/ManagedRuntime/ManagedArray.h"
+#include <cmath>
 
 namespace qe = QuarnEngine;
 using qe::Vector2;
@@ -34,59 +41,25 @@ namespace
 const int kViewWidth = 256;
 const int kViewHeight = 192;
 
-// Takes the engine, its graphics and the display down after the last test.
-class BubbleGraphicsStop : public ::testing::Environment
-{
-public:
-    explicit BubbleGraphicsStop(std::unique_ptr<HeadlessDisplayGLES>& display) : m_Display(display) {}
-    void TearDown() override
-    {
-        PlayerCleanup(true);
-        m_Display.reset();
-        if (HasGfxDevice())
-            DestroyGfxDevice();
-    }
-
-private:
-    std::unique_ptr<HeadlessDisplayGLES>& m_Display;
-};
-
-std::unique_ptr<HeadlessDisplayGLES>& BubbleDisplay()
-{
-    static std::unique_ptr<HeadlessDisplayGLES> display;
-    return display;
-}
-
-// Empty once graphics are up; otherwise why not.
+// Empty once graphics are up (the visuals' start, shared by the program's
+// GLES tests) with the UI layer's shaders in the script mapper, where the
+// canvas's default materials find them; otherwise why not.
 const std::string& StartBubbleGraphics()
 {
     static const std::string why = []() -> std::string {
         const std::string started = gameuitest::StartGameUiPlayer();
         if (!started.empty())
             return started;
-        std::unique_ptr<HeadlessDisplayGLES>& display = BubbleDisplay();
-        display.reset(new HeadlessDisplayGLES(kViewWidth, kViewHeight));
-        if (!display->IsReady())
-            return "no OpenGL ES context on this machine";
-        display->Install();
-        ::testing::AddGlobalTestEnvironment(new BubbleGraphicsStop(display));
-        SetSelectedRenderingAPIQuery(&visualstest::SelectVisualsGLES3);
-        InstallGfxBackendGLES();
-        if (HasGfxDevice())
-            DestroyGfxDevice();
-        GfxDevice* device = InitializeGfxDevice(0);
-        if (device == nullptr || device->GetRenderer() != kGfxRendererOpenGLES3x)
-            return "no OpenGL ES 3 device";
-        display->AttachDevice(static_cast<GfxDeviceGLES&>(*device));
-        if (!InitializeEngineGraphics())
-            return "graphics start-up failed";
-        // The UI layer's shaders, where the canvas's default materials find
-        // them in the script mapper.
+        const std::string& graphics = visualstest::StartVisualsGraphics();
+        if (!graphics.empty())
+            return graphics;
         auto* mapper = static_cast<ScriptMapper*>(GetManagerContext().GetManager(ManagerContext::kScriptMapper));
         if (mapper == nullptr)
             return "no script mapper";
         for (const char* name : {"UI/Default", "UI/DefaultETC1", "Hidden/Internal-Colored"})
         {
+            if (mapper->GetShaders().FindShader(name) != nullptr)
+                continue;
             ShaderAssetDesc desc;
             if (!MakeBuiltinShader(name, desc))
                 return std::string("no built-in shader ") + name;
@@ -95,7 +68,6 @@ const std::string& StartBubbleGraphics()
                 return std::string("the built-in shader ") + name + " cannot be loaded";
             mapper->GetShaders().Add(PPtr<Shader>(shader), name);
         }
-        EngineSetScreenSize(gameplaytest::kScreenWidth, gameplaytest::kScreenHeight, 1);
         return std::string();
     }();
     return why;
@@ -119,7 +91,7 @@ protected:
         EngineSetScreenSize(kViewWidth, kViewHeight, 1);
         world = std::make_unique<gameplaytest::GameplayWorld>();
         scenes = std::make_unique<bubbletest::BubbleScenes>(*world, true);
-        qe::Camera* camera = world->MakeMainCamera(Vector2(0.0f, 0.0f), 0.96f);
+        camera = world->MakeMainCamera(Vector2(0.0f, 0.0f), 0.96f);
         auto* native = static_cast<::Camera*>(ManagedObjectGetNative(camera));
         native->SetClearFlags(::Camera::kClearSolidColor);
         native->SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
@@ -136,12 +108,33 @@ protected:
         SetGameUiServices(m_Previous);
         EngineSetScreenSize(gameplaytest::kScreenWidth, gameplaytest::kScreenHeight, 1);
     }
-    // One frame drawn; the display's last frame, top row first.
+    // The main camera's picture (its world canvases) with this frame's
+    // overlay canvases over it, in a render texture of the screen's size,
+    // read back top row first.
     void Draw()
     {
-        PlayerLoop(false, true, nullptr);
-        const dynamic_array<uint8_t>& frame = BubbleDisplay()->GetLastFrame();
-        picture.assign(frame.begin(), frame.end());
+        qe::RenderTexture* target = quarnapi::NewRenderTexture(kViewWidth, kViewHeight, 0);
+        qe::Texture2D* readBack = quarnapi::NewTexture2D(kViewWidth, kViewHeight, 5, Bool::From(false));
+        camera->set_targetTexture(target);
+        camera->Render();
+        camera->set_targetTexture(nullptr);
+        qe::RenderTexture::set_active(target);
+        GetGfxDevice().SetViewportRect(0, 0, kViewWidth, kViewHeight);
+        UI::GetCanvasManagerPtr()->DrawOverlayCanvases(0);
+        readBack->ReadPixels(qe::Rect(0, 0, kViewWidth, kViewHeight), 0, 0, Bool::From(false));
+        qe::RenderTexture::set_active(nullptr);
+        ManagedArrayOf<qe::Color>* pixels = readBack->GetPixels();
+        picture.assign(static_cast<size_t>(kViewWidth) * kViewHeight * 4, 0);
+        for (int y = 0; y < kViewHeight; ++y)
+            for (int x = 0; x < kViewWidth; ++x)
+            {
+                const qe::Color c = (*pixels)[(kViewHeight - 1 - y) * kViewWidth + x];
+                uint8_t* out = &picture[(static_cast<size_t>(y) * kViewWidth + x) * 4];
+                out[0] = static_cast<uint8_t>(std::lround(c.r * 255.0f));
+                out[1] = static_cast<uint8_t>(std::lround(c.g * 255.0f));
+                out[2] = static_cast<uint8_t>(std::lround(c.b * 255.0f));
+                out[3] = 255;
+            }
     }
     Rgb At(int x, int y) const
     {
@@ -162,6 +155,7 @@ protected:
     std::unique_ptr<gameplaytest::GameplayWorld> world;
     std::unique_ptr<bubbletest::BubbleScenes> scenes;
     std::vector<uint8_t> picture;
+    qe::Camera* camera = nullptr;
 
 private:
     const GameUiServices* m_Previous = nullptr;
@@ -170,7 +164,6 @@ private:
 
 TEST_F(GameUI_BubblesGLES, AnOpenSpeechBubbleShowsItsBackgroundWithTheTextInsideIt)
 {
-    ASSERT_EQ(BubbleDisplay()->GetWidth(), kViewWidth);
     TextBubble* bubble = scenes->MakeTextBubble(Vector2(-0.5f, 0.2f), 0.5f, false);
     bubble->get_transform()->set_localScale(Vector3(0.01f, 0.01f, 0.01f));
     bubble->label->SetColour(qe::Color(0.0f, 0.0f, 0.0f, 1.0f));

@@ -11,7 +11,6 @@
 #include "Game/Core/Preferences.h"
 #include "Game/UI/Bubbles/Testing/BubbleScenes.h"
 #include "Game/UI/Testing/GameUiHarness.h"
-#include "Game/UI/Testing/GameUiHarnessDefinitions.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
 
 namespace
