@@ -28,18 +28,18 @@ namespace qe = QuarnEngine;
 
 namespace
 {
-std::vector<std::string>& SoundCalls()
+std::vector<std::string>& TypedLabelSoundCalls()
 {
     static std::vector<std::string> calls;
     return calls;
 }
 
-std::string SourceOwner(qe::AudioSource* source) { return bubbletest::Utf8(source->get_gameObject()->get_name()); }
-void RecordPlay(qe::AudioSource* source, uint64_t) { SoundCalls().push_back("play " + SourceOwner(source)); }
-void RecordStop(qe::AudioSource* source) { SoundCalls().push_back("stop " + SourceOwner(source)); }
+std::string TypedLabelSourceOwner(qe::AudioSource* source) { return bubbletest::Utf8(source->get_gameObject()->get_name()); }
+void TypedLabelRecordPlay(qe::AudioSource* source, uint64_t) { TypedLabelSoundCalls().push_back("play " + TypedLabelSourceOwner(source)); }
+void TypedLabelRecordStop(qe::AudioSource* source) { TypedLabelSoundCalls().push_back("stop " + TypedLabelSourceOwner(source)); }
 
-const char kPlayCall[] = "QuarnEngine.AudioSource::Play(System.UInt64)";
-const char kStopCall[] = "QuarnEngine.AudioSource::Stop()";
+const char kTypedLabelPlayCall[] = "QuarnEngine.AudioSource::Play(System.UInt64)";
+const char kTypedLabelStopCall[] = "QuarnEngine.AudioSource::Stop()";
 
 // The game's sound player knowing the typing sound (a clip of its name),
 // the audio source's play and stop recorded while it lives.
@@ -47,11 +47,11 @@ class RecordingSounds
 {
 public:
     explicit RecordingSounds(gameplaytest::GameplayWorld& world)
-        : m_Play(mr::LookupInternalCallExact(kPlayCall)), m_Stop(mr::LookupInternalCallExact(kStopCall))
+        : m_Play(mr::LookupInternalCallExact(kTypedLabelPlayCall)), m_Stop(mr::LookupInternalCallExact(kTypedLabelStopCall))
     {
-        SoundCalls().clear();
-        mr::RegisterInternalCallTyped(kPlayCall, &RecordPlay);
-        mr::RegisterInternalCallTyped(kStopCall, &RecordStop);
+        TypedLabelSoundCalls().clear();
+        mr::RegisterInternalCallTyped(kTypedLabelPlayCall, &TypedLabelRecordPlay);
+        mr::RegisterInternalCallTyped(kTypedLabelStopCall, &TypedLabelRecordStop);
         player = world.MakeObject("Sounds", qe::Vector2(0.0f, 0.0f))->AddComponent<SoundPlayer>();
         AudioClip* clip = static_cast<AudioClip*>(
             ClassRegistry::CreateObject(CLASS_AudioClip, kInstanceIDNone, kMemBaseObject, ObjectCreationMode::CreateDefault));
@@ -65,15 +65,15 @@ public:
     }
     ~RecordingSounds()
     {
-        mr::RegisterInternalCall(kPlayCall, m_Play);
-        mr::RegisterInternalCall(kStopCall, m_Stop);
+        mr::RegisterInternalCall(kTypedLabelPlayCall, m_Play);
+        mr::RegisterInternalCall(kTypedLabelStopCall, m_Stop);
         if (Object::IDToPointer(m_Clip) != nullptr)
             DestroyObjectByInstanceID(m_Clip);
     }
     std::vector<std::string> Take()
     {
-        std::vector<std::string> calls = SoundCalls();
-        SoundCalls().clear();
+        std::vector<std::string> calls = TypedLabelSoundCalls();
+        TypedLabelSoundCalls().clear();
         return calls;
     }
 
