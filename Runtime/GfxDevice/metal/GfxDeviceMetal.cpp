@@ -1,0 +1,534 @@
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+
+#include "Kits/Metal/MetalDevice.h"
+#include "Runtime/Core/Logging/Console.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/GfxDevice/GenericDynamicVBO.h"
+#include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/GfxDevice/GfxDeviceCaps.h"
+#include "Runtime/GfxDevice/GfxDeviceFactory.h"
+#include "Runtime/GfxDevice/PluginDeviceEvents.h"
+#include "Runtime/GfxDevice/metal/BufferMetal.h"
+#include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
+#include "Runtime/GfxDevice/metal/MetalClassTable.h"
+#include "Runtime/GfxDevice/metal/ShellMetal.h"
+#include "Runtime/GfxDevice/metal/SurfaceRecordMetal.h"
+#include "Runtime/Platform/iOS/PlatformInfo.h"
+
+#include <cstring>
+
+namespace
+{
+uint32_t NextPowerOfTwo(uint32_t value)
+{
+    if (value <= 1)
+        return 1;
+    return 1u << (32 - __builtin_clz(value - 1));
+}
+}  // namespace
+
+void FillMetalDeviceCaps(mtl::Device* device, GfxDeviceCaps& caps, int physicalMemoryMB)
+{
+    caps.rendererString = device != nullptr ? device->deviceName() : std::string();
+    caps.vendorString = "Apple";
+    caps.versionString = "Metal";
+    caps.driverVersionString = "Metal";
+    caps.fixedVersionString = "Metal";
+    caps.vendorID = 0;
+    caps.rendererID = 0;
+    caps.shaderCapsLevel = 30;
+    caps.graphicsTier = 1;
+    caps.vertexChannelMask = 134;
+    caps.videoMemoryMB = (float)(NextPowerOfTwo((uint32_t)(physicalMemoryMB > 0 ? physicalMemoryMB : 0)) / 4);
+    caps.maxTextureSize = 4096;
+    caps.maxCubeMapSize = 4096;
+    caps.maxRenderTextureSize = 4096;
+    caps.maxTextureArraySlices = 2048;
+    caps.maxAnisotropy = 16;
+    caps.hasAnisotropicFiltering = true;
+    caps.maxTextureImageUnits = 16;
+    caps.maxTexUnits = 16;
+    caps.maxTexCoords = 16;
+    caps.maxMRTs = 4;
+    caps.npotSupport = 2;
+    caps.npotRenderTextureSupport = 2;
+    caps.has3DTextures = true;
+    caps.has2DArrayTextures = true;
+    caps.hasMipMaxLevel = true;
+    caps.hasBlendMinMax = true;
+    caps.hasSeparateAlphaBlend = true;
+    caps.hasBlendSubtract = true;
+    caps.hasHalfFloatVertexData = true;
+    caps.hasDepthTextures = true;
+    caps.hasRenderTargetStencil = true;
+    caps.hasDepthStencilTextures = true;
+    caps.hasMultisampleRenderTargets = true;
+    caps.hasTextureLodBias = true;
+    caps.hasTimerQuery = false;
+    caps.hasTransformFeedback = false;
+    caps.isCoreProfile = false;
+    caps.isES2 = false;
+    caps.hasRenderTextures = true;
+    caps.hasSRGBReadWrite = true;
+    caps.usesGenericVertexAttributes = true;
+
+    for (int format = 9; format <= 12; ++format)
+        caps.supportsTextureFormat[format] = false;
+    for (int format = 14; format <= 20; ++format)
+        caps.supportsTextureFormat[format] = true;
+    for (int format = 30; format <= 33; ++format)
+        caps.supportsTextureFormat[format] = true;
+    for (int format = 41; format <= 47; ++format)
+        caps.supportsTextureFormat[format] = true;
+    const bool astc = device != nullptr && device->supportsFeatureSet(1);
+    for (int format = 48; format <= 59; ++format)
+        caps.supportsTextureFormat[format] = astc;
+
+    for (int format = 0; format < kGfxRenderTextureFormatCount; ++format)
+        caps.supportsRenderTextureFormat[format] =
+            (format >= 0 && format <= 6) || format == 8 || (format >= 11 && format <= 19) || format == 22;
+
+    uint32_t mask = 0;
+    const bool responds = device != nullptr && device->respondsToSelector("supportsTextureSampleCount:");
+    for (uint32_t samples : {2u, 4u, 8u})
+    {
+        if (!responds || device->supportsTextureSampleCount(samples))
+            mask |= 1u << samples;
+    }
+    for (int format = 0; format < kGfxRenderTextureFormatCount; ++format)
+    {
+        caps.renderTextureSampleMasks[format] = mask;
+        caps.renderTextureSampleMasksSRGB[format] = mask;
+    }
+}
+
+GfxDeviceMetal* CreateMetalGfxDevice()
+{
+    LookUpMetalClasses();
+    ShellInitMainDisplayRendering();
+    int width = 0, height = 0;
+    ShellGetScreenSizeMetal(&width, &height);
+    PrintConsole("Init: screen size %ux%u\n", (unsigned)width, (unsigned)height);
+    mtl::Device* device = ShellGetMetalDeviceForDevice();
+    if (device == nullptr)
+        return nullptr;
+    PrintConsole("Initializing Metal device caps: %s\n", device->deviceName().c_str());
+    FillMetalDeviceCaps(device, GetGraphicsCapabilities(), GetPhysicalMemoryMB());
+    return QUARN_NEW(GfxDeviceMetal, kMemGfxDevice)(device);
+}
+
+// ---------------------------------------------------------------------------
+// Vertex layouts
+
+VertexDeclarationCacheMetal::~VertexDeclarationCacheMetal() { Clear(); }
+
+VertexDeclaration* VertexDeclarationCacheMetal::CreateVertexDeclaration(const VertexChannelLayout& layout)
+{
+    VertexDeclarationMetal* declaration = QUARN_NEW(VertexDeclarationMetal, kMemGfxDevice)();
+    declaration->layout = layout;
+    return declaration;
+}
+
+void VertexDeclarationCacheMetal::DestroyVertexDeclaration(VertexDeclaration* declaration)
+{
+    QUARN_DELETE(static_cast<VertexDeclarationMetal*>(declaration), kMemGfxDevice);
+}
+
+// ---------------------------------------------------------------------------
+// Construction
+
+GfxDeviceMetal::GfxDeviceMetal(mtl::Device* device) : m_Device(device)
+{
+    if (m_Device != nullptr)
+        m_Device->retain();
+    std::memset(m_BoundTextures, 0xFF, sizeof(m_BoundTextures));
+    std::memset(&m_Targets, 0, sizeof(m_Targets));
+    m_ClearBindings.Clear();
+
+    // The back-buffer records: sample count 1, 2D, rows top-down.
+    EnsureBackBufferRecords();
+    SurfaceRecordMetal* color = GetBackBufferColorRecord();
+    DepthSurfaceRecordMetal* depth = GetBackBufferDepthRecord();
+    color->dimension = kTexDim2D;
+    color->flip = 1;
+    depth->dimension = kTexDim2D;
+    depth->flip = 1;
+
+    m_Ring.NextBuffer();
+    ForgetCachedState();
+    ClearStats();
+    SetRenderer(kGfxRendererMetal);
+    SetAppliesPreparedParameters(true);
+    SetDepthBiasOffset(0.0f, 0.0f);
+    SetForcedCullMode(-1);
+
+    static const float kOnes[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    m_DefaultAttributes = NewMetalBuffer(kOnes, sizeof(kOnes));
+
+    m_Targets.color[0] = color;
+    m_Targets.depth = depth;
+    m_Targets.colorCount = 1;
+    m_Targets.cubemapFace = -1;
+
+    NotifyPluginsDeviceEvent(m_Device, kGfxRendererMetal, kPluginDeviceEventInitialize);
+}
+
+GfxDeviceMetal::~GfxDeviceMetal()
+{
+    NotifyPluginsDeviceEvent(nullptr, kGfxRendererMetal, kPluginDeviceEventShutdown);
+    if (m_PassOpen)
+        EndEncoder();
+    m_PassOpen = false;
+    ReleaseClearPrograms();
+    DestroyImmediateAndDefaultStreams();
+    ReleaseDynamicVBO();
+    m_Ring.Reset();
+    for (auto& sampler : m_Samplers)
+        if (sampler.second != nullptr)
+            sampler.second->release();
+    m_Samplers.clear();
+    for (auto& pipeline : m_Pipelines)
+        if (pipeline.second != nullptr)
+            pipeline.second->release();
+    m_Pipelines.clear();
+    for (auto& state : m_DepthStencils)
+        if (state.second != nullptr)
+            state.second->release();
+    m_DepthStencils.clear();
+    if (m_CommandBuffer != nullptr)
+        CommitCommandBuffer(true);
+    if (m_DefaultAttributes != nullptr)
+        m_DefaultAttributes->release();
+    // The back-buffer records only alias the shell's textures.
+    for (SurfaceRecordMetal* record : {GetBackBufferColorRecord(), static_cast<SurfaceRecordMetal*>(GetBackBufferDepthRecord())})
+    {
+        record->texture = nullptr;
+        record->resolveOrStencil = nullptr;
+    }
+    GetBackBufferDepthRecord()->resolvedDepth = nullptr;
+    GetBackBufferDepthRecord()->resolvedStencil = nullptr;
+    if (m_Device != nullptr)
+        m_Device->release();
+}
+
+SurfaceRecordMetal* GfxDeviceMetal::GetBackBufferColorRecord() const
+{
+    return static_cast<SurfaceRecordMetal*>(const_cast<GfxDeviceMetal*>(this)->GfxDevice::GetScreenColorSurface());
+}
+
+DepthSurfaceRecordMetal* GfxDeviceMetal::GetBackBufferDepthRecord() const
+{
+    return static_cast<DepthSurfaceRecordMetal*>(const_cast<GfxDeviceMetal*>(this)->GfxDevice::GetScreenDepthSurface());
+}
+
+// ---------------------------------------------------------------------------
+// Cached state and simple state
+
+void GfxDeviceMetal::ForgetCachedState()
+{
+    GfxDevice::ForgetCachedState();
+    m_RasterDirty = true;
+    m_DepthStencilDirty = true;
+    m_TexturesDirty = true;
+    for (int i = 0; i < 4; ++i)
+    {
+        m_VertexBuffers[i] = nullptr;
+        m_VertexOffsets[i] = -1;
+    }
+    m_LastPipeline = nullptr;
+    m_HasLastPipeline = false;
+    m_StencilRef = -1;
+}
+
+void GfxDeviceMetal::SetFlipProjectionY(bool flip)
+{
+    if (flip == IsProjectionFlipped())
+        return;
+    GfxDevice::SetFlipProjectionY(flip);
+    m_RasterDirty = true;
+    m_DepthStencilDirty = true;
+}
+
+void GfxDeviceMetal::SetDepthBiasOffset(float bias, float slopeBias)
+{
+    GfxDevice::SetDepthBiasOffset(bias, slopeBias);
+    m_RasterDirty = true;
+}
+
+void GfxDeviceMetal::EnableSRGBOutput(bool enable) { m_SRGBOutput = enable; }
+bool GfxDeviceMetal::IsSRGBOutputEnabled() { return m_SRGBOutput; }
+
+void GfxDeviceMetal::SetUserWindingFlip(bool flip)
+{
+    if (flip != m_UserWindingFlip)
+        m_RasterDirty = true;
+    m_UserWindingFlip = flip;
+}
+
+void GfxDeviceMetal::OverrideCullMode(int mode)
+{
+    if (mode != GetForcedCullMode())
+        m_RasterDirty = true;
+    SetForcedCullMode(mode);
+}
+
+void GfxDeviceMetal::SetFillWireframe(bool wireframe)
+{
+    if ((uint8_t)wireframe != m_FillMode)
+        m_RasterDirty = true;
+    m_FillMode = wireframe ? 1 : 0;
+}
+
+bool GfxDeviceMetal::GetFillWireframe() { return m_FillMode != 0; }
+
+void GfxDeviceMetal::SetMirroredModelWinding(bool mirrored)
+{
+    if (mirrored != m_MirroredWinding)
+        m_RasterDirty = true;
+    m_MirroredWinding = mirrored;
+}
+
+// ---------------------------------------------------------------------------
+// Command buffers and frames
+
+void GfxDeviceMetal::EnsureCommandBuffer()
+{
+    m_Queue = ShellGetMetalCommandQueueForDevice();
+    if (m_CommandBuffer != nullptr || m_Queue == nullptr)
+        return;
+    // The queue hands its buffers autoreleased: a pool of its own keeps the
+    // device independent of the caller's pools.
+    mtl::AutoreleasePool pool;
+    mtl::CommandBuffer* buffer = m_Queue->commandBuffer();
+    if (buffer == nullptr)
+        return;
+    buffer->retain();
+    buffer->enqueue();
+    m_CommandBuffer = buffer;
+}
+
+void GfxDeviceMetal::CommitCommandBuffer(bool wait)
+{
+    if (m_CommandBuffer == nullptr)
+        return;
+    m_CommandBuffer->commit();
+    if (wait)
+        m_CommandBuffer->waitUntilCompleted();
+    m_CommandBuffer->release();
+    m_CommandBuffer = nullptr;
+}
+
+void GfxDeviceMetal::BeginEncoder(mtl::RenderPassDescriptor* descriptor)
+{
+    EnsureCommandBuffer();
+    if (m_PassDescriptor != nullptr)
+        m_PassDescriptor->release();
+    m_PassDescriptor = descriptor;
+    if (m_PassDescriptor != nullptr)
+        m_PassDescriptor->retain();
+    m_Encoder = nullptr;
+    if (m_CommandBuffer != nullptr && descriptor != nullptr)
+    {
+        mtl::AutoreleasePool pool;
+        m_Encoder = m_CommandBuffer->renderCommandEncoderWithDescriptor(descriptor);
+        if (m_Encoder != nullptr)
+            m_Encoder->retain();
+    }
+}
+
+void GfxDeviceMetal::EndEncoder()
+{
+    if (m_PassDescriptor != nullptr)
+        m_PassDescriptor->release();
+    m_PassDescriptor = nullptr;
+    if (m_Encoder != nullptr)
+    {
+        m_Encoder->endEncoding();
+        m_Encoder->release();
+    }
+    m_Encoder = nullptr;
+}
+
+bool GfxDeviceMetal::CanRenderFrame() { return true; }
+
+void GfxDeviceMetal::StartFrame()
+{
+    if (m_LastSetUpFrame != GetMetalFrameCounter())
+    {
+        ShellStartFrameRendering();
+        GfxDevice& global = HasGfxDevice() ? GetGfxDevice() : *this;
+        if (GfxRenderSurface* color = ShellGetMainColorSurface())
+            ShareSurface(GetBackBufferColorRecord(), global.ResolveSurfaceRecord(color));
+        if (GfxRenderSurface* depth = ShellGetMainDepthSurface())
+            ShareSurface(GetBackBufferDepthRecord(), global.ResolveSurfaceRecord(depth));
+        m_LastSetUpFrame = GetMetalFrameCounter();
+    }
+    SetInsideFrame(true);
+    EnsureCommandBuffer();
+}
+
+void GfxDeviceMetal::FinishFrame() { SetInsideFrame(false); }
+
+void GfxDeviceMetal::ShowFrame()
+{
+    // 1.
+    EndRenderPass();
+    // 2.
+    PresentFrameRecordMetal record;
+    std::memset(&record, 0, sizeof(record));
+    const GfxDeviceStats& stats = (HasGfxDevice() ? GetGfxDevice() : *this).GetStats();
+    const GfxDeviceStats::DrawCounters& draws = stats.GetDrawCounters();
+    record.batches = draws.calls;
+    record.draws = draws.ranges;
+    record.primitives = draws.primitives;
+    record.vertices = draws.vertices;
+    const GfxDeviceStats::TargetCounters& targets = stats.GetTargetCounters();
+    record.deviceCounters[0] = targets.renderTargetChanges;
+    record.deviceCounters[1] = targets.vertexBufferUploads;
+    record.deviceCounters[2] = targets.vertexBufferUploadBytes;
+    record.deviceCounters[3] = targets.indexBufferUploads;
+    record.deviceCounters[4] = targets.indexBufferUploadBytes;
+    record.deviceCounters[5] = draws.setPassCalls;
+    ShellNotifyPresent(&record);
+    // 3.
+    ForgetCachedState();
+    // 4.
+    ShellEndFrameRendering();
+    // 5.
+    CommitFrame();
+    // 6.
+    BeginNextFrame(ShellGetMainColorSurface(), ShellGetMainDepthSurface());
+}
+
+void GfxDeviceMetal::CommitFrame()
+{
+    m_Ring.EndFrame();
+    if (m_CommandBuffer != nullptr)
+    {
+        const int32_t frame = GetMetalFrameCounter();
+        m_CommandBuffer->addCompletedHandler([frame](mtl::CommandBuffer*) { SetMetalCompletedFrame(frame); });
+    }
+    CommitCommandBuffer(false);
+}
+
+void GfxDeviceMetal::BeginNextFrame(GfxRenderSurface* color, GfxRenderSurface* depth)
+{
+    AdvanceMetalFrameCounter();
+    EnsureCommandBuffer();
+    GfxDevice& global = HasGfxDevice() ? GetGfxDevice() : *this;
+    SetScreenSurfaces(color != nullptr ? global.ResolveSurfaceRecord(color) : nullptr,
+                      depth != nullptr ? global.ResolveSurfaceRecord(depth) : nullptr);
+    SurfaceRecordMetal* backColor = GetBackBufferColorRecord();
+    DepthSurfaceRecordMetal* backDepth = GetBackBufferDepthRecord();
+    backColor->pendingLoadAction = 1;
+    backDepth->pendingLoadAction = 1;
+    RenderTargetSetupMetal setup;
+    std::memset(&setup, 0, sizeof(setup));
+    setup.color[0] = backColor;
+    setup.depth = backDepth;
+    setup.colorCount = 1;
+    setup.cubemapFace = -1;
+    setup.colorLoadActions[0] = backColor->pendingLoadAction;
+    setup.colorStoreActions[0] = backColor->pendingStoreAction;
+    setup.depthLoadAction = backDepth->pendingLoadAction;
+    setup.depthStoreAction = backDepth->pendingStoreAction;
+    backColor->pendingLoadAction = 0;
+    backColor->pendingStoreAction = 0;
+    backDepth->pendingLoadAction = 0;
+    backDepth->pendingStoreAction = 0;
+    BindRenderTargetSetup(setup);
+    m_Ring.NextBuffer();
+    m_Ring.ResetBlock();
+}
+
+bool GfxDeviceMetal::IsValidState() { return true; }
+
+void GfxDeviceMetal::FinishGpu() {}
+
+void GfxDeviceMetal::ReloadResources() {}
+
+// ---------------------------------------------------------------------------
+// Buffers
+
+IndexBuffer* GfxDeviceMetal::NewIndexBuffer()
+{
+    IndexBufferMetal* buffer = QUARN_NEW(IndexBufferMetal, kMemGfxDevice)();
+    LinkBuffer(buffer);
+    return buffer;
+}
+
+VertexBuffer* GfxDeviceMetal::NewVertexBuffer()
+{
+    VertexBufferMetal* buffer = QUARN_NEW(VertexBufferMetal, kMemGfxDevice)();
+    LinkBuffer(buffer);
+    return buffer;
+}
+
+void GfxDeviceMetal::FillBuffer(GfxBuffer* buffer, int usage, int mode, uint64_t size, const void* data,
+                                uint32_t flags)
+{
+    BufferMetalState* state = GetBufferMetalState(buffer);
+    if (state == nullptr)
+        return;
+    const uint64_t held = state->Update(usage, data, size);
+    if (buffer->IsIndexBuffer())
+        static_cast<IndexBufferMetal*>(buffer)->SetFill(usage, mode, held);
+    else
+        static_cast<VertexBufferMetal*>(buffer)->SetFill(usage, mode, held);
+    if (data != nullptr)
+        GetStats().AddBufferUpload(buffer->IsIndexBuffer(), size);
+}
+
+void* GfxDeviceMetal::BeginBufferWrite(GfxBuffer* buffer, uint64_t offset, uint64_t size)
+{
+    BufferMetalState* state = GetBufferMetalState(buffer);
+    if (state == nullptr)
+        return nullptr;
+    GetStats().AddBufferUpload(buffer->IsIndexBuffer(), buffer->GetSize());
+    return state->BeginWrite(offset, size);
+}
+
+void GfxDeviceMetal::FinishBufferWrite(GfxBuffer* buffer, uint64_t bytesWritten)
+{
+    if (BufferMetalState* state = GetBufferMetalState(buffer))
+        state->FinishWrite();
+}
+
+void GfxDeviceMetal::FreeBuffer(GfxBuffer* buffer)
+{
+    if (buffer == nullptr)
+        return;
+    UnlinkBuffer(buffer);
+    if (buffer->IsIndexBuffer())
+        QUARN_DELETE(static_cast<IndexBufferMetal*>(buffer), kMemGfxDevice);
+    else
+        QUARN_DELETE(static_cast<VertexBufferMetal*>(buffer), kMemGfxDevice);
+}
+
+void GfxDeviceMetal::LabelBuffer(GfxBuffer* buffer, const char* name)
+{
+    BufferMetalState* state = GetBufferMetalState(buffer);
+    if (state != nullptr && state->GetCurrentBuffer() != nullptr && name != nullptr)
+        state->GetCurrentBuffer()->setLabel(name);
+}
+
+DynamicVBO* GfxDeviceMetal::MakeDynamicVBO()
+{
+    return QUARN_NEW(GenericDynamicVBO, kMemGfxDevice)(*this, 2, 0x400000, 0x10000);
+}
+
+void* GfxDeviceMetal::GetNativeDevice() { return m_Device; }
+
+// ---------------------------------------------------------------------------
+// The current command buffer and the back end
+
+mtl::CommandBuffer* GetCurrentCommandBufferMetal()
+{
+    if (!HasGfxDevice())
+        return nullptr;
+    GfxDevice& backend = GetBackendGfxDevice();
+    if (backend.GetRenderer() != kGfxRendererMetal)
+        return nullptr;
+    return static_cast<GfxDeviceMetal&>(backend).GetCommandBuffer();
+}
