@@ -1,5 +1,7 @@
 #include "Classes/PlayerDisplay.h"
 
+#include "Classes/PlayerDisplayMetal.h"
+#include "Classes/Quarn/MetalHelper.h"
 #include "Classes/QuarnAppController.h"
 #include "Classes/ShellFrameDriving.h"
 #include "Kits/Shell/ShellHost.h"
@@ -47,8 +49,12 @@ void PlayerDisplay::Release()
     }
     if (m_Display != nullptr)
         m_ReleasedPresentCount = m_Display->GetPresentCount();
+    if (m_Metal != nullptr)
+        m_ReleasedPresentCount = m_Metal->GetPresentCount();
     QUARN_DELETE(m_Display, kMemGfxDevice);
     m_Display = nullptr;
+    QUARN_DELETE(m_Metal, kMemGfxDevice);
+    m_Metal = nullptr;
     m_Released = true;
 }
 
@@ -58,23 +64,53 @@ void PlayerDisplay::SetSizeResolver(SizeResolver resolver, void* user)
     m_SizeResolverUser = user;
 }
 
+void PlayerDisplay::ResolveSize()
+{
+    if (m_SizeResolver == nullptr)
+        return;
+    int width = m_Width, height = m_Height;
+    m_SizeResolver(width, height, m_SizeResolverUser);
+    m_SizeResolver = nullptr;
+    if (width > 0 && height > 0)
+    {
+        m_Width = width;
+        m_Height = height;
+    }
+}
+
 bool PlayerDisplay::Offers(int32_t api)
 {
-    if (m_Released || (api != kShellApiOpenGLES3 && api != kShellApiOpenGLES2))
+    if (m_Released)
+        return false;
+    if (api == kShellApiMetal)
+    {
+        if (!ShellPlatformOffersMetal() || m_Display != nullptr)
+            return false;
+        if (m_Metal == nullptr)
+        {
+            ResolveSize();
+            m_Metal = QUARN_NEW(PlayerDisplayMetal, kMemGfxDevice)(m_Width, m_Height);
+            if (m_Metal == nullptr)
+                return false;
+            if (!m_Metal->IsReady())
+            {
+                QUARN_DELETE(m_Metal, kMemGfxDevice);
+                m_Metal = nullptr;
+                return false;
+            }
+            m_Metal->SetPresentHandler(&DevicePresented, this);
+            m_Metal->SetFrameHandler(&FrameRead, this);
+            m_Metal->Install();
+        }
+        return true;
+    }
+    if (api != kShellApiOpenGLES3 && api != kShellApiOpenGLES2)
+        return false;
+    if (m_Metal != nullptr)
         return false;
     if (m_Display == nullptr)
     {
-        if (m_SizeResolver != nullptr)
-        {
-            int width = m_Width, height = m_Height;
-            m_SizeResolver(width, height, m_SizeResolverUser);
-            m_SizeResolver = nullptr;
-            if (width > 0 && height > 0)
-            {
-                m_Width = width;
-                m_Height = height;
-            }
-        }
+        ResolveSize();
         m_Display = QUARN_NEW(HeadlessDisplayGLES, kMemGfxDevice)(m_Width, m_Height);
         if (m_Display == nullptr)
             return false;
@@ -94,11 +130,13 @@ bool PlayerDisplay::Offers(int32_t api)
 
 void PlayerDisplay::GfxInited(int32_t api)
 {
-    if (m_Display == nullptr || !HasGfxDevice())
+    if ((m_Display == nullptr && m_Metal == nullptr) || !HasGfxDevice())
         return;
     const int renderer = GetGfxDevice().GetRenderer();
-    if (renderer == kGfxRendererOpenGLES20 || renderer == kGfxRendererOpenGLES3x)
+    if (m_Display != nullptr && (renderer == kGfxRendererOpenGLES20 || renderer == kGfxRendererOpenGLES3x))
         m_Display->AttachDevice(static_cast<GfxDeviceGLES&>(GetGfxDevice()));
+    if (m_Metal != nullptr && renderer == kGfxRendererMetal)
+        m_Metal->AttachDevice();
     // The engine lists the display it renders to.
     s_ListedDisplay = this;
     SetDisplayShellCalls(&kListedDisplayCalls);
@@ -116,13 +154,16 @@ void PlayerDisplay::DevicePresented(void* user)
 
 void PlayerDisplay::Present()
 {
-    if (m_Display == nullptr)
+    if (m_Display == nullptr && m_Metal == nullptr)
         return;
     // A requested screenshot takes the frame before it is shown (and before
     // the next frame is drawn into another buffer).
     if (EngineIsScreenshotPending())
         EngineCaptureScreenshot();
-    m_Display->Present();
+    if (m_Metal != nullptr)
+        m_Metal->Present();
+    else
+        m_Display->Present();
 }
 
 void PlayerDisplay::FrameRead(const uint8_t* rgbaTopDown, int width, int height, void*)
@@ -132,5 +173,7 @@ void PlayerDisplay::FrameRead(const uint8_t* rgbaTopDown, int width, int height,
 
 int PlayerDisplay::GetPresentCount() const
 {
+    if (m_Metal != nullptr)
+        return m_Metal->GetPresentCount();
     return m_Display != nullptr ? m_Display->GetPresentCount() : m_ReleasedPresentCount;
 }

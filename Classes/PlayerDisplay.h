@@ -9,13 +9,17 @@
 // headless run) a shown frame reaches the host once the rasteriser has
 // finished it, in order, at the latest when the device goes away. Once
 // graphics started the display is the one entry of the engine's display list
-// (its rendering size is the display's). No Metal on this device. Main thread
-// only.
+// (its rendering size is the display's). When the platform offers Metal
+// (QUARN_METAL is "1") and the engine asks for it, the display is a Metal
+// one instead (PlayerDisplayMetal.h): the engine renders into the Metal
+// layer's drawables over the Metal stand-in, and a shown frame's pixels go to
+// the host the same way. Main thread only.
 #pragma once
 
 #include <cstdint>
 
 class HeadlessDisplayGLES;
+class PlayerDisplayMetal;
 
 class PlayerDisplay
 {
@@ -32,7 +36,8 @@ public:
 
     // Whether the device can render with the API: OpenGL ES 2 and 3 when a
     // context and its surface can be made (they are kept and installed as
-    // the device's shell).
+    // the device's shell); Metal when the platform offers it and the layer
+    // and its textures can be made (installed as the Metal device's shell).
     bool Offers(int32_t api);
     // Graphics started: the display's surfaces become the device's back
     // buffer, and the engine lists the display.
@@ -60,7 +65,10 @@ private:
     int m_Height;
     SizeResolver m_SizeResolver;
     void* m_SizeResolverUser;
+    void ResolveSize();
+
     HeadlessDisplayGLES* m_Display;
+    PlayerDisplayMetal* m_Metal = nullptr;
     int m_FramesInFlight;
     int m_ReleasedPresentCount;
     bool m_Released;

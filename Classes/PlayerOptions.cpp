@@ -34,6 +34,8 @@ const PlayerOptionInfo kOptions[] = {
     {"force-gfx-st", PlayerOptionValue::kNone, "", 0, 0, "graphics on one render thread"},
     {"force-gfx-mt", PlayerOptionValue::kNone, "", 0, 0, "graphics on a render thread"},
     {"force-gfx-jobs", PlayerOptionValue::kNone, "", 0, 0, "graphics jobs"},
+    {"metal-record", PlayerOptionValue::kEngineValues, "PATH", 0, 0,
+     "with Metal, write the record of every command buffer to the file (a line a call)"},
     {"no-extensions", PlayerOptionValue::kNone, "", 0, 0, "the graphics back end ignores its extensions"},
     {"force-clamped", PlayerOptionValue::kNone, "", 0, 0, "the graphics back end's clamped mode"},
     {"fmoddebuglevel", PlayerOptionValue::kEngineValues, "LEVEL", 0, 0, "the audio kit's debug level"},

@@ -1,5 +1,7 @@
 #include "Classes/PlayerProgram.h"
 
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -304,8 +306,11 @@ int RunPlayer(int argc, char** argv, const char* bundlePath, const PlayerOptions
     callbacks.releaseShellMemory = &ReleasePlayerShellMemory;
     SetEngineShellCallbacks(callbacks);
     InstallGfxBackendGLES();
-    // The threaded client, for the renderers that run behind it (of those
-    // here, none: OpenGL ES is always direct).
+    // The Metal back end, over the Metal stand-in (chosen when the platform
+    // offers Metal, QUARN_METAL=1).
+    InstallGfxBackendMetal();
+    // The threaded client, for the renderers that run behind it (Metal;
+    // OpenGL ES is always direct).
     InstallGfxDeviceClient();
     // Device events reach the native plug-ins linked into the program.
     InstallPluginDeviceEvents();

@@ -5,7 +5,7 @@
 # Cases: loose, packed, missing-managers, script-quit, cancelled-quit, forced-quit, hero-lands,
 # batchmode, windowed, headless-by-request, no-display, first-picture, lit-mesh, error-shader,
 # fresh-folder, damaged-scene, missing-scene, unreadable-scene, bad-options, unwritable-frames,
-# shared-frame-folder, no-x-server, help, readme-frame, windowed-play, former-names, mouse-events, world-map, tap-marker, sample-sound, sparks, game-boot, water, touch-timeline, sample-net, sample-physics, reproducible-frames, hostile-files, audio-capture-failures, damaged-stream, connect-session, connect-analytics. The windowed cases start their own X server (Xvfb) and are
+# shared-frame-folder, no-x-server, help, readme-frame, windowed-play, former-names, mouse-events, world-map, tap-marker, sample-sound, sparks, game-boot, water, touch-timeline, sample-net, sample-physics, reproducible-frames, hostile-files, audio-capture-failures, damaged-stream, connect-session, connect-analytics, metal-frames, metal-parity. The windowed cases start their own X server (Xvfb) and are
 # skipped (exit status 77) without one. Runs that could hang are bounded by a time limit.
 set -uo pipefail
 BIN="$1"
@@ -1903,6 +1903,66 @@ both = a + b
 assert "deviceInfo" in both and both.index("deviceInfo") > both.index("appInstall"), both
 assert all(r["path"] == "/v1/events" for r in every if r["method"] == "POST"), every
 PY
+    ;;
+  metal-frames)
+    # With Metal offered (QUARN_METAL=1) the player renders the first
+    # picture on the Metal back end over the stand-in, behind the threaded
+    # client: ten frames, each committed with its completion handler run.
+    # The stand-in's passes clear on the CPU and its draws change no pixels,
+    # so the written frames show the on-screen camera's background (0.25
+    # grey) in every corner. Every sample material's Metal programs compile
+    # but the broken shader's fragment program, which has no entry.
+    export QUARN_METAL=1
+    make_data -pack
+    mkdir -p "$WORK/frames"
+    play_bounded -headless-frames 10 -frame-output "$WORK/frames/frame%d.png" -log-problems "$WORK/problems.txt"; status=$?
+    [ $status -eq 0 ] || fail "exit status $status"
+    startup_lines
+    has "GfxDevice: creating device client; threaded=1"
+    has "Init: screen size 128x128"
+    has "Initializing Metal device caps: Quarn Metal stand-in"
+    has "SampleScript: device type 1, graphics Quarn Metal stand-in"
+    has "Metal: 10 frames committed, 10 completion handlers run"
+    lacks "WARNING: Shader"
+    count "Metal: Failed to get shader entry point 'xlatMtlMain'" 1
+    lacks "Metal kit: MTLCommandBuffer"
+    for i in 1 5 9; do
+      [ -f "$WORK/frames/frame$i.png" ] || fail "no frame$i.png"
+      "$BIN/FramePixelCheck" "$WORK/frames/frame$i.png" 128 128 0 \
+        0,0=64,64,64 127,0=64,64,64 0,127=64,64,64 127,127=64,64,64 >>"$OUT" 2>&1 ||
+        fail "frame$i.png does not show the camera's background in its corners"
+    done
+    EXPECTED_PROBLEMS="$EXPECTED_PROBLEMS
+error: Metal kit: MTLLibrary#177 declares no function \"xlatMtlMain\"
+error: Metal: Failed to get shader entry point 'xlatMtlMain'"
+    only_expected_problems
+    ;;
+  metal-parity)
+    # The first picture on Metal, once with the device on the main thread
+    # ("-force-gfx-direct") and once on the render thread ("-force-gfx-mt"):
+    # with a fixed frame step the two runs' command records are equal line
+    # for line (sprites and particles filled by jobs on the render thread
+    # included), no draw failed the stand-in's validation, and the frames
+    # both wrote are equal.
+    export QUARN_METAL=1
+    make_data -pack
+    for mode in direct mt; do
+      mkdir -p "$WORK/frames-$mode"
+      play_bounded "-force-gfx-$mode" -frame-step 30 -headless-frames 10 -frame-output "$WORK/frames-$mode/frame%d.png" \
+        -metal-record "$WORK/record-$mode.txt"; status=$?
+      [ $status -eq 0 ] || fail "$mode: exit status $status"
+      has "Metal: 10 frames committed, 10 completion handlers run"
+      lacks "Metal kit: MTLCommandBuffer"
+      [ -s "$WORK/record-$mode.txt" ] || fail "$mode: no command record"
+    done
+    diff -q "$WORK/record-direct.txt" "$WORK/record-mt.txt" >/dev/null || {
+      diff "$WORK/record-direct.txt" "$WORK/record-mt.txt" | head -20 >>"$OUT"; fail "the command records differ"; }
+    [ "$(grep -c '^commit$' "$WORK/record-direct.txt")" -eq 10 ] || fail "not one commit a frame"
+    grep -q "drawIndexedPrimitives" "$WORK/record-direct.txt" || fail "no draw recorded"
+    ! grep -q "fails:\|failed" "$WORK/record-direct.txt" || fail "a recorded call failed"
+    for i in 1 5 9; do
+      cmp -s "$WORK/frames-direct/frame$i.png" "$WORK/frames-mt/frame$i.png" || fail "frame$i.png differs"
+    done
     ;;
   *) echo "unknown case $CASE"; exit 2 ;;
 esac

@@ -146,7 +146,11 @@ void AsyncCommandTable::RunBatch(GfxDevice& device, GfxAsyncCommandFunc function
     // 3. One chunk for all of them.
     Entry& entry = EntryFor(args[0].handle);
     WaitForEntryJobs(entry);
-    m_Chunk = DynamicVBOChunkHandle();
+    // A chunk the caller already named (the threaded client names it on its
+    // side and draws it by that number) is made under that number.
+    m_Chunk = chunkOut != nullptr ? *chunkOut : DynamicVBOChunkHandle();
+    m_Chunk.vertexData = nullptr;
+    m_Chunk.indexData = nullptr;
     if (chunkVertices != 0 || indexTotal != 0)
     {
         DynamicVBO* vbo = device.GetOrCreateDynamicVBO();

@@ -3,30 +3,260 @@
 #include "Tools/DataBuilder/BinarySubProgramWriter.h"
 #include "Tools/DataBuilder/ShaderAssetWriter.h"
 
+#include <sstream>
+
 namespace
 {
 enum : int32_t
 {
-    kProgramTypeES3 = 4,  // "gles3 "
-    kProgramTypeES2 = 5,  // "gles "
+    kProgramTypeES3 = 4,          // "gles3 "
+    kProgramTypeES2 = 5,          // "gles "
+    kProgramTypeMetalVertex = 23,  // "metal "
+    kProgramTypeMetalFragment = 24,
 };
 
 bool Names(const std::string& body, const char* attribute) { return body.find(attribute) != std::string::npos; }
 
-std::string SubPrograms(int firstEntry)
+std::string SubPrograms(int firstEntry, int metalEntry)
 {
     return "      SubProgram \"gles \" { GpuProgramIndex " + std::to_string(firstEntry) + " }\n" +
-           "      SubProgram \"gles3 \" { GpuProgramIndex " + std::to_string(firstEntry + 1) + " }\n";
+           "      SubProgram \"gles3 \" { GpuProgramIndex " + std::to_string(firstEntry + 1) + " }\n" +
+           "      SubProgram \"metal \" { GpuProgramIndex " + std::to_string(metalEntry) + " }\n";
 }
 
 // The program's variants: the plain one and, when keywordEntry is not -1,
 // the keyword's (its records carry the keyword).
-std::string ProgramBlock(const char* kind, int firstEntry, int keywordEntry)
+std::string ProgramBlock(const char* kind, int firstEntry, int metalEntry, int keywordEntry, int metalKeywordEntry)
 {
-    return std::string("    Program \"") + kind + "\" {\n" + SubPrograms(firstEntry) +
-           (keywordEntry >= 0 ? SubPrograms(keywordEntry) : std::string()) + "    }\n";
+    return std::string("    Program \"") + kind + "\" {\n" + SubPrograms(firstEntry, metalEntry) +
+           (keywordEntry >= 0 ? SubPrograms(keywordEntry, metalKeywordEntry) : std::string()) + "    }\n";
+}
+
+// Where each pass's programs sit in the blob: the OpenGL ES entries (ES 2,
+// then ES 3, for the pass, its separate fragment program and its keyword
+// variant) come first, then the Metal entries (vertex, fragment, and for a
+// keyword variant its vertex and fragment).
+struct PassEntries
+{
+    int vertex, fragment, variant;
+    int metalVertex, metalFragment, metalVariantVertex, metalVariantFragment;
+};
+
+std::vector<PassEntries> LayOutEntries(const GlslShaderSource& source)
+{
+    std::vector<PassEntries> layout;
+    int entry = 0;
+    for (const GlslPassSource& pass : source.passes)
+    {
+        PassEntries e = {entry, entry, -1, -1, -1, -1, -1};
+        entry += 2;
+        if (!pass.separateFragmentBody.empty())
+        {
+            e.fragment = entry;
+            entry += 2;
+        }
+        if (!pass.keyword.empty())
+        {
+            e.variant = entry;
+            entry += 2;
+        }
+        layout.push_back(e);
+    }
+    for (size_t i = 0; i < source.passes.size(); ++i)
+    {
+        layout[i].metalVertex = entry++;
+        layout[i].metalFragment = entry++;
+        if (!source.passes[i].keyword.empty())
+        {
+            layout[i].metalVariantVertex = entry++;
+            layout[i].metalVariantFragment = entry++;
+        }
+    }
+    return layout;
+}
+
+// --- Metal programs ---
+
+struct MetalUniform
+{
+    std::string type;  // GLSL type without precision
+    std::string name;
+};
+
+// "uniform <precision> <type> <name>;" lines.
+std::vector<MetalUniform> ParseUniforms(const std::string& text)
+{
+    std::vector<MetalUniform> uniforms;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line))
+    {
+        std::istringstream words(line);
+        std::vector<std::string> parts;
+        std::string word;
+        while (words >> word)
+            parts.push_back(word);
+        if (parts.size() < 3 || parts[0] != "uniform")
+            continue;
+        std::string name = parts.back();
+        if (!name.empty() && name.back() == ';')
+            name.pop_back();
+        const std::string type = parts[parts.size() - 2];
+        uniforms.push_back({type, name});
+    }
+    return uniforms;
+}
+
+bool IsSampler(const std::string& type) { return type.rfind("sampler", 0) == 0; }
+
+const char* MetalTypeOf(const std::string& type)
+{
+    if (type == "mat4") return "float4x4";
+    if (type == "vec4") return "float4";
+    if (type == "vec3") return "float3";
+    if (type == "vec2") return "float2";
+    return "float";
+}
+
+// One stage's constant buffer: the values in order at Metal's offsets.
+struct MetalConstants
+{
+    BinarySubProgramDesc::ConstantBuffer buffer;
+    std::string structText;
+};
+
+MetalConstants LayOutConstants(const std::vector<MetalUniform>& uniforms, bool withMvp)
+{
+    MetalConstants out;
+    out.buffer.name = "$Globals";
+    int offset = 0;
+    std::vector<MetalUniform> values;
+    if (withMvp)
+        values.push_back({"mat4", "glstate_matrix_mvp"});
+    for (const MetalUniform& uniform : uniforms)
+        if (!IsSampler(uniform.type) && !(withMvp && uniform.name == "glstate_matrix_mvp"))
+            values.push_back(uniform);
+    out.structText = "struct xlatMtlShaderUniform {\n";
+    for (const MetalUniform& value : values)
+    {
+        BinarySubProgramDesc::Parameter parameter;
+        parameter.name = value.name;
+        int size = 4, align = 4;
+        if (value.type == "mat4")
+        {
+            parameter.rows = 4;
+            parameter.columns = 4;
+            parameter.isMatrix = true;
+            size = align = 16;
+            size = 64;
+        }
+        else
+        {
+            parameter.rows = 1;
+            parameter.columns = value.type == "vec4" ? 4 : value.type == "vec3" ? 3 : value.type == "vec2" ? 2 : 1;
+            size = parameter.columns == 3 ? 16 : parameter.columns * 4;
+            align = parameter.columns >= 3 ? 16 : parameter.columns * 4;
+        }
+        offset = (offset + align - 1) / align * align;
+        parameter.index = offset;
+        offset += size;
+        out.buffer.parameters.push_back(parameter);
+        out.structText += std::string("  ") + MetalTypeOf(value.type) + " " + value.name + ";\n";
+    }
+    out.structText += "};\n";
+    out.buffer.sizeBytes = (offset + 15) / 16 * 16;
+    return out;
+}
+
+// The pass's vertex inputs in slot order (12 on): position, then normal,
+// colour and texture coordinates where the vertex body reads them.
+std::vector<std::pair<int, const char*>> VertexInputs(const GlslPassSource& pass)
+{
+    std::vector<std::pair<int, const char*>> inputs = {{0, "a_position"}};
+    if (Names(pass.vertexBody, "a_normal"))
+        inputs.push_back({1, "a_normal"});
+    if (Names(pass.vertexBody, "a_color"))
+        inputs.push_back({2, "a_color"});
+    if (Names(pass.vertexBody, "a_uv"))
+        inputs.push_back({3, "a_uv"});
+    return inputs;
+}
+
+BinarySubProgramDesc MakeMetalVertex(const GlslPassSource& pass)
+{
+    BinarySubProgramDesc desc;
+    desc.programType = kProgramTypeMetalVertex;
+    const MetalConstants constants = LayOutConstants(ParseUniforms(pass.vertexUniforms), true);
+    std::string text = "#include <metal_stdlib>\nusing namespace metal;\n" + constants.structText;
+    text += "struct xlatMtlShaderInput {\n";
+    const std::vector<std::pair<int, const char*>> inputs = VertexInputs(pass);
+    for (size_t i = 0; i < inputs.size(); ++i)
+    {
+        desc.channelBindings.push_back({inputs[i].first, (int32_t)(12 + i)});
+        text += std::string("  float4 ") + inputs[i].second + " [[attribute(" + std::to_string(i) + ")]];\n";
+    }
+    text += "};\nstruct xlatMtlShaderOutput {\n  float4 gl_Position [[position]];\n";
+    for (const GlslVarying& varying : pass.varyings)
+        text += std::string("  float4 ") + varying.name + ";\n";
+    text += "};\nvertex xlatMtlShaderOutput xlatMtlMain (xlatMtlShaderInput _mtl_i [[stage_in]], constant "
+            "xlatMtlShaderUniform& _mtl_u [[buffer(0)]])\n{\n  xlatMtlShaderOutput _mtl_o;\n"
+            "  _mtl_o.gl_Position = _mtl_u.glstate_matrix_mvp * _mtl_i.a_position;\n  return _mtl_o;\n}\n";
+    desc.code = text;
+    desc.constantBuffers.push_back(BinarySubProgramDesc::ConstantBuffer{});
+    desc.constantBuffers.push_back(constants.buffer);
+    desc.bindingRecords.push_back({"$Globals", 1, 0, 0});
+    return desc;
+}
+
+BinarySubProgramDesc MakeMetalFragment(const GlslPassSource& pass, const std::string& fragmentBody)
+{
+    BinarySubProgramDesc desc;
+    desc.programType = kProgramTypeMetalFragment;
+    const std::vector<MetalUniform> uniforms = ParseUniforms(pass.fragmentUniforms);
+    const MetalConstants constants = LayOutConstants(uniforms, false);
+    std::string text = "#include <metal_stdlib>\nusing namespace metal;\n" + constants.structText;
+    text += "struct xlatMtlShaderInput {\n";
+    for (const GlslVarying& varying : pass.varyings)
+        text += std::string("  float4 ") + varying.name + ";\n";
+    text += "};\nstruct xlatMtlShaderOutput {\n  half4 _glesFragData_0 [[color(0)]];\n};\n";
+    std::string arguments;
+    int unit = 0;
+    for (const MetalUniform& uniform : uniforms)
+    {
+        if (!IsSampler(uniform.type))
+            continue;
+        arguments += ", texture2d<half> " + uniform.name + " [[texture(" + std::to_string(unit) + ")]], sampler _mtlsmp_" +
+                     uniform.name + " [[sampler(" + std::to_string(unit) + ")]]";
+        desc.bindingRecords.push_back({uniform.name, 0, unit, (uint32_t)(2 | (unit << 8))});
+        ++unit;
+    }
+    // The GLSL body, kept as the program's comment: the Metal text is what
+    // the offline translation gives, the body says what it computes. A body
+    // that names something it never declares ("missingColour") translates
+    // to no entry: the program fails on Metal as it does on OpenGL ES.
+    const bool broken = fragmentBody.find("missingColour") != std::string::npos;
+    text += "// " + fragmentBody;
+    if (!text.empty() && text.back() != '\n')
+        text += "\n";
+    text += std::string("fragment xlatMtlShaderOutput ") + (broken ? "xlatMtlMainUndeclared" : "xlatMtlMain") +
+            " (xlatMtlShaderInput _mtl_i [[stage_in]], constant xlatMtlShaderUniform& _mtl_u [[buffer(0)]]" +
+            arguments + ")\n{\n  xlatMtlShaderOutput _mtl_o;\n  _mtl_o._glesFragData_0 = half4(1.0);\n  return _mtl_o;\n}\n";
+    desc.code = text;
+    desc.constantBuffers.push_back(BinarySubProgramDesc::ConstantBuffer{});
+    if (!constants.buffer.parameters.empty())
+    {
+        desc.constantBuffers.push_back(constants.buffer);
+        desc.bindingRecords.push_back({"$Globals", 1, 0, 0});
+    }
+    return desc;
 }
 }  // namespace
+
+std::vector<std::string> MakeMetalPrograms(const GlslPassSource& pass)
+{
+    return {MakeMetalVertex(pass).code,
+            MakeMetalFragment(pass, pass.separateFragmentBody.empty() ? pass.fragmentBody : pass.separateFragmentBody).code};
+}
 
 std::string MakeGlslProgram(const GlslPassSource& pass, bool es3)
 {
@@ -88,26 +318,14 @@ std::string MakeGlslShaderText(const GlslShaderSource& source)
     if (!source.properties.empty())
         text += "  Properties {\n" + source.properties + "  }\n";
     text += "  SubShader {\n" + source.subShaderState;
-    int entry = 0;
-    for (const GlslPassSource& pass : source.passes)
+    const std::vector<PassEntries> layout = LayOutEntries(source);
+    for (size_t i = 0; i < source.passes.size(); ++i)
     {
+        const GlslPassSource& pass = source.passes[i];
+        const PassEntries& e = layout[i];
         text += "    Pass {\n" + pass.state;
-        const int vertex = entry;
-        entry += 2;
-        int fragment = vertex;
-        if (!pass.separateFragmentBody.empty())
-        {
-            fragment = entry;
-            entry += 2;
-        }
-        int variant = -1;
-        if (!pass.keyword.empty())
-        {
-            variant = entry;
-            entry += 2;
-        }
-        text += ProgramBlock("vp", vertex, variant);
-        text += ProgramBlock("fp", fragment, variant);
+        text += ProgramBlock("vp", e.vertex, e.metalVertex, e.variant, e.metalVariantVertex);
+        text += ProgramBlock("fp", e.fragment, e.metalFragment, e.variant, e.metalVariantFragment);
         text += "    }\n";
     }
     text += "  }\n  Fallback Off\n}\n";
@@ -153,6 +371,21 @@ ShaderAssetDesc MakeGlslShaderAsset(const GlslShaderSource& source, const std::s
             desc.constantBuffers.push_back(BinarySubProgramDesc::ConstantBuffer{});
             out.entries.push_back(WriteBinarySubProgram(desc));
         }
+    }
+    // The Metal entries, in the order LayOutEntries numbers them.
+    for (const GlslPassSource& pass : source.passes)
+    {
+        out.entries.push_back(WriteBinarySubProgram(MakeMetalVertex(pass)));
+        const std::string& fragmentBody = pass.separateFragmentBody.empty() ? pass.fragmentBody : pass.separateFragmentBody;
+        out.entries.push_back(WriteBinarySubProgram(MakeMetalFragment(pass, fragmentBody)));
+        if (pass.keyword.empty())
+            continue;
+        BinarySubProgramDesc vertex = MakeMetalVertex(pass);
+        vertex.keywords.push_back(pass.keyword);
+        out.entries.push_back(WriteBinarySubProgram(vertex));
+        BinarySubProgramDesc fragment = MakeMetalFragment(pass, pass.keywordFragmentBody);
+        fragment.keywords.push_back(pass.keyword);
+        out.entries.push_back(WriteBinarySubProgram(fragment));
     }
     return out;
 }

@@ -54,9 +54,19 @@ struct GlslShaderSource
 
 // The GLSL text of one pass at one language level.
 std::string MakeGlslProgram(const GlslPassSource& pass, bool es3);
+// The pass's Metal programs (types 23 and 24, subprogram "metal "), as the
+// offline translation writes them: the vertex and the fragment text, each
+// with its entry "xlatMtlMain" and one constant buffer "$Globals" at buffer
+// index 0 (the vertex one starts with glstate_matrix_mvp), the vertex
+// inputs at attributes 0 on (slots 12 on: position, then normal, colour and
+// texture coordinates as the vertex body reads them), textures and samplers
+// at 0 on.
+std::vector<std::string> MakeMetalPrograms(const GlslPassSource& pass);
 // The shader text: properties, one subshader of the passes, programs by index.
 std::string MakeGlslShaderText(const GlslShaderSource& source);
 // The asset: the text and two blob entries per pass (ES 2, then ES 3), two
 // more for a separate fragment program, two more for a keyword variant (the
-// keyword in their records).
+// keyword in their records); then, after all of those, the Metal entries:
+// per pass its vertex and fragment program, and two more for a keyword
+// variant.
 ShaderAssetDesc MakeGlslShaderAsset(const GlslShaderSource& source, const std::string& assetName);

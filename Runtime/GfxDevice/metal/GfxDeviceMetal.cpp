@@ -4,6 +4,7 @@
 #include "Runtime/Core/Logging/Console.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Process/CommandLine.h"
 #include "Runtime/GfxDevice/GenericDynamicVBO.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceCaps.h"
@@ -16,7 +17,9 @@
 #include "Runtime/GfxDevice/metal/SurfaceRecordMetal.h"
 #include "Runtime/Platform/iOS/PlatformInfo.h"
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace
 {
@@ -115,7 +118,10 @@ GfxDeviceMetal* CreateMetalGfxDevice()
         return nullptr;
     PrintConsole("Initializing Metal device caps: %s\n", device->deviceName().c_str());
     FillMetalDeviceCaps(device, GetGraphicsCapabilities(), GetPhysicalMemoryMB());
-    return QUARN_NEW(GfxDeviceMetal, kMemGfxDevice)(device);
+    GfxDeviceMetal* created = QUARN_NEW(GfxDeviceMetal, kMemGfxDevice)(device);
+    if (HasCommandLineArgument("metal-record"))
+        created->SetRecordPath(GetFirstCommandLineValue("metal-record"));
+    return created;
 }
 
 // ---------------------------------------------------------------------------
@@ -198,6 +204,18 @@ GfxDeviceMetal::~GfxDeviceMetal()
     m_DepthStencils.clear();
     if (m_CommandBuffer != nullptr)
         CommitCommandBuffer(true);
+    if (m_CommittedFrames > 0)
+    {
+        // The last frame's handler runs on the kit's thread: wait for it a
+        // while, so the count says what the GPU finished.
+        for (int i = 0; i < 1000 && GetCompletedHandlerCount() < m_CommittedFrames; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        PrintConsole("Metal: %d frames committed, %d completion handlers run\n", m_CommittedFrames,
+                     GetCompletedHandlerCount());
+    }
+    if (m_RecordFile != nullptr)
+        std::fclose(m_RecordFile);
+    m_RecordFile = nullptr;
     if (m_DefaultAttributes != nullptr)
         m_DefaultAttributes->release();
     // The back-buffer records only alias the shell's textures.
@@ -308,10 +326,27 @@ void GfxDeviceMetal::EnsureCommandBuffer()
     m_CommandBuffer = buffer;
 }
 
+int GfxDeviceMetal::GetCompletedHandlerCount() const { return m_HandlersRun->load(std::memory_order_acquire); }
+
+void GfxDeviceMetal::SetRecordPath(const std::string& path)
+{
+    if (m_RecordFile != nullptr)
+        std::fclose(m_RecordFile);
+    m_RecordFile = path.empty() ? nullptr : std::fopen(path.c_str(), "w");
+    if (!path.empty() && m_RecordFile == nullptr)
+        LogFormat(kLogModeError, 0, "Metal: the command record file %s cannot be written", path.c_str());
+}
+
 void GfxDeviceMetal::CommitCommandBuffer(bool wait)
 {
     if (m_CommandBuffer == nullptr)
         return;
+    if (m_RecordFile != nullptr)
+    {
+        for (const std::string& line : m_CommandBuffer->record())
+            std::fprintf(m_RecordFile, "%s\n", line.c_str());
+        std::fprintf(m_RecordFile, wait ? "commit and wait\n" : "commit\n");
+    }
     m_CommandBuffer->commit();
     if (wait)
         m_CommandBuffer->waitUntilCompleted();
@@ -356,12 +391,13 @@ void GfxDeviceMetal::StartFrame()
 {
     if (m_LastSetUpFrame != GetMetalFrameCounter())
     {
-        ShellStartFrameRendering();
-        GfxDevice& global = HasGfxDevice() ? GetGfxDevice() : *this;
+        ShellStartFrameRenderingMetal();
+        // The shell's display records are this device's own records (the
+        // shell makes them for the device, not through the threaded client).
         if (GfxRenderSurface* color = ShellGetMainColorSurface())
-            ShareSurface(GetBackBufferColorRecord(), global.ResolveSurfaceRecord(color));
+            ShareSurface(GetBackBufferColorRecord(), color);
         if (GfxRenderSurface* depth = ShellGetMainDepthSurface())
-            ShareSurface(GetBackBufferDepthRecord(), global.ResolveSurfaceRecord(depth));
+            ShareSurface(GetBackBufferDepthRecord(), depth);
         m_LastSetUpFrame = GetMetalFrameCounter();
     }
     SetInsideFrame(true);
@@ -394,7 +430,7 @@ void GfxDeviceMetal::ShowFrame()
     // 3.
     ForgetCachedState();
     // 4.
-    ShellEndFrameRendering();
+    ShellEndFrameRenderingMetal();
     // 5.
     CommitFrame();
     // 6.
@@ -407,7 +443,12 @@ void GfxDeviceMetal::CommitFrame()
     if (m_CommandBuffer != nullptr)
     {
         const int32_t frame = GetMetalFrameCounter();
-        m_CommandBuffer->addCompletedHandler([frame](mtl::CommandBuffer*) { SetMetalCompletedFrame(frame); });
+        std::shared_ptr<std::atomic<int>> handlersRun = m_HandlersRun;
+        m_CommandBuffer->addCompletedHandler([frame, handlersRun](mtl::CommandBuffer*) {
+            SetMetalCompletedFrame(frame);
+            handlersRun->fetch_add(1, std::memory_order_acq_rel);
+        });
+        m_CommittedFrames += 1;
     }
     CommitCommandBuffer(false);
 }
@@ -416,9 +457,7 @@ void GfxDeviceMetal::BeginNextFrame(GfxRenderSurface* color, GfxRenderSurface* d
 {
     AdvanceMetalFrameCounter();
     EnsureCommandBuffer();
-    GfxDevice& global = HasGfxDevice() ? GetGfxDevice() : *this;
-    SetScreenSurfaces(color != nullptr ? global.ResolveSurfaceRecord(color) : nullptr,
-                      depth != nullptr ? global.ResolveSurfaceRecord(depth) : nullptr);
+    SetScreenSurfaces(color, depth);
     SurfaceRecordMetal* backColor = GetBackBufferColorRecord();
     DepthSurfaceRecordMetal* backDepth = GetBackBufferDepthRecord();
     backColor->pendingLoadAction = 1;

@@ -30,6 +30,8 @@
 #include "Runtime/GfxDevice/metal/ConstantBufferRingMetal.h"
 #include "Runtime/GfxDevice/metal/TextureMetal.h"
 
+#include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -180,6 +182,13 @@ public:
     SurfaceRecordMetal* GetBackBufferColorRecord() const;
     DepthSurfaceRecordMetal* GetBackBufferDepthRecord() const;
     int32_t GetLastSetUpFrame() const { return m_LastSetUpFrame; }
+    // Frames committed, and completion handlers of those run so far.
+    int GetCommittedFrameCount() const { return m_CommittedFrames; }
+    int GetCompletedHandlerCount() const;
+    // Every committed command buffer's record is appended to the file (one
+    // line a call, then "commit" after a frame's buffer, "commit and wait"
+    // after a read-back's); "" writes none.
+    void SetRecordPath(const std::string& path);
 
     // The frame's command buffer (begun and enqueued when there is none).
     void EnsureCommandBuffer();
@@ -299,12 +308,18 @@ private:
     bool m_PassOpen = false;
     RenderTargetSetupMetal m_Targets;
     std::vector<uint8_t> m_Scratch;
+    int m_CommittedFrames = 0;
+    std::shared_ptr<std::atomic<int>> m_HandlersRun = std::make_shared<std::atomic<int>>(0);
+    FILE* m_RecordFile = nullptr;
 };
 
 // The Metal device's creation: the descriptor classes, the shell's display
 // set-up, "Init: screen size %ux%u\n", the shell's MTLDevice (null without
 // one), the capabilities ("Initializing Metal device caps: %s\n"), then the
-// device.
+// device. With the command-line option "metal-record" the device writes its
+// command buffers' records to the file it names. At its destruction the
+// device waits (at most a second) for its last frame and prints "Metal: %d
+// frames committed, %d completion handlers run\n".
 GfxDeviceMetal* CreateMetalGfxDevice();
 // Fills the capabilities record for the device (FillMetalDeviceCaps).
 void FillMetalDeviceCaps(mtl::Device* device, GfxDeviceCaps& caps, int physicalMemoryMB);

@@ -50,14 +50,14 @@ void ShellGetScreenSizeMetal(int* outWidth, int* outHeight)
         calls->getScreenSize(outWidth, outHeight);
 }
 
-void ShellStartFrameRendering()
+void ShellStartFrameRenderingMetal()
 {
     const ShellCallsMetal* calls = GetShellCallsMetal();
     if (calls != nullptr && calls->startFrameRendering != nullptr)
         calls->startFrameRendering();
 }
 
-void ShellEndFrameRendering()
+void ShellEndFrameRenderingMetal()
 {
     const ShellCallsMetal* calls = GetShellCallsMetal();
     if (calls != nullptr && calls->endFrameRendering != nullptr)

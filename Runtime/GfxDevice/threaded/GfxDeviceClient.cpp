@@ -19,6 +19,13 @@
 #include <algorithm>
 #include <cstring>
 
+
+namespace
+{
+// What a chunk named for the render thread points at on this side.
+uint8_t s_RenderThreadChunkMarker = 0;
+}  // namespace
+
 namespace
 {
 const int kPlaybackLevels = 4;
@@ -1744,7 +1751,18 @@ void GfxDeviceClient::RunAsyncCommandBatch(GfxAsyncCommandFunc function, const G
         if (DynamicVBO* vbo = GetOrCreateDynamicVBO())
             descriptor = vbo->NewChunkHandle();
         if (chunk != nullptr)
+        {
             *chunk = descriptor;
+            // The chunk's memory is had on the render thread: callers that
+            // draw only a chunk with memory see it as had (they never write
+            // through it; the jobs fill it there). Without a chunk number
+            // there is none.
+            if (descriptor.chunkId != -1)
+            {
+                chunk->vertexData = &s_RenderThreadChunkMarker;
+                chunk->indexData = &s_RenderThreadChunkMarker;
+            }
+        }
         RenderCommandWrite::RunAsyncCommand(m_Writer, kRenderCmd_RunAsyncCommandBatch, (const void*)function, count,
                                             args, sizeof(GfxAsyncCommandArgs), (uint32_t)topology, &descriptor);
         return;

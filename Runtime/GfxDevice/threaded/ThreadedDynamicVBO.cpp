@@ -87,6 +87,8 @@ void ThreadedDynamicVBO::ReleaseChunk(DynamicVBOChunkHandle& handle, uint32_t ve
     const bool sends = m_ChunkValid && vertexCount != 0 && (indexCount != 0 || !m_IndicesAsked);
     m_LastVertexCount = sends ? vertexCount : 0;
     m_LastIndexCount = sends ? indexCount : 0;
+    m_LastStagedChunk = handle.chunkId;
+    m_LastStagedFrame = handle.frameStamp;
     if (sends)
     {
         DynamicChunkPayload block = {};
@@ -119,9 +121,13 @@ void ThreadedDynamicVBO::DrawChunk(const DynamicVBOChunkHandle& handle, const Sh
         return;
     }
     m_Client.PrepareDraw();
+    // A chunk the client staged and did not send is not drawn; a chunk an
+    // asynchronous command batch fills on the render thread (named by
+    // RunAsyncCommandBatch) was never staged here and is drawn there.
+    const bool staged = handle.chunkId == m_LastStagedChunk && handle.frameStamp == m_LastStagedFrame;
     if (ranges == nullptr || rangeCount <= 0)
     {
-        if (m_LastVertexCount == 0)
+        if (staged && m_LastVertexCount == 0)
             return;
         ranges = nullptr;
         rangeCount = 0;

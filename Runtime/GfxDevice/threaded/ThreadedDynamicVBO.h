@@ -30,7 +30,8 @@ public:
                   DynamicVBOChunkHandle& handle) override;
     // Sends nothing for 0 vertices, or when indices were asked for and none
     // were written; a draw of such a chunk without ranges sends nothing
-    // either.
+    // either. A draw of a chunk this side never staged (one an asynchronous
+    // command batch fills on the render thread) is always sent.
     void ReleaseChunk(DynamicVBOChunkHandle& handle, uint32_t vertexCount, uint32_t indexCount) override;
     void DrawChunk(const DynamicVBOChunkHandle& handle, const ShaderChannelBindings& bindings,
                    uint32_t availableChannels, VertexDeclaration* declaration, const DynamicVBODrawRange* ranges,
@@ -55,6 +56,9 @@ private:
     dynamic_array<uint16_t> m_Indices = dynamic_array<uint16_t>(kMemTempAlloc);
     uint32_t m_LastVertexCount = 0;
     uint32_t m_LastIndexCount = 0;
+    // The handle of the chunk staged last (-1: none yet).
+    int32_t m_LastStagedChunk = -1;
+    uint32_t m_LastStagedFrame = 0;
     uint32_t m_VertexStride = 0;
     int32_t m_PrimitiveType = 0;
     bool m_IndicesAsked = false;
