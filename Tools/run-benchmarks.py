@@ -998,6 +998,13 @@ PAIRS = [
     # state objects bound through the device against the raw GL calls they stand for; draws
     # with the value cache against without; texture uploads through the device (straight,
     # converted, DXT5 and ETC2 decoded on the CPU) against raw glTexSubImage2D of RGBA bytes.
+    # The Metal device on the stand-in, 10,000 draws an iteration: each
+    # draw's constants through the ring (its block reserved, the prepared
+    # records walked and converted, the block copied on for the next draw)
+    # against copying the same value bytes into one buffer; pipeline look-ups
+    # in a warm cache (keys built and found) against building the keys alone.
+    ("GfxDeviceMetalBenchmarks", "BM_MetalConstantWritesThroughTheRing", "BM_MetalConstantBytesCopiedIntoOneBuffer", 30.0, "time"),
+    ("GfxDeviceMetalBenchmarks", "BM_MetalPipelineLookupsWarmCache", "BM_MetalPipelineKeysBuiltAlone", 2.5, "time"),
     ("GfxDeviceGLESBenchmarks", "BM_BufferPoolAcquireRelease", "BM_BufferPerRequestGenDataDelete", 0.6, "time"),
     ("GfxDeviceGLESBenchmarks", "BM_RedundantStateSetsThroughCache", "BM_RedundantStateSetsDirect", 0.5, "time"),
     ("GfxDeviceGLESBenchmarks", "BM_BindStateObjectsThroughDevice", "BM_RawGLStateCalls", 0.5, "time"),

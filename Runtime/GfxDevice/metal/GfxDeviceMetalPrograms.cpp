@@ -110,13 +110,13 @@ void GfxDeviceMetal::WriteParameterValues(int stage, const GpuProgramParameters&
             position += (size_t)element * elements;
             if (index >= buffer.values.size())
             {
-                if (!reported)
-                    LogFormat(kLogModeError, 0,
-                              "Metal: a shader's constant values name parameter %u of %u; the program's layout is "
-                              "damaged and the values are skipped",
-                              index, (unsigned)buffer.values.size());
-                reported = true;
-                continue;
+                // The stream does not belong to this layout: where its
+                // records end cannot be known, so the rest is left alone.
+                LogFormat(kLogModeError, 0,
+                          "Metal: a shader's constant values name parameter %u of %u; the program's layout is "
+                          "damaged and the values are skipped",
+                          index, (unsigned)buffer.values.size());
+                return;
             }
             const ValueParameter& parameter = buffer.values[index];
             const bool matrix = (parameter.flags & kValueParameterMatrix) != 0;

@@ -402,6 +402,10 @@ bool GfxDeviceMetal::BackendCreateColorSurface(GfxRenderSurface* surface, uint32
 bool GfxDeviceMetal::CreateColorTextures(SurfaceRecordMetal* record)
 {
     const uint32_t format = RenderTextureFormatToMetal(record->format, (record->flags & kGfxSurfaceSRGB) != 0);
+    // A format without a Metal pixel format gets no textures (no pass
+    // attachment, Invalid in pipelines).
+    if (format == 0)
+        return true;
     mtl::TextureDescriptor* descriptor = NewSurfaceDescriptor(record, format);
     if (descriptor == nullptr || m_Device == nullptr)
     {
