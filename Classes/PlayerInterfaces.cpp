@@ -40,6 +40,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceFactory.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/PluginDeviceEvents.h"
 #include "Runtime/GfxDevice/PluginInterfaceRegistry.h"
@@ -183,9 +184,15 @@ const PlayerInterface kInterfaces[] = {
               GetForwardRenderLoopServices() == &GetPlayerForwardServices()),
     INSTALLED("SetGLCapabilityDetectionGLES", "Runtime/GfxDevice/opengles/GfxDeviceCapsGLES.cpp",
               GetGLCapabilityDetectionGLES() != nullptr),
-    INSTALLED("SetGfxBackend", "Runtime/GfxDevice/opengles/GfxDeviceGLESFactory.cpp (OpenGL ES; no Metal device exists)",
-              GetGfxBackend(kGfxBackendOpenGLES) != nullptr),
+    INSTALLED("SetGfxBackend",
+              "Runtime/GfxDevice/opengles/GfxDeviceGLESFactory.cpp (OpenGL ES), "
+              "Runtime/GfxDevice/metal/GfxDeviceMetalFactory.cpp (Metal, over the stand-in)",
+              GetGfxBackend(kGfxBackendOpenGLES) != nullptr && GetGfxBackend(kGfxBackendMetal) != nullptr),
     INSTALLED("SetGfxDevice", "Runtime/GfxDevice/GfxDeviceFactory.cpp", HasGfxDevice()),
+    INSTALLED("SetGfxWorkerCommandScope",
+              "Classes/PlayerProgram.cpp (the Metal stand-in's autorelease pool, "
+              "Runtime/GfxDevice/metal/MetalPluginInterface.cpp)",
+              GetGfxWorkerCommandScope() != nullptr),
     INSTALLED("SetGfxDeviceClientCreateFunction", "Runtime/GfxDevice/threaded/GfxDeviceClient.cpp",
               GetGfxDeviceClientCreateFunction() != nullptr),
     INSTALLED("SetGfxDeviceTextureHooks", "Runtime/Textures/TextureLayerInterfaces.cpp",
@@ -295,6 +302,9 @@ const PlayerInterface kInterfaces[] = {
     INSTALLED("SetSheetValueWriter", "Runtime/Shaders/ShaderPropertyLookup.cpp", GetSheetValueWriter() != nullptr),
     INSTALLED("SetShellCallsGLES", "Runtime/GfxDevice/opengles/HeadlessDisplayGLES.cpp (Classes/PlayerDisplay.cpp)",
               GetShellCallsGLES() != nullptr),
+    LEFT_TO_HOST("SetShellCallsMetal",
+                 "the player's Metal display (Classes/PlayerDisplayMetal.cpp) installs them when the platform offers "
+                 "Metal (QUARN_METAL=1) and the engine selects it; an OpenGL ES run installs none"),
     LEFT_TO_HOST("SetShellHost",
                  "the window, or the headless run's frame writer, takes the shown frames; a headless run without "
                  "an output keeps none"),

@@ -1,6 +1,8 @@
 #include "Classes/PlayerProgram.h"
 
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDevice/metal/MetalPluginInterface.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 
 #include <csignal>
 #include <cstdio>
@@ -309,6 +311,9 @@ int RunPlayer(int argc, char** argv, const char* bundlePath, const PlayerOptions
     // The Metal back end, over the Metal stand-in (chosen when the platform
     // offers Metal, QUARN_METAL=1).
     InstallGfxBackendMetal();
+    // The render thread runs each command inside an autorelease pool of the
+    // Metal stand-in.
+    SetGfxWorkerCommandScope(&RunInAutoreleasePool);
     // The threaded client, for the renderers that run behind it (Metal;
     // OpenGL ES is always direct).
     InstallGfxDeviceClient();

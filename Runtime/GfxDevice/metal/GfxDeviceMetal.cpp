@@ -17,6 +17,7 @@
 #include "Runtime/GfxDevice/metal/SurfaceRecordMetal.h"
 #include "Runtime/Platform/iOS/PlatformInfo.h"
 
+#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -326,6 +327,44 @@ void GfxDeviceMetal::EnsureCommandBuffer()
     m_CommandBuffer = buffer;
 }
 
+std::string MetalRecordNames::Rename(const std::string& line)
+{
+    // "MTLTexture#12" -> "MTLTexture#3": objects numbered by their first
+    // appearance in the record, class by class.
+    std::string out;
+    size_t position = 0;
+    while (position < line.size())
+    {
+        const size_t start = line.find("MTL", position);
+        if (start == std::string::npos)
+        {
+            out.append(line, position, std::string::npos);
+            break;
+        }
+        size_t hash = start + 3;
+        while (hash < line.size() && std::isalnum((unsigned char)line[hash]))
+            ++hash;
+        size_t end = hash + 1;
+        while (end < line.size() && std::isdigit((unsigned char)line[end]))
+            ++end;
+        if (hash >= line.size() || line[hash] != '#' || end == hash + 1)
+        {
+            out.append(line, position, hash - position);
+            position = hash;
+            continue;
+        }
+        const std::string className = line.substr(start, hash - start);
+        const std::string name = line.substr(start, end - start);
+        auto found = m_Names.find(name);
+        if (found == m_Names.end())
+            found = m_Names.emplace(name, className + "#" + std::to_string(++m_Counts[className])).first;
+        out.append(line, position, start - position);
+        out += found->second;
+        position = end;
+    }
+    return out;
+}
+
 int GfxDeviceMetal::GetCompletedHandlerCount() const { return m_HandlersRun->load(std::memory_order_acquire); }
 
 void GfxDeviceMetal::SetRecordPath(const std::string& path)
@@ -344,8 +383,8 @@ void GfxDeviceMetal::CommitCommandBuffer(bool wait)
     if (m_RecordFile != nullptr)
     {
         for (const std::string& line : m_CommandBuffer->record())
-            std::fprintf(m_RecordFile, "%s\n", line.c_str());
-        std::fprintf(m_RecordFile, wait ? "commit and wait\n" : "commit\n");
+            std::fprintf(m_RecordFile, "%s\n", m_RecordNames.Rename(line).c_str());
+        std::fprintf(m_RecordFile, m_CommittingFrame ? "commit\n" : "commit and wait\n");
     }
     m_CommandBuffer->commit();
     if (wait)
@@ -450,7 +489,13 @@ void GfxDeviceMetal::CommitFrame()
         });
         m_CommittedFrames += 1;
     }
-    CommitCommandBuffer(false);
+    // While recording, each frame waits for its buffer: which buffers are
+    // free again, and so what is made and reused, then does not depend on
+    // when the completion thread gets to them, and two runs of the same
+    // work give the same record.
+    m_CommittingFrame = true;
+    CommitCommandBuffer(m_RecordFile != nullptr);
+    m_CommittingFrame = false;
 }
 
 void GfxDeviceMetal::BeginNextFrame(GfxRenderSurface* color, GfxRenderSurface* depth)

@@ -125,6 +125,20 @@ struct RawBytesLess
     bool operator()(const T& a, const T& b) const { return std::memcmp(&a, &b, sizeof(T)) < 0; }
 };
 
+// The names of a written command record: objects renumbered class by class
+// in the order the record first names them, so that objects made between
+// recorded calls (programs built when the client asks for them, on either
+// thread) do not shift the names of those the record shows.
+class MetalRecordNames
+{
+public:
+    std::string Rename(const std::string& line);
+
+private:
+    std::map<std::string, std::string> m_Names;
+    std::map<std::string, int> m_Counts;
+};
+
 class GfxDeviceMetal : public GfxThreadableDevice
 {
 public:
@@ -187,7 +201,10 @@ public:
     int GetCompletedHandlerCount() const;
     // Every committed command buffer's record is appended to the file (one
     // line a call, then "commit" after a frame's buffer, "commit and wait"
-    // after a read-back's); "" writes none.
+    // after a read-back's; objects renamed by MetalRecordNames); "" writes
+    // none. While recording, each frame's commit waits for its buffer to
+    // complete, so the record does not depend on the completion thread's
+    // timing.
     void SetRecordPath(const std::string& path);
 
     // The frame's command buffer (begun and enqueued when there is none).
@@ -311,6 +328,8 @@ private:
     int m_CommittedFrames = 0;
     std::shared_ptr<std::atomic<int>> m_HandlersRun = std::make_shared<std::atomic<int>>(0);
     FILE* m_RecordFile = nullptr;
+    MetalRecordNames m_RecordNames;
+    bool m_CommittingFrame = false;
 };
 
 // The Metal device's creation: the descriptor classes, the shell's display

@@ -469,3 +469,27 @@ TEST_F(MetalDeviceTest, TheDynamicVBOIsAGenericOneWithBuffers)
     EXPECT_EQ(static_cast<GenericDynamicVBO*>(vbo)->GetUsageMode(), 2u);
 }
 }  // namespace
+
+namespace
+{
+TEST(MetalBackend_Record, WrittenRecordsNameObjectsByFirstAppearanceClassByClass)
+{
+    MetalRecordNames names;
+    struct Case
+    {
+        const char* line;
+        const char* renamed;
+    };
+    const Case cases[] = {
+        {"setVertexBuffer: MTLBuffer#281 offset: 0 atIndex: 1", "setVertexBuffer: MTLBuffer#1 offset: 0 atIndex: 1"},
+        {"setFragmentTexture: MTLTexture#90 atIndex: 0", "setFragmentTexture: MTLTexture#1 atIndex: 0"},
+        {"drawIndexedPrimitives: 3 indexBuffer: MTLBuffer#17 and MTLBuffer#281",
+         "drawIndexedPrimitives: 3 indexBuffer: MTLBuffer#2 and MTLBuffer#1"},
+        {"MTLRenderPassDescriptor#5 -> MTLRenderCommandEncoder#6", "MTLRenderPassDescriptor#1 -> MTLRenderCommandEncoder#1"},
+        {"no objects, MTL alone, MTLBuffer# without a number", "no objects, MTL alone, MTLBuffer# without a number"},
+        {"setFragmentTexture: MTLTexture#90", "setFragmentTexture: MTLTexture#1"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(names.Rename(c.line), c.renamed) << c.line;
+}
+}  // namespace

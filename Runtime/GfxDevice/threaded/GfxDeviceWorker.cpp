@@ -1,5 +1,7 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 
+#include <atomic>
+
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Threads/Thread.h"
@@ -135,13 +137,41 @@ void* GfxDeviceWorker::ThreadEntry(void* userData)
     return nullptr;
 }
 
+namespace
+{
+std::atomic<GfxWorkerCommandScope> s_CommandScope{nullptr};
+}
+
+GfxWorkerCommandScope SetGfxWorkerCommandScope(GfxWorkerCommandScope scope)
+{
+    return s_CommandScope.exchange(scope, std::memory_order_acq_rel);
+}
+
+GfxWorkerCommandScope GetGfxWorkerCommandScope() { return s_CommandScope.load(std::memory_order_acquire); }
+
 void GfxDeviceWorker::ServiceLoop()
 {
-    // No autorelease scope: the platform runtime that needs one (the
-    // Metal device's) does not exist on this platform.
+    // Each command inside the installed scope (the Metal device's
+    // autorelease pool), when there is one.
+    struct Step
+    {
+        GfxDeviceWorker* worker;
+        bool executed;
+    };
     while (m_Quit == 0 && !HasStopped())
     {
-        if (!ExecuteNextCommand(*m_CurrentStream))
+        Step step = {this, false};
+        const GfxWorkerCommandScope scope = GetGfxWorkerCommandScope();
+        if (scope != nullptr)
+            scope(
+                [](void* context) {
+                    Step* s = static_cast<Step*>(context);
+                    s->executed = s->worker->ExecuteNextCommand(*s->worker->m_CurrentStream);
+                },
+                &step);
+        else
+            step.executed = ExecuteNextCommand(*m_CurrentStream);
+        if (!step.executed)
             break;
     }
 }

@@ -216,3 +216,12 @@ private:
 // message only).
 uint32_t GetLastRenderCommandId();
 void SetLastRenderCommandId(uint32_t id);
+
+// A scope the render thread runs each command in: the Metal back end
+// installs its autorelease pool (RunInAutoreleasePool), so the platform
+// objects a command makes autoreleased are released when it ends. Null (the
+// default) runs the commands as they are. Installed before the render thread
+// starts (null uninstalls; the previous one is returned).
+typedef void (*GfxWorkerCommandScope)(void (*body)(void* context), void* context);
+GfxWorkerCommandScope SetGfxWorkerCommandScope(GfxWorkerCommandScope scope);
+GfxWorkerCommandScope GetGfxWorkerCommandScope();
