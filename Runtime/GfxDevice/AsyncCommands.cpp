@@ -146,13 +146,17 @@ void AsyncCommandTable::RunBatch(GfxDevice& device, GfxAsyncCommandFunc function
     // 3. One chunk for all of them.
     Entry& entry = EntryFor(args[0].handle);
     WaitForEntryJobs(entry);
-    // A chunk the caller already named (the threaded client names it on its
-    // side and draws it by that number) is made under that number.
-    m_Chunk = chunkOut != nullptr ? *chunkOut : DynamicVBOChunkHandle();
-    m_Chunk.vertexData = nullptr;
-    m_Chunk.indexData = nullptr;
+    m_Chunk = DynamicVBOChunkHandle();
     if (chunkVertices != 0 || indexTotal != 0)
     {
+        // A chunk the caller already named (the threaded client names it on
+        // its side and draws it by that number) is made under that number.
+        if (chunkOut != nullptr)
+        {
+            m_Chunk = *chunkOut;
+            m_Chunk.vertexData = nullptr;
+            m_Chunk.indexData = nullptr;
+        }
         DynamicVBO* vbo = device.GetOrCreateDynamicVBO();
         if (vbo == nullptr || chunkVertices > UINT32_MAX || indexTotal > UINT32_MAX ||
             !vbo->GetChunk((uint32_t)commonStride, (uint32_t)chunkVertices, (uint32_t)indexTotal, topology, m_Chunk))

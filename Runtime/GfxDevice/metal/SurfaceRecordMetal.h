@@ -56,3 +56,31 @@ inline DepthSurfaceRecordMetal* AsDepthSurfaceMetal(GfxRenderSurface* surface)
 // RenderTextureFormatToMetal: a colour surface's pixel format by
 // render-texture format (0-22), linear or sRGB; 0 (Invalid) outside.
 uint32_t RenderTextureFormatToMetal(int format, bool sRGB);
+
+// --- The shell glue's records over native textures ---
+
+struct MetalSurfaceSize
+{
+    int32_t width;
+    int32_t height;
+    bool flip;  // rows run top-down (the drawable's)
+};
+
+// The slot's texture ID (a new one from the global device when the slot is
+// null or holds 0, written back into the slot), with the texture adopted
+// under it (retained by its record).
+GfxTextureId RegisterSurfaceTextureMetal(GfxTextureId* slot, mtl::Texture* texture);
+// A new display-backed record (no textures of its own): ID 0, sample count
+// 1, flags 0x40, 2D, the colour flag, width, height and flip from `size`.
+SurfaceRecordMetal* NewDisplaySurfaceMetal(bool isColor, const MetalSurfaceSize& size);
+// Wraps a native texture (registered under textureId) into a record, made
+// when `record` is null. Display-backed flags (0x40) give a display record
+// of the size; otherwise the record takes the ID, flags, dimension, size and
+// sample count (0 -> 1, above 4 -> 4), and its main texture is the ID's
+// texture (held with a reference). The pixel format is the texture's own.
+SurfaceRecordMetal* WrapNativeSurfaceMetal(SurfaceRecordMetal* record, bool isColor, int dimension,
+                                           GfxTextureId textureId, uint32_t flags, int samples,
+                                           const MetalSurfaceSize& size);
+// Frees a record the glue made (its textures released, its ID's texture
+// record kept: the shell forgets it with ForgetExternalTexture).
+void FreeWrappedSurfaceMetal(SurfaceRecordMetal* record);
