@@ -59,7 +59,7 @@ PlayerDisplayMetal::PlayerDisplayMetal(int width, int height)
     m_Layer->setPixelFormat(mtl::PixelFormatBGRA8Unorm);
     m_Layer->framebufferOnly = false;
     m_Layer->setDrawableSize((uint32_t)m_Width, (uint32_t)m_Height);
-    m_Color = NewRecord<SurfaceRecordMetal>(true, m_Width, m_Height);
+    m_Color = WrapNativeSurfaceMetal(nullptr, true, 2, 0, 0, 1, MetalSurfaceSize{m_Width, m_Height, true});
     m_Depth = NewRecord<DepthSurfaceRecordMetal>(false, m_Width, m_Height);
     m_Depth->format = 2;
     m_Depth->depthFormat = 2;
@@ -100,11 +100,10 @@ PlayerDisplayMetal::~PlayerDisplayMetal()
     if (m_Drawable != nullptr)
         m_Drawable->release();
     m_Drawable = nullptr;
-    if (m_Color != nullptr)
-    {
-        ReleaseTexture(m_Color->texture);
-        QUARN_FREE(kMemGfxDevice, m_Color);
-    }
+    FreeWrappedSurfaceMetal(m_Color);
+    m_Color = nullptr;
+    if (m_ColorTextureId != 0 && HasGfxDevice() && GetGfxDevice().GetRenderer() == kGfxRendererMetal)
+        GetBackendGfxDevice().ForgetExternalTexture(m_ColorTextureId);
     if (m_Depth != nullptr)
     {
         ReleaseTexture(m_Depth->texture);
@@ -163,11 +162,16 @@ void PlayerDisplayMetal::StartFrame()
         if (m_Drawable != nullptr)
             m_Drawable->retain();
     }
+    // The drawable's texture under the display's texture ID, and the colour
+    // record wrapping it (rows top-down).
     mtl::Texture* texture = m_Drawable != nullptr ? m_Drawable->texture() : nullptr;
     if (texture != nullptr)
-        texture->retain();
-    ReleaseTexture(m_Color->texture);
-    m_Color->texture = texture;
+    {
+        RegisterSurfaceTextureMetal(&m_ColorTextureId, texture);
+        WrapNativeSurfaceMetal(m_Color, true, 2, m_ColorTextureId, 0, 1, MetalSurfaceSize{m_Width, m_Height, true});
+    }
+    else
+        ReleaseTexture(m_Color->texture);
     m_FramesStarted += 1;
 }
 

@@ -2,8 +2,8 @@
 // Metal when QUARN_METAL is "1"): the shell's part of the Metal device over
 // the Metal stand-in. A layer of the screen's size gives a BGRA8 drawable at
 // each frame's start; the engine's main colour surface wraps the drawable's
-// texture (the engine renders straight into it, so no final blit is
-// needed), the depth surface a Depth32Float and a Stencil8 texture of the
+// texture, registered under the display's texture ID (the engine renders
+// straight into it, so no final blit is needed), the depth surface a Depth32Float and a Stencil8 texture of the
 // same size kept for the run. At the frame's end the application controller
 // decides whether the frame is shown; a shown frame's pixels (the CPU
 // storage of the drawable, which the stand-in's passes clear and resolve)
@@ -62,6 +62,7 @@ private:
     mtl::Layer* m_Layer = nullptr;
     mtl::Drawable* m_Drawable = nullptr;
     SurfaceRecordMetal* m_Color = nullptr;
+    uint32_t m_ColorTextureId = 0;
     DepthSurfaceRecordMetal* m_Depth = nullptr;
     ShellCallsMetal* m_Calls = nullptr;
     PresentHandler m_PresentHandler = nullptr;

@@ -781,6 +781,62 @@ TEST_F(MetalPassTest, TheDepthSurfaceIsCopiedByBlit)
     }
 }
 
+TEST_F(MetalPassTest, TheShellGlueWrapsNativeTexturesAndDisplayRecords)
+{
+    mtl::Texture* drawable = shell.NewTexture(mtl::PixelFormatBGRA8Unorm, 64, 32);
+    GfxTextureId slot = 0;
+    const GfxTextureId id = RegisterSurfaceTextureMetal(&slot, drawable);
+    EXPECT_NE(id, 0u);
+    EXPECT_EQ(slot, id);
+    ASSERT_NE(FindTextureRecordMetal(id), nullptr);
+    EXPECT_EQ(FindTextureRecordMetal(id)->texture, drawable);
+    EXPECT_EQ(RegisterSurfaceTextureMetal(&slot, drawable), id) << "a slot keeps its ID";
+
+    struct Case
+    {
+        uint32_t flags;
+        int samples;
+        int expectedSamples;
+        bool hasTexture;
+    };
+    const Case cases[] = {{0, 0, 1, true}, {0, 8, 4, true}, {0, 2, 2, true}, {kSurfaceDisplayBacked, 4, 1, false}};
+    for (const Case& c : cases)
+    {
+        SurfaceRecordMetal* record =
+            WrapNativeSurfaceMetal(nullptr, true, 2, id, c.flags, c.samples, MetalSurfaceSize{64, 32, true});
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->samples, c.expectedSamples) << c.samples;
+        EXPECT_EQ(record->texture != nullptr, c.hasTexture) << c.flags;
+        EXPECT_EQ(record->textureID, c.hasTexture ? id : 0u);
+        EXPECT_EQ(record->flags, c.flags);
+        EXPECT_EQ(record->width, 64);
+        EXPECT_EQ(record->flip, 1);
+        EXPECT_EQ(record->colorSurface, 1);
+        // Wrapped again as a display record of another size.
+        WrapNativeSurfaceMetal(record, true, 2, id, kSurfaceDisplayBacked, 1, MetalSurfaceSize{16, 8, false});
+        EXPECT_EQ(record->texture, nullptr);
+        EXPECT_EQ(record->width, 16);
+        EXPECT_EQ(record->flip, 0);
+        FreeWrappedSurfaceMetal(record);
+    }
+    // A wrapped drawable is a target like any other: its pass clears it.
+    SurfaceRecordMetal* target = WrapNativeSurfaceMetal(nullptr, true, 2, id, 0, 1, MetalSurfaceSize{64, 32, true});
+    Bind(target, nullptr);
+    device->ClearTarget(kGfxClearColor, ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f), 1.0f, 0);
+    uint8_t pixel[4] = {};
+    drawable->getBytes(pixel, 4, 0, mtl::MakeRegion(3, 3, 1, 1), 0, 0);
+    EXPECT_EQ(pixel[0], 255);
+    Bind(device->GetBackBufferColorRecord(), device->GetBackBufferDepthRecord());
+    FreeWrappedSurfaceMetal(target);
+    SurfaceRecordMetal* display = NewDisplaySurfaceMetal(false, MetalSurfaceSize{8, 4, true});
+    EXPECT_EQ(display->flags, kSurfaceDisplayBacked);
+    EXPECT_EQ(display->colorSurface, 0);
+    EXPECT_EQ(display->textureID, 0u);
+    FreeWrappedSurfaceMetal(display);
+    EXPECT_TRUE(device->ForgetExternalTexture(id));
+    drawable->release();
+}
+
 // ---------------------------------------------------------------------------
 // Pipelines and draws
 
