@@ -1932,8 +1932,12 @@ PY
         0,0=64,64,64 127,0=64,64,64 0,127=64,64,64 127,127=64,64,64 >>"$OUT" 2>&1 ||
         fail "frame$i.png does not show the camera's background in its corners"
     done
+    # The broken shader's library (its number follows what the data makes
+    # before it) is the only kit error.
+    kit='^error: Metal kit: MTLLibrary#[0-9]* declares no function "xlatMtlMain"$'
+    [ "$(grep -c "$kit" "$WORK/problems.txt")" -eq 1 ] || fail "not one kit error for the broken shader"
+    sed -i "/$kit/d" "$WORK/problems.txt"
     EXPECTED_PROBLEMS="$EXPECTED_PROBLEMS
-error: Metal kit: MTLLibrary#177 declares no function \"xlatMtlMain\"
 error: Metal: Failed to get shader entry point 'xlatMtlMain'"
     only_expected_problems
     ;;
@@ -1959,7 +1963,7 @@ error: Metal: Failed to get shader entry point 'xlatMtlMain'"
       diff "$WORK/record-direct.txt" "$WORK/record-mt.txt" | head -20 >>"$OUT"; fail "the command records differ"; }
     [ "$(grep -c '^commit$' "$WORK/record-direct.txt")" -eq 10 ] || fail "not one commit a frame"
     grep -q "drawIndexedPrimitives" "$WORK/record-direct.txt" || fail "no draw recorded"
-    ! grep -q "fails:\|failed" "$WORK/record-direct.txt" || fail "a recorded call failed"
+    ! grep -q '^! call' "$WORK/record-direct.txt" || fail "a recorded call failed the stand-in's validation"
     for i in 1 5 9; do
       cmp -s "$WORK/frames-direct/frame$i.png" "$WORK/frames-mt/frame$i.png" || fail "frame$i.png differs"
     done
