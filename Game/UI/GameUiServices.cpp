@@ -6,6 +6,7 @@
 #include "Game/UI/Hud/GameHud.h"
 #include "Game/UI/Hud/WorldCanvasPanel.h"
 #include "Game/UI/LevelScroller.h"
+#include "Game/UI/Panels/DistanceFades.h"
 #include "Game/UI/Panels/InfoPanels.h"
 #include "Game/UI/Panels/TutorialHints.h"
 #include "Game/UI/ScreenOverlay.h"
@@ -271,6 +272,7 @@ void AddGameUiClasses(mr::AssemblyBuilder& assembly)
     AddInfoPanelClasses(assembly);
     AddTutorialHintClasses(assembly);
     AddGameUiBubbleClasses(assembly);
+    AddDistanceFadeClasses(assembly);
 }
 }  // namespace
 
