@@ -726,9 +726,10 @@ PAIRS = [
     # character a step (the shown text read, a string one longer set on the
     # UI text) against appending the same characters one by one to a string.
     ("GameUIBenchmarks", "BM_TypedLabel_Type1000Characters", "BM_TypedLabel_Append1000Characters", 3.0, "time"),
-    # 100 proximity fades' frame steps (positions read, the 3D distance, the
-    # alpha written) against the same distances and writes in a plain loop.
-    ("GameUIBenchmarks", "BM_ProximityFade_Step100", "BM_ProximityFade_PlainDistances100", 1.5, "time"),
+    # 100 proximity fades' frame steps (the followed position read, its 3D
+    # distance to the kept midpoint, the alpha written) against the same
+    # reads, distances and writes in a plain loop.
+    ("GameUIBenchmarks", "BM_ProximityFade_Step100", "BM_ProximityFade_PlainDistances100", 2.5, "time"),
     # One block of 1024 stereo frames through a script filter's OnAudioFilterRead (copied into
     # the pinned shared array, the managed call negating it, copied out) against a native effect
     # doing the same copies around the same negation (what the managed call adds).

@@ -1,7 +1,7 @@
 // The proximity fades on the gameplay harness: 100 ProximityCanvasFade
-// frame steps (profile 2: the followed and marker positions read, the 3D
-// distance, the alpha written to the group) against the same 100 distances
-// from the same position reads, written to the same groups, in a plain loop.
+// frame steps (profile 2: the followed position read, its 3D distance to
+// the midpoint kept at start, the alpha written to the group) against the
+// same 100 position reads, distances and writes in a plain loop.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -79,9 +79,8 @@ void BM_ProximityFade_PlainDistances100(benchmark::State& state)
         for (ProximityCanvasFade* fade : scene->fades)
         {
             const QuarnEngine::Vector3 at = scene->mover->get_position();
-            const QuarnEngine::Vector3 a = fade->pointA->get_position();
-            const QuarnEngine::Vector3 b = fade->pointB->get_position();
-            const QuarnEngine::Vector3 d(at.x - (a.x + b.x) * 0.5f, at.y - (a.y + b.y) * 0.5f, at.z - (a.z + b.z) * 0.5f);
+            const QuarnEngine::Vector3 m = fade->midpoint;
+            const QuarnEngine::Vector3 d(at.x - m.x, at.y - m.y, at.z - m.z);
             const float span = fade->span;
             fade->group->set_alpha(1.0f - 2.0f * QuarnEngine::Mathf::Sqrt(d.x * d.x + d.y * d.y + d.z * d.z) / span);
         }
