@@ -7,6 +7,7 @@
 #include "Game/UI/Hud/WorldCanvasPanel.h"
 #include "Game/UI/LevelScroller.h"
 #include "Game/UI/Panels/DistanceFades.h"
+#include "Game/UI/Menus/TitleMenu.h"
 #include "Game/UI/Panels/InfoPanels.h"
 #include "Game/UI/Panels/TutorialHints.h"
 #include "Game/UI/ScreenOverlay.h"
@@ -273,6 +274,7 @@ void AddGameUiClasses(mr::AssemblyBuilder& assembly)
     AddTutorialHintClasses(assembly);
     AddGameUiBubbleClasses(assembly);
     AddDistanceFadeClasses(assembly);
+    AddTitleMenuClasses(assembly);
 }
 }  // namespace
 
