@@ -27,6 +27,7 @@
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Files/AssetBundles/AssetBundle.h"
 #include "Runtime/Network/CloudServices/CloudWebServicesManager.h"
+#include "Runtime/Network/Connect/QuarnAnalytics.h"
 #include "Runtime/Network/Connect/QuarnConnectSettings.h"
 #include "Runtime/Network/MasterServerInterface.h"
 #include "Runtime/Network/NetworkManager.h"
@@ -197,7 +198,7 @@ void RegisterAllClasses()
                            &RuntimeInitializeOnLoadManager::InitializeClass, nullptr,
                            &RuntimeInitializeOnLoadManager::CleanupClass);
     RegisterClassCallbacks(CLASS_CloudWebServicesManager, &CloudWebServicesManager::RegisterClass, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(CLASS_QuarnAnalyticsManager, &RegisterClassFromTable<CLASS_QuarnAnalyticsManager>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_QuarnAnalyticsManager, &QuarnAnalyticsManager::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_QuarnConnectSettings, &QuarnConnectSettings::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_DirectorPlayer, &DirectorPlayer::RegisterClass, nullptr, nullptr, nullptr);
 }

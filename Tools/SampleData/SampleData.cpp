@@ -2193,6 +2193,9 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
         // off and no endpoints: the session service keeps the player session
         // in the preferences, and nothing is sent.
         {ManagerContext::kQuarnConnectSettings, CLASS_QuarnConnectSettings},
+        // The analytics manager: its client is made when a script first
+        // reports an event, and sends through the connect settings' client.
+        {ManagerContext::kQuarnAnalyticsManager, CLASS_QuarnAnalyticsManager},
     };
     for (const Entry& entry : entries)
     {

@@ -244,6 +244,15 @@ void BaseQuarnConnectClient::OnSessionStateCallback(const void* self, int32_t st
         ->OnSessionStateChanged(state, id, elapsed);
 }
 
+std::vector<std::string> BaseQuarnConnectClient::GetPendingEventTexts()
+{
+    MutexLock lock(m_Mutex);
+    std::vector<std::string> texts;
+    for (const CloudEventData* record : m_Pending)
+        texts.push_back(record->GetText());
+    return texts;
+}
+
 size_t BaseQuarnConnectClient::GetPendingEventCount()
 {
     MutexLock lock(m_Mutex);

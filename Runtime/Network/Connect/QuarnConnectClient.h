@@ -118,6 +118,11 @@ public:
     CloudServiceHandler* GetServiceHandler() const { return m_Handler; }
     bool IsConfigurationApplied() const { return m_ConfigApplied; }
     size_t GetPendingEventCount();
+    // The texts of the events waiting for the next run, oldest first.
+    std::vector<std::string> GetPendingEventTexts();
+    // Replaces the configuration in force (a host's or a test's own limits);
+    // the next downloaded configuration is read over it.
+    void SetConfiguration(const ConnectConfiguration& config) { m_Config = config; }
     const std::string& GetHeaderText() const { return m_HeaderText; }
     const std::string& GetConfigurationUrlOverride() const { return m_ConfigUrlOverride; }
     const std::string& GetEventsUrlOverride() const { return m_EventsUrlOverride; }
