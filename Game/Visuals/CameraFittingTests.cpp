@@ -21,6 +21,7 @@
 #include "Kits/ManagedRuntime/ManagedException.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "Runtime/Core/Process/Preferences.h"
+#include "Runtime/Core/Testing/DefaultPlayerPrefs.h"
 #include "Runtime/Player/Services/ScreenManagerIPhone.h"
 #include "ScriptingAPI/ManagedGameObject.h"
 #include "ScriptingAPI/ManagedRenderer.h"
@@ -76,19 +77,7 @@ std::vector<int32_t> s_ZoneOrders;
 void RecordZoneOrder(int32_t order) { s_ZoneOrders.push_back(order); }
 GameWorldServices s_ZoneWorld;
 
-// The preference store: every key reads its default, writes are accepted.
-class FittingPrefs : public PlayerPrefsBackend
-{
-public:
-    std::string GetString(const std::string&, const std::string& defaultValue) override { return defaultValue; }
-    bool SetString(const std::string&, const std::string&) override { return true; }
-    int GetInt(const std::string&, int defaultValue) override { return defaultValue; }
-    float GetFloat(const std::string&, float defaultValue) override { return defaultValue; }
-    bool SetInt(const std::string&, int) override { return true; }
-    bool SetFloat(const std::string&, float) override { return true; }
-    void Sync() override {}
-};
-FittingPrefs s_FittingPrefs;
+DefaultPlayerPrefs s_FittingPrefs;
 
 ManagedArrayOf<QuarnEngine::Transform*>* TransformArray(const std::vector<QuarnEngine::Transform*>& items)
 {

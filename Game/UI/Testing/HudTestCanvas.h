@@ -30,6 +30,7 @@
 #include "Runtime/Core/BaseClasses/TextAsset.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/Core/Process/Preferences.h"
+#include "Runtime/Core/Testing/DefaultPlayerPrefs.h"
 #include "Runtime/Serialize/Loading/ResourceManager.h"
 #include "ScriptingAPI/ManagedCanvas.h"
 #include "ScriptingAPI/ManagedGameObject.h"
@@ -45,20 +46,9 @@ namespace hudtest
 {
 namespace qe = QuarnEngine;
 
-class AcceptingPrefs : public PlayerPrefsBackend
+inline DefaultPlayerPrefs& Prefs()
 {
-public:
-    std::string GetString(const std::string&, const std::string& defaultValue) override { return defaultValue; }
-    bool SetString(const std::string&, const std::string&) override { return true; }
-    int GetInt(const std::string&, int defaultValue) override { return defaultValue; }
-    float GetFloat(const std::string&, float defaultValue) override { return defaultValue; }
-    bool SetInt(const std::string&, int) override { return true; }
-    bool SetFloat(const std::string&, float) override { return true; }
-    void Sync() override {}
-};
-inline AcceptingPrefs& Prefs()
-{
-    static AcceptingPrefs prefs;
+    static DefaultPlayerPrefs prefs;
     return prefs;
 }
 

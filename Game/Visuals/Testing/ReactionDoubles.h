@@ -25,6 +25,7 @@
 #include "Game/World/Testing/GameplayHarness.h"
 #include "Runtime/Core/Process/Preferences.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
+#include "Runtime/Core/Testing/DefaultPlayerPrefs.h"
 #include "ScriptingAPI/ManagedAudioSource.h"
 #include "ScriptingAPI/ManagedGameObject.h"
 #include "ScriptingAPI/ManagedRenderer.h"
@@ -210,23 +211,10 @@ ManagedArrayOf<T>* NewArray(int32_t length)
     return static_cast<ManagedArrayOf<T>*>(mr::ArrayNew(mr::ClassOf<std::remove_pointer_t<T>>(), length));
 }
 
-// The preference store the game's preferences read (the language of the
-// localized texts): every key its default, writes accepted.
-class ReactionPrefs : public PlayerPrefsBackend
-{
-public:
-    std::string GetString(const std::string&, const std::string& defaultValue) override { return defaultValue; }
-    bool SetString(const std::string&, const std::string&) override { return true; }
-    int GetInt(const std::string&, int defaultValue) override { return defaultValue; }
-    float GetFloat(const std::string&, float defaultValue) override { return defaultValue; }
-    bool SetInt(const std::string&, int) override { return true; }
-    bool SetFloat(const std::string&, float) override { return true; }
-    void Sync() override {}
-};
 
-inline ReactionPrefs& TestPrefs()
+inline DefaultPlayerPrefs& TestPrefs()
 {
-    static ReactionPrefs prefs;
+    static DefaultPlayerPrefs prefs;
     return prefs;
 }
 

@@ -19,6 +19,7 @@
 #include "Game/World/Testing/LevelDoubles.h"
 #include "Game/World/WorldFeedback.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
+#include "Runtime/Core/Testing/DefaultPlayerPrefs.h"
 #include "ScriptingAPI/ManagedGameObject.h"
 #include "Runtime/Core/Process/Preferences.h"
 #include "ScriptingAPI/ManagedTransform.h"
@@ -29,20 +30,7 @@ using QuarnEngine::Vector3;
 
 namespace
 {
-// The preference store the game's preferences are made over (their
-// language picks the texts): every key reads its default, writes are accepted.
-class TogglePrefs : public PlayerPrefsBackend
-{
-public:
-    std::string GetString(const std::string&, const std::string& defaultValue) override { return defaultValue; }
-    bool SetString(const std::string&, const std::string&) override { return true; }
-    int GetInt(const std::string&, int defaultValue) override { return defaultValue; }
-    float GetFloat(const std::string&, float defaultValue) override { return defaultValue; }
-    bool SetInt(const std::string&, int) override { return true; }
-    bool SetFloat(const std::string&, float) override { return true; }
-    void Sync() override {}
-};
-TogglePrefs s_TogglePrefs;
+DefaultPlayerPrefs s_TogglePrefs;
 
 std::vector<std::string>& LabelTexts()
 {

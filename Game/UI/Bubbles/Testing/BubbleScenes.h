@@ -13,6 +13,7 @@
 #include "Game/World/Testing/GameplayHarness.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "Runtime/Core/Process/Preferences.h"
+#include "Runtime/Core/Testing/DefaultPlayerPrefs.h"
 #include "ScriptingAPI/ManagedCanvas.h"
 #include "ScriptingAPI/ManagedGameObject.h"
 #include "ScriptingAPI/ManagedRectTransform.h"
@@ -26,19 +27,6 @@ namespace bubbletest
 {
 namespace qe = QuarnEngine;
 
-// The preference store the game's preferences read (the language): every
-// key its default, writes accepted.
-class BubblePrefs : public PlayerPrefsBackend
-{
-public:
-    std::string GetString(const std::string&, const std::string& defaultValue) override { return defaultValue; }
-    bool SetString(const std::string&, const std::string&) override { return true; }
-    int GetInt(const std::string&, int defaultValue) override { return defaultValue; }
-    float GetFloat(const std::string&, float defaultValue) override { return defaultValue; }
-    bool SetInt(const std::string&, int) override { return true; }
-    bool SetFloat(const std::string&, float) override { return true; }
-    void Sync() override {}
-};
 
 class BubbleScenes
 {
@@ -210,7 +198,7 @@ public:
 
 private:
     gameplaytest::GameplayWorld& m_World;
-    BubblePrefs m_Prefs;
+    DefaultPlayerPrefs m_Prefs;
     PlayerPrefsBackend* m_PreviousPrefs = nullptr;
     bool m_Graphics = false;
     uitest::TestFonts m_Fonts;

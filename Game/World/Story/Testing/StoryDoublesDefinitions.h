@@ -9,6 +9,7 @@
 #include "Game/Core/Localization.h"
 #include "Game/Core/Preferences.h"
 #include "Runtime/Core/Process/Preferences.h"
+#include "Runtime/Core/Testing/DefaultPlayerPrefs.h"
 #include "UI/EventSystem/UIComponent.h"
 #include "Game/World/Story/RigCharacter.h"
 #include "Game/World/Story/StoryPiece.h"
@@ -103,20 +104,7 @@ void DoubleBubbleOffset(ManagedObject* object, float x)
         bubble->offsetX = x;
 }
 
-// The store the game's preferences are made over (their language picks the
-// texts): every key reads its default, writes are accepted.
-class StoryPrefs : public PlayerPrefsBackend
-{
-public:
-    std::string GetString(const std::string&, const std::string& defaultValue) override { return defaultValue; }
-    bool SetString(const std::string&, const std::string&) override { return true; }
-    int GetInt(const std::string&, int defaultValue) override { return defaultValue; }
-    float GetFloat(const std::string&, float defaultValue) override { return defaultValue; }
-    bool SetInt(const std::string&, int) override { return true; }
-    bool SetFloat(const std::string&, float) override { return true; }
-    void Sync() override {}
-};
-StoryPrefs s_StoryPrefs;
+DefaultPlayerPrefs s_StoryPrefs;
 
 int32_t DoubleAlternateFlag() { return StoryDoubles::AlternateFlag(); }
 void DoubleToggleFlag() { StoryDoubles::AlternateFlag() = 1 - StoryDoubles::AlternateFlag(); }
