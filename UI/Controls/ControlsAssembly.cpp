@@ -2,6 +2,8 @@
 
 #include "Kits/ManagedRuntime/ManagedClassBuilder.h"
 #include "UI/Controls/Button.h"
+#include "UI/Controls/DefaultControlFactory.h"
+#include "UI/Controls/Dropdown.h"
 #include "UI/Controls/InputField.h"
 #include "UI/Controls/ControlRecords.h"
 #include "UI/Controls/ScrollRect.h"
@@ -24,5 +26,7 @@ void AddControlClasses(mr::AssemblyBuilder& assembly)
     AddSliderClasses(assembly);
     AddScrollbarClasses(assembly);
     AddScrollRectClasses(assembly);
+    AddDropdownClasses(assembly);
+    AddDefaultControlFactoryClasses(assembly);
 }
 }  // namespace QuarnEngine::UI

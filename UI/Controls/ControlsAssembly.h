@@ -10,6 +10,10 @@
 //   Slider.h           a value between limits, by fill and handle
 //   Scrollbar.h        a handle sliding in its track
 //   ScrollRect.h       content moved inside a view, with its scrollbars
+//   InputField.h       text entry
+//   Dropdown.h         one option of a list, chosen from a shown list
+//   DefaultControlFactory.h
+//                      ready-made controls as small object trees
 #pragma once
 
 namespace mr

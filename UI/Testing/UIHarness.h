@@ -78,6 +78,8 @@ std::vector<std::string>& LoggedWarnings();
 std::vector<std::string>& LoggedInfos();
 std::vector<std::string>& LoggedExceptions();
 std::vector<std::string>& LoggedExceptionContexts();
+// The names of the errors' context objects, in the order of LoggedErrors.
+std::vector<std::string>& LoggedErrorContexts();
 
 class UIWorld
 {

@@ -78,6 +78,11 @@ std::vector<std::string>& LoggedExceptionContexts()
     static std::vector<std::string> lines;
     return lines;
 }
+std::vector<std::string>& LoggedErrorContexts()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
 
 namespace
 {
@@ -106,11 +111,14 @@ std::string ContextName(QuarnEngine::Object* context)
 
 // The script log goes to the harness's lists; the engine's console stays
 // quiet.
-void RecordScriptLog(QuarnEngine::LogType type, ManagedString* message, QuarnEngine::Object*)
+void RecordScriptLog(QuarnEngine::LogType type, ManagedString* message, QuarnEngine::Object* context)
 {
     const std::string text = message != nullptr ? mr::StringToUtf8(message) : std::string();
     if (type == QuarnEngine::LogType::Error || type == QuarnEngine::LogType::Assert)
+    {
         LoggedErrors().push_back(text);
+        LoggedErrorContexts().push_back(ContextName(context));
+    }
     else if (type == QuarnEngine::LogType::Warning)
         LoggedWarnings().push_back(text);
     else if (type == QuarnEngine::LogType::Log)
@@ -379,6 +387,7 @@ UIWorld::UIWorld(bool render) : m_Render(render)
     LoggedInfos().clear();
     LoggedExceptions().clear();
     LoggedExceptionContexts().clear();
+    LoggedErrorContexts().clear();
     HeadlessHostConfig config;
     config.screenWidth = kScreenWidth;
     config.screenHeight = kScreenHeight;
