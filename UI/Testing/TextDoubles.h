@@ -18,6 +18,8 @@
 #include "Runtime/Textures/Texture2D.h"
 #include "ScriptingAPI/ManagedCanvas.h"
 #include "ScriptingAPI/ManagedMaterial.h"
+#include "Kits/ManagedRuntime/InternalCallRegistry.h"
+#include "Kits/ManagedRuntime/ManagedString.h"
 #include "ScriptingAPI/ManagedText.h"
 
 namespace uitest
@@ -85,6 +87,44 @@ private:
     TextRenderingPrivate::Font* MakeFont() { return static_cast<TextRenderingPrivate::Font*>(Make(CLASS_Font)); }
 
     std::vector<InstanceID> m_Made;
+};
+
+// The built-in "Arial.ttf" font for one test or benchmark: the harness has
+// no built-in resource file, so while this lives the built-in resource call
+// answers a TestFonts Liberation Sans of the size for that name and a font
+// class, and null for anything else.
+class ScopedBuiltinDefaultFont
+{
+public:
+    explicit ScopedBuiltinDefaultFont(int size = 14)
+        : m_Font(m_Fonts.Dynamic(size)),
+          m_Call("QuarnEngine.Resources::GetBuiltinResource(System.Type,System.String)", &Answer)
+    {
+        Current() = m_Font;
+    }
+    ~ScopedBuiltinDefaultFont() { Current() = nullptr; }
+    ScopedBuiltinDefaultFont(const ScopedBuiltinDefaultFont&) = delete;
+    ScopedBuiltinDefaultFont& operator=(const ScopedBuiltinDefaultFont&) = delete;
+
+    QuarnEngine::Font* Get() const { return m_Font; }
+
+private:
+    static QuarnEngine::Font*& Current()
+    {
+        static QuarnEngine::Font* font = nullptr;
+        return font;
+    }
+    static QuarnEngine::Object* Answer(System::Type* type, ManagedString* name)
+    {
+        (void)type;
+        if (name == nullptr || mr::StringToUtf8(name) != "Arial.ttf")
+            return nullptr;
+        return Current();
+    }
+
+    TestFonts m_Fonts;
+    QuarnEngine::Font* m_Font;
+    mr::ScopedInternalCall m_Call;
 };
 
 }  // namespace uitest
