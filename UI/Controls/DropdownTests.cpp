@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "Kits/ManagedRuntime/ManagedString.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Mono/ManagedRuntimeFacade.h"
 #include "ScriptingAPI/ManagedCanvas.h"
 #include "ScriptingAPI/ManagedGameObject.h"
 #include "UI/Controls/DefaultControlFactory.h"
@@ -16,6 +18,7 @@
 #include "UI/EventSystem/EventExecution.h"
 #include "UI/Graphics/Image.h"
 #include "UI/Testing/ControlDoubles.h"
+#include "UI/Testing/TextDoubles.h"
 #include "UI/Text/Text.h"
 
 namespace qe = QuarnEngine;
@@ -58,6 +61,11 @@ Vector2 DropdownScreenCentre(qe::RectTransform* rect)
 qe::RectTransform* DropdownTestRect(qe::Component* component)
 {
     return mr::Cast<qe::RectTransform>(component->get_transform());
+}
+
+float DropdownListAlphaOf(Dropdown* dropdown)
+{
+    return dropdown->m_ListObject->GetComponent<qe::CanvasGroup>()->get_alpha();
 }
 
 class UI_Dropdown : public ::testing::Test
@@ -517,4 +525,90 @@ TEST_F(UI_Dropdown, AnOldDestructionLeavesANewerListAlone)
     EXPECT_EQ(dropdown->m_ListObject, second);
     EXPECT_TRUE(qe::Object::op_Implicit(second).IsTrue());
     EXPECT_EQ(dropdown->m_ShownItems->get_Count(), 3);
+}
+
+// A 256 x 192 picture on the OpenGL ES device: a red control under the
+// lower part of the screen, a factory drop-down above it, opened by code.
+// The list's items (light grey backgrounds, dark labels in the default font)
+// cover the red; the transparent blocker over the rest of the canvas leaves
+// the red as it was.
+TEST(UI_DropdownGLES, AnOpenedListDrawsItsItemsOverTheControlBeneathAndTheBlockerLeavesItAlone)
+{
+    ASSERT_TRUE(s_DropdownDoublesAdded);
+    const std::string& graphics = uitest::StartUIGraphics();
+    if (!graphics.empty())
+        GTEST_SKIP() << graphics;
+    uitest::ScopedBuiltinDefaultFont defaultFont(14);
+    uitest::ControlScene scene(true);
+    const int width = 256;
+    const int height = 192;
+    scene.world->UseScreenOfSize(width, height);
+    qe::Camera* camera = scene.world->MakeCamera("Camera", 0.0f);
+    auto* nativeCamera = static_cast<::Camera*>(ManagedObjectGetNative(camera));
+    nativeCamera->SetClearFlags(::Camera::kClearSolidColor);
+    nativeCamera->SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
+
+    // The control beneath: red over the screen's lower 140 rows.
+    uitest::TestGraphic* beneath = uitest::MakeGraphic(*scene.world, "Beneath", scene.canvas->get_gameObject(),
+                                                       Vector2(static_cast<float>(width), 140.0f));
+    beneath->GetRectTransform()->set_anchoredPosition(Vector2(0.0f, 70.0f - height / 2.0f));
+    beneath->SetColour(qe::Color(1.0f, 0.0f, 0.0f, 1.0f));
+
+    // The drop-down's centre at (128, 160): its list hangs from y 147 down,
+    // items 20 high from 4 below the top (centres at 133, 113 and 93).
+    qe::GameObject* root = DefaultControlFactory::MakeDropdown(DefaultControlFactory::Resources{});
+    DefaultControlFactory::AttachToParent(root, scene.canvas->get_gameObject());
+    DropdownTestRect(root->get_transform())->set_anchoredPosition(Vector2(0.0f, 160.0f - height / 2.0f));
+    Dropdown* dropdown = root->GetComponent<Dropdown>();
+    auto pixel = [&](int x, int screenY) {
+        uint8_t rgba[4] = {};
+        EXPECT_TRUE(scene.world->FramePixel(x, height - 1 - screenY, rgba));
+        return std::vector<int>{rgba[0], rgba[1], rgba[2]};
+    };
+    auto red = [](const std::vector<int>& c) { return c[0] > 200 && c[1] < 40 && c[2] < 40; };
+    scene.world->Frames(2);
+    EXPECT_TRUE(red(pixel(150, 113))) << "before the list: the control beneath";
+
+    dropdown->ShowList();
+    ASSERT_TRUE(dropdown->IsListShown().IsTrue());
+    scene.world->Frames(10);
+    ASSERT_EQ(DropdownListAlphaOf(dropdown), 1.0f);
+    // The first item is the selection: its background shows the toggle's
+    // highlighted tint (245 / 255) over the item grey.
+    const struct
+    {
+        int y;
+        int grey;
+    } items[] = {{133, 235}, {113, 245}, {93, 245}};
+    for (const auto& item : items)
+    {
+        const std::vector<int> background = pixel(150, item.y);
+        EXPECT_NEAR(background[0], item.grey, 2) << "an item's background at y " << item.y;
+        EXPECT_NEAR(background[1], item.grey, 2);
+        EXPECT_NEAR(background[2], item.grey, 2);
+    }
+    // The first item's label "One" starts 20 right of the list's left edge
+    // (x 48): dark text pixels lie there, none further right.
+    auto darkIn = [&](int x0, int x1, int y0, int y1) {
+        int dark = 0;
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x)
+            {
+                const std::vector<int> c = pixel(x, y);
+                dark += c[0] < 150 && c[1] < 150 && c[2] < 150;
+            }
+        return dark;
+    };
+    EXPECT_GT(darkIn(66, 100, 126, 140), 10) << "the label's glyphs";
+    EXPECT_EQ(darkIn(150, 185, 126, 140), 0) << "nothing right of the label";
+    // Outside the list the blocker covers the canvas and draws nothing.
+    ASSERT_TRUE(qe::Object::op_Implicit(dropdown->m_ClickBlocker).IsTrue());
+    EXPECT_TRUE(red(pixel(20, 113)));
+    EXPECT_TRUE(red(pixel(230, 40)));
+    EXPECT_TRUE(red(pixel(128, 40))) << "below the list";
+
+    dropdown->HideList();
+    scene.world->Frames(10);
+    EXPECT_FALSE(dropdown->IsListShown().IsTrue());
+    EXPECT_TRUE(red(pixel(150, 113))) << "the list gone";
 }

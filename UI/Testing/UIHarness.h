@@ -59,8 +59,13 @@ enum
 {
     kScreenWidth = 320,
     kScreenHeight = 480,
-    // The rendering display's side, in pixels.
+    // The side of the picture a rendering world's frames are probed in, in
+    // pixels (UseDisplaySizedScreen).
     kDisplaySize = 64,
+    // The side of the headless display's framebuffer: a world's screen
+    // covers its lower-left corner, so pictures of up to this size can be
+    // probed (UseScreenOfSize).
+    kFramebufferSize = 256,
 };
 
 // Empty once the player is up (started on the first call); otherwise why it
@@ -122,11 +127,15 @@ public:
     QuarnEngine::Camera* MakeCamera(const char* name, float depth);
     // Destroys the object at once.
     void DestroyNow(QuarnEngine::Object* object);
-    // Frames of a rendering world cover the display (kDisplaySize pixels
-    // square) with the screen at that size, until the world goes.
+    // Frames of a rendering world draw a screen of kDisplaySize pixels
+    // square, until the world goes.
     void UseDisplaySizedScreen();
-    // A pixel of the frame presented last (image coordinates, origin at the
-    // top left) as r, g, b, a; false before any frame was presented.
+    // The same for a screen of the size (at most kFramebufferSize a side).
+    void UseScreenOfSize(int width, int height);
+    // A pixel of the picture of the frame presented last (image coordinates,
+    // origin at the top left of the screen's picture: the screen's lower-left
+    // kDisplaySize square unless UseScreenOfSize chose another) as r, g, b,
+    // a; false before any frame was presented or outside the picture.
     bool FramePixel(int x, int y, uint8_t outRgba[4]) const;
     // The tag manager's sorting layers, in this order (name, unique ID); one
     // of them should be "Default" with ID 0. The world's end puts back the
@@ -140,6 +149,8 @@ private:
     bool m_Render;
     bool m_SortingLayersSet = false;
     bool m_DisplaySizedScreen = false;
+    int m_PictureWidth = kDisplaySize;
+    int m_PictureHeight = kDisplaySize;
     int m_Frame = 0;
     std::unique_ptr<HeadlessHost> m_Host;
     std::vector<int32_t> m_Created;

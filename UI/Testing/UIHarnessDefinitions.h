@@ -262,7 +262,7 @@ std::unique_ptr<HeadlessDisplayGLES>& UIDisplay()
 std::string StartDevice()
 {
     std::unique_ptr<HeadlessDisplayGLES>& s_Display = UIDisplay();
-    s_Display.reset(new HeadlessDisplayGLES(kDisplaySize, kDisplaySize));
+    s_Display.reset(new HeadlessDisplayGLES(kFramebufferSize, kFramebufferSize));
     if (!s_Display->IsReady())
         return "no OpenGL ES context on this machine";
     s_Display->Install();
@@ -455,17 +455,31 @@ void UIWorld::FramesOfNoLength(int count)
 
 void UIWorld::UseDisplaySizedScreen()
 {
-    EngineSetScreenSize(kDisplaySize, kDisplaySize, 1);
+    UseScreenOfSize(kDisplaySize, kDisplaySize);
+}
+
+void UIWorld::UseScreenOfSize(int width, int height)
+{
+    EXPECT_LE(width, static_cast<int>(kFramebufferSize));
+    EXPECT_LE(height, static_cast<int>(kFramebufferSize));
+    EngineSetScreenSize(width, height, 1);
     m_DisplaySizedScreen = true;
+    m_PictureWidth = width;
+    m_PictureHeight = height;
 }
 
 bool UIWorld::FramePixel(int x, int y, uint8_t outRgba[4]) const
 {
     const std::unique_ptr<HeadlessDisplayGLES>& display = UIDisplay();
-    if (display == nullptr || x < 0 || y < 0 || x >= display->GetWidth() || y >= display->GetHeight())
+    if (display == nullptr || x < 0 || y < 0 || x >= m_PictureWidth || y >= m_PictureHeight)
+        return false;
+    // The screen's picture lies in the framebuffer's lower-left corner; rows
+    // are read back from the top.
+    const int row = display->GetHeight() - m_PictureHeight + y;
+    if (x >= display->GetWidth() || row < 0)
         return false;
     const dynamic_array<uint8_t>& frame = display->GetLastFrame();
-    const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(display->GetWidth()) + static_cast<size_t>(x)) * 4;
+    const size_t at = (static_cast<size_t>(row) * static_cast<size_t>(display->GetWidth()) + static_cast<size_t>(x)) * 4;
     if (frame.size() < at + 4)
         return false;
     for (int i = 0; i < 4; ++i)
