@@ -395,6 +395,11 @@ PAIRS = [
     # generator's last layout reused, the window chosen again) against the first call after a
     # change, which lays the whole text out.
     ("ManagedUIBenchmarks", "BM_InputField_RebuildLabelCachedLayout", "BM_InputField_RebuildLabelFirstLayout", 0.1, "time"),
+    # A factory drop-down of 50 options opening its list (the list cloned from its template, 50
+    # item clones named, labelled, toggled, listened to and linked for navigation, the content
+    # sized, the corners tested, the fade and the blocker started), destroyed at once, against
+    # cloning the item template 50 times under the same content and destroying the clones.
+    ("ManagedUIBenchmarks", "BM_Dropdown_ShowListOfFiftyOptions", "BM_Dropdown_InstantiateFiftyItemClones", 2.0, "time"),
     # A horizontal layout group of 10 vertical groups of 20 elements marked and laid out through
     # the rebuild queue each frame (every child's size queries, the groups' placement) against
     # writing the same final anchors, positions and sizes into the 210 rect transforms directly.

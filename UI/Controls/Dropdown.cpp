@@ -376,7 +376,7 @@ void Dropdown::PrepareTemplate()
 
 void Dropdown::ShowList()
 {
-    if (!IsActiveAndEnabled().IsTrue() || !CanInteract().IsTrue() || m_ListObject != nullptr)
+    if (!IsActiveAndEnabled().IsTrue() || !CanInteract().IsTrue() || DropdownAlive(m_ListObject))
         return;
     if (!m_TemplateValid.IsTrue())
     {
@@ -624,13 +624,13 @@ void Dropdown::OnItemChosen(Toggle* toggle)
 
 void Dropdown::HideList()
 {
-    if (m_ListObject != nullptr)
+    if (DropdownAlive(m_ListObject))
     {
         FadeListTo(kFadeDuration, 0.0f);
         if (IsActiveAndEnabled().IsTrue())
             StartCoroutine(DelayedListDestroy(kFadeDuration));
     }
-    if (m_ClickBlocker != nullptr)
+    if (DropdownAlive(m_ClickBlocker))
         DestroyClickBlocker(m_ClickBlocker);
     m_ClickBlocker = nullptr;
     Select();
@@ -661,7 +661,8 @@ System::Collections::IEnumerator* Dropdown::DelayedListDestroy(float delay)
     {
         Dropdown* owner = routine->owner;
         // Only the list this hide faded: a drop-down that shows another one
-        // by now keeps it and its items.
+        // by now (the faded one destroyed with its scene, say) keeps it and
+        // its items.
         if (owner->m_ListObject == routine->list)
         {
             for (int32_t i = 0; i < owner->m_ShownItems->get_Count(); ++i)
@@ -671,7 +672,7 @@ System::Collections::IEnumerator* Dropdown::DelayedListDestroy(float delay)
                     owner->DestroyItem(item);
             }
             owner->m_ShownItems->Clear();
-            if (owner->m_ListObject != nullptr)
+            if (DropdownAlive(owner->m_ListObject))
                 owner->DestroyListObject(owner->m_ListObject);
             owner->m_ListObject = nullptr;
         }
@@ -698,7 +699,7 @@ void Dropdown::FadeList(float duration, float start, float end)
 
 void Dropdown::FadeListTo(float duration, float alpha)
 {
-    if (m_ListObject == nullptr)
+    if (!DropdownAlive(m_ListObject))
         return;
     CanvasGroup* group = m_ListObject->GetComponent<CanvasGroup>();
     FadeList(duration, group->get_alpha(), alpha);
@@ -706,7 +707,7 @@ void Dropdown::FadeListTo(float duration, float alpha)
 
 void Dropdown::SetListAlpha(float alpha)
 {
-    if (m_ListObject == nullptr)
+    if (!DropdownAlive(m_ListObject))
         return;
     m_ListObject->GetComponent<CanvasGroup>()->set_alpha(alpha);
 }

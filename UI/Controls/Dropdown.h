@@ -189,7 +189,8 @@ struct Dropdown : Selectable
     // --- The list ---
     void ShowList();
     void HideList();
-    ::Bool IsListShown() const { return ::Bool::From(m_ListObject != nullptr); }
+    // Whether a list object exists (shown or closing).
+    ::Bool IsListShown() const { return Object::op_Implicit(m_ListObject); }
     void PrepareTemplate();
     DropdownListItem* AddItem(DropdownOption* option, DropdownListItem* itemTemplate, DropdownListItems* items);
     void OnItemChosen(Toggle* toggle);

@@ -506,9 +506,9 @@ TEST_F(UI_Dropdown, ABrokenTemplateIsRefusedWithItsErrorAndLeftInactive)
     EXPECT_EQ(uitest::LoggedErrors(), (Lines{Dropdown::kNullOptionError}));
 }
 
-// A hide's destruction belongs to the list it faded: a list shown again in
-// the meantime (its field cleared by hand, as a scene reload leaves it) is
-// not destroyed by the old timer.
+// A hide's destruction belongs to the list it faded: when that list is
+// destroyed by other means (as a scene reload does) and a new one is shown,
+// the old timer leaves the new one alone.
 TEST_F(UI_Dropdown, AnOldDestructionLeavesANewerListAlone)
 {
     Dropdown* dropdown = MakeDropdown(Vector2(160.0f, 300.0f));
@@ -516,7 +516,6 @@ TEST_F(UI_Dropdown, AnOldDestructionLeavesANewerListAlone)
     dropdown->ShowList();
     qe::GameObject* first = dropdown->m_ListObject;
     dropdown->HideList();
-    dropdown->m_ListObject = nullptr;
     scene->world->DestroyNow(first);
     dropdown->ShowList();
     ASSERT_TRUE(dropdown->IsListShown().IsTrue());
