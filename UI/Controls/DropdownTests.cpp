@@ -611,3 +611,24 @@ TEST(UI_DropdownGLES, AnOpenedListDrawsItsItemsOverTheControlBeneathAndTheBlocke
     EXPECT_FALSE(dropdown->IsListShown().IsTrue());
     EXPECT_TRUE(red(pixel(150, 113))) << "the list gone";
 }
+
+// A clone's script components refer to the clone's own script components
+// whatever the order their originals were made in (here the toggle before
+// the check mark it shows): the item clones of a list loaded from scene
+// data depend on it.
+TEST_F(UI_Dropdown, ACloneRefersToItsOwnComponentsMadeAfterTheReferringOne)
+{
+    qe::GameObject* item = scene->world->MakeObject("Item", scene->canvas->get_gameObject());
+    item->AddComponent<qe::RectTransform>();
+    qe::UI::Toggle* toggle = item->AddComponent<qe::UI::Toggle>();
+    uitest::TestGraphic* check = uitest::MakeGraphic(*scene->world, "Check", item, Vector2(10.0f, 10.0f));
+    toggle->SetGraphic(check);
+    auto* copy = mr::Cast<qe::GameObject>(qe::Object::Instantiate(item));
+    qe::UI::Toggle* copiedToggle = copy->GetComponent<qe::UI::Toggle>();
+    ASSERT_TRUE(qe::Object::op_Implicit(copiedToggle).IsTrue());
+    qe::UI::CanvasGraphic* shown = copiedToggle->GetGraphic();
+    ASSERT_TRUE(qe::Object::op_Implicit(shown).IsTrue());
+    EXPECT_NE(shown, check);
+    EXPECT_EQ(shown->get_transform()->GetParent(), copy->get_transform());
+    scene->world->DestroyNow(copy);
+}
