@@ -1568,6 +1568,12 @@ PY
     # The overlay's scroll view, scrolled to its bottom by the sample's
     # scroller at start.
     count "SampleOverlay: SampleScrollView scrolled to its bottom, vertical position 0.00" 1
+    # The overlay's drop-down, made by the UI layer's default control factory:
+    # the tap at frames 320 and 321 opens its list of three items, the tap at
+    # 350 and 351 on the second item chooses it.
+    count "SampleOverlay: list opened with 3 items" 1
+    count "SampleOverlay: drop-down value 1 (Two)" 1
+    lacks "SampleOverlay: drop-down value 0"
     # The level run's UI overlay in level 101: the timeline's two taps at
     # frames 80 and 92 on its button each click it (the UI layer's Button
     # calls the sample's receiver through its stored click listener, which
@@ -1693,6 +1699,18 @@ PY
     # half fills the view, and the blue half above it lies outside the mask.
     "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 480 320 2 "find:80,200,140,319=25,204,76~8@24-24,24-24" \
       >>"$OUT" 2>&1 || fail "frame$last.png does not show the scroll view's bottom half inside its mask"
+    # The drop-down (x 40 to 104, rows 2 to 14, white) with its list open
+    # below it (frame335.png, the timeline's frame 336): the first item
+    # (rows 16 to 23) under the selected toggle's tint (245 of 255 over the
+    # items' 245 grey), the second and third in the items' grey, level
+    # 102's red below the list; once the second item was chosen the list is
+    # gone from the last frame, and the drop-down, selected again, shows its
+    # tint.
+    "$BIN/FramePixelCheck" "$WORK/frames/frame335.png" 480 320 2 90,8=255,255,255 90,20=235,235,235 90,28=245,245,245 \
+      90,36=245,245,245 90,44=255,0,0 \
+      >>"$OUT" 2>&1 || fail "frame335.png does not show the drop-down's opened list below it"
+    "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 480 320 2 90,8=245,245,245 90,20=255,0,0 90,28=255,0,0 \
+      >>"$OUT" 2>&1 || fail "frame$last.png still shows the drop-down's list"
     blue=$("$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 480 320 2 "find:0,0,479,319=26,51,230~12@1-480,1-320" 2>&1)
     case "$blue" in *"has no pixel"*) ;; *) fail "frame$last.png shows the scroll view's top half outside its mask: $blue" ;; esac
     # The HUD's button A, 16 pixels square in (128, 0, 255), its centre 36

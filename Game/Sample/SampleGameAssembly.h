@@ -523,6 +523,21 @@ struct SampleOverlayScroller : QuarnEngine::MonoBehaviour
     void Start();
 };
 QUARN_DECLARE_MANAGED_TYPE(SampleOverlayScroller);
+
+// Beside the overlay's drop-down "SampleDropdown" (SampleOverlay.cpp): at
+// start it listens to the UI layer's Dropdown on its object, printing
+// "SampleOverlay: drop-down value <index> (<option text>)" for each value
+// event; the first update that finds the drop-down's list shown prints
+// "SampleOverlay: list opened with <items> items".
+extern const char* const kSampleOverlayDropdownWatcherClassName;  // "SampleOverlayDropdownWatcher"
+struct SampleOverlayDropdownWatcher : QuarnEngine::MonoBehaviour
+{
+    Bool reportedOpen;
+
+    void Start();
+    void Update();
+};
+QUARN_DECLARE_MANAGED_TYPE(SampleOverlayDropdownWatcher);
 void AddSampleOverlayClasses(mr::AssemblyBuilder& assembly);
 
 // The sample level's UI button on "level0"'s overlay "SampleHud"

@@ -17,6 +17,7 @@
 #include "ScriptingAPI/ManagedMaterial.h"
 #include "ScriptingAPI/ScriptingAttributes.h"
 #include "ScriptingAPI/TouchScreenKeyboard.h"
+#include "UI/Controls/Dropdown.h"
 #include "UI/Controls/InputField.h"
 #include "UI/Controls/ScrollRect.h"
 #include "UI/EventSystem/EventReceivers.h"
@@ -24,6 +25,7 @@
 
 const char* const kSampleOverlayGraphicClassName = "SampleOverlayGraphic";
 const char* const kSampleOverlayScrollerClassName = "SampleOverlayScroller";
+const char* const kSampleOverlayDropdownWatcherClassName = "SampleOverlayDropdownWatcher";
 
 namespace
 {
@@ -128,8 +130,50 @@ QUARN_DEFINE_MANAGED_TYPE(SampleOverlayScroller)
     builder.Method("Start", &SampleOverlayScroller::Start, kMethodAttrPrivate);
 }
 
+namespace
+{
+void ReportDropdownValue(SampleOverlayDropdownWatcher* watcher, int32_t value)
+{
+    qe::UI::Dropdown* dropdown = watcher->GetComponent<qe::UI::Dropdown>();
+    qe::UI::DropdownOptions* options = dropdown != nullptr ? dropdown->GetOptions() : nullptr;
+    const bool named = options != nullptr && value >= 0 && value < options->get_Count() && options->get_Item(value) != nullptr &&
+                       options->get_Item(value)->GetText() != nullptr;
+    std::printf("SampleOverlay: drop-down value %d (%s)\n", static_cast<int>(value),
+                named ? mr::StringToUtf8(options->get_Item(value)->GetText()).c_str() : "");
+    std::fflush(stdout);
+}
+}  // namespace
+
+void SampleOverlayDropdownWatcher::Start()
+{
+    qe::UI::Dropdown* dropdown = GetComponent<qe::UI::Dropdown>();
+    if (dropdown == nullptr)
+        return;
+    dropdown->GetOnValueChanged()->AddListener(
+        mr::DelegateFromFunction<qe::Events::EventActionOf<int32_t>>(this, &ReportDropdownValue));
+}
+
+void SampleOverlayDropdownWatcher::Update()
+{
+    qe::UI::Dropdown* dropdown = GetComponent<qe::UI::Dropdown>();
+    if (reportedOpen.IsTrue() || dropdown == nullptr || !dropdown->IsListShown().IsTrue())
+        return;
+    reportedOpen = ::Bool::From(true);
+    std::printf("SampleOverlay: list opened with %d items\n", static_cast<int>(dropdown->m_ShownItems->get_Count()));
+    std::fflush(stdout);
+}
+
+QUARN_DEFINE_MANAGED_TYPE(SampleOverlayDropdownWatcher)
+{
+    builder.Name("", kSampleOverlayDropdownWatcherClassName).Base<qe::MonoBehaviour>().Attributes(kTypeAttrPublic);
+    builder.Field("reportedOpen", &SampleOverlayDropdownWatcher::reportedOpen);
+    builder.Method("Start", &SampleOverlayDropdownWatcher::Start, kMethodAttrPrivate);
+    builder.Method("Update", &SampleOverlayDropdownWatcher::Update, kMethodAttrPrivate);
+}
+
 void AddSampleOverlayClasses(mr::AssemblyBuilder& assembly)
 {
     assembly.Add<SampleOverlayGraphic>();
     assembly.Add<SampleOverlayScroller>();
+    assembly.Add<SampleOverlayDropdownWatcher>();
 }

@@ -165,6 +165,9 @@
 #include "Tools/SampleData/SampleWind.h"
 #include "UI/Graphics/MeshEffects.h"
 #include "UI/Graphics/UIAssembly.h"
+#include "ScriptingAPI/ManagedGameObject.h"
+#include "UI/Controls/DefaultControlFactory.h"
+#include "UI/Controls/Dropdown.h"
 #include "UI/Controls/InputField.h"
 #include "UI/Layout/CanvasScaler.h"
 #include "UI/Layout/LayoutElement.h"
@@ -2766,7 +2769,9 @@ bool WriteLevel0(const std::string& folder, const FirstPictureScene& picture, co
 // 120 to 260, which
 // walks it into the enter gate; at frames 300 and 301 a tap on level 102's
 // overlay panel, which the level scene's input module and the overlay's
-// graphic raycaster deliver to it as a click.
+// graphic raycaster deliver to it as a click; at frames 320 and 321 a tap on
+// the overlay's drop-down along the top edge, which opens its list, and
+// at 350 and 351 one on the list's second item, which chooses it.
 bool WriteSampleLevelTouches(const std::string& bundle)
 {
     const std::string path = PlayerJoinPath(bundle, "level-touches.txt");
@@ -2790,7 +2795,13 @@ bool WriteSampleLevelTouches(const std::string& bundle)
                                     "260 1 ended 451 40\n"
                                     "# a tap on level 102's overlay panel\n"
                                     "300 1 began 20 300\n"
-                                    "301 1 ended 20 300\n",
+                                    "301 1 ended 20 300\n"
+                                    "# a tap on the overlay's drop-down opens its list; a tap on its second\n"
+                                    "# item chooses it\n"
+                                    "320 1 began 72 8\n"
+                                    "321 1 ended 72 8\n"
+                                    "350 1 began 72 27\n"
+                                    "351 1 ended 72 27\n",
                                     file) >= 0;
     return std::fclose(file) == 0 && written;
 }
@@ -3168,6 +3179,61 @@ void AddSampleOverlayControls(SceneBuilder& scene, SampleOverlayControls& made)
         AddObjectWithScripts(scene, *part.object, part.scripts);
 }
 
+// The overlay's drop-down "SampleDropdown", made by the UI layer's default
+// control factory (its three options, "One" shown, its list template
+// inactive) with its texts in the scene's built-in font, at 0.4 of its size
+// (64 x 12 on the screen) along the canvas's top edge, right of its text:
+// its centre 72 pixels right of the canvas's left edge and 8 below its top,
+// away from the level run's other touches. The sample's
+// SampleOverlayDropdownWatcher beside it tells of its list and its values.
+// Made under the overlay before the overlay is written; WriteSampleOverlayDropdown
+// writes the tree after it, every script component with the script asset the
+// factory's component brought.
+QuarnEngine::GameObject* MakeSampleOverlayDropdown(GameObject& overlay)
+{
+    namespace qe = QuarnEngine;
+    auto* parent = static_cast<qe::GameObject*>(GetOrCreateManagedWrapper(&overlay));
+    if (parent == nullptr)
+        return nullptr;
+    qe::GameObject* root = qe::UI::DefaultControlFactory::MakeDropdown(qe::UI::DefaultControlFactory::Resources{});
+    root->set_name(mr::StringFromUtf8("SampleDropdown"));
+    qe::UI::DefaultControlFactory::AttachToParent(root, parent);
+    auto* rect = mr::Cast<qe::RectTransform>(root->get_transform());
+    rect->set_anchorMin(qe::Vector2(0.0f, 1.0f));
+    rect->set_anchorMax(qe::Vector2(0.0f, 1.0f));
+    rect->set_anchoredPosition(qe::Vector2(72.0f, -8.0f));
+    rect->set_localScale(qe::Vector3(0.4f, 0.4f, 1.0f));
+    if (root->AddComponent<SampleOverlayDropdownWatcher>() == nullptr)
+        return nullptr;
+    return root;
+}
+
+void WriteSampleOverlayDropdown(SceneBuilder& scene, GameObject& object, std::vector<std::pair<MonoScript*, int16_t>>& types)
+{
+    scene.AddSceneObject(object);
+    for (size_t i = 0; i < object.GetComponentCount(); ++i)
+    {
+        Component& component = object.GetComponentAtIndex(i);
+        int16_t type = -1;
+        if (component.GetClassID() == CLASS_MonoBehaviour)
+        {
+            MonoScript* script = static_cast<MonoBehaviour&>(component).GetScript();
+            for (const auto& [known, index] : types)
+                if (known == script)
+                    type = index;
+            if (type < 0 && script != nullptr)
+            {
+                type = scene.GetSceneFile().AddScriptType(1, scene.AddSharedAsset(*script));
+                types.emplace_back(script, type);
+            }
+        }
+        scene.AddSceneObject(component, type);
+    }
+    Transform* transform = object.QueryComponent<Transform>();
+    for (size_t i = 0; transform != nullptr && i < transform->GetChildrenCount(); ++i)
+        WriteSampleOverlayDropdown(scene, transform->GetChild(i).GetGameObject(), types);
+}
+
 bool AddSampleOverlay(SceneBuilder& scene)
 {
     GameObject* overlay = CreateGameObject("SampleOverlay", "RectTransform", "Canvas", nullptr);
@@ -3214,6 +3280,14 @@ bool AddSampleOverlay(SceneBuilder& scene)
     }
     graphicInstance->baseColour = QuarnEngine::Color(0.2f, 0.6f, 1.0f, 1.0f);
     shadowInstance->shadowOffset = QuarnEngine::Vector2(2.0f, -2.0f);
+    // The factory's drop-down first: making its components' script assets
+    // must come before the overlay's other scripts get their references.
+    QuarnEngine::GameObject* dropdown = MakeSampleOverlayDropdown(*overlay);
+    if (dropdown == nullptr)
+    {
+        std::fprintf(stderr, "SampleData: the overlay's drop-down cannot be made\n");
+        return false;
+    }
     SampleClippedPanel clipped;
     SampleOverlayLabel label;
     SampleField field;
@@ -3221,6 +3295,9 @@ bool AddSampleOverlay(SceneBuilder& scene)
     if (!MakeSampleClippedPanel(scene, *overlay, clipped) || !MakeSampleOverlayLabel(scene, *overlay, label) ||
         !MakeSampleField(scene, *overlay, label.font, field) || !MakeSampleOverlayControls(scene, *overlay, controls))
         return false;
+    auto* dropdownControl = dropdown->GetComponent<QuarnEngine::UI::Dropdown>();
+    for (QuarnEngine::UI::Text* text : {dropdownControl->GetCaptionLabel(), dropdownControl->GetItemLabel()})
+        text->SetFont(label.font);
     graphicInstance->field = static_cast<QuarnEngine::UI::InputField*>(field.field->GetInstance());
     AddObjectWithScripts(scene, *overlay, {{raycaster, raycasterType}, {scaler, scalerType}});
     AddObjectWithScripts(scene, *panel, {{graphic, graphicType}, {shadow, shadowType}});
@@ -3229,6 +3306,8 @@ bool AddSampleOverlay(SceneBuilder& scene)
     AddObjectWithScripts(scene, *field.object, {{field.field, field.fieldType}});
     AddObjectWithScripts(scene, *field.labelObject, {{field.text, field.textType}});
     AddSampleOverlayControls(scene, controls);
+    std::vector<std::pair<MonoScript*, int16_t>> dropdownTypes;
+    WriteSampleOverlayDropdown(scene, *static_cast<GameObject*>(ManagedObjectGetNative(dropdown)), dropdownTypes);
     return true;
 }
 
