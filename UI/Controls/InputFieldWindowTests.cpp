@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Mono/ManagedRuntimeFacade.h"
 #include "Runtime/Player/Services/GUIEventManager.h"
 #include "Runtime/ScriptingAPI/ApplicationBindings.h"
 #include "ScriptingAPI/ManagedGUI.h"
@@ -757,4 +759,100 @@ TEST_F(UI_InputFieldWindow, ADragHeldBelowAMultiLineFieldMovesALinePerTenthOfASe
     scene->world->TouchUp(scene->world->FrameNumber() + 1, 1, Vector2(fieldwindow::ColumnX(advance, 1.2f), top - 40.0f));
     scene->world->Frames(6);
     EXPECT_EQ(field->m_DragRoutine, nullptr);
+}
+
+// A focused one-line field across a 128 x 32 picture on the OpenGL ES
+// device over a black clear, its text in DejaVu Sans Mono made transparent
+// so that only the caret object's mesh colours the picture (the caret lies
+// beneath the label): the caret's green at the columns its quad covers (a
+// steady caret), then the selection's half-transparent red over the first
+// two characters; once editing ends neither colour is left anywhere.
+TEST_F(UI_InputFieldWindow, OnTheDeviceTheCaretAndTheSelectionShowWhereTheirQuadsLie)
+{
+    const std::string& graphics = uitest::StartUIGraphics();
+    if (!graphics.empty())
+        GTEST_SKIP() << graphics;
+    const int width = 128;
+    const int height = 32;
+    scene.reset();  // the plain world goes before the rendering one comes
+    scene = std::make_unique<uitest::ControlScene>(true);
+    scene->world->UseScreenOfSize(width, height);
+    qe::Camera* camera = scene->world->MakeCamera("Camera", 0.0f);
+    auto* nativeCamera = static_cast<::Camera*>(ManagedObjectGetNative(camera));
+    nativeCamera->SetClearFlags(::Camera::kClearSolidColor);
+    nativeCamera->SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
+
+    InputField* field = MakeField(Vector2(120.0f, 20.0f));
+    auto* frame = static_cast<qe::UI::CanvasGraphic*>(field->GetTargetGraphic());
+    frame->GetRectTransform()->set_anchoredPosition(Vector2(0.0f, 0.0f));
+    frame->GetRectTransform()->set_sizeDelta(Vector2(static_cast<float>(width), static_cast<float>(height)));
+    frame->SetColour(qe::Color(0.0f, 0.0f, 0.0f, 0.0f));
+    label->SetColour(qe::Color(0.0f, 0.0f, 1.0f, 0.0f));
+    field->SetText(mr::StringFromUtf8("abcdef"));
+    field->SetCaretWidth(2);
+    field->SetCaretBlinkRate(0.0f);
+    field->SetUseCustomCaretColor(::Bool::From(true));
+    field->SetCaretColor(qe::Color(0.0f, 1.0f, 0.0f, 1.0f));
+    field->SetSelectionColor(qe::Color(1.0f, 0.0f, 0.0f, 0.5f));
+    Focus(field);
+    Caret(field, 3);
+    scene->world->Frames(2);
+
+    // Label-local x to picture columns: the label's lower-left corner on the
+    // screen (an overlay canvas at scale 1) is its rectangle's minimum.
+    auto* corners = static_cast<ManagedArrayOf<qe::Vector3>*>(mr::ArrayNew(mr::ClassOf<qe::Vector3>(), 4));
+    label->GetRectTransform()->FillWorldCornerPoints(corners);
+    const qe::Rect area = label->GetRectTransform()->get_rect();
+    auto column = [&](float localX) { return corners->Get(0).x + (localX - area.GetXMin()); };
+    auto row = [&](float localY) { return static_cast<float>(height) - (corners->Get(0).y + (localY - area.GetYMin())); };
+    auto count = [&](int x0, int x1, int y0, int y1, auto&& match) {
+        int found = 0;
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x)
+            {
+                uint8_t rgba[4] = {};
+                if (scene->world->FramePixel(x, y, rgba) && match(rgba))
+                    ++found;
+            }
+        return found;
+    };
+    auto green = [](const uint8_t* c) { return c[0] < 40 && c[1] > 200 && c[2] < 40; };
+    auto selectionRed = [](const uint8_t* c) { return c[0] > 100 && c[0] < 160 && c[1] < 40 && c[2] < 90; };
+
+    qe::UI::VertexHelper* helper = qe::UI::VertexHelper::New();
+    field->BuildCaretQuad(helper, Vector2(0.0f, 0.0f));
+    const std::vector<fieldwindow::Quad> caret = QuadsOf(helper);
+    helper->ReturnStreams();
+    ASSERT_EQ(caret.size(), 1u);
+    const int caretLeft = static_cast<int>(column(caret[0].xMin) + 0.5f);
+    const int top = static_cast<int>(row(caret[0].yMax) + 0.5f);
+    const int bottom = static_cast<int>(row(caret[0].yMin) + 0.5f) - 1;
+    ASSERT_LT(top, bottom);
+    EXPECT_EQ(count(caretLeft, caretLeft + 1, top + 1, bottom - 1, green), 2 * (bottom - top - 1)) << "the caret's two columns";
+    EXPECT_EQ(count(0, caretLeft - 2, 0, height - 1, green), 0);
+    EXPECT_EQ(count(caretLeft + 3, width - 1, 0, height - 1, green), 0);
+
+    // A selection of the first two characters replaces the caret.
+    field->SetSelectionAnchor(0);
+    field->SetSelectionFocus(2);
+    field->RebuildLabel();
+    scene->world->Frames(2);
+    helper = qe::UI::VertexHelper::New();
+    field->BuildSelectionQuads(helper, Vector2(0.0f, 0.0f));
+    const std::vector<fieldwindow::Quad> selection = QuadsOf(helper);
+    helper->ReturnStreams();
+    ASSERT_EQ(selection.size(), 1u);
+    const int selectionLeft = static_cast<int>(column(selection[0].xMin) + 0.5f);
+    const int selectionRight = static_cast<int>(column(selection[0].xMax) + 0.5f) - 1;
+    EXPECT_EQ(count(selectionLeft, selectionRight, top + 1, bottom - 1, selectionRed),
+              (selectionRight - selectionLeft + 1) * (bottom - top - 1));
+    EXPECT_EQ(count(selectionRight + 2, width - 1, 0, height - 1, selectionRed), 0);
+    EXPECT_EQ(count(0, width - 1, 0, height - 1, green), 0) << "no caret beside a selection";
+
+    // Editing ends: the caret's mesh is emptied.
+    scene->system->SetSelectedObject(nullptr);
+    scene->world->Frames(2);
+    EXPECT_FALSE(field->IsFocused().IsTrue());
+    EXPECT_EQ(count(0, width - 1, 0, height - 1, green), 0);
+    EXPECT_EQ(count(0, width - 1, 0, height - 1, selectionRed), 0);
 }
