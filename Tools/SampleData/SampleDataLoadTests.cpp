@@ -530,15 +530,18 @@ TEST_F(SampleData_WrittenData, LevelOneIsTheLevelSceneWithItsCameraAndTheLevelRu
     // The overlay canvas of order 5 and its canvas renderers below it: the
     // panel's and the label's on children, the clipped panel's under the
     // rect mask's object, the input field's label under the field's object,
-    // the slider's fill under the slider's fill area and the scroll view's
-    // two content halves under its content.
+    // the slider's fill under the slider's fill area, the scroll view's
+    // two content halves under its content, and the factory-made drop-down's
+    // ten (its frame, caption and arrow; its inactive list template with the
+    // viewport, the item's background, check mark and label, and the
+    // scrollbar with its handle).
     const std::vector<UI::Canvas*> canvases = LoadAllOf<UI::Canvas>("level1");
     ASSERT_EQ(1u, canvases.size());
     EXPECT_STREQ("SampleOverlay", canvases[0]->GetGameObject().GetName());
     EXPECT_EQ(UI::kRenderModeScreenOverlay, canvases[0]->GetStoredRenderMode());
     EXPECT_EQ(5, canvases[0]->GetStoredSortingOrder());
     const std::vector<UI::CanvasRenderer*> renderers = LoadAllOf<UI::CanvasRenderer>("level1");
-    ASSERT_EQ(7u, renderers.size());
+    ASSERT_EQ(17u, renderers.size());
     // Each renderer's object with its parents up to the canvas.
     std::vector<std::string> paths;
     for (const UI::CanvasRenderer* renderer : renderers)
@@ -554,7 +557,13 @@ TEST_F(SampleData_WrittenData, LevelOneIsTheLevelSceneWithItsCameraAndTheLevelRu
         paths.push_back(path);
     }
     std::sort(paths.begin(), paths.end());
-    EXPECT_EQ((std::vector<std::string>{"SampleField/SampleFieldText", "SampleOverlayClip/SampleClippedPanel", "SampleOverlayLabel",
+    EXPECT_EQ((std::vector<std::string>{"SampleDropdown", "SampleDropdown/Arrow", "SampleDropdown/Label", "SampleDropdown/Template",
+                                        "SampleDropdown/Template/Scrollbar", "SampleDropdown/Template/Scrollbar/Sliding Area/Handle",
+                                        "SampleDropdown/Template/Viewport",
+                                        "SampleDropdown/Template/Viewport/Content/Item/Item Background",
+                                        "SampleDropdown/Template/Viewport/Content/Item/Item Checkmark",
+                                        "SampleDropdown/Template/Viewport/Content/Item/Item Label",
+                                        "SampleField/SampleFieldText", "SampleOverlayClip/SampleClippedPanel", "SampleOverlayLabel",
                                         "SampleOverlayPanel", "SampleOverlaySlider/SampleSliderFillArea/SampleSliderFill",
                                         "SampleScrollView/SampleScrollContent/SampleScrollBottom",
                                         "SampleScrollView/SampleScrollContent/SampleScrollTop"}),
@@ -564,6 +573,7 @@ TEST_F(SampleData_WrittenData, LevelOneIsTheLevelSceneWithItsCameraAndTheLevelRu
     const std::string text((std::istreambuf_iterator<char>(touches)), std::istreambuf_iterator<char>());
     EXPECT_NE(std::string::npos, text.find("\n60 1 began 290 160\n61 1 ended 290 160\n64 1 began 290 160\n")) << text;
     EXPECT_NE(std::string::npos, text.find("\n120 1 began 450 40\n")) << text;
+    EXPECT_NE(std::string::npos, text.find("\n320 1 began 72 8\n321 1 ended 72 8\n")) << text;
 }
 
 // Each level's scene prefab holds its painted backdrop and ground: the sky,
