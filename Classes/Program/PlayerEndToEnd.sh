@@ -1699,6 +1699,16 @@ PY
     # half fills the view, and the blue half above it lies outside the mask.
     "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 480 320 2 "find:80,200,140,319=25,204,76~8@24-24,24-24" \
       >>"$OUT" 2>&1 || fail "frame$last.png does not show the scroll view's bottom half inside its mask"
+    # The overlay's input field, tapped at frames 270 and 271 after the held
+    # touch had taken its selection, edits with the keyboard stand-in, which
+    # hides its input line: the field draws its green caret, one pixel wide
+    # after "Hero" (column 100, rows 112 to 122), blinking four times a
+    # second from the tap on the run's fixed frame step: shown in
+    # frame286.png (the timeline's frame 287), hidden in frame280.png.
+    "$BIN/FramePixelCheck" "$WORK/frames/frame286.png" 128 128 2 "find:78,104,124,124=51,255,51~8@1-1,11-11" \
+      >>"$OUT" 2>&1 || fail "frame286.png does not show the input field's caret"
+    caret=$("$BIN/FramePixelCheck" "$WORK/frames/frame280.png" 128 128 2 "find:78,104,124,124=51,255,51~40@1-128,1-128" 2>&1)
+    case "$caret" in *"has no pixel"*) ;; *) fail "frame280.png shows the caret in its hidden half-period: $caret" ;; esac
     # The drop-down (x 40 to 104, rows 2 to 14, white) with its list open
     # below it (frame335.png, the timeline's frame 336): the first item
     # (rows 16 to 23) under the selected toggle's tint (245 of 255 over the

@@ -2767,7 +2767,9 @@ bool WriteLevel0(const std::string& folder, const FirstPictureScene& picture, co
 // button in the lower-left corner (32, 288), which click it and which the
 // game world does not take, then a touch held near the top right from frame
 // 120 to 260, which
-// walks it into the enter gate; at frames 300 and 301 a tap on level 102's
+// walks it into the enter gate; at frames 270 and 271 a tap on level 102's
+// overlay input field, which the held touch's end had left unselected, so
+// that it edits again; at frames 300 and 301 a tap on level 102's
 // overlay panel, which the level scene's input module and the overlay's
 // graphic raycaster deliver to it as a click; at frames 320 and 321 a tap on
 // the overlay's drop-down along the top edge, which opens its list, and
@@ -2793,6 +2795,9 @@ bool WriteSampleLevelTouches(const std::string& bundle)
                                     "120 1 began 450 40\n"
                                     "200 1 moved 451 40\n"
                                     "260 1 ended 451 40\n"
+                                    "# a tap on the overlay's input field, which the held touch left\n"
+                                    "270 1 began 100 308\n"
+                                    "271 1 ended 100 308\n"
                                     "# a tap on level 102's overlay panel\n"
                                     "300 1 began 20 300\n"
                                     "301 1 ended 20 300\n"
@@ -2965,7 +2970,8 @@ bool MakeSampleOverlayLabel(SceneBuilder& scene, GameObject& overlay, SampleOver
 // The overlay's input field "SampleField" (44 x 14, its centre at (100, 12)
 // from the lower-left corner, right of the clipped panel): one line, at most
 // 8 characters, text "Hero", its label "SampleFieldText" a Text in
-// "Arial.ttf", size 10, white, middle-left. The panel's script selects it at
+// "Arial.ttf", size 10, white, middle-left; its keyboard hides the input
+// line, so the field draws its green caret. The panel's script selects it at
 // start.
 struct SampleField
 {
@@ -3002,6 +3008,13 @@ bool MakeSampleField(SceneBuilder& scene, GameObject& overlay, QuarnEngine::Font
     field->m_TextLabel = text;
     field->m_CharacterLimit = 8;
     field->m_Text = mr::StringFromUtf8("Hero");
+    // The keyboard hides its own input line, so the field draws its caret:
+    // green, one pixel wide, blinking four times a second (shown for the
+    // first 0.125 s of each period).
+    field->m_HideMobileInput = ::Bool::From(true);
+    field->m_UseCustomCaretColor = ::Bool::From(true);
+    field->m_CaretColor = QuarnEngine::Color(0.2f, 1.0f, 0.2f, 1.0f);
+    field->m_CaretBlinkRate = 4.0f;
     RectTransform* rect = out.object->QueryComponent<RectTransform>();
     rect->SetParent(overlay.QueryComponent<Transform>(), Transform::kLocalPositionStays);
     rect->SetAnchorMin(Vector2f(0.0f, 0.0f));
