@@ -1702,25 +1702,30 @@ PY
     # The overlay's input field, tapped at frames 270 and 271 after the held
     # touch had taken its selection, edits with the keyboard stand-in, which
     # hides its input line: the field draws its green caret, one pixel wide
-    # after "Hero" (column 100, rows 112 to 122), blinking four times a
+    # after "Hero" (column 100, rows 304 to 314), blinking four times a
     # second from the tap on the run's fixed frame step: shown in
     # frame286.png (the timeline's frame 287), hidden in frame280.png.
-    "$BIN/FramePixelCheck" "$WORK/frames/frame286.png" 128 128 2 "find:78,104,124,124=51,255,51~8@1-1,11-11" \
+    "$BIN/FramePixelCheck" "$WORK/frames/frame286.png" 480 320 2 "find:78,296,124,316=51,255,51~8@1-1,11-11" \
       >>"$OUT" 2>&1 || fail "frame286.png does not show the input field's caret"
-    caret=$("$BIN/FramePixelCheck" "$WORK/frames/frame280.png" 128 128 2 "find:78,104,124,124=51,255,51~40@1-128,1-128" 2>&1)
+    caret=$("$BIN/FramePixelCheck" "$WORK/frames/frame280.png" 480 320 2 "find:78,296,124,316=51,255,51~40@1-47,1-21" 2>&1)
     case "$caret" in *"has no pixel"*) ;; *) fail "frame280.png shows the caret in its hidden half-period: $caret" ;; esac
     # The drop-down (x 40 to 104, rows 2 to 14, white) with its list open
     # below it (frame335.png, the timeline's frame 336): the first item
     # (rows 16 to 23) under the selected toggle's tint (245 of 255 over the
-    # items' 245 grey), the second and third in the items' grey, level
-    # 102's red below the list; once the second item was chosen the list is
-    # gone from the last frame, and the drop-down, selected again, shows its
-    # tint.
+    # items' 245 grey), the second and third in the items' grey, and none of
+    # that grey below the list (rows 41 on). Once the second item was chosen
+    # the list is gone from the last frame, and the drop-down, selected
+    # again, shows its tint.
     "$BIN/FramePixelCheck" "$WORK/frames/frame335.png" 480 320 2 90,8=255,255,255 90,20=235,235,235 90,28=245,245,245 \
-      90,36=245,245,245 90,44=255,0,0 \
-      >>"$OUT" 2>&1 || fail "frame335.png does not show the drop-down's opened list below it"
-    "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 480 320 2 90,8=245,245,245 90,20=255,0,0 90,28=255,0,0 \
-      >>"$OUT" 2>&1 || fail "frame$last.png still shows the drop-down's list"
+      90,36=245,245,245 >>"$OUT" 2>&1 || fail "frame335.png does not show the drop-down's opened list below it"
+    grey=$("$BIN/FramePixelCheck" "$WORK/frames/frame335.png" 480 320 2 "find:40,41,104,70=245,245,245~3@1-65,1-30" 2>&1)
+    case "$grey" in *"has no pixel"*) ;; *) fail "frame335.png shows the drop-down's items below its list: $grey" ;; esac
+    "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 480 320 2 90,8=245,245,245 \
+      >>"$OUT" 2>&1 || fail "frame$last.png does not show the chosen drop-down"
+    for colour in 245,245,245 235,235,235; do
+      grey=$("$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 480 320 2 "find:40,16,104,40=$colour~3@1-65,1-25" 2>&1)
+      case "$grey" in *"has no pixel"*) ;; *) fail "frame$last.png still shows the drop-down's list: $grey" ;; esac
+    done
     blue=$("$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 480 320 2 "find:0,0,479,319=26,51,230~12@1-480,1-320" 2>&1)
     case "$blue" in *"has no pixel"*) ;; *) fail "frame$last.png shows the scroll view's top half outside its mask: $blue" ;; esac
     # The HUD's button A, 16 pixels square in (128, 0, 255), its centre 36
