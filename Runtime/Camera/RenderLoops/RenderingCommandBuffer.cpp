@@ -1090,34 +1090,31 @@ void CommandBufferRecorder::SetTextureFromTarget(int32_t nameID, const RenderTar
     End(p + 24);
 }
 
-void CommandBufferRecorder::SetFloatArray(int32_t nameID, const float* values, int32_t count)
+// An array command: the name and the count, then count elements of
+// elementSize bytes each.
+void CommandBufferRecorder::PutArray(int32_t kind, int32_t nameID, const void* values, int32_t count, size_t elementSize)
 {
-    const size_t p = BeginRecord(kRenderCommandSetFloatArray, false);
+    const size_t p = BeginRecord(kind, false);
     Put(p, &nameID, 4);
     Put(p + 4, &count, 4);
     End(p + 8);
     if (count > 0)
-        Put(p + 8, values, 4 * static_cast<size_t>(count));
+        Put(p + 8, values, elementSize * static_cast<size_t>(count));
+}
+
+void CommandBufferRecorder::SetFloatArray(int32_t nameID, const float* values, int32_t count)
+{
+    PutArray(kRenderCommandSetFloatArray, nameID, values, count, 4);
 }
 
 void CommandBufferRecorder::SetVectorArray(int32_t nameID, const Vector4f* values, int32_t count)
 {
-    const size_t p = BeginRecord(kRenderCommandSetVectorArray, false);
-    Put(p, &nameID, 4);
-    Put(p + 4, &count, 4);
-    End(p + 8);
-    if (count > 0)
-        Put(p + 8, values, 16 * static_cast<size_t>(count));
+    PutArray(kRenderCommandSetVectorArray, nameID, values, count, 16);
 }
 
 void CommandBufferRecorder::SetMatrixArray(int32_t nameID, const Matrix4x4f* values, int32_t count)
 {
-    const size_t p = BeginRecord(kRenderCommandSetMatrixArray, false);
-    Put(p, &nameID, 4);
-    Put(p + 4, &count, 4);
-    End(p + 8);
-    if (count > 0)
-        Put(p + 8, values, 64 * static_cast<size_t>(count));
+    PutArray(kRenderCommandSetMatrixArray, nameID, values, count, 64);
 }
 
 void CommandBufferRecorder::SetShadowSampling(const RenderTargetRef& target, int32_t mode)

@@ -189,6 +189,7 @@ private:
     void Put(size_t offset, const void* data, size_t size);
     void PutBlock(const class ShaderPropertySheet* properties, size_t sizeOffset);
     void End(size_t end);
+    void PutArray(int32_t kind, int32_t nameID, const void* values, int32_t count, size_t elementSize);
 
     RenderingCommandBuffer& m_Buffer;
 };
