@@ -6,6 +6,7 @@
 #include "Game/UI/Hud/GameHud.h"
 #include "Game/UI/Hud/WorldCanvasPanel.h"
 #include "Game/UI/LevelScroller.h"
+#include "Game/UI/Map/MapScreen.h"
 #include "Game/UI/Panels/DistanceFades.h"
 #include "Game/UI/Menus/TitleMenu.h"
 #include "Game/UI/Panels/InfoPanels.h"
@@ -272,6 +273,7 @@ void AddGameUiClasses(mr::AssemblyBuilder& assembly)
     AddWorldCanvasPanelClasses(assembly);
     AddInfoPanelClasses(assembly);
     AddTutorialHintClasses(assembly);
+    AddMapScreenClasses(assembly);
     AddGameUiBubbleClasses(assembly);
     AddDistanceFadeClasses(assembly);
     AddTitleMenuClasses(assembly);
