@@ -6,6 +6,8 @@
 #include "Game/UI/Hud/GameHud.h"
 #include "Game/UI/Hud/WorldCanvasPanel.h"
 #include "Game/UI/LevelScroller.h"
+#include "Game/UI/Map/LevelCards.h"
+#include "Game/UI/Map/LevelMenuScreen.h"
 #include "Game/UI/Map/MapScreen.h"
 #include "Game/UI/Panels/DistanceFades.h"
 #include "Game/UI/Menus/TitleMenu.h"
@@ -274,6 +276,8 @@ void AddGameUiClasses(mr::AssemblyBuilder& assembly)
     AddInfoPanelClasses(assembly);
     AddTutorialHintClasses(assembly);
     AddMapScreenClasses(assembly);
+    AddLevelCardClasses(assembly);
+    AddLevelMenuClasses(assembly);
     AddGameUiBubbleClasses(assembly);
     AddDistanceFadeClasses(assembly);
     AddTitleMenuClasses(assembly);
