@@ -10,6 +10,7 @@
 #include "Game/UI/Map/LevelMenuScreen.h"
 #include "Game/UI/Map/MapScreen.h"
 #include "Game/UI/Panels/DistanceFades.h"
+#include "Game/UI/Menus/LanguageStyle.h"
 #include "Game/UI/Menus/TitleMenu.h"
 #include "Game/UI/Panels/InfoPanels.h"
 #include "Game/UI/Panels/TutorialHints.h"
@@ -281,6 +282,7 @@ void AddGameUiClasses(mr::AssemblyBuilder& assembly)
     AddGameUiBubbleClasses(assembly);
     AddDistanceFadeClasses(assembly);
     AddTitleMenuClasses(assembly);
+    AddLanguageStyleClasses(assembly);
 }
 }  // namespace
 
