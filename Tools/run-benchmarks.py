@@ -358,6 +358,10 @@ PAIRS = [
     ("SkeletonCoreBenchmarks", "BM_Skeleton_UpdateAndMesh50x20Bones", "BM_Skeleton_FillMeshDirectly50x20Quads", 4.0, "time"),
     ("GameCoreBenchmarks", "BM_EventHub_SendTo100Listeners", "BM_EventHub_VirtualCallsOverACopiedVector", 16.0, "time"),
     ("GameCoreBenchmarks", "BM_Cipher_EncryptText64KiB", "BM_Cipher_EvpAndBase64_64KiB", 10.0, "time"),
+    # The text-file helper's safe write (temporary, fsync, rename, folder
+    # fsync) against a plain unsynced write of the same 64 KiB: the syncs
+    # are the cost, and they depend on the disk.
+    ("GameCoreBenchmarks", "BM_TextFile_Write64KiB/real_time", "BM_TextFile_PlainWrite64KiB/real_time", 40.0, "time"),
     # The UI layer's rebuild queue: 1,000 script-component elements queued for layout and
     # graphics and run through RunRebuilds (the queues' map, the dead-element pass, the ancestor
     # sort, five stage walks, the done calls, clearing) against calling the same five stages and

@@ -11,6 +11,7 @@
 #include "Game/Core/LevelState.h"
 #include "Game/Core/SaveManager.h"
 #include "Game/Core/ShellBridge.h"
+#include "Game/Core/TextFileUtil.h"
 #include "Game/Tween/GameAssembly.h"
 #include "Game/Tween/TweenEngine.h"
 
@@ -37,6 +38,7 @@ void RegisterGameClasses(mr::AssemblyBuilder& assembly)
     AddDataTableClasses(assembly);
     AddLocalizationClasses(assembly);
     AddSaveDataClasses(assembly);
+    AddTextFileUtilClasses(assembly);
     AddSaveManagerClasses(assembly);
     AddLevelStateClasses(assembly);
     for (mr::AssemblyRegistrationFunction extension : Extensions())

@@ -14,6 +14,8 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -30,6 +32,7 @@
 #include "Game/Core/LevelData.h"
 #include "Game/Core/LevelState.h"
 #include "Game/Core/Localization.h"
+#include "Game/Core/TextFileUtil.h"
 #include "Game/Core/SaveManager.h"
 #include "Kits/ManagedRuntime/ManagedGCHandle.h"
 #include "Kits/ManagedRuntime/InternalCallRegistry.h"
@@ -724,3 +727,55 @@ void BM_Flow_PugixmlParseSampleTables(benchmark::State& state)
 }
 BENCHMARK(BM_Flow_PugixmlParseSampleTables);
 }  // namespace
+
+// The text-file helper's safe write of 64 KiB (a synced temporary renamed
+// over the file, the folder synced) against a plain unsynced write of the
+// same bytes to a file in the same folder: the cost of the safe path.
+std::string BenchTextFileFolder()
+{
+    static const std::string folder = [] {
+        std::string pattern = "/tmp/textfile-bench-XXXXXX";
+        return ::mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
+    }();
+    return folder;
+}
+
+void BM_TextFile_Write64KiB(benchmark::State& state)
+{
+    if (!EnsureGameRuntime() || BenchTextFileFolder().empty())
+    {
+        state.SkipWithError("the managed runtime or the temporary folder is missing");
+        return;
+    }
+    const std::string text = BenchText();
+    ManagedString* managed = mr::StringFromUtf8(text.c_str(), text.size());
+    ManagedString* path = mr::StringFromUtf8((BenchTextFileFolder() + "/safe.txt").c_str());
+    for (auto _ : state)
+        TextFileUtil::Write(path, managed);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kBenchTextBytes));
+}
+BENCHMARK(BM_TextFile_Write64KiB)->UseRealTime();
+
+void BM_TextFile_PlainWrite64KiB(benchmark::State& state)
+{
+    if (BenchTextFileFolder().empty())
+    {
+        state.SkipWithError("the temporary folder is missing");
+        return;
+    }
+    const std::string text = BenchText();
+    const std::string path = BenchTextFileFolder() + "/plain.txt";
+    for (auto _ : state)
+    {
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        if (file == nullptr)
+        {
+            state.SkipWithError("the plain file could not be opened");
+            return;
+        }
+        benchmark::DoNotOptimize(std::fwrite(text.data(), 1, text.size(), file));
+        std::fclose(file);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kBenchTextBytes));
+}
+BENCHMARK(BM_TextFile_PlainWrite64KiB)->UseRealTime();

@@ -12,7 +12,7 @@
 #include "Game/Core/GameCorePrivate.h"
 #include "Game/Core/GameServices.h"
 #include "Game/Core/LevelState.h"
-#include "Game/Core/SaveFileIo.h"
+#include "Game/Core/TextFileUtil.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "ScriptingAPI/CoreClasses.h"
 #include "ScriptingAPI/Screen.h"
@@ -191,7 +191,7 @@ void SaveManager::Load()
         return;
     }
     std::string text, error;
-    const SaveFileReadResult read = ReadSaveFile(path, text, error);
+    const SaveFileReadResult read = TextFileRead(path, text, error);
     if (read != kSaveFileMissing)
     {
         SaveData* stored = read == kSaveFileRead ? DecodeSaveText(text, error) : nullptr;
@@ -242,7 +242,7 @@ void SaveManager::Save()
         error = kSaveFileKeptText;
     else if (path.empty())
         error = "there is no persistent data folder";
-    if (path.empty() || !EncodeSaveText(data, text, error) || !WriteSaveFileSafely(path, text, error))
+    if (path.empty() || !EncodeSaveText(data, text, error) || !TextFileWrite(path, text, error))
     {
         SaveLogError(std::string(kSaveWriteFailedText) + error);
         return;
@@ -253,8 +253,9 @@ void SaveManager::Save()
 void SaveManager::Delete()
 {
     const std::string path = FilePath();
-    if (!path.empty() && ::unlink(path.c_str()) != 0 && errno != ENOENT)
-        SaveLogError(std::string(kSaveWriteFailedText) + "could not delete \"" + path + "\": " + std::strerror(errno));
+    std::string error;
+    if (!path.empty() && !TextFileDeleteIfExists(path, error))
+        SaveLogError(std::string(kSaveWriteFailedText) + error);
     data = nullptr;
     keepsFile = Bool::From(false);
     SaveLogInfo(kSaveDeletedText);

@@ -11,6 +11,7 @@
 
 #include "Game/Core/GameCipher.h"
 #include "Game/Core/SaveFileIo.h"
+#include "Game/Core/TextFileUtil.h"
 #include "Game/Core/Testing/SaveTestSupport.h"
 #include "Runtime/Core/Testing/ChildProcesses.h"
 
@@ -250,7 +251,7 @@ TEST_F(Game_SaveFile, AProcessKilledBetweenTheWriteAndTheRenameLeavesTheOldSaveR
     {
         g_SaveFileBeforeRename = [] { ::raise(SIGKILL); };
         std::string childError;
-        WriteSaveFileSafely(savePath, newText, childError);
+        TextFileWrite(savePath, newText, childError);
         ::_exit(0);
     }
     int status = 0;
