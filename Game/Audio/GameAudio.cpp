@@ -865,11 +865,21 @@ void PlayGameUiSound(ManagedString* name)
     if (SoundPlayer* player = SoundPlayer::Instance(); player != nullptr && tweensupport::IsAlive(player))
         player->PlaySfx(name);
 }
+
+// The preferences' music volume, on the game audio while one exists.
+void ApplyGameMusicVolume(float musicVolume)
+{
+    if (GameAudio* audio = GameAudio::Instance(); audio != nullptr && tweensupport::IsAlive(audio))
+        audio->SetVolume(musicVolume);
+}
 }  // namespace
 
 void RegisterGameAudio()
 {
     SetGameUiSoundPlayer(&PlayGameUiSound);
+    PreferenceListeners listeners{};
+    listeners.applyMusicVolume = &ApplyGameMusicVolume;
+    InstallPreferenceListeners(listeners);
     RegisterSoundTableDocument();
     AddGameAssemblyExtension(&AddAllGameAudioClasses);
 }

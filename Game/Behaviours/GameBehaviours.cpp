@@ -8,6 +8,7 @@
 #include "Game/Core/GameCoreAssembly.h"
 #include "Game/Core/GameCorePrivate.h"
 #include "Game/Core/GameServices.h"
+#include "Game/Core/Preferences.h"
 #include "Game/Core/SaveManager.h"
 #include "Game/Tween/TweenEngine.h"
 #include "Kits/ManagedRuntime/ManagedIterator.h"
@@ -565,6 +566,11 @@ void AddAllGameBehaviourClasses(mr::AssemblyBuilder& assembly)
 
 void RegisterGameBehaviours()
 {
+    PreferenceListeners listeners{};
+    listeners.reportInitialLanguage = &AnalyticsReporter::ReportInitialLanguage;
+    listeners.reportLanguageChange = &AnalyticsReporter::ReportLanguageChange;
+    listeners.heldCamera = &ComponentRefs2::GetCamera;
+    InstallPreferenceListeners(listeners);
     AddGameAssemblyExtension(&AddAllGameBehaviourClasses);
 }
 

@@ -5,6 +5,7 @@
 
 #include "Game/Core/GameCorePrivate.h"
 #include "Game/Core/GameFlow.h"
+#include "Game/Core/GameServices.h"
 #include "Game/Core/ShellBridge.h"
 #include "Kits/ManagedRuntime/ManagedIterator.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
@@ -34,6 +35,8 @@ const int32_t kPrefsNoLanguage = -1;
 const int32_t kPrefsMaxFullScreenWidth = 2048;
 const float kPrefsReloadFadeOut = 0.6f;
 const float kPrefsReloadFadeIn = 1.2f;
+
+PreferenceListeners s_PreferenceListeners{};
 
 struct PreferencesStatics
 {
@@ -153,11 +156,15 @@ void Preferences::Load()
     musicVolume = QuarnEngine::PlayerPrefs::GetFloat(PrefsKey(kPrefsMusicVolumeKey), kPrefsDefaultMusicVolume);
     soundVolume = QuarnEngine::PlayerPrefs::GetFloat(PrefsKey(kPrefsSoundVolumeKey), kPrefsDefaultSoundVolume);
     hudToggle = StoredBool(kPrefsHudToggleKey, 0);
+    if (s_PreferenceListeners.applyMusicVolume != nullptr)
+        s_PreferenceListeners.applyMusicVolume(musicVolume);
     language = StoredInt(kPrefsLanguageKey, kPrefsNoLanguage);
     if (language == kPrefsNoLanguage)
     {
         language = LanguageFromSystem();
         WriteInt(kPrefsLanguageKey, language);
+        if (s_PreferenceListeners.reportInitialLanguage != nullptr)
+            s_PreferenceListeners.reportInitialLanguage(language);
     }
     windowSizeRow = StoredInt(kPrefsWindowSizeRowKey, 1);
     fullScreen = StoredBool(kPrefsFullScreenKey, 1);
@@ -182,6 +189,8 @@ void Preferences::SetLanguage(int32_t value)
 {
     language = value;
     WriteInt(kPrefsLanguageKey, value);
+    if (s_PreferenceListeners.reportLanguageChange != nullptr)
+        s_PreferenceListeners.reportLanguageChange(value);
 }
 
 void Preferences::SetHudToggle(Bool value)
@@ -268,6 +277,39 @@ System::Collections::IEnumerator* Preferences::ApplyWindowed(Bool reload)
     return reinterpret_cast<System::Collections::IEnumerator*>(steps);
 }
 
+void Preferences::RefitCameras()
+{
+    const GameVisualServices* visuals = GetGameVisualServices();
+    if (visuals == nullptr || visuals->fitOrthoSize == nullptr)
+        return;
+    QuarnEngine::Camera* main = QuarnEngine::Camera::get_main();
+    if (QuarnEngine::Object::op_Implicit(main).IsTrue())
+        visuals->fitOrthoSize(main);
+    QuarnEngine::Camera* held = s_PreferenceListeners.heldCamera != nullptr ? s_PreferenceListeners.heldCamera() : nullptr;
+    if (QuarnEngine::Object::op_Implicit(held).IsTrue() && held != main)
+        visuals->fitOrthoSize(held);
+}
+
+void InstallPreferenceListeners(const PreferenceListeners& listeners)
+{
+    PreferenceListeners& current = s_PreferenceListeners;
+    if (listeners.applyMusicVolume != nullptr)
+        current.applyMusicVolume = listeners.applyMusicVolume;
+    if (listeners.reportInitialLanguage != nullptr)
+        current.reportInitialLanguage = listeners.reportInitialLanguage;
+    if (listeners.reportLanguageChange != nullptr)
+        current.reportLanguageChange = listeners.reportLanguageChange;
+    if (listeners.heldCamera != nullptr)
+        current.heldCamera = listeners.heldCamera;
+}
+
+PreferenceListeners ReplacePreferenceListeners(const PreferenceListeners& listeners)
+{
+    const PreferenceListeners previous = s_PreferenceListeners;
+    s_PreferenceListeners = listeners;
+    return previous;
+}
+
 void Preferences::ReloadSettingsScene()
 {
     GameFlow::LoadScene(mr::StringFromUtf8(kPrefsSettingsSceneName), kPrefsReloadFadeOut, kPrefsReloadFadeIn);
@@ -306,6 +348,7 @@ QUARN_DEFINE_MANAGED_TYPE(Preferences)
     builder.Method("LanguageFromSystem", &P::LanguageFromSystem, kGamePublic);
     builder.Method("ApplyFullScreen", &P::ApplyFullScreen, kGamePublic).Method("ApplyWindowed", &P::ApplyWindowed, kGamePublic);
     builder.Method("ReloadSettingsScene", &P::ReloadSettingsScene, kGamePublic);
+    builder.Method("RefitCameras", &P::RefitCameras, kGamePublic);
 }
 
 void AddPreferencesClasses(mr::AssemblyBuilder& assembly)

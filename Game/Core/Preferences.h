@@ -93,7 +93,27 @@ struct Preferences : ManagedObject
     static void FullScreenTarget(int32_t displayWidth, int32_t displayHeight, int32_t& width, int32_t& height);
     // The table's row, clamped into it.
     static int32_t ClampWindowSizeRow(int32_t row);
+    // The main camera's orthographic-size fitter fits again, then the
+    // fitter of the camera the game's camera holder keeps, when it keeps
+    // one other than the main camera (through the visuals table).
+    static void RefitCameras();
 };
+
+// What the preferences reach above the core, installed by the areas that
+// build it: the game audio's music volume (while a game audio exists), the
+// analytics reports of the first language and of a language change, and the
+// camera the game's camera holder keeps. Null removes an entry.
+struct PreferenceListeners
+{
+    void (*applyMusicVolume)(float musicVolume);
+    void (*reportInitialLanguage)(int32_t language);
+    void (*reportLanguageChange)(int32_t language);
+    QuarnEngine::Camera* (*heldCamera)();
+};
+// The table is copied; each non-null entry replaces the one installed.
+void InstallPreferenceListeners(const PreferenceListeners& listeners);
+// The whole table replaced, null entries too; the previous table (tests).
+PreferenceListeners ReplacePreferenceListeners(const PreferenceListeners& listeners);
 
 QUARN_DECLARE_MANAGED_TYPE(Preferences);
 

@@ -92,6 +92,64 @@ TEST_F(Game_Preferences, TheFirstRunTakesItsLanguageFromTheDevice)
     EXPECT_EQ(gametest::Engine().saves, 0);
 }
 
+// What the preferences tell the areas above the core: the music volume to
+// the game audio at every first load, the first language (stored as it is
+// reported) and each change of language to the analytics.
+std::vector<std::string>& ListenerCalls()
+{
+    static std::vector<std::string> calls;
+    return calls;
+}
+
+TEST_F(Game_Preferences, LoadingAppliesTheMusicVolumeAndReportsOnlyAFirstLanguage)
+{
+    PreferenceListeners listeners{};
+    listeners.applyMusicVolume = [](float volume) { ListenerCalls().push_back("volume " + std::to_string(volume)); };
+    listeners.reportInitialLanguage = [](int32_t language) {
+        ListenerCalls().push_back("initial " + std::to_string(language) + " stored " +
+                                  std::to_string(gametest::Engine().savedInts["Language"]));
+    };
+    listeners.reportLanguageChange = [](int32_t language) { ListenerCalls().push_back("change " + std::to_string(language)); };
+    const PreferenceListeners previous = ReplacePreferenceListeners(listeners);
+    const struct
+    {
+        const char* what;
+        bool storedLanguage;
+        float storedVolume;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"first run", false, -1.0f, {"volume 0.600000", "initial 3 stored 3"}},
+        {"stored language", true, 0.25f, {"volume 0.250000"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        gametest::Engine().Reset();
+        ListenerCalls().clear();
+        gametest::Engine().systemLanguage = 22;
+        if (c.storedLanguage)
+            gametest::Engine().ints["Language"] = 1;
+        if (c.storedVolume >= 0.0f)
+            gametest::Engine().floats["MusicVolume"] = c.storedVolume;
+        Preferences* preferences = Preferences::NewUnloaded();
+        preferences->Load();
+        preferences->Load();
+        EXPECT_EQ(ListenerCalls(), c.calls) << "a second load tells nothing";
+    }
+    ListenerCalls().clear();
+    Preferences::NewUnloaded()->SetLanguage(2);
+    EXPECT_EQ(ListenerCalls(), (std::vector<std::string>{"change 2"}));
+
+    // Without listeners (no game audio, no analytics) loading still works.
+    ReplacePreferenceListeners(PreferenceListeners{});
+    gametest::Engine().Reset();
+    Preferences* bare = Preferences::NewUnloaded();
+    bare->Load();
+    bare->SetLanguage(1);
+    EXPECT_EQ(bare->GetLanguage(), 1);
+    ReplacePreferenceListeners(previous);
+}
+
 TEST_F(Game_Preferences, StoredBooleansAreTrueOnlyForOne)
 {
     const struct

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Game/Behaviours/GameBehaviours.h"
 #include "Game/Core/EventHub.h"
 #include "Game/Core/GameServices.h"
 #include "Game/Core/LevelState.h"
@@ -148,6 +149,32 @@ TEST_F(Visuals_CameraFitting, TheOrthoFitterOnlyNarrowsWideScreens)
     }
     EXPECT_EQ(OrthoSizeFitter::FittedSize(7.68f, 20.48f, 100, 0), 7.68f) << "a screen without height keeps the size";
     OrthoSizeFitter::FitCamera(nullptr);
+}
+
+// The preferences' refit after a display change: the main camera's fitter,
+// then that of the camera the game's camera holder keeps.
+TEST_F(Visuals_CameraFitting, ThePreferencesRefitTheMainAndTheHeldCamera)
+{
+    EngineSetScreenSize(1920, 1080, 1);
+    QuarnEngine::Camera* main = world->MakeMainCamera(Vector2(0.0f, 0.0f), 7.68f);
+    main->get_gameObject()->AddComponent<OrthoSizeFitter>();
+    QuarnEngine::GameObject* heldObject = world->MakeObject("HeldCamera", Vector2(0.0f, 0.0f));
+    QuarnEngine::Camera* held = heldObject->AddComponent<QuarnEngine::Camera>();
+    heldObject->AddComponent<OrthoSizeFitter>();
+    heldObject->AddComponent<ComponentRefs2>();
+    ASSERT_EQ(ComponentRefs2::GetCamera(), held);
+    world->Frames(1);
+    main->set_orthographicSize(7.68f);
+    held->set_orthographicSize(7.68f);
+    Preferences::RefitCameras();
+    EXPECT_NEAR(main->get_orthographicSize(), 5.76f, 1e-5f);
+    EXPECT_NEAR(held->get_orthographicSize(), 5.76f, 1e-5f);
+
+    // A held camera gone: the main camera alone.
+    QuarnEngine::Object::DestroyImmediate(heldObject, Bool::From(false));
+    main->set_orthographicSize(7.68f);
+    Preferences::RefitCameras();
+    EXPECT_NEAR(main->get_orthographicSize(), 5.76f, 1e-5f);
 }
 
 TEST_F(Visuals_CameraFitting, TheUiFitterScalesAndMovesByTheCameraSizeATenthOfASecondLater)
