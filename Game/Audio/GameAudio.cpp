@@ -29,6 +29,7 @@ const char* const kGameLevelLoopClip = "LevelLoop";
 const char* const kGameLoopStopEvent = "LevelLoopStop";
 const char* const kGameLoopFadeOutEvent = "LevelLoopFadeOut";
 const char* const kGameAmbientCycleEvent = "AmbientCycleStart";
+const char* const kGameMusicStartEvent = "MusicStart";
 const char* const kGameAudioPreloadFailedText = "Audio: no clip to preload: ";
 const char* const kGameAudioPlayFailedText = "Audio: no clip to play: ";
 const char* const kGameAudioNoLoopSourceText = "Audio: the level loop has no second source";
@@ -836,14 +837,28 @@ void GameAudio::SetVolume(float musicVolume)
         ambient->ApplyVolume(musicVolume);
 }
 
-void GameAudio::HandleEvent(ManagedObject* self, GameEvent*)
+void GameAudio::StartMusic()
 {
-    static_cast<GameAudio*>(self)->StopLoop(Bool::From(true));
+    if (!tweensupport::IsAlive(music))
+        return;
+    ManagedString* name = music->current;
+    if (name == nullptr || mr::StringEqualsUtf8(name, ""))
+        name = AudioText(kGameTitleTrackName);
+    music->Play(name, Bool::From(false), Bool::From(true));
+}
+
+void GameAudio::HandleEvent(ManagedObject* self, GameEvent* event)
+{
+    GameAudio* audio = static_cast<GameAudio*>(self);
+    if (event != nullptr && event->type != nullptr && mr::StringEqualsUtf8(event->type, kGameMusicStartEvent))
+        audio->StartMusic();
+    else
+        audio->StopLoop(Bool::From(true));
 }
 
 List<ManagedString*>* GameAudio::GetEventTypes(ManagedObject*)
 {
-    return EventTypeList({kGameLoopStopEvent, kGameLoopFadeOutEvent});
+    return EventTypeList({kGameLoopStopEvent, kGameLoopFadeOutEvent, kGameMusicStartEvent});
 }
 
 // --- Registration ---
@@ -866,6 +881,14 @@ void PlayGameUiSound(ManagedString* name)
         player->PlaySfx(name);
 }
 
+// The game flow's preload of the title track, kept, on the game audio
+// when one exists.
+void PreloadGameMusic(ManagedString* name)
+{
+    if (GameAudio* audio = GameAudio::Instance(); audio != nullptr && tweensupport::IsAlive(audio))
+        audio->PreloadMusic(name, Bool::From(true));
+}
+
 // The preferences' music volume, on the game audio while one exists.
 void ApplyGameMusicVolume(float musicVolume)
 {
@@ -877,6 +900,7 @@ void ApplyGameMusicVolume(float musicVolume)
 void RegisterGameAudio()
 {
     SetGameUiSoundPlayer(&PlayGameUiSound);
+    SetGameMusicPreloader(&PreloadGameMusic);
     PreferenceListeners listeners{};
     listeners.applyMusicVolume = &ApplyGameMusicVolume;
     InstallPreferenceListeners(listeners);
@@ -970,6 +994,7 @@ QUARN_DEFINE_MANAGED_TYPE(GameAudio)
     builder.Method("PlayMusic", &G::PlayMusic, kGamePublic).Method("PlayAmbient", &G::PlayAmbient, kGamePublic);
     builder.Method("StopLoop", &G::StopLoop, kGamePublic).Method("PauseMusic", &G::PauseMusic, kGamePublic);
     builder.Method("PauseAmbient", &G::PauseAmbient, kGamePublic).Method("SetVolume", &G::SetVolume, kGamePublic);
+    builder.Method("StartMusic", &G::StartMusic, kGamePublic);
 }
 
 void AddGameAudioClasses(mr::AssemblyBuilder& assembly)

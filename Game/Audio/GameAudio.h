@@ -27,6 +27,10 @@ extern const char* const kGameLevelLoopClip;         // "LevelLoop"
 extern const char* const kGameLoopStopEvent;         // "LevelLoopStop"
 extern const char* const kGameLoopFadeOutEvent;      // "LevelLoopFadeOut"
 extern const char* const kGameAmbientCycleEvent;     // "AmbientCycleStart"
+// A level's call for its music: the music player plays its current clip
+// again, or the title track when it has none, looped (fading in from
+// silence; a clip already heard keeps playing).
+extern const char* const kGameMusicStartEvent;       // "MusicStart"
 // The players' messages (each followed by a clip name where it names one).
 extern const char* const kGameAudioPreloadFailedText;  // "Audio: no clip to preload: "
 extern const char* const kGameAudioPlayFailedText;     // "Audio: no clip to play: "
@@ -159,6 +163,8 @@ struct GameAudio : QuarnEngine::MonoBehaviour
     void PauseMusic(Bool fade);
     void PauseAmbient(Bool fade);
     void SetVolume(float musicVolume);
+    // What a MusicStart asks of the music player (see kGameMusicStartEvent).
+    void StartMusic();
     static void HandleEvent(ManagedObject* self, GameEvent* event);
     static System::Collections::Generic::List<ManagedString*>* GetEventTypes(ManagedObject* self);
 };

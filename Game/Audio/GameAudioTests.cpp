@@ -4,6 +4,7 @@
 #include "Game/Behaviours/Testing/BehaviourFramesTestDefinitions.h"
 
 #include "Game/Audio/Testing/AudioFramesTestSupport.h"
+#include "Game/Core/GameFlow.h"
 
 using namespace audiotest;
 using behaviourtest::Seen;
@@ -460,5 +461,50 @@ TEST_F(Game_Audio, VolumeChangesReachPlayingSourcesAtOnceAndHubEventsStopTheLoop
     EXPECT_TRUE(loop->HasCurrent().IsTrue());
     EventHub::Instance()->Send(Text(kGameLoopStopEvent));
     EXPECT_FALSE(loop->HasCurrent().IsTrue());
+}
+}  // namespace
+
+namespace
+{
+// A level's MusicStart plays the music player's clip again, or the title
+// track when it holds none, looped; the game flow's title preload lands on
+// the music player's keep list.
+TEST_F(Game_Audio, MusicStartPlaysTheCurrentClipOrTheTitleAndTheTitlePreloadIsKept)
+{
+    Src* musicSource = nullptr;
+    MusicClipPlayer* music = MakeMusic(musicSource);
+    GameAudio* audio = MakeGameAudio(music, nullptr, nullptr);
+    ASSERT_EQ(GameAudio::Instance(), audio);
+    MakeClip("Title", 60.0f);
+    MakeClip("Theme", 60.0f);
+
+    GameFlow::PreloadTitleMusic();
+    ASSERT_NE(music->keepList, nullptr);
+    ASSERT_EQ(music->keepList->get_Count(), 1);
+    EXPECT_EQ(Utf8(music->keepList->get_Item(0)), "Title");
+
+    const struct
+    {
+        const char* what;
+        const char* current;  // null: nothing played before
+        const char* heard;
+    } cases[] = {{"no music yet", nullptr, "Title"}, {"a theme faded to silence", "Theme", "Theme"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        if (c.current != nullptr)
+        {
+            audio->PlayMusic(Text(c.current), Bool::From(false), Bool::From(true));
+            musicSource->set_volume(0.0f);
+        }
+        EventHub::Instance()->Send(Text(kGameMusicStartEvent));
+        EXPECT_EQ(ClipName(musicSource), c.heard);
+        EXPECT_TRUE(Native(musicSource).GetLoop());
+        EXPECT_TRUE(FaderOn(musicSource)->IsFading().IsTrue()) << "fading in from silence";
+        RunUntil([&] { return !FaderOn(musicSource)->IsFading().IsTrue(); }, 3.0f);
+    }
+    // Without a music player the call is ignored.
+    audio->music = nullptr;
+    EventHub::Instance()->Send(Text(kGameMusicStartEvent));
 }
 }  // namespace

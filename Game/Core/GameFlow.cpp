@@ -201,8 +201,17 @@ Bool GameFlow::GetRatingPromptPending() { return FlowStatics().ratingPromptPendi
 Bool GameFlow::GetStartingUp() { return FlowStatics().startingUp; }
 void GameFlow::SetStartingUp(Bool value) { FlowStatics().startingUp = value; }
 
+namespace
+{
+void (*s_GameMusicPreloader)(ManagedString* name) = nullptr;
+}
+
+void SetGameMusicPreloader(void (*preload)(ManagedString* name)) { s_GameMusicPreloader = preload; }
+
 void GameFlow::PreloadTitleMusic()
 {
+    if (s_GameMusicPreloader != nullptr)
+        s_GameMusicPreloader(mr::StringFromUtf8(kGameTitleTrackName));
     if (FlowStatics().titleMusic != nullptr)
         return;
     FlowStatics().titleMusic = QuarnEngine::Resources::Load<QuarnEngine::AudioClip>(

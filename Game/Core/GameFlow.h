@@ -77,8 +77,9 @@ struct GameFlow : ManagedObject
     static Bool GetStartingUp();
     static void SetStartingUp(Bool value);
     // Loads the title track (kept for the run) so that the title menu can
-    // start it at once; nothing is played here, and a run without the
-    // track keeps none.
+    // start it at once, and has the game audio's music player preload it
+    // onto its keep list when the game's audio has installed that; nothing
+    // is played here, and a run without the track keeps none.
     static void PreloadTitleMusic();
     static QuarnEngine::AudioClip* GetTitleMusic();
 
@@ -148,6 +149,9 @@ struct GameFlow : ManagedObject
 // core) installs it for PlayUiSound; null removes it.
 void SetGameUiSoundPlayer(void (*play)(ManagedString* name));
 void (*GetGameUiSoundPlayer())(ManagedString* name);
+// The music player's kept preload by name, as the game's audio installs it
+// for PreloadTitleMusic; null removes it.
+void SetGameMusicPreloader(void (*preload)(ManagedString* name));
 
 QUARN_DECLARE_MANAGED_TYPE(GameSizePair);
 QUARN_DECLARE_MANAGED_TYPE(ScreenshotCallback);
