@@ -258,10 +258,16 @@ startup_lines() {
   count "SampleScript: saved at node 3; the file reads back level 101, node 3 reached True, resume valid True, level step 2" 1
   has "SaveManager: progress saved"
   lacks "SaveManager: the save file"
-  # The game's behaviours: an analytics event through the sample's sink and
+  # The game's behaviours: an analytics event through the sample's sink (which
+  # hands it on to the player's) and
   # a play-session record appended to the log (which grows run by run); a
   # build without a report endpoint says once that web requests are off.
   count "SampleScript: analytics event LevelStart levelID=101" 1
+  # The player's sink wrote the same event, with its argument, into the event
+  # log of the persistent data folder.
+  events=$(find "$HOME" -path '*/Logs/analytics.log' | head -n 1)
+  [ -n "$events" ] || fail "no analytics event log"
+  grep -qxF "LevelStart levelID=101" "$events" || fail "the event log lacks the level event"
   grep -qE '^SampleScript: the play-session log holds [0-9]+ record\(s\); the last is level 101 with 1 failure\(s\) in round 1$' "$OUT" ||
     fail "no play-session line"
   [ "$(grep -c 'WebRequestHelper: no https report endpoint' "$OUT")" -le 1 ] || fail "the endpoint error is repeated"

@@ -4,6 +4,10 @@
 // installed in the game core's tables.
 #include "Game/Behaviours/Testing/BehaviourFramesTestDefinitions.h"
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "Game/Behaviours/GameDiagnostics.h"
@@ -464,6 +468,41 @@ TEST_F(Game_Behaviours, AnalyticsEventsGoToTheInstalledSinkAndAreDroppedWithoutO
     EXPECT_EQ(Events(), std::vector<std::string>({"LevelStart levelID=102", "Progress level=3 total=40",
                                                   "InitialLanguage language=2", "LanguageChange language=1"}));
     EXPECT_EQ(Seen().infos, std::vector<std::string>({"AnalyticsReporter: progress 3 of 40"}));
+}
+
+// The player's sink: one line an event in the persistent data folder's
+// "Logs/analytics.log", the folder made on the first event; a log that
+// cannot be written is reported once and loses the events, not the game.
+TEST_F(Game_Behaviours, ThePlayersAnalyticsSinkAppendsEachEventToTheEventLog)
+{
+    const std::string folder = ::testing::TempDir() + "analytics-log-" + std::to_string(::getpid());
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    Seen().dataFolder = folder;
+    EXPECT_EQ(AnalyticsLogPath(), folder + "/Logs/analytics.log");
+    GameAnalyticsSink previous = SetGameAnalyticsSink(&AppendAnalyticsEventToLog);
+    AnalyticsReporter::ReportLevel(101);
+    AnalyticsReporter::ReportProgress(3, 40);
+    AnalyticsReporter::ReportLanguageChange(2);
+    std::ifstream log(AnalyticsLogPath());
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(log, line);)
+        lines.push_back(line);
+    EXPECT_EQ(lines, std::vector<std::string>({"LevelStart levelID=101", "Progress level=3 total=40", "LanguageChange language=2"}));
+    EXPECT_TRUE(Seen().errors.empty());
+
+    // "Logs" is a file here: the first event is reported, the next one not.
+    const std::string blocked = folder + "/blocked";
+    std::filesystem::create_directories(blocked);
+    std::ofstream(blocked + "/Logs") << "not a folder";
+    Seen().dataFolder = blocked;
+    AnalyticsReporter::ReportLevel(102);
+    AnalyticsReporter::ReportLevel(103);
+    SetGameAnalyticsSink(previous);
+    ASSERT_EQ(Seen().errors.size(), 1u);
+    EXPECT_EQ(Seen().errors[0], "AnalyticsReporter: the event log \"" + blocked + "/Logs/analytics.log\" cannot be written; events are dropped");
+    EXPECT_EQ(AnalyticsLogLine("Empty", {}), "Empty");
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(Game_Behaviours, ARelaySendsItsTypeWithTheFixedArgumentWhileEnabled)

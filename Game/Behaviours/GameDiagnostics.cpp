@@ -1,6 +1,8 @@
 #include "Game/Behaviours/GameDiagnostics.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "Game/Behaviours/GameBehaviours.h"
@@ -330,6 +332,57 @@ void AnalyticsReporter::ReportInitialLanguage(int32_t language)
 void AnalyticsReporter::ReportLanguageChange(int32_t language)
 {
     SendAnalytics("LanguageChange", {{"language", language}});
+}
+
+// --- The player's analytics log ---
+
+const char* const kAnalyticsLogFileName = "analytics.log";
+
+namespace
+{
+const char* const kAnalyticsLogFolderName = "Logs";
+bool s_AnalyticsLogFailureReported = false;
+}  // namespace
+
+std::string AnalyticsLogPath()
+{
+    ManagedString* folder = QuarnEngine::Application::get_persistentDataPath();
+    const std::string base = folder != nullptr ? mr::StringToUtf8(folder) : std::string();
+    if (base.empty())
+        return std::string();
+    return base + "/" + kAnalyticsLogFolderName + "/" + kAnalyticsLogFileName;
+}
+
+std::string AnalyticsLogLine(const std::string& eventName, const GameAnalyticsParameters& parameters)
+{
+    std::string line = eventName;
+    for (const auto& [key, value] : parameters)
+        line += " " + key + "=" + std::to_string(value);
+    return line;
+}
+
+void AppendAnalyticsEventToLog(const std::string& eventName, const GameAnalyticsParameters& parameters)
+{
+    const std::string path = AnalyticsLogPath();
+    bool written = false;
+    if (!path.empty())
+    {
+        std::error_code error;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+        std::ofstream log(path, std::ios::app | std::ios::binary);
+        if (log)
+        {
+            log << AnalyticsLogLine(eventName, parameters) << '\n';
+            log.flush();
+            written = static_cast<bool>(log);
+        }
+    }
+    if (!written && !s_AnalyticsLogFailureReported)
+    {
+        s_AnalyticsLogFailureReported = true;
+        const std::string message = "AnalyticsReporter: the event log \"" + path + "\" cannot be written; events are dropped";
+        QuarnEngine::ScriptDebug::ReportError(mr::StringFromUtf8(message.c_str()));
+    }
 }
 
 // --- Registration ---

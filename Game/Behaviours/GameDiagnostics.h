@@ -7,7 +7,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
+#include "Game/Behaviours/GameNetServices.h"
 #include "Game/Core/EventHub.h"
 #include "ScriptingAPI/CoreClasses.h"
 
@@ -96,6 +98,18 @@ struct AnalyticsReporter : ManagedObject
     static void ReportInitialLanguage(int32_t language);
     static void ReportLanguageChange(int32_t language);
 };
+
+// The player's analytics sink: each event appended as one line, its name
+// followed by " key=value" per parameter, to kAnalyticsLogFileName in the
+// "Logs" folder of the persistent data folder (made when missing). A log
+// that cannot be written is reported as an error naming it, once a run;
+// the event is dropped.
+extern const char* const kAnalyticsLogFileName;  // "analytics.log"
+void AppendAnalyticsEventToLog(const std::string& eventName, const GameAnalyticsParameters& parameters);
+// The log's path; empty without a persistent data folder.
+std::string AnalyticsLogPath();
+// One event's line, without its line feed.
+std::string AnalyticsLogLine(const std::string& eventName, const GameAnalyticsParameters& parameters);
 
 QUARN_DECLARE_MANAGED_TYPE(CursorController);
 QUARN_DECLARE_MANAGED_TYPE(DebugKeys);

@@ -1,5 +1,6 @@
 #include "Game/Audio/GameAudio.h"
 #include "Game/Behaviours/GameBehaviours.h"
+#include "Game/Behaviours/GameDiagnostics.h"
 #include "Game/Core/GameCoreAssembly.h"
 #include "Game/Level/LevelBuilder.h"
 #include "Game/Sample/SampleGameAssembly.h"
@@ -35,4 +36,7 @@ void RegisterPlayerAssemblies()
     // system and its raycast hits, which keep touches over the UI from the
     // game world, and the slot layout the token holders lay tokens out in.
     InstallGameUiServices();
+    // The game's analytics events, one line each in the persistent data
+    // folder's event log (this build has no analytics service to send them to).
+    SetGameAnalyticsSink(&AppendAnalyticsEventToLog);
 }

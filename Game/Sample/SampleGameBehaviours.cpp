@@ -1,5 +1,6 @@
 // The sample script's use of the game's behaviours: analytics events through
-// a sink of the sample's own that prints them, a play-session record
+// a sink of the sample's own that prints them and hands them on to the
+// player's event log, a play-session record
 // finished into the log in the persistent data folder (its post goes to the
 // configured endpoint, or nowhere when the build names none) and the debug
 // keys on an object of their own.
@@ -20,6 +21,10 @@
 
 namespace
 {
+// The sink the sample found installed (the player's event log), which its own
+// passes each event on to after printing it.
+GameAnalyticsSink s_SampleNextSink = nullptr;
+
 void SamplePrintEvent(const std::string& name, const GameAnalyticsParameters& parameters)
 {
     std::string line = "SampleScript: analytics event " + name;
@@ -27,6 +32,8 @@ void SamplePrintEvent(const std::string& name, const GameAnalyticsParameters& pa
         line += " " + key + "=" + std::to_string(value);
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
+    if (s_SampleNextSink != nullptr)
+        s_SampleNextSink(name, parameters);
 }
 }  // namespace
 
@@ -35,8 +42,8 @@ void SampleScript::ShowGameBehaviours()
     // A host without the application's folders (a test of the script alone) skips them.
     if (mr::LookupInternalCall("QuarnEngine.Application::get_persistentDataPath") == nullptr)
         return;
-    if (GetGameAnalyticsSink() == nullptr)
-        SetGameAnalyticsSink(&SamplePrintEvent);
+    if (GetGameAnalyticsSink() != &SamplePrintEvent)
+        s_SampleNextSink = SetGameAnalyticsSink(&SamplePrintEvent);
     AnalyticsReporter::ReportLevel(101);
 
     PlaySessionReport::Enable();
