@@ -1,9 +1,11 @@
 #include "Game/World/Hero/LevelController.h"
 
 #include <iterator>
+#include <string>
 
 #include "Game/Behaviours/GameDiagnostics.h"
 #include "Game/Behaviours/PlaySessionReport.h"
+#include "Game/Core/DataTables.h"
 #include "Game/Core/GameCorePrivate.h"
 #include "Game/Core/GameServices.h"
 #include "Game/Core/LevelState.h"
@@ -22,6 +24,7 @@ const char* const kLevelSfxObjectSolved = "ObjectSolved";
 const char* const kLevelSfxBonusSolved = "BonusSolved";
 const char* const kLevelMsgSolvedNotObject = "LevelController: the solved object is not a level object";
 const char* const kLevelMsgUnsolvedNotObject = "LevelController: the unsolved object is not a level object";
+const char* const kLevelMsgUnknownLevel = " is not in the level table; the game goes back to the main scene";
 const char* const kLevelNoticeLinkBlocked = "notice_link_blocked";
 const char* const kLevelNoticeKindOne = "notice_kind_one";
 const char* const kLevelNoticeKindOther = "notice_kind_other";
@@ -398,6 +401,18 @@ void LevelController::OnLevelExit()
     LevelStateManager* state = LevelStateManager::Instance();
     AnalyticsReporter::ReportProgress(state->GetCurrentLevelId(), SaveManager::Instance()->TotalCollected());
     Reset();
+    // A level the level table does not know cannot be left for: the level
+    // state would raise half-way through; the player gets the main scene.
+    for (const int32_t levelId : {state->GetCurrentLevelId(), state->targetLevel})
+    {
+        if (LevelInfoTable::GetLevelInfo(levelId) == nullptr)
+        {
+            const std::string message = "LevelController: level " + std::to_string(levelId) + kLevelMsgUnknownLevel;
+            QuarnEngine::ScriptDebug::ReportError(mr::StringFromUtf8(message.c_str()));
+            state->ExitToMainScene();
+            return;
+        }
+    }
     state->LeaveToTargetLevel();
 }
 

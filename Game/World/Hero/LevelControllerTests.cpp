@@ -416,16 +416,31 @@ TEST_F(World_LevelController, LeavingTheLevelAndNotices)
     controller->ShowKindNotice(2);
     ASSERT_EQ(HubEvents().size(), 3u);
 
-    // A gate: the counters and lists reset before the level change, which
-    // raises for a level the level table does not know.
-    PostWithData("ObjectSolved", Registered(1, true, true));
-    state->targetLevel = 99999;
-    state->SetCurrentLevelOnly(99998);
-    ManagedObject* raised = mrtest::RaisedBy([] { EventHub::Instance()->Send(WorldEventType("GateEntered")); });
-    EXPECT_EQ(mrtest::ClassNameOf(raised), "ArgumentException");
-    EXPECT_EQ(controller->GetBonusSolved(), 0);
-    EXPECT_EQ(controller->requiredSolved, 0);
-    EXPECT_EQ(controller->GetLevelObjects()->get_Count(), 0);
+    // A gate: the counters and lists reset before the level change; a level
+    // the level table does not know (this harness loads none) is logged by
+    // its id and the game goes back to the main scene, nothing raised.
+    const struct
+    {
+        int32_t current, target, named;
+    } unknown[] = {{99998, 99999, 99998}, {99997, kControllerTestLevel, 99997}};
+    for (const auto& c : unknown)
+    {
+        SCOPED_TRACE(c.named);
+        gameplaytest::LoggedErrors().clear();
+        PostWithData("ObjectSolved", Registered(1, true, true));
+        state->targetLevel = c.target;
+        state->SetCurrentLevelOnly(c.current);
+        state->leaving = Bool::From(false);
+        ManagedObject* raised = mrtest::RaisedBy([] { EventHub::Instance()->Send(WorldEventType("GateEntered")); });
+        EXPECT_EQ(raised, nullptr);
+        EXPECT_TRUE(ErrorLogged(("LevelController: level " + std::to_string(c.named) +
+                                 " is not in the level table; the game goes back to the main scene").c_str()));
+        EXPECT_TRUE(state->leaving.IsTrue()) << "the main scene";
+        EXPECT_EQ(controller->GetBonusSolved(), 0);
+        EXPECT_EQ(controller->requiredSolved, 0);
+        EXPECT_EQ(controller->GetLevelObjects()->get_Count(), 0);
+    }
+    state->SetCurrentLevelOnly(kControllerTestLevel);
 
     // Leaving for the main scene marks the level state.
     state->leaving = Bool::From(false);
