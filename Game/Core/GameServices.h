@@ -246,6 +246,12 @@ struct GameWorldServices
     // first id of its enabled, non-empty list, else -1); false when the
     // object cannot be read.
     bool (*readLevelElement)(QuarnEngine::GameObject* object, ManagedObject* record);
+    // A map gate's values as the level builder would set them back, its
+    // arrival point's local X and Y (0 without one) and its requirement
+    // entries as RequirementData records sharing their id arrays (null
+    // without a requirement list); false when the object has no map gate.
+    bool (*readGateValues)(QuarnEngine::GameObject* object, GameGateValues* values, float* spawnX, float* spawnY,
+                           ManagedObject** requirements);
     // The world touch controller on a hit object: false when the object has none; else *canBeTargeted holds its answer.
     bool (*worldTouchControllerAnswer)(QuarnEngine::GameObject* object, bool* canBeTargeted);
     // --- The camera and screen components' calls ---

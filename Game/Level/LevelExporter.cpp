@@ -167,6 +167,31 @@ void LevelExporter::Export(int32_t levelId, ManagedString* folder)
         ManagedObject* record = NewRecord(kind);
         if (kind != kGameElementItem && world != nullptr && world->readLevelElement != nullptr)
             world->readLevelElement(child, record);
+        if (kind == kGameElementGate && world != nullptr && world->readGateValues != nullptr)
+        {
+            GameGateValues values{};
+            float spawnX = 0.0f, spawnY = 0.0f;
+            ManagedObject* requirements = nullptr;
+            if (world->readGateValues(child, &values, &spawnX, &spawnY, &requirements))
+            {
+                auto* gate = static_cast<MapGateData*>(record);
+                gate->mapGateID = values.gateId;
+                gate->targetLevelID = values.targetLevel;
+                gate->targetLevelGateID = values.targetGate;
+                gate->isTriggered = Bool::From(values.triggered);
+                gate->isShowXEnter = Bool::From(values.showEnter);
+                gate->fadeInTime = FormatCoordinate(values.fadeInTime);
+                gate->fadeOutTime = FormatCoordinate(values.fadeOutTime);
+                PositionData* spawn = mr::New<PositionData>();
+                spawn->x = spawnX;
+                spawn->y = spawnY;
+                gate->spawnPoint = spawn;
+                gate->facesRight = Bool::From(std::fabs(values.arrivalScaleX - 1.0f) <= 1e-6f);
+                gate->optionA = Bool::From(values.optionA);
+                gate->optionB = Bool::From(values.optionB);
+                gate->requirements = static_cast<ManagedArrayOf<RequirementData*>*>(requirements);
+            }
+        }
         if (kind == kGameElementTower)
         {
             auto* tower = static_cast<TowerData*>(record);

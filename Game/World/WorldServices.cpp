@@ -154,6 +154,8 @@ int32_t WorldLevelElementKind(QuarnEngine::GameObject* object)
         return kGameElementItem;
     if (object->GetComponent<Hero>() != nullptr)
         return kGameElementHero;
+    if (object->GetComponent<MapGate>() != nullptr)
+        return kGameElementGate;
     if (IsSavePointObject(object))
         return kGameElementSaveNode;
     return StoryElementKind(object, kGameElementItem);

@@ -306,6 +306,21 @@ inline bool DescribeObject(ManagedObject* object, GameLevelObjectFacts* facts)
     }
     return false;
 }
+// A gate's values as the builder stored them; its arrival point at (0, 0).
+inline bool ReadGateValues(QuarnEngine::GameObject* object, GameGateValues* values, float* spawnX, float* spawnY,
+                           ManagedObject** requirements)
+{
+    const auto found = World().stored.find(object);
+    if (found == World().stored.end() || found->second.kind != kGameElementGate)
+        return false;
+    *values = found->second.gate;
+    *spawnX = 0.0f;
+    *spawnY = 0.0f;
+    *requirements = found->second.requirements != nullptr
+                        ? found->second.requirements
+                        : mr::ArrayNew(mr::ClassOf<RequirementData>(), 0);
+    return true;
+}
 inline int32_t ElementKind(QuarnEngine::GameObject* object)
 {
     const auto found = World().stored.find(object);
@@ -331,24 +346,6 @@ inline bool ReadElement(QuarnEngine::GameObject* object, ManagedObject* record)
         r->linkB = LevelExporter::FormatInt(v.tower.linkB);
         r->markFlag = v.tower.markFlag ? mr::StringFromUtf8(kLevelMarkFlagText) : nullptr;
         r->holderId = v.holderId;
-        return true;
-    }
-    case kGameElementGate:
-    {
-        auto* r = static_cast<MapGateData*>(record);
-        r->mapGateID = v.gate.gateId;
-        r->targetLevelID = v.gate.targetLevel;
-        r->targetLevelGateID = v.gate.targetGate;
-        r->isTriggered = Bool::From(v.gate.triggered);
-        r->isShowXEnter = Bool::From(v.gate.showEnter);
-        r->fadeInTime = LevelExporter::FormatCoordinate(v.gate.fadeInTime);
-        r->fadeOutTime = LevelExporter::FormatCoordinate(v.gate.fadeOutTime);
-        r->facesRight = Bool::From(v.gate.arrivalScaleX == 1.0f);
-        r->optionA = Bool::From(v.gate.optionA);
-        r->optionB = Bool::From(v.gate.optionB);
-        r->requirements = v.requirements != nullptr
-                              ? static_cast<ManagedArrayOf<RequirementData*>*>(v.requirements)
-                              : static_cast<ManagedArrayOf<RequirementData*>*>(mr::ArrayNew(mr::ClassOf<RequirementData>(), 0));
         return true;
     }
     case kGameElementSaveNode:
@@ -450,6 +447,7 @@ inline const GameWorldServices& WorldTable()
         t.createPlacedTower = &fakes::CreatePlacedTower;
         t.levelElementKind = &fakes::ElementKind;
         t.readLevelElement = &fakes::ReadElement;
+        t.readGateValues = &fakes::ReadGateValues;
         return t;
     }();
     return table;

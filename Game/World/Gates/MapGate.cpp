@@ -9,6 +9,7 @@
 #include "Game/Core/GameCorePrivate.h"
 #include "Game/Core/GameFlow.h"
 #include "Game/Core/GameServices.h"
+#include "Game/Core/LevelData.h"
 #include "Game/Core/LevelState.h"
 #include "Game/World/Gates/ButtonGates.h"
 #include "Game/World/Gates/GateSupport.h"
@@ -20,6 +21,7 @@
 #include "Game/World/Story/ActorFlag.h"
 #include "Game/World/Story/ArrivalRelays.h"
 #include "Game/World/WorldFeedback.h"
+#include "Kits/ManagedRuntime/ManagedArray.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "ScriptingAPI/ManagedGameObject.h"
 #include "ScriptingAPI/ManagedTransform.h"
@@ -100,6 +102,59 @@ ManagedObject* WorldSetGateValues(QuarnEngine::GameObject* object, const GameGat
     gate->heroWalks = Bool::From(values->optionA);
     gate->clearHeroTokens = Bool::From(values->optionB);
     return gate;
+}
+
+bool WorldReadGateValues(QuarnEngine::GameObject* object, GameGateValues* values, float* spawnX, float* spawnY,
+                         ManagedObject** requirements)
+{
+    if (!gates::Live(object) || values == nullptr)
+        return false;
+    MapGate* gate = object->GetComponent<MapGate>();
+    if (gate == nullptr)
+        return false;
+    *values = GameGateValues{};
+    values->gateId = gate->gateId;
+    values->targetLevel = gate->targetLevelId;
+    values->targetGate = gate->targetGateId;
+    values->triggered = gate->isOpen.IsTrue();
+    values->showEnter = gate->showLockedSign.IsTrue();
+    values->fadeInTime = gate->fadeInSeconds;
+    values->fadeOutTime = gate->fadeOutSeconds;
+    values->arrivalScaleX = 1.0f;
+    float x = 0.0f, y = 0.0f;
+    if (gates::Live(gate->spawnPoint))
+    {
+        const QuarnEngine::Vector3 at = gate->spawnPoint->get_localPosition();
+        x = at.x;
+        y = at.y;
+        values->arrivalScaleX = gate->spawnPoint->get_localScale().x;
+    }
+    values->optionA = gate->heroWalks.IsTrue();
+    values->optionB = gate->clearHeroTokens.IsTrue();
+    if (spawnX != nullptr)
+        *spawnX = x;
+    if (spawnY != nullptr)
+        *spawnY = y;
+    if (requirements != nullptr)
+    {
+        *requirements = nullptr;
+        RequirementList* list = object->GetComponent<RequirementList>();
+        if (gates::Live(list) && list->entries != nullptr)
+        {
+            const int32_t count = list->entries->get_Count();
+            auto* records = static_cast<ManagedArrayOf<RequirementData*>*>(mr::ArrayNew(mr::ClassOf<RequirementData>(), count));
+            for (int32_t i = 0; i < count; ++i)
+            {
+                RequirementEntry* entry = list->entries->get_Item(i);
+                RequirementData* record = mr::New<RequirementData>();
+                record->levelID = entry != nullptr ? entry->levelId : 0;
+                record->ids = entry != nullptr ? entry->itemIds : nullptr;
+                records->Set(i, record);
+            }
+            *requirements = records;
+        }
+    }
+    return true;
 }
 
 void WorldRegisterGate(ManagedObject* gate)
@@ -282,6 +337,7 @@ void AddMapGateClasses(mr::AssemblyBuilder& assembly)
 void InstallMapGateEntries(GameWorldServices& table)
 {
     table.setGateValues = &WorldSetGateValues;
+    table.readGateValues = &WorldReadGateValues;
     table.registerGate = &WorldRegisterGate;
     table.gateCount = &WorldGateCount;
     table.gateAt = &WorldGateAt;

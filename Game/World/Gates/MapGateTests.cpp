@@ -20,6 +20,7 @@
 #include "Game/Core/EventHub.h"
 #include "Game/Core/GameFlow.h"
 #include "Game/Core/GameServices.h"
+#include "Game/Core/LevelData.h"
 #include "Game/Core/LevelState.h"
 #include "Game/Core/SaveData.h"
 #include "Game/World/Gates/ButtonGates.h"
@@ -38,6 +39,7 @@
 #include "Game/World/Story/ArrivalRelays.h"
 #include "Game/World/Testing/FlagDoubles.h"
 #include "Game/World/WorldServices.h"
+#include "Kits/ManagedRuntime/ManagedArray.h"
 #include "Kits/ManagedRuntime/ManagedGCHandle.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "ScriptingAPI/ManagedAssets.h"
@@ -515,6 +517,56 @@ TEST_F(World_MapGate, TheLevelBuildersEntriesConfigureRegisterDescribeAndArrive)
     EXPECT_EQ(table->gateCount(), 2);
     controller->BeginLevel();
     EXPECT_EQ(table->gateCount(), 0);
+}
+
+// What the level exporter reads of a gate: its kind, the values the builder
+// set (read back unchanged), its arrival point's place and its requirement
+// entries sharing their id arrays.
+TEST_F(World_MapGate, TheExporterReadsAGateAsAGateWithItsValuesAndRequirements)
+{
+    const GameWorldServices* table = GetGameWorldServices();
+    ASSERT_NE(table->readGateValues, nullptr);
+    MapGate* gate = MakeGate("Gate", 0);
+    QuarnEngine::GameObject* bare = world->MakeObject("Bare", Vector2(0.0f, 0.0f));
+    EXPECT_EQ(table->levelElementKind(gate->get_gameObject()), kGameElementGate);
+    EXPECT_EQ(table->levelElementKind(bare), kGameElementItem);
+    GameGateValues values{4, kOtherGroupLevel, 2, false, true, 0.5f, 1.25f, -1.0f, true, false};
+    ASSERT_EQ(table->setGateValues(gate->get_gameObject(), &values), gate);
+    gate->spawnPoint->set_localPosition(QuarnEngine::Vector3(-1.5f, 0.25f, 0.0f));
+    auto* ids = static_cast<ManagedArrayOf<int32_t>*>(mr::ArrayNew(mr::ClassOf<int32_t>(), 2));
+    ids->Set(0, 7);
+    ids->Set(1, 9);
+    auto* entries = static_cast<ManagedArrayOf<RequirementData*>*>(mr::ArrayNew(mr::ClassOf<RequirementData>(), 1));
+    RequirementData* entry = mr::New<RequirementData>();
+    entry->levelID = kHereLevel;
+    entry->ids = ids;
+    entries->Set(0, entry);
+    gate->get_gameObject()->AddComponent<RequirementList>();
+    table->setGateRequirements(gate, entries);
+
+    GameGateValues read{};
+    float spawnX = 0.0f, spawnY = 0.0f;
+    ManagedObject* requirements = nullptr;
+    ASSERT_TRUE(table->readGateValues(gate->get_gameObject(), &read, &spawnX, &spawnY, &requirements));
+    EXPECT_EQ(read.gateId, 4);
+    EXPECT_EQ(read.targetLevel, kOtherGroupLevel);
+    EXPECT_EQ(read.targetGate, 2);
+    EXPECT_FALSE(read.triggered);
+    EXPECT_TRUE(read.showEnter);
+    EXPECT_EQ(read.fadeInTime, 0.5f);
+    EXPECT_EQ(read.fadeOutTime, 1.25f);
+    EXPECT_EQ(read.arrivalScaleX, -1.0f);
+    EXPECT_TRUE(read.optionA);
+    EXPECT_FALSE(read.optionB);
+    EXPECT_EQ(spawnX, -1.5f);
+    EXPECT_EQ(spawnY, 0.25f);
+    auto* records = static_cast<ManagedArrayOf<RequirementData*>*>(requirements);
+    ASSERT_NE(records, nullptr);
+    ASSERT_EQ(mr::ArrayLength(records), 1);
+    EXPECT_EQ(records->Data()[0]->levelID, kHereLevel);
+    EXPECT_EQ(records->Data()[0]->ids, ids) << "the entry's id array, shared";
+
+    EXPECT_FALSE(table->readGateValues(bare, &read, &spawnX, &spawnY, &requirements)) << "no gate";
 }
 
 TEST_F(World_MapGate, AnArrivalRelayOpensItsGateSilently)
