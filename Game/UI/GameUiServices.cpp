@@ -259,10 +259,47 @@ const GameUiServices& GameUiTable()
     return table;
 }
 
+namespace
+{
+// The level's water: the level scroller on the object, its rise distance
+// the water's vertical offset.
+LevelScroller* WaterScrollerOn(QuarnEngine::GameObject* object)
+{
+    if (!tweensupport::IsAlive(object))
+        return nullptr;
+    LevelScroller* scroller = object->GetComponent<LevelScroller>();
+    return tweensupport::IsAlive(scroller) ? scroller : nullptr;
+}
+
+bool UiSetWaterValues(QuarnEngine::GameObject* object, float verticalOffset, int32_t levelId)
+{
+    LevelScroller* scroller = WaterScrollerOn(object);
+    if (scroller == nullptr)
+        return false;
+    scroller->riseDistance = verticalOffset;
+    scroller->levelId = levelId;
+    return true;
+}
+
+bool UiReadWaterValues(QuarnEngine::GameObject* object, float* verticalOffset, int32_t* levelId)
+{
+    LevelScroller* scroller = WaterScrollerOn(object);
+    if (scroller == nullptr)
+        return false;
+    *verticalOffset = scroller->riseDistance;
+    *levelId = scroller->levelId;
+    return true;
+}
+
+const WorldWaterAccess kUiWaterAccess = {&UiSetWaterValues, &UiReadWaterValues};
+}  // namespace
+
 void InstallGameUiServices()
 {
     SetGameUiServices(&GameUiTable());
     SetVolumeSliderAccess(&GameUiSliderAccess());
+    // The level builder's and exporter's water is the level scroller.
+    SetWorldWaterAccess(&kUiWaterAccess);
 }
 
 namespace

@@ -32,7 +32,9 @@
 //                       (SetExtraShown) and WaitUntilIdle's coroutine
 //
 // InstallGameUiServices also installs the visuals' volume slider access
-// over the UI layer's Slider value.
+// over the UI layer's Slider value, and the world's water access over the
+// level scroller (its rise distance the water's vertical offset, its level
+// id), which the level builder configures and the exporter reads.
 //
 // RegisterGameUi adds the game UI's classes to "Game.dll" (with the world's
 // and the visuals'); InstallGameUiServices puts the table in place (the

@@ -13,10 +13,12 @@
 
 #include "Game/Core/EventHub.h"
 #include "Game/Core/GameServices.h"
+#include "Game/Core/LevelData.h"
 #include "Game/Core/LevelState.h"
 #include "Game/Core/SaveData.h"
 #include "Game/UI/LevelScroller.h"
 #include "Game/UI/UiEvents.h"
+#include "Game/World/WorldServices.h"
 #include "Kits/ManagedRuntime/ManagedClassBuilder.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "Kits/ManagedRuntime/Testing/RaisedExceptionTestSupport.h"
@@ -268,3 +270,28 @@ TEST_F(GameUI_HudMarker, AnOffBeforeTheDelayCancelsThePulse)
     world->Frames(40);
     EXPECT_FLOAT_EQ(marker->targetScale, 100.0f);
 }
+
+namespace
+{
+// The level's water is the level scroller: the level builder writes its
+// vertical offset and level id through the world's table, and the exporter
+// classifies and reads it back.
+TEST_F(GameUI_LevelScroller, TheWorldsWaterEntriesConfigureAndReadTheScroller)
+{
+    const GameWorldServices& table = GameWorldServiceTable();
+    ASSERT_NE(table.setWaterValues, nullptr);
+    LevelScroller* scroller = MakeScroller();
+    qe::GameObject* plain = world->MakeObject("Plain", Vector2(0.0f, 0.0f));
+    EXPECT_FALSE(table.setWaterValues(plain, 1.5f, 3)) << "no scroller: nothing written";
+    ASSERT_TRUE(table.setWaterValues(scroller->get_gameObject(), 1.5f, 207));
+    EXPECT_FLOAT_EQ(scroller->riseDistance, 1.5f);
+    EXPECT_EQ(scroller->levelId, 207);
+
+    EXPECT_EQ(table.levelElementKind(scroller->get_gameObject()), kGameElementWater);
+    EXPECT_EQ(table.levelElementKind(plain), kGameElementItem);
+    WaterData* record = mr::New<WaterData>();
+    ASSERT_TRUE(table.readLevelElement(scroller->get_gameObject(), record));
+    EXPECT_FLOAT_EQ(record->fallingOffset, 1.5f);
+    EXPECT_EQ(record->fallLevelId, 207);
+}
+}  // namespace

@@ -5,6 +5,7 @@
 #include "Game/Behaviours/GameBehaviours.h"
 #include "Game/Core/GameCoreAssembly.h"
 #include "Game/Core/GameServices.h"
+#include "Game/Core/LevelData.h"
 #include "Game/World/Hero/Hero.h"
 #include "Game/World/Hero/HeroMotor.h"
 #include "Game/World/Hero/LevelController.h"
@@ -148,6 +149,27 @@ ManagedObject* WorldLevelObjectAt(int32_t index)
 
 // The exporter's classification: of the kinds it tells apart, the hero and
 // the save node are built so far; every other object is an item.
+const WorldWaterAccess* s_WaterAccess = nullptr;
+
+bool WorldSetWaterValues(QuarnEngine::GameObject* object, float verticalOffset, int32_t levelId)
+{
+    return s_WaterAccess != nullptr && s_WaterAccess->setValues != nullptr && LevelObjectAlive(object) &&
+           s_WaterAccess->setValues(object, verticalOffset, levelId);
+}
+
+bool IsWaterObject(QuarnEngine::GameObject* object, float* verticalOffset = nullptr, int32_t* levelId = nullptr)
+{
+    float offset = 0.0f;
+    int32_t level = 0;
+    if (s_WaterAccess == nullptr || s_WaterAccess->readValues == nullptr || !s_WaterAccess->readValues(object, &offset, &level))
+        return false;
+    if (verticalOffset != nullptr)
+        *verticalOffset = offset;
+    if (levelId != nullptr)
+        *levelId = level;
+    return true;
+}
+
 int32_t WorldLevelElementKind(QuarnEngine::GameObject* object)
 {
     if (!LevelObjectAlive(object))
@@ -158,6 +180,8 @@ int32_t WorldLevelElementKind(QuarnEngine::GameObject* object)
         return kGameElementGate;
     if (IsSavePointObject(object))
         return kGameElementSaveNode;
+    if (IsWaterObject(object))
+        return kGameElementWater;
     return StoryElementKind(object, kGameElementItem);
 }
 
@@ -170,6 +194,8 @@ bool WorldReadLevelElement(QuarnEngine::GameObject* object, ManagedObject* recor
         return true;
     if (IsSavePointObject(object))
         return ReadSavePointElement(object, record);
+    if (WaterData* water = mr::As<WaterData>(record))
+        return IsWaterObject(object, &water->fallingOffset, &water->fallLevelId);
     if (StoryElementKind(object, kGameElementItem) != kGameElementItem)
         return ReadStoryElement(object, record);
     return ReadSavePointElement(object, record);
@@ -204,6 +230,7 @@ GameWorldServices MakeWorldTable()
     InstallCarrierEntries(table);
     InstallStoryPieceEntries(table);
     InstallReactionEntries(table);
+    table.setWaterValues = &WorldSetWaterValues;
     table.levelElementKind = &WorldLevelElementKind;
     table.readLevelElement = &WorldReadLevelElement;
     table.reportAchievementProgress = &WorldReportAchievementProgress;
@@ -247,6 +274,8 @@ const ArrivalRelayReceivers& GameWorldRelayReceivers()
     static const ArrivalRelayReceivers receivers = MakeRelayReceivers();
     return receivers;
 }
+
+void SetWorldWaterAccess(const WorldWaterAccess* access) { s_WaterAccess = access; }
 
 void InstallGameWorldServices()
 {

@@ -7,7 +7,8 @@
 // actor flags' readers, the gates' requirement lists, the map gates (the
 // level builder's values, registration, look-ups and arrival), the save
 // points (the save manager's node facts, the level builder's values) and
-// the level exporter's kinds and records of the hero and the save points;
+// the level exporter's kinds and records of the hero, the map gates, the save
+// points and the water (the interface's level scroller, SetWorldWaterAccess);
 // and the arrival relays' receivers built so far (the map gate's, the hero
 // station's, the save point's and the circle sensor's); the overlap
 // sensor's pick as the switch objects' placing step; beside it the hero's
@@ -16,6 +17,10 @@
 // level entries (the spawned item's flag, rise, id and registration) are in
 // the world's table too.
 #pragma once
+
+#include <cstdint>
+
+#include "ScriptingAPI/CoreClasses.h"
 
 // Once, before the runtime loads "Game.dll" (with the game's behaviours,
 // whose callback type the touch targets use, and the UI layer's
@@ -26,6 +31,17 @@ void RegisterGameWorld();
 // form tables, the overlap sensor's pick and the hints' reader of the timed
 // enablers' flags; they stay installed for the process.
 void InstallGameWorldServices();
+
+// The level's water is the interface's level scroller (above the world): the
+// interface installs how the world's table writes and reads its vertical
+// offset and level id, and which objects carry one. Null removes it; while
+// none is installed the world's table knows no water.
+struct WorldWaterAccess
+{
+    bool (*setValues)(QuarnEngine::GameObject* object, float verticalOffset, int32_t levelId);
+    bool (*readValues)(QuarnEngine::GameObject* object, float* verticalOffset, int32_t* levelId);
+};
+void SetWorldWaterAccess(const WorldWaterAccess* access);
 // The world's table, for callers that extend a copy of it (tests).
 const struct GameWorldServices& GameWorldServiceTable();
 // The arrival relays' receivers (ArrivalRelays.h).
