@@ -811,6 +811,11 @@ PAIRS = [
     # the scripting API, truncates and compares with its shown value) against one real-time read
     # and 100 integer compares: the 100 reads are the cost.
     ("GameUIBenchmarks", "BM_Tickers_Step100", "BM_Tickers_OneReadAnd100Compares", 40.0, "time"),
+    # The world-map screen's first Open, which clones, parents and refreshes its nine level
+    # buttons, against a later Open with the buttons made (the same arrows, fade start,
+    # indicator and jump to the start page); both stop the screen's fades untimed. The nine
+    # clones of a six-object UI prefab are the cost (about 400 times a later Open).
+    ("GameUIBenchmarks", "BM_MapScreen_FirstOpenMakingNineButtons", "BM_MapScreen_LaterOpen", 1000.0, "time"),
     # A two-layer tree of eight clip playables (a layer mixer over two mixers of four, the
     # second layer additive) evaluated 1,000 times against the same eight clips sampled alone
     # 1,000 times (the ratio shows what mapping the curves into the value layout,
