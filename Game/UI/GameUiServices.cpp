@@ -12,6 +12,7 @@
 #include "Game/UI/Panels/DistanceFades.h"
 #include "Game/UI/Menus/LanguageStyle.h"
 #include "Game/UI/Menus/TitleMenu.h"
+#include "Game/UI/Util/UiHelpers.h"
 #include "Game/UI/Panels/InfoPanels.h"
 #include "Game/UI/Panels/TutorialHints.h"
 #include "Game/UI/ScreenOverlay.h"
@@ -320,6 +321,7 @@ void AddGameUiClasses(mr::AssemblyBuilder& assembly)
     AddDistanceFadeClasses(assembly);
     AddTitleMenuClasses(assembly);
     AddLanguageStyleClasses(assembly);
+    AddUiHelperClasses(assembly);
 }
 }  // namespace
 
