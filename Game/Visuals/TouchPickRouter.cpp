@@ -35,11 +35,6 @@ const float kQuickTapSeconds = 0.2f;
 
 typedef System::Collections::Generic::Dictionary<int32_t, ManagedObject*> RouterTouchTable;
 
-float RouterNow()
-{
-    return QuarnEngine::Time::get_timeSinceLevelLoad();
-}
-
 float PixelDistance(Vector2 a, Vector2 b)
 {
     const float dx = a.x - b.x;
@@ -140,11 +135,17 @@ void TapMarker::ShowAt(Vector2 point)
 
 // --- The router ---
 
+float TouchPickRouter::Now()
+{
+    return QuarnEngine::Time::get_time() - startTime;
+}
+
 void TouchPickRouter::Construct(ManagedObject* self)
 {
     TouchPickRouter* router = static_cast<TouchPickRouter*>(self);
     router->showTapMarker = Bool::From(true);
     router->lastTapTime = -INFINITY;
+    router->startTime = QuarnEngine::Time::get_time();
     router->activeTouches = mr::New<RouterTouchTable>();
 }
 
@@ -213,7 +214,7 @@ void TouchPickRouter::OnTouchesBegan(ManagedObject*, Gestures::TouchEventArgs* a
         activeTouches->Clear();
     activeTouches->Add(touch->id, touch);
     touchStartScreen = screen;
-    touchStartTime = RouterNow();
+    touchStartTime = Now();
     if (onTouchDown != nullptr)
         onTouchDown->Invoke(ScreenToWorld(touchStartScreen));
 }
@@ -244,7 +245,7 @@ void TouchPickRouter::OnTouchesEnded(ManagedObject*, Gestures::TouchEventArgs* a
             continue;
         if (PixelDistance(touchStartScreen, touch->position) >= kTapMoveLimit)
             continue;
-        if (RouterNow() - lastTapTime < kDoubleTapSeconds)
+        if (Now() - lastTapTime < kDoubleTapSeconds)
         {
             if (PixelDistance(lastTapScreen, touchStartScreen) < kDoubleTapDistance)
             {
@@ -255,10 +256,10 @@ void TouchPickRouter::OnTouchesEnded(ManagedObject*, Gestures::TouchEventArgs* a
                     onDoubleTap->Invoke(point);
             }
         }
-        else if (RouterNow() - touchStartTime < kQuickTapSeconds)
+        else if (Now() - touchStartTime < kQuickTapSeconds)
         {
             lastTapScreen = touchStartScreen;
-            lastTapTime = RouterNow();
+            lastTapTime = Now();
         }
     }
     for (int32_t i = 0; touches != nullptr && i < touches->length; ++i)
@@ -299,7 +300,7 @@ QUARN_DEFINE_MANAGED_TYPE(TouchPickRouter)
     builder.Field("onTouchDown", &R::onTouchDown, kFieldAttrPublic).Field("onTouchUp", &R::onTouchUp, kFieldAttrPublic);
     builder.Field("onDoubleTap", &R::onDoubleTap, kFieldAttrPublic);
     builder.Field("touchStartScreen", &R::touchStartScreen).Field("lastTapScreen", &R::lastTapScreen);
-    builder.Field("lastTapTime", &R::lastTapTime).Field("touchStartTime", &R::touchStartTime);
+    builder.Field("lastTapTime", &R::lastTapTime).Field("touchStartTime", &R::touchStartTime).Field("startTime", &R::startTime);
     builder.Field("tapMarker", &R::tapMarker).Field("showTapMarker", &R::showTapMarker, kFieldAttrPublic);
     builder.Field("skipWorldPieceTest", &R::skipWorldPieceTest).Field("skipUiTest", &R::skipUiTest);
     builder.Field("activeTouches", &R::activeTouches);

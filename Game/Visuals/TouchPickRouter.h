@@ -24,8 +24,9 @@
 // first when showTapMarker, then onDoubleTap; the last tap kept); otherwise
 // a touch held less than 0.2 s becomes the last quick tap. Touches the
 // router did not track neither tap nor double tap. The last tap time starts
-// at minus infinity, so a first tap is never a double tap. Times are
-// Time.timeSinceLevelLoad.
+// at minus infinity, so a first tap is never a double tap. Times count in
+// game time (Time.time) from the router's own making, so a router that
+// outlives a scene load keeps its gaps positive and whole.
 //
 // The marker: the prefab at kTapMarkerPrefabPath through the resource
 // cache, cloned once on first use and kept; the tap sound (kTapSoundName)
@@ -76,6 +77,8 @@ struct TouchPickRouter : ManagedObject
     QuarnEngine::Vector2 lastTapScreen;
     float lastTapTime;
     float touchStartTime;
+    // Time.time when the router was made; its times count from there.
+    float startTime;
     TapMarker* tapMarker;
     Bool showTapMarker;
     Bool skipWorldPieceTest;
@@ -83,10 +86,12 @@ struct TouchPickRouter : ManagedObject
     // Touch id to the kit's touch object.
     System::Collections::Generic::Dictionary<int32_t, ManagedObject*>* activeTouches;
 
-    // showTapMarker set, an empty touch table, no tap yet.
+    // showTapMarker set, an empty touch table, no tap yet, its clock at 0.
     static void Construct(ManagedObject* self);
     // A new router, constructed (not listening yet).
     static TouchPickRouter* NewRouter();
+    // Seconds since the router was made.
+    float Now();
 
     void SetListening(Bool listen, Bool skipUi, Bool skipWorldPiece);
     void SetShowTapMarker(Bool show);

@@ -300,6 +300,24 @@ TEST_F(Visuals_TouchPickRouter, AFirstTapAfterLoadIsNeverADoubleTapAndUntrackedT
     EXPECT_EQ(router->lastTapTime, lastTap);
 }
 
+// The router's times count from its own making in game time, not from the
+// scene's load: a router made late (or one that outlives a load) measures
+// its gaps on its own clock, which never runs backwards.
+TEST_F(Visuals_TouchPickRouter, TapTimesCountFromTheRoutersOwnMaking)
+{
+    world->MakeTouchManager();
+    world->Frames(40);
+    TouchPickRouter* router = MakeRouter();
+    EXPECT_NEAR(router->Now(), 0.0f, 1e-6f);
+    world->Frames(10);
+    EXPECT_NEAR(router->Now(), 0.2f, 1e-4f);
+    TapAt(Vector2(200.0f, 300.0f), 2);
+    EXPECT_GT(router->lastTapTime, 0.2f);
+    EXPECT_LT(router->lastTapTime, 0.3f) << "on the router's clock, not the 0.8 s the scene ran before it";
+    TapAt(Vector2(210.0f, 300.0f), 2);
+    EXPECT_EQ(Calls().back(), "double 0.80,1.20");
+}
+
 TEST_F(Visuals_TouchPickRouter, ListeningTwiceSubscribesOnceAndSwitchingOffStopsEverything)
 {
     world->MakeTouchManager();
