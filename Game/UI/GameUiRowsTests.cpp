@@ -7,7 +7,11 @@
 
 #include "Game/UI/Testing/GameUiHarness.h"
 
+#include "Game/Behaviours/GameBehaviours.h"
 #include "Game/Core/GameServices.h"
+#include "Game/Visuals/CameraFitting.h"
+#include "Game/Visuals/FadeUtil.h"
+#include "Game/Visuals/ScreenFitting.h"
 #include "Game/Visuals/SequenceHelpers.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "ScriptingAPI/ManagedCanvas.h"
@@ -134,4 +138,50 @@ TEST_F(GameUI_ComponentRows, ButtonsAndTheVolumeSlider)
     EXPECT_EQ(slider->GetValue(), 0.25f);
     EXPECT_FALSE(access->getValue(button, &value));
     access->setValue(button, 0.5f);
+}
+
+// The visuals' fitters and fades over these rows in the player: the label
+// fitter sets its label's fit at start and scales its backdrop by the
+// label's fitted height on a refit, the camera-size fitter moves its
+// element, and a UI graphic fades out, none raising.
+TEST_F(GameUI_ComponentRows, TheVisualsFittersAndGraphicFadeRunOverTheRows)
+{
+    world->MakeMainCamera(Vector2(0.0f, 0.0f), 3.84f);
+    qe::GameObject* labelObject = Element("FitLabel");
+    qe::UI::Text* text = labelObject->AddComponent<qe::UI::Text>();
+    qe::UI::ContentSizeFitter* labelFitter = labelObject->AddComponent<qe::UI::ContentSizeFitter>();
+    ui->setRectSize(text, 200.0f, 254.0f);
+    qe::GameObject* backdrop = world->MakeObject("Backdrop", Vector2(0.0f, 0.0f));
+    UiScaleToFit* fit = labelObject->AddComponent<UiScaleToFit>();
+    fit->label = text;
+    fit->backdrop = backdrop->get_transform();
+
+    qe::GameObject* moved = Element("Moved");
+    ui->setAnchoredPosition(moved->get_transform(), 40.0f, -12.0f);
+    CameraSizeUiFitter* fitter = moved->AddComponent<CameraSizeUiFitter>();
+    fitter->fitPosition = Bool::From(true);
+    fitter->fitScale = Bool::From(false);
+
+    qe::UI::Image* image = Element("Faded")->AddComponent<qe::UI::Image>();
+    CoroutineHelpers* host = world->MakeObject("FadeHost", Vector2(0.0f, 0.0f))->AddComponent<CoroutineHelpers>();
+    host->StartCoroutine(FadeUtil::FadeGraphic(image, Bool::From(false), 0.2f));
+    world->Frames(20);
+
+    for (const std::string& line : gameplaytest::LoggedErrors())
+        ADD_FAILURE() << line;
+    for (const std::string& line : gameplaytest::LoggedExceptions())
+        ADD_FAILURE() << line;
+    EXPECT_EQ(labelFitter->GetVerticalFit(), 2) << "set at start";
+    fit->Refit();
+    float width = 0.0f, height = 0.0f;
+    ASSERT_TRUE(ui->rectSizeDelta(text, &width, &height));
+    EXPECT_FLOAT_EQ(backdrop->get_transform()->get_localScale().y, height / 127.0f) << "the fitted label's height";
+    float x = 0.0f, y = 0.0f;
+    ASSERT_TRUE(ui->anchoredPosition(moved->get_transform(), &x, &y));
+    EXPECT_FLOAT_EQ(x, 20.0f) << "half the layout's camera size";
+    EXPECT_FLOAT_EQ(y, -6.0f);
+    qe::Color colour;
+    ASSERT_TRUE(ui->graphicColor(image, &colour));
+    EXPECT_EQ(colour.a, 0.0f);
+    EXPECT_TRUE(gameplaytest::LoggedErrors().empty());
 }
