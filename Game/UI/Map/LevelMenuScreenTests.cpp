@@ -254,3 +254,17 @@ TEST_F(GameUI_LevelMenu, HintsAreShownAndHiddenOnceAndScheduledTwoSecondsAhead)
     menu->ShowHints();
     EXPECT_FALSE(menu->IsInvoking(mr::StringFromUtf8("ShowHints")).IsTrue());
 }
+
+TEST_F(GameUI_LevelMenu, AMapOpenedBeforeTheScreensOwnStartStaysOpen)
+{
+    // A menu that starts first in the scene's first frame opens the map
+    // before the screen's own start runs.
+    SetProgress(3, false);
+    MakeScreen();
+    screen->Open();
+    EXPECT_TRUE(root->get_activeSelf().IsTrue());
+    world->Frames(20);
+    EXPECT_TRUE(root->get_activeSelf().IsTrue()) << "the screen's own start leaves it open";
+    EXPECT_EQ(screen->mapGroup->get_alpha(), 1.0f);
+    EXPECT_EQ(map->pageCount.x, 2.0f) << "the pages refreshed all the same";
+}

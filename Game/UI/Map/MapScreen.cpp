@@ -158,7 +158,8 @@ void MapScreen::Start()
 {
     EventHub::Instance()->AddListener(reinterpret_cast<EventListener*>(this));
     listening = Bool::From(true);
-    get_gameObject()->SetActive(Bool::From(false));
+    if (!opened.IsTrue())
+        get_gameObject()->SetActive(Bool::From(false));
     RefreshPages(Bool::From(false));
     if (MapAlive(showAllToggle))
         showAllToggle->get_gameObject()->SetActive(GameHud::GetDeveloperMode());
@@ -213,6 +214,7 @@ void MapScreen::Open()
 {
     const int32_t group = LevelStateManager::Instance()->GetCurrentMusicGroup();
     const int32_t page = group > 0 ? group : 1;
+    opened = Bool::From(true);
     UpdateArrows(page);
     if (levelButtons->get_Count() == 0)
         CreateLevelButtons();
@@ -373,6 +375,7 @@ QUARN_DEFINE_MANAGED_TYPE(MapScreen)
     builder.Field("panZoom", &S::panZoom, kFieldAttrPublic).Field("pageMarkers", &S::pageMarkers, kFieldAttrPublic);
     builder.Field("levelButtons", &S::levelButtons, kFieldAttrPublic).Field("showAllToggle", &S::showAllToggle, kFieldAttrPublic);
     builder.Field("pageIndicator", &S::pageIndicator, kFieldAttrPublic).Field("listening", &S::listening);
+    builder.Field("opened", &S::opened);
     builder.Statics<MapScreenStatics>();
     builder.StaticField("types", &MapScreenStatics::types);
     builder.Implements<EventListener>(&kMapScreenAsListener);

@@ -8,7 +8,8 @@
 // pages and buttons beyond b are grey and disabled unless the developer
 // switch (shown only in developer mode) unlocks them all.
 //
-// MapScreen: Start registers with the hub, hides the screen and refreshes
+// MapScreen: Start registers with the hub, hides the screen (unless it was
+// opened before its start, as a menu starting first may do) and refreshes
 // the pages; RefreshPages colours markers white (enabled) or grey and sets
 // the map's pan limit (pageCount) to 8 or b - 1 pages on x; UpdateArrows
 // dims an arrow at the end of the range; MoveIndicator moves the indicator
@@ -107,6 +108,8 @@ struct MapScreen : QuarnEngine::MonoBehaviour
     QuarnEngine::UI::Toggle* showAllToggle;
     QuarnEngine::UI::CanvasGraphic* pageIndicator;
     Bool listening;
+    // Open ran: a start that comes later leaves the screen shown.
+    Bool opened;
 
     static void Construct(ManagedObject* self);
     void Start();
