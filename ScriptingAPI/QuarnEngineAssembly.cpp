@@ -46,6 +46,7 @@
 #include "ScriptingAPI/ScriptLogger.h"
 #include "ScriptingAPI/ManagedRectTransform.h"
 #include "ScriptingAPI/TouchScreenKeyboard.h"
+#include "ScriptingAPI/ManagedAnalytics.h"
 #include "ScriptingAPI/ManagedWWW.h"
 #include "ScriptingAPI/ManagedWebRequest.h"
 
@@ -69,6 +70,7 @@ void RegisterQuarnEngineClasses(mr::AssemblyBuilder& assembly)
     AddInputClasses(assembly);
     AddTouchScreenKeyboardClasses(assembly);
     AddWWWClasses(assembly);
+    AddAnalyticsClasses(assembly);
     AddWebRequestClasses(assembly);
     AddApplicationClasses(assembly);
     AddScreenClasses(assembly);

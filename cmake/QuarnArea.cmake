@@ -119,6 +119,7 @@ set(QUARN_UNITY_SKIP
   Classes/PlayerConnectReportsTests.cpp
   Runtime/Network/CloudServices/CloudServiceHandlerTests.cpp
   Runtime/ScriptingAPI/WebTestServerTests.cpp
+  Runtime/ScriptingAPI/AnalyticsBindingsTests.cpp
   Runtime/GfxDevice/opengles/RenderTextureGLESContextTests.cpp
   Runtime/GfxDevice/opengles/ProgramConstantsGLESContextTests.cpp
   Runtime/Serialize/Loading/BuiltinResourceManagerTests.cpp

@@ -37,6 +37,7 @@
 #include "Runtime/ScriptingAPI/ResourcesBindings.h"
 #include "Runtime/ScriptingAPI/Collider2DBindings.h"
 #include "Runtime/ScriptingAPI/ParticleSystemBindings.h"
+#include "Runtime/ScriptingAPI/AnalyticsBindings.h"
 #include "Runtime/ScriptingAPI/AudioSourceBindings.h"
 #include "Runtime/ScriptingAPI/Physics2DBindings.h"
 #include "Runtime/ScriptingAPI/Physics3DBindings.h"
@@ -898,6 +899,26 @@ const InternalCallEntry* BuildTable(size_t& count)
         {"QuarnEngine.Networking.QuarnWebRequest::set_uploadHandler", Native(&WebRequestSetUploadHandler)},
         {"QuarnEngine.Networking.QuarnWebRequest::get_downloadHandler", Native(&WebRequestGetDownloadHandler)},
         {"QuarnEngine.Networking.QuarnWebRequest::set_downloadHandler", Native(&WebRequestSetDownloadHandler)},
+        // QuarnEngine.Analytics
+        {"QuarnEngine.Analytics.CustomEventData::InternalCreate", Native(&AnalyticsEventInternalCreate)},
+        {"QuarnEngine.Analytics.CustomEventData::InternalDestroy", Native(&AnalyticsEventInternalDestroy)},
+        {"QuarnEngine.Analytics.CustomEventData::AddString", Native(&AnalyticsEventAddString)},
+        {"QuarnEngine.Analytics.CustomEventData::AddBool", Native(&AnalyticsEventAddBool)},
+        {"QuarnEngine.Analytics.CustomEventData::AddChar", Native(&AnalyticsEventAddChar)},
+        {"QuarnEngine.Analytics.CustomEventData::AddByte", Native(&AnalyticsEventAddByte)},
+        {"QuarnEngine.Analytics.CustomEventData::AddSByte", Native(&AnalyticsEventAddSByte)},
+        {"QuarnEngine.Analytics.CustomEventData::AddInt16", Native(&AnalyticsEventAddInt16)},
+        {"QuarnEngine.Analytics.CustomEventData::AddUInt16", Native(&AnalyticsEventAddUInt16)},
+        {"QuarnEngine.Analytics.CustomEventData::AddInt32", Native(&AnalyticsEventAddInt32)},
+        {"QuarnEngine.Analytics.CustomEventData::AddUInt32", Native(&AnalyticsEventAddUInt32)},
+        {"QuarnEngine.Analytics.CustomEventData::AddInt64", Native(&AnalyticsEventAddInt64)},
+        {"QuarnEngine.Analytics.CustomEventData::AddUInt64", Native(&AnalyticsEventAddUInt64)},
+        {"QuarnEngine.Analytics.CustomEventData::AddDouble", Native(&AnalyticsEventAddDouble)},
+        {"QuarnEngine.Analytics.QuarnAnalyticsHandler::InternalCreate", Native(&AnalyticsHandlerInternalCreate)},
+        {"QuarnEngine.Analytics.QuarnAnalyticsHandler::InternalDestroy", Native(&AnalyticsHandlerInternalDestroy)},
+        {"QuarnEngine.Analytics.QuarnAnalyticsHandler::InternalTransaction", Native(&AnalyticsHandlerInternalTransaction)},
+        {"QuarnEngine.Analytics.QuarnAnalyticsHandler::SendCustomEventName", Native(&AnalyticsHandlerSendCustomEventName)},
+        {"QuarnEngine.Analytics.QuarnAnalyticsHandler::SendCustomEvent", Native(&AnalyticsHandlerSendCustomEvent)},
         // QuarnEngine.WWW
         {"QuarnEngine.WWW::InitWWW", Native(&WWWInitWWW)},
         {"QuarnEngine.WWW::DestroyWWW", Native(&WWWDestroyWWW)},
@@ -905,27 +926,6 @@ const InternalCallEntry* BuildTable(size_t& count)
         {"QuarnEngine.WWW::get_bytes", Native(&WWWGetBytes)},
         {"QuarnEngine.WWW::get_error", Native(&WWWGetError)},
         {"QuarnEngine.WWW::get_isDone", Native(&WWWGetIsDone)},
-        // QuarnEngine.Analytics.CustomEventData
-        {"QuarnEngine.Analytics.CustomEventData::InternalCreate", kNotBuiltYet},
-        {"QuarnEngine.Analytics.CustomEventData::InternalDestroy", kNotBuiltYet},
-        {"QuarnEngine.Analytics.CustomEventData::AddString", kNotBuiltYet},
-        {"QuarnEngine.Analytics.CustomEventData::AddBool", kNotBuiltYet},
-        {"QuarnEngine.Analytics.CustomEventData::AddChar", kNotBuiltYet},
-        {"QuarnEngine.Analytics.CustomEventData::AddByte", kNotBuiltYet},
-        {"QuarnEngine.Analytics.CustomEventData::AddSByte", kNotBuiltYet},
-        {"QuarnEngine.Analytics.CustomEventData::AddInt16", kNotBuiltYet},
-        {"QuarnEngine.Analytics.CustomEventData::AddUInt16", kNotBuiltYet},
-        {"QuarnEngine.Analytics.CustomEventData::AddInt32", kNotBuiltYet},
-        {"QuarnEngine.Analytics.CustomEventData::AddUInt32", kNotBuiltYet},
-        {"QuarnEngine.Analytics.CustomEventData::AddInt64", kNotBuiltYet},
-        {"QuarnEngine.Analytics.CustomEventData::AddUInt64", kNotBuiltYet},
-        {"QuarnEngine.Analytics.CustomEventData::AddDouble", kNotBuiltYet},
-        // QuarnEngine.Analytics.QuarnAnalyticsHandler
-        {"QuarnEngine.Analytics.QuarnAnalyticsHandler::InternalCreate", kNotBuiltYet},
-        {"QuarnEngine.Analytics.QuarnAnalyticsHandler::InternalDestroy", kNotBuiltYet},
-        {"QuarnEngine.Analytics.QuarnAnalyticsHandler::SendCustomEventName", kNotBuiltYet},
-        {"QuarnEngine.Analytics.QuarnAnalyticsHandler::SendCustomEvent", kNotBuiltYet},
-        {"QuarnEngine.Analytics.QuarnAnalyticsHandler::InternalTransaction", kNotBuiltYet},
         // QuarnEngine.NetworkPlayer
         {"QuarnEngine.NetworkPlayer::Internal_GetIPAddress", Native(&NetworkPlayerInternalGetIPAddress)},
         {"QuarnEngine.NetworkPlayer::Internal_GetPort", Native(&NetworkPlayerInternalGetPort)},

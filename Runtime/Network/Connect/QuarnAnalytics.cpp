@@ -130,23 +130,37 @@ void QuarnAnalytics::Release()
         delete this;
 }
 
-bool QuarnAnalytics::IsAvailable() const
+BaseQuarnConnectClient* QuarnAnalytics::ConnectClient(const QuarnAnalyticsSettings*& record) const
 {
-    if (m_ConnectClient == nullptr)
-        return false;
-    if (m_AnalyticsRecord != nullptr && !m_AnalyticsRecord->m_Enabled)
-        return false;
-    return m_ConnectClient->GetConfiguration().analyticsEnabled;
+    record = m_AnalyticsRecord;
+    if (m_ConnectClient != nullptr)
+        return m_ConnectClient;
+    QuarnConnectSettings* settings = GetQuarnConnectSettingsPtr();
+    if (settings == nullptr)
+        return nullptr;
+    record = &settings->GetAnalytics();
+    return &settings->GetClient();
 }
 
-int32_t QuarnAnalytics::CheckLimits(const UserCustomEvent& event)
+bool QuarnAnalytics::IsAvailable() const
 {
-    const ConnectConfiguration& config = m_ConnectClient->GetConfiguration();
+    const QuarnAnalyticsSettings* record = nullptr;
+    BaseQuarnConnectClient* client = ConnectClient(record);
+    if (client == nullptr)
+        return false;
+    if (record != nullptr && !record->m_Enabled)
+        return false;
+    return client->GetConfiguration().analyticsEnabled;
+}
+
+int32_t QuarnAnalytics::CheckLimits(BaseQuarnConnectClient& client, const UserCustomEvent& event)
+{
+    const ConnectConfiguration& config = client.GetConfiguration();
     if (event.GetParameterCount() > config.maxNumOfItems)
         return kAnalyticsResultTooManyItems;
     if (event.GetTotalSize() > static_cast<uint64_t>(config.maxTotalItemsSize))
         return kAnalyticsResultSizeLimitReached;
-    QuarnEngine::Connect::PersistentValues& values = m_ConnectClient->GetPersistentValues();
+    QuarnEngine::Connect::PersistentValues& values = client.GetPersistentValues();
     const uint64_t now = static_cast<uint64_t>(GetConnectTimeMs());
     const uint64_t start = values.GetCustomEventTime();
     if (now - start < kAnalyticsHourWindowMs)
@@ -162,16 +176,16 @@ int32_t QuarnAnalytics::CheckLimits(const UserCustomEvent& event)
     return kAnalyticsResultOk;
 }
 
-void QuarnAnalytics::Queue(CloudServiceEvent& event) { m_ConnectClient->QueueEvent(event, false); }
-
 int32_t QuarnAnalytics::SendCustomEvent(UserCustomEvent& event)
 {
     if (!IsAvailable())
         return kAnalyticsResultAnalyticsDisabled;
-    const int32_t limits = CheckLimits(event);
+    const QuarnAnalyticsSettings* record = nullptr;
+    BaseQuarnConnectClient* client = ConnectClient(record);
+    const int32_t limits = CheckLimits(*client, event);
     if (limits != kAnalyticsResultOk)
         return limits;
-    Queue(event);
+    client->QueueEvent(event, false);
     return kAnalyticsResultOk;
 }
 
@@ -191,7 +205,8 @@ int32_t QuarnAnalytics::Transaction(const std::string& productId, const std::str
         return kAnalyticsResultInvalidData;
     const uint64_t id = QuarnConnectService::MakeSessionId(static_cast<uint32_t>(GetConnectMonotonicNs()));
     TransactionEvent event(productId, amount, currency, receiptData, signature, id, iapService);
-    Queue(event);
+    const QuarnAnalyticsSettings* record = nullptr;
+    ConnectClient(record)->QueueEvent(event, false);
     return kAnalyticsResultOk;
 }
 
@@ -205,7 +220,8 @@ int32_t QuarnAnalytics::ReportSceneLoad(const std::string& sceneName, int32_t bu
     event.AddParamString("level_name", sceneName);
     event.AddParamInt("level_num", buildIndex);
     event.AddParamUInt("total_levels", sceneCount);
-    Queue(event);
+    const QuarnAnalyticsSettings* record = nullptr;
+    ConnectClient(record)->QueueEvent(event, false);
     return kAnalyticsResultOk;
 }
 
@@ -231,10 +247,9 @@ QuarnAnalytics* QuarnAnalyticsManager::GetAnalytics()
 {
     if (m_Analytics != nullptr)
         return m_Analytics;
-    QuarnConnectSettings* settings = GetQuarnConnectSettingsPtr();
-    if (settings == nullptr)
+    if (GetQuarnConnectSettingsPtr() == nullptr)
         return nullptr;
-    m_Analytics = new QuarnAnalytics(&settings->GetClient(), &settings->GetAnalytics());
+    m_Analytics = new QuarnAnalytics();
     m_Analytics->RegisterSceneHook();
     return m_Analytics;
 }

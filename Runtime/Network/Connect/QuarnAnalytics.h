@@ -95,9 +95,13 @@ class QuarnAnalytics : public BaseQuarnAnalytics
 {
 public:
     // The client sends through connectClient; analyticsRecord (may be null:
-    // taken as on) is the connect settings' analytics switch. The reference
+    // taken as on) is the connect settings' analytics switch. Without a
+    // connect client it follows the connect settings of the manager context
+    // at every send (analytics is off while there are none), so a client a
+    // script still holds never reaches destroyed settings. The reference
     // count starts at 1.
-    QuarnAnalytics(BaseQuarnConnectClient* connectClient, const QuarnAnalyticsSettings* analyticsRecord);
+    QuarnAnalytics(BaseQuarnConnectClient* connectClient = nullptr,
+                   const QuarnAnalyticsSettings* analyticsRecord = nullptr);
     ~QuarnAnalytics() override;
 
     void AddRef();
@@ -122,8 +126,10 @@ public:
     bool IsAvailable() const;
 
 private:
-    int32_t CheckLimits(const UserCustomEvent& event);
-    void Queue(CloudServiceEvent& event);
+    int32_t CheckLimits(BaseQuarnConnectClient& client, const UserCustomEvent& event);
+    // The connect client and the analytics switch in force (see the
+    // constructor); null client: none.
+    BaseQuarnConnectClient* ConnectClient(const QuarnAnalyticsSettings*& record) const;
 
     BaseQuarnConnectClient* m_ConnectClient;
     const QuarnAnalyticsSettings* m_AnalyticsRecord;

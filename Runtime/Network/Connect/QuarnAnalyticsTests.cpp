@@ -303,8 +303,17 @@ TEST_F(Connect_Analytics, TheManagerMakesOneClientOnFirstUseAndTheLastReleaseDes
     client->Release();
     EXPECT_EQ(GetEngineEventCallbackTable().sceneLoadedAfterAwake.GetCount(), hooks);
 
+    // A client that follows the connect settings sends through them while
+    // they exist and answers 2 once they are gone.
+    QuarnAnalytics* follower = new QuarnAnalytics();
+    EXPECT_EQ(follower->SendCustomEventName("x"), kAnalyticsResultOk);
+    EXPECT_EQ(Sent().size(), 1u);
+
     // Without connect settings there is no client.
     DestroySettings();
+    EXPECT_EQ(follower->SendCustomEventName("x"), kAnalyticsResultAnalyticsDisabled);
+    EXPECT_EQ(follower->Transaction("gem", "EUR", "", "", false, 1.0), kAnalyticsResultAnalyticsDisabled);
+    follower->Release();
     auto* bare = static_cast<QuarnAnalyticsManager*>(ClassRegistry::CreateObject(
         CLASS_QuarnAnalyticsManager, kInstanceIDNone, kMemBaseObject, ObjectCreationMode::CreateDefault));
     EXPECT_EQ(bare->GetAnalytics(), nullptr);
