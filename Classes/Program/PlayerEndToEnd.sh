@@ -259,10 +259,12 @@ startup_lines() {
   has "SaveManager: progress saved"
   lacks "SaveManager: the save file"
   # The game's behaviours: an analytics event through the sample's sink (which
-  # hands it on to the player's) and
+  # hands it on to the player's), the script's own event answered 2 by the
+  # engine's analytics (off in the run's data), and
   # a play-session record appended to the log (which grows run by run); a
   # build without a report endpoint says once that web requests are off.
   count "SampleScript: analytics event LevelStart levelID=101" 1
+  count "SampleScript: analytics result 2" 1
   # The player's sink wrote the same event, with its argument, into the event
   # log of the persistent data folder.
   events=$(find "$HOME" -path '*/Logs/analytics.log' | head -n 1)
@@ -1913,6 +1915,7 @@ PY
     make_data -connect "http://127.0.0.1:$port"
     play_bounded -frames 300; status=$?
     [ $status -eq 0 ] || { kill $server; fail "first run: exit status $status"; }
+    count "SampleScript: analytics result 0" 1
     cp "$WORK/requests.jsonl" "$WORK/first.jsonl" 2>/dev/null || : >"$WORK/first.jsonl"
     play_bounded -frames 300; status=$?
     kill $server; wait $server 2>/dev/null
@@ -1941,6 +1944,10 @@ assert "appInstall" not in b and b.count("appStart") == 1, b
 both = a + b
 assert "deviceInfo" in both and both.index("deviceInfo") > both.index("appInstall"), both
 assert all(r["path"] == "/v1/events" for r in every if r["method"] == "POST"), every
+# The script's own custom event and the game's, through the analytics client.
+posted = "".join(r["body"] for r in every if r["method"] == "POST")
+assert '"name":"sampleEvent"' in posted and '"custom_params":{"level":101}' in posted, posted
+assert '"name":"LevelStart"' in posted, posted
 PY
     ;;
   metal-frames)

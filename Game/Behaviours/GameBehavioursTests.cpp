@@ -11,7 +11,9 @@
 #include <map>
 
 #include "Game/Behaviours/GameDiagnostics.h"
-#include "Game/Behaviours/GameNetServices.h"
+#include "Kits/ManagedRuntime/InternalCallRegistry.h"
+#include "Runtime/Network/Connect/QuarnAnalytics.h"
+#include "ScriptingAPI/ManagedAnalytics.h"
 #include "Game/Core/SaveData.h"
 #include "Game/Core/SaveManager.h"
 #include "Kits/ManagedRuntime/Testing/RaisedExceptionTestSupport.h"
@@ -446,28 +448,39 @@ std::vector<std::string>& Events()
     static std::vector<std::string> events;
     return events;
 }
-void RecordEvent(const std::string& name, const GameAnalyticsParameters& parameters)
+// The handler's send as a test double: the event as it would be sent.
+int32_t RecordEvent(ManagedObject*, ManagedObject* eventData)
 {
-    std::string line = name;
-    for (const auto& [key, value] : parameters)
-        line += " " + key + "=" + std::to_string(value);
-    Events().push_back(line);
+    UserCustomEvent* event = static_cast<UserCustomEvent*>(ManagedObjectGetNative(eventData));
+    std::string text;
+    event->ToJsonString(text, 0, nullptr);
+    Events().push_back(text);
+    return 0;
 }
 }  // namespace
 
-TEST_F(Game_Behaviours, AnalyticsEventsGoToTheInstalledSinkAndAreDroppedWithoutOne)
+TEST_F(Game_Behaviours, AnalyticsEventsGoThroughTheEnginesAnalyticsGateway)
 {
-    AnalyticsReporter::ReportLevel(101);  // no sink: dropped
     Events().clear();
-    GameAnalyticsSink previous = SetGameAnalyticsSink(&RecordEvent);
-    AnalyticsReporter::ReportLevel(102);
-    AnalyticsReporter::ReportProgress(3, 40);
-    AnalyticsReporter::ReportInitialLanguage(2);
-    AnalyticsReporter::ReportLanguageChange(1);
-    SetGameAnalyticsSink(previous);
-    EXPECT_EQ(Events(), std::vector<std::string>({"LevelStart levelID=102", "Progress level=3 total=40",
-                                                  "InitialLanguage language=2", "LanguageChange language=1"}));
+    {
+        mr::ScopedInternalCall send("QuarnEngine.Analytics.QuarnAnalyticsHandler::SendCustomEvent", &RecordEvent);
+        AnalyticsReporter::ReportLevel(102);
+        AnalyticsReporter::ReportProgress(3, 40);
+        AnalyticsReporter::ReportInitialLanguage(2);
+        AnalyticsReporter::ReportLanguageChange(1);
+    }
+    EXPECT_EQ(Events(),
+              std::vector<std::string>(
+                  {"{\"type\":\"custom\",\"name\":\"LevelStart\",\"custom_params\":{\"levelID\":102}}",
+                   "{\"type\":\"custom\",\"name\":\"Progress\",\"custom_params\":{\"level\":3,\"total\":40}}",
+                   "{\"type\":\"custom\",\"name\":\"InitialLanguage\",\"custom_params\":{\"language\":2}}",
+                   "{\"type\":\"custom\",\"name\":\"LanguageChange\",\"custom_params\":{\"language\":1}}"}));
     EXPECT_EQ(Seen().infos, std::vector<std::string>({"AnalyticsReporter: progress 3 of 40"}));
+    // Without an analytics manager the engine's handler has no client; the
+    // event is refused there and the game goes on.
+    Events().clear();
+    AnalyticsReporter::ReportLevel(101);
+    EXPECT_TRUE(Events().empty());
 }
 
 // The player's sink: one line an event in the persistent data folder's

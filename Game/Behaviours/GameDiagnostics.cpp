@@ -5,8 +5,8 @@
 #include <fstream>
 #include <string>
 
+#include "ScriptingAPI/ManagedAnalytics.h"
 #include "Game/Behaviours/GameBehaviours.h"
-#include "Game/Behaviours/GameNetServices.h"
 #include "Game/Core/GameCorePrivate.h"
 #include "Game/Core/GameServices.h"
 #include "Game/Core/Preferences.h"
@@ -68,8 +68,15 @@ void SendKey(const char* type, int32_t code)
     EventHub::Instance()->SendWithData(mr::StringFromUtf8(type), mr::ValueBox(mr::ClassOf<int32_t>(), &code));
 }
 
+// A custom event of integer parameters through the engine's analytics (the
+// result is not the game's concern: refusals and analytics being off are
+// normal), then to the installed sink (the player's event log), if any.
 void SendAnalytics(const char* name, const GameAnalyticsParameters& parameters)
 {
+    auto* values = mr::New<QuarnEngine::Analytics::EventParameterDictionary>();
+    for (const auto& [key, value] : parameters)
+        values->Add(mr::StringFromUtf8(key.c_str()), mr::ValueBox(mr::ClassOf<int32_t>(), &value));
+    QuarnEngine::Analytics::AnalyticsGateway::ReportCustomEvent(mr::StringFromUtf8(name), values);
     if (GameAnalyticsSink sink = GetGameAnalyticsSink())
         sink(name, parameters);
 }

@@ -2,8 +2,10 @@
 // follows the mouse (CursorController), the keyboard and mouse-button
 // control that turns keys into hub events (DebugKeys), the diagnostics
 // overlay with the frame rate and a short log (PlayTimeTracker) and the
-// custom analytics events (AnalyticsReporter, through the installable sink
-// of GameNetServices.h). Main thread only.
+// custom analytics events (AnalyticsReporter, through the engine's
+// QuarnEngine.Analytics.AnalyticsGateway and then the installable sink of
+// GameNetServices.h, which the player fills with its event log). Main
+// thread only.
 #pragma once
 
 #include <cstdint>

@@ -18,6 +18,7 @@
 #include "Game/Sample/SampleGameAssembly.h"
 #include "Kits/ManagedRuntime/InternalCallRegistry.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
+#include "ScriptingAPI/ManagedAnalytics.h"
 
 namespace
 {
@@ -45,6 +46,14 @@ void SampleScript::ShowGameBehaviours()
     if (GetGameAnalyticsSink() != &SamplePrintEvent)
         s_SampleNextSink = SetGameAnalyticsSink(&SamplePrintEvent);
     AnalyticsReporter::ReportLevel(101);
+    // One custom event of the script's own, and the engine's answer.
+    auto* values = mr::New<QuarnEngine::Analytics::EventParameterDictionary>();
+    const int32_t level = 101;
+    values->Add(mr::StringFromUtf8("level"), mr::ValueBox(mr::ClassOf<int32_t>(), &level));
+    const QuarnEngine::Analytics::AnalyticsResult result =
+        QuarnEngine::Analytics::AnalyticsGateway::ReportCustomEvent(mr::StringFromUtf8("sampleEvent"), values);
+    std::printf("SampleScript: analytics result %d\n", static_cast<int>(result));
+    std::fflush(stdout);
 
     PlaySessionReport::Enable();
     PlaySessionReport* report = PlaySessionReport::Instance();
