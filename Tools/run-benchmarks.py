@@ -649,6 +649,10 @@ PAIRS = [
     # (the 128-bit hashes of message and stack, the map look-up and count under its lock); the
     # baseline is the list's bare dispatch, so the ratio is large by nature.
     ("ConnectBenchmarks", "BM_LogExceptionRepeatsWithReporter", "BM_LogExceptionRepeatsWithoutReporter", 150.0, "time"),
+    # 10,000 custom events of five parameters through the analytics client (the event records,
+    # the limits and the hour window, the connect client's stamp, render and queue) against the
+    # same texts written with RapidJSON's writer and kept in a list.
+    ("ConnectBenchmarks", "BM_CustomEventsThroughTheAnalyticsClient", "BM_CustomEventTextsWithRapidJsonDirectly", 6.0, "time"),
     # Ten seconds at 48 kHz mixed by the audio kit through four nested channel groups holding
     # eight units that each add a buffer of their own, against a plain loop of the same mixing in
     # cache: block by block in a block-sized buffer, each unit's sum written into the other

@@ -26,6 +26,7 @@
 #include "Runtime/Network/Analytics/JsonValueRef.h"
 #include "Runtime/Network/CloudServices/CloudEventData.h"
 #include "Runtime/Network/CloudServices/CloudWebServicesManager.h"
+#include "Runtime/Network/Connect/QuarnAnalytics.h"
 #include "Runtime/Network/Connect/Testing/ConnectTestSupport.h"
 #include "Runtime/Network/WebRequest/TransportiPhone.h"
 #include "Runtime/Platform/iOS/PlatformInfo.h"
@@ -335,6 +336,36 @@ TEST_F(Connect_Client, AConfigurationThatSwitchesConnectOffDropsThePendingEvents
     EXPECT_EQ(client.GetPendingEventCount(), 0u);
     EXPECT_EQ(client.Types(), Types{});
     EXPECT_FALSE(client.GetConfiguration().connectEnabled);
+}
+
+TEST_F(Connect_Client, ACustomEventAndATransactionGoOutTogetherInThePostedContainer)
+{
+    RecordingClient& client = NewClient();
+    client.OnSessionStateChanged(1, 77, 0);
+    ASSERT_TRUE(RunUntilRunning(client));
+    ASSERT_TRUE(PumpUntil([&] { return Requests("POST").size() >= 2; }));
+    QuarnAnalytics* analytics = new QuarnAnalytics(&client, &settings->GetAnalytics());
+    UserCustomEvent event("levelDone");
+    event.AddParamInt("level", 3);
+    EXPECT_EQ(analytics->SendCustomEvent(event), kAnalyticsResultOk);
+    // The transaction closes the container the custom event waits in.
+    EXPECT_EQ(analytics->Transaction("gem", "EUR", "data", "sig", true, 0.99), kAnalyticsResultOk);
+    analytics->Release();
+    std::string body;
+    ASSERT_TRUE(PumpUntil([&] {
+        for (const wwwtest::Request& post : Requests("POST"))
+            if (post.body.find("\"type\":\"transaction\"") != std::string::npos)
+            {
+                body = post.body;
+                return true;
+            }
+        return false;
+    }));
+    EXPECT_NE(body.find("\"type\":\"custom\",\"name\":\"levelDone\""), std::string::npos) << body;
+    EXPECT_NE(body.find("\"custom_params\":{\"level\":3}"), std::string::npos) << body;
+    EXPECT_NE(body.find("\"productid\":\"gem\",\"amount\":0.99,\"currency\":\"EUR\""), std::string::npos) << body;
+    EXPECT_NE(body.find("\"receipt\":{\"data\":\"data\",\"signature\":\"sig\"}"), std::string::npos) << body;
+    EXPECT_LT(body.find("\"type\":\"custom\""), body.find("\"type\":\"transaction\""));
 }
 
 TEST_F(Connect_Client, EventsQueuedBeforeTheRunAreHandedOverAtTheRunInOrder)
