@@ -1,19 +1,24 @@
 // The canvas job chain on the recording device with the engine's job queue:
 // gathering in ranges, the batches and draws an overlay canvas gets, the
 // buffers (grown only, a held one swapped), sheets and buffers that stay
-// flat over frames, totals that lie, and where overlay passes draw.
+// flat over frames, totals that lie, where overlay passes draw, and which
+// cameras get world canvases, in what order and under what sorting key.
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "Runtime/Camera/Culling/RendererScene.h"
+#include "Runtime/Camera/Culling/RendererSceneInstall.h"
 #include "Runtime/Core/GameObjects/GameObjectUtility.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/Materials/Testing/MaterialTestSupport.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
+#include "Runtime/Meshes/Renderer/IntermediateRenderer.h"
 #include "Runtime/Meshes/SharedGfxBuffer.h"
 #include "Runtime/Shaders/Testing/ShaderProgramTestSupport.h"
 #include "Runtime/UI/CanvasBatchJobs.h"
@@ -384,4 +389,80 @@ TEST_F(UI_CanvasBatchJobs, RenderersDestroyedWhileTheirBatchJobsRunLetGoOfTheirR
     DestroyGameObjectHierarchy(canvas->GetGameObject());
     renderers.clear();
     EXPECT_EQ(quad->GetSharedMeshData().GetRefCount(), quadReferences) << "every record let go of the quad";
+}
+
+TEST_F(UI_CanvasBatchJobs, WorldCanvasesGoToEveryLiveCameraOffscreenFirstUnderTheirSortingKey)
+{
+    struct Scene
+    {
+        Scene() { InstallRendererSceneServices(); }
+        ~Scene()
+        {
+            if (CameraManager* cameras = GetCameraManagerPtr())
+                cameras->ClearAllIntermediateRenderers();
+            UninstallRendererSceneServices();
+        }
+    } scene;
+    cameratest::FakeRenderTextures textures;
+    InstallTags({SortingLayerEntry("Back", 5), SortingLayerEntry("Default", 0), SortingLayerEntry("Front", 9)});
+
+    Camera* screen = MakeCamera("Screen");
+    Camera* texture = MakeCamera("Texture");
+    texture->SetTargetTexture(textures.Add(64, 64));
+    Camera* disabled = MakeCamera("Disabled");
+    disabled->SetEnabled(false);
+    ASSERT_EQ(Names(GetCameraManagerPtr()->GetOffscreenCameras()), std::vector<std::string>{"Texture"});
+
+    struct Row
+    {
+        const char* layer;
+        int order;
+        uint32_t key;
+    };
+    // ((layer value << 16) ^ 0x80000000) | (order + 32768).
+    const Row rows[] = {
+        {"Default", 7, 0x80008007u},
+        {"Front", -3, 0x80017FFDu},
+        {"Back", 0, 0x7FFF8000u},
+    };
+    for (const Row& row : rows)
+    {
+        Canvas* canvas = MakeGrid(row.layer, 1, [&](int) { return material; });
+        canvas->SetRenderMode(UI::kRenderModeWorldPlane);
+        canvas->SetSortingLayerName(row.layer);
+        canvas->SetSortingOrder(row.order);
+    }
+    // A canvas with nothing to draw submits nothing.
+    Canvas* empty = AddCanvas(*MakeNode("Empty"));
+    empty->SetRenderMode(UI::kRenderModeWorldPlane);
+    RunCanvasFrame();
+    Manager().SubmitWorldSpaceCanvases();
+
+    const RendererScene& rendererScene = *GetRendererScene();
+    EXPECT_EQ(rendererScene.FindCameraIntermediateRenderers(disabled->GetInstanceID()), nullptr)
+        << "a disabled camera gets nothing";
+    // One sequence over the call: per root, the off-screen camera first.
+    std::map<uint32_t, std::vector<int>> sequences;
+    for (Camera* camera : {texture, screen})
+    {
+        SCOPED_TRACE(camera->GetGameObject().GetName());
+        const IntermediateRendererList* list = rendererScene.FindCameraIntermediateRenderers(camera->GetInstanceID());
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->size(), 3u) << "one batch group per drawing root, none for the empty one";
+        for (size_t i = 0; i < list->size(); ++i)
+        {
+            const auto* batch = static_cast<const CanvasBatchIntermediateRenderer*>(list->GetNodes()[i].renderer);
+            EXPECT_EQ(batch->GetSubBatchCount(), 1u);
+            sequences[batch->GetRendererData().layeringKey].push_back(batch->GetCanvasSortIndex());
+        }
+    }
+    ASSERT_EQ(sequences.size(), 3u);
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.layer);
+        ASSERT_EQ(sequences.count(row.key), 1u);
+        const std::vector<int>& indices = sequences[row.key];
+        ASSERT_EQ(indices.size(), 2u);
+        EXPECT_EQ(indices[1], indices[0] + 1) << "the off-screen camera's submission comes first";
+    }
 }
