@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Kits/ManagedRuntime/ManagedHeap.h"
+#include "Kits/ManagedRuntime/ManagedRuntimePrivate.h"
 #include "Runtime/Core/Threads/Mutex.h"
 
 namespace mr
@@ -65,6 +66,9 @@ Slot* SlotAt(HandleTable& table, uint32_t index)
 uint32_t NewHandle(uint32_t kind, ManagedObject* object)
 {
     HandleTable& table = *TableFor(kind);
+    // Before the table's lock, so that no thread waits for that lock while
+    // another collects (see CollectorCall).
+    CollectorCall call;
     MutexLock lock(table.mutex);
     uint32_t index;
     if (!table.freeSlots.empty())
@@ -136,6 +140,7 @@ void GCHandleFree(uint32_t handle)
     HandleTable* table = TableFor(GCHandleKindOf(handle));
     if (table == nullptr)
         return;
+    CollectorCall call;
     MutexLock lock(table->mutex);
     Slot* slot = LiveSlot(*table, handle);
     if (slot == nullptr)
@@ -158,7 +163,10 @@ ManagedObject* GCHandleGetTarget(uint32_t handle)
     if (slot == nullptr)
         return nullptr;
     if (table == &s_Weak)
+    {
+        CollectorCall call;
         return static_cast<ManagedObject*>(GC_call_with_alloc_lock(&ReadWeakTarget, slot));
+    }
     return slot->target;
 }
 
@@ -169,6 +177,7 @@ uint32_t GCHandleKindOf(uint32_t handle)
 
 void GCHandleForEachTableBlock(void (*visit)(const void* block, void* userData), void* userData)
 {
+    CollectorCall call;
     for (HandleTable* table : {&s_Weak, &s_Strong, &s_Pinned})
     {
         MutexLock lock(table->mutex);

@@ -20,6 +20,7 @@
 #endif
 
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -34,8 +35,78 @@
 #include "Runtime/Core/Threads/Semaphore.h"
 #include "Runtime/Core/Threads/Thread.h"
 
+#if QUARN_COLLECTOR_GATE
+#include <semaphore.h>
+
+extern "C" void AnnotateIgnoreSyncBegin(const char* file, int line);
+extern "C" void AnnotateIgnoreSyncEnd(const char* file, int line);
+#endif
+
 namespace mr
 {
+#if QUARN_COLLECTOR_GATE
+namespace
+{
+thread_local int t_CollectorCallDepth = 0;
+
+sem_t& CollectorGate()
+{
+    static sem_t* gate = [] {
+        sem_t* made = new sem_t;
+        sem_init(made, 0, 1);
+        return made;
+    }();
+    return *gate;
+}
+
+// The gate orders nothing for ThreadSanitizer: two threads' accesses to
+// their own data are not made ordered by both having allocated.
+void EnterCollectorGate()
+{
+    AnnotateIgnoreSyncBegin(__FILE__, __LINE__);
+    while (sem_wait(&CollectorGate()) != 0 && errno == EINTR)
+    {
+    }
+    AnnotateIgnoreSyncEnd(__FILE__, __LINE__);
+}
+
+void LeaveCollectorGate()
+{
+    AnnotateIgnoreSyncBegin(__FILE__, __LINE__);
+    sem_post(&CollectorGate());
+    AnnotateIgnoreSyncEnd(__FILE__, __LINE__);
+}
+}  // namespace
+
+CollectorCall::CollectorCall()
+{
+    if (t_CollectorCallDepth++ == 0)
+        EnterCollectorGate();
+}
+
+CollectorCall::~CollectorCall()
+{
+    if (--t_CollectorCallDepth == 0)
+        LeaveCollectorGate();
+}
+
+CollectorCallPaused::CollectorCallPaused() : m_Depth(t_CollectorCallDepth)
+{
+    if (m_Depth == 0)
+        return;
+    t_CollectorCallDepth = 0;
+    LeaveCollectorGate();
+}
+
+CollectorCallPaused::~CollectorCallPaused()
+{
+    if (m_Depth == 0)
+        return;
+    EnterCollectorGate();
+    t_CollectorCallDepth = m_Depth;
+}
+#endif
+
 namespace
 {
 std::atomic<bool> s_HeapInitialized{false};
@@ -53,7 +124,8 @@ struct CollectionTurns
     std::mutex mutex;
     std::condition_variable changed;
     bool passRunning = false;
-    // Collections waiting or going on: a pass waits for them.
+    // Collections and holds of the passes waiting or going on: a pass
+    // waits for them.
     int collections = 0;
 };
 
@@ -90,40 +162,45 @@ public:
     FinalizerPassTurn& operator=(const FinalizerPassTurn&) = delete;
 };
 
-// A finalizer that collects already has the turn.
-class CollectionTurn
+// Passes the calling thread holds off (collections in turn and
+// FinalizerPassesHeld alike).
+thread_local int t_PassesHeld = 0;
+
+// A collection takes its turn as a hold of the passes.
+typedef FinalizerPassesHeld CollectionTurn;
+}  // namespace
+
+// A finalizer that collects, or holds the passes, already has the turn.
+FinalizerPassesHeld::FinalizerPassesHeld() : m_Taken(!t_InFinalizerPass)
 {
-public:
-    CollectionTurn() : m_Taken(!t_InFinalizerPass)
-    {
-        if (!m_Taken)
-            return;
-        CollectionTurns& turns = Turns();
-        std::unique_lock<std::mutex> lock(turns.mutex);
-        ++turns.collections;
-        turns.changed.wait(lock, [&] { return !turns.passRunning; });
-    }
-    ~CollectionTurn()
-    {
-        if (!m_Taken)
-            return;
-        CollectionTurns& turns = Turns();
-        {
-            std::lock_guard<std::mutex> lock(turns.mutex);
-            --turns.collections;
-        }
-        turns.changed.notify_all();
-    }
-    CollectionTurn(const CollectionTurn&) = delete;
-    CollectionTurn& operator=(const CollectionTurn&) = delete;
+    if (!m_Taken)
+        return;
+    ++t_PassesHeld;
+    CollectionTurns& turns = Turns();
+    std::unique_lock<std::mutex> lock(turns.mutex);
+    ++turns.collections;
+    turns.changed.wait(lock, [&] { return !turns.passRunning; });
+}
 
-private:
-    bool m_Taken;
-};
+FinalizerPassesHeld::~FinalizerPassesHeld()
+{
+    if (!m_Taken)
+        return;
+    --t_PassesHeld;
+    CollectionTurns& turns = Turns();
+    {
+        std::lock_guard<std::mutex> lock(turns.mutex);
+        --turns.collections;
+    }
+    turns.changed.notify_all();
+}
 
+namespace
+{
 void CollectInTurn()
 {
     CollectionTurn turn;
+    CollectorCall call;
     GC_gcollect();
 }
 
@@ -178,6 +255,7 @@ void GC_CALLBACK IgnoreCollectorWarning(char*, GC_word)
 
 void GC_CALLBACK FinalizeObject(void* object, void*)
 {
+    CollectorCallPaused paused;
     RunFinalizer(static_cast<ManagedObject*>(object));
 }
 
@@ -195,6 +273,7 @@ void FinalizerPass(void* record)
         }
         {
             FinalizerPassTurn turn;
+            CollectorCall call;
             while (GC_should_invoke_finalizers())
                 GC_invoke_finalizers();
         }
@@ -261,6 +340,7 @@ bool HeapInitialize()
     std::lock_guard<std::mutex> lock(initMutex);
     if (s_HeapInitialized.load(std::memory_order_relaxed))
         return true;
+    CollectorCall call;
     // Finalizers run only on the finalizer thread, never inside an
     // allocation of whichever thread triggered the collection.
     GC_set_finalize_on_demand(1);
@@ -282,6 +362,7 @@ bool HeapRegisterCurrentThread(bool* registeredNow)
     *registeredNow = false;
     if (!HeapIsInitialized())
         return false;
+    CollectorCall call;
     if (GC_thread_is_registered())
         return true;
     GC_stack_base stackBase;
@@ -294,11 +375,13 @@ bool HeapRegisterCurrentThread(bool* registeredNow)
 
 void HeapUnregisterCurrentThread()
 {
+    CollectorCall call;
     GC_unregister_my_thread();
 }
 
 ManagedObject* TryAllocateInstance(ManagedClass* klass, size_t size)
 {
+    CollectorCall call;
     void* block;
     if (IsPointerFree(klass))
     {
@@ -404,11 +487,13 @@ void* ObjectUnboxChecked(ManagedObject* boxed, const ManagedClass* valueClass)
 
 void* HeapAllocate(size_t size)
 {
+    CollectorCall call;
     return GC_MALLOC(size);
 }
 
 void* HeapAllocatePointerFree(size_t size)
 {
+    CollectorCall call;
     void* block = GC_MALLOC_ATOMIC(size);
     if (block != nullptr)
         memset(block, 0, size);
@@ -417,6 +502,7 @@ void* HeapAllocatePointerFree(size_t size)
 
 void* HeapAllocateUncollectable(size_t size)
 {
+    CollectorCall call;
     void* block = GC_MALLOC_UNCOLLECTABLE(size);
     if (block != nullptr)
         memset(block, 0, size);
@@ -425,8 +511,10 @@ void* HeapAllocateUncollectable(size_t size)
 
 void HeapFreeUncollectable(void* block)
 {
-    if (block != nullptr)
-        GC_FREE(block);
+    if (block == nullptr)
+        return;
+    CollectorCall call;
+    GC_FREE(block);
 }
 
 void GCCollect()
@@ -441,6 +529,8 @@ void GCWaitForPendingFinalizers()
         return;
     if (Thread::EqualsCurrentThreadID(finalizer->id))
         return; // a finalizer waiting for finalizers would wait for itself
+    if (t_PassesHeld > 0)
+        return; // no pass runs before this thread lets them go
     std::unique_lock<std::mutex> lock(finalizer->mutex);
     const uint64_t ticket = ++finalizer->requested;
     lock.unlock();
@@ -457,6 +547,7 @@ void GCCollectAndFinalize()
 
 size_t GCHeapSize()
 {
+    CollectorCall call;
     return GC_get_heap_size();
 }
 
@@ -467,6 +558,7 @@ size_t GCCollectionCount()
 
 size_t GCTotalAllocatedBytes()
 {
+    CollectorCall call;
     return GC_get_total_bytes();
 }
 
@@ -503,6 +595,7 @@ void HeapForEachReachableBlock(void (*visit)(const void* block, size_t bytes, vo
         return;
     // No finalizer writes a block while the walk reads it.
     CollectionTurn turn;
+    CollectorCall call;
     // The marks of a full collection tell which blocks are reachable;
     // uncollectable blocks always are.
     GC_gcollect();
@@ -521,6 +614,7 @@ void RegisterStaticRoot(ManagedObject** slot)
             return;
     }
     StaticRoots().push_back(slot);
+    CollectorCall call;
     GC_add_roots(slot, slot + 1);
 }
 
@@ -605,6 +699,7 @@ void HeapRegisterWithLeakChecker()
     if (!HeapIsInitialized())
         return;
     CollectionTurn turn;
+    CollectorCall call;
     // The marks of a full collection tell which blocks are reachable;
     // uncollectable blocks always are.
     GC_gcollect();

@@ -79,6 +79,25 @@ void RegisterStaticRoot(ManagedObject** slot);
 typedef void (*NativeReleaseFunction)(void* record);
 void PostNativeRelease(NativeReleaseFunction release, void* record);
 
+// While one lives, no finalizer pass runs: it waits for the pass in
+// progress to end, and the finalizer thread starts the next one only once
+// every hold has gone. A tear-down of what finalizers read (class tables,
+// log handlers) holds the passes off, outside every other lock of the
+// engine. Holds nest; a finalizer's own hold does nothing (its pass already
+// runs), and GCWaitForPendingFinalizers on a thread that holds the passes
+// returns at once.
+class FinalizerPassesHeld
+{
+public:
+    FinalizerPassesHeld();
+    ~FinalizerPassesHeld();
+    FinalizerPassesHeld(const FinalizerPassesHeld&) = delete;
+    FinalizerPassesHeld& operator=(const FinalizerPassesHeld&) = delete;
+
+private:
+    bool m_Taken;
+};
+
 // The finalizer thread, started and stopped by the runtime's start and shutdown.
 bool StartFinalizerThread();
 void StopFinalizerThread();

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "Kits/ManagedRuntime/ManagedArray.h"
 #include "Kits/ManagedRuntime/ManagedGCHandle.h"
@@ -298,6 +299,49 @@ TEST_F(ManagedRuntime_Heap, TheReachableBlockWalkReadsNoObjectWhileItsFinalizerW
     CollectAndFinalizeUntil(1000, 1000 + kRounds * kPerRound - 1, kRounds * kPerRound);
     EXPECT_EQ(kRounds * kPerRound, TestFinalizerLog::CountBetween(1000, 1000 + kRounds * kPerRound - 1));
     EXPECT_NE(0u, sum);
+}
+
+TEST_F(ManagedRuntime_Heap, CollectionsThatAllocationsStartStopEveryThreadWhileTheFinalizerThreadIsBusy)
+{
+    // Several threads allocate finalizable objects and garbage, so that
+    // collections start inside allocations while the finalizer thread takes
+    // the collector's lock for each object it finalizes and the other
+    // threads wait for it in their allocations. Every thread must answer the
+    // collection's stop request wherever it waits (a stress test for the
+    // thread-sanitizer suite, whose runtime holds signals back from a thread
+    // blocked on a plain mutex).
+    TestFinalizerLog::Reset();
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 40;
+    constexpr int kFinalizablesPerRound = 256;
+    constexpr int32_t kFirstId = 100000;
+    const size_t collectionsBefore = mr::GCCollectionCount();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+    {
+        threads.emplace_back([t] {
+            ManagedThread* self = mr::ThreadAttach(mr::DomainGet());
+            for (int round = 0; round < kRounds; ++round)
+            {
+                MakeFinalizables(kFirstId + (t * kRounds + round) * kFinalizablesPerRound, kFinalizablesPerRound, false);
+                for (int i = 0; i < 2000; ++i)
+                    mr::New<TestNode>()->payload = mr::StringFromUtf8("garbage that fills the heap");
+            }
+            mr::ThreadDetach(self);
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    constexpr int kAll = kThreads * kRounds * kFinalizablesPerRound;
+    CollectAndFinalizeUntil(kFirstId, kFirstId + kAll - 1, kAll);
+    // Each object is finalized once at most; a stale word somewhere may keep
+    // a few of so many for longer (the collector is conservative).
+    const int finalized = TestFinalizerLog::CountBetween(kFirstId, kFirstId + kAll - 1);
+    EXPECT_LE(finalized, kAll);
+    EXPECT_GE(finalized, kAll - kAll / 100);
+    EXPECT_TRUE(TestFinalizerLog::AllOnFinalizerThread());
+    // The allocations themselves collected, not only the explicit calls.
+    EXPECT_GT(mr::GCCollectionCount() - collectionsBefore, 5u);
 }
 
 namespace

@@ -116,7 +116,10 @@ ManagedLivenessWalk* LivenessBegin(ManagedClass* filter, int maxCount, LivenessR
     if (onWorldStop != nullptr)
         onWorldStop();
     // Reported objects must stay where they are until the walk ends.
-    GC_disable();
+    {
+        CollectorCall call;
+        GC_disable();
+    }
     return walk;
 }
 
@@ -164,7 +167,10 @@ void LivenessEnd(ManagedLivenessWalk* walk)
     if (walk == nullptr)
         return;
     Flush(*walk);
-    GC_enable();
+    {
+        CollectorCall call;
+        GC_enable();
+    }
     if (walk->onWorldStart != nullptr)
         walk->onWorldStart();
     delete walk;

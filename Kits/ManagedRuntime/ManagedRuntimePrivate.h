@@ -50,6 +50,57 @@ void HeapUnregisterCurrentThread();
 
 // Called by the finalizer loop with every finalizable object.
 void RunFinalizer(ManagedObject* object);
+
+// Every call into the collector that may take its lock is made inside a
+// CollectorCall. In ThreadSanitizer builds the calls take turns through a
+// gate: a collection stops the world with signals, and ThreadSanitizer holds
+// a signal back from a thread blocked on a plain mutex (as the collector's
+// own lock is) until the mutex is its, which never happens while the
+// collecting thread holds it and waits for every thread to answer. A thread
+// waiting at the gate waits on a semaphore, where signals are delivered, and
+// no thread ever waits on the collector's lock. Calls nest on one thread.
+// The gate adds no ordering ThreadSanitizer could take for synchronization
+// between the calling threads. Elsewhere a CollectorCall is nothing.
+#if defined(__SANITIZE_THREAD__)
+#define QUARN_COLLECTOR_GATE 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define QUARN_COLLECTOR_GATE 1
+#endif
+#endif
+
+class CollectorCall
+{
+public:
+#if QUARN_COLLECTOR_GATE
+    CollectorCall();
+    ~CollectorCall();
+#else
+    CollectorCall() {}
+#endif
+    CollectorCall(const CollectorCall&) = delete;
+    CollectorCall& operator=(const CollectorCall&) = delete;
+};
+
+// Lets the calling thread's gate go while it lives: the finalizer loop runs
+// each finalizer outside the collector's lock, and a finalizer allocates and
+// waits like any other code.
+class CollectorCallPaused
+{
+public:
+#if QUARN_COLLECTOR_GATE
+    CollectorCallPaused();
+    ~CollectorCallPaused();
+
+private:
+    int m_Depth;
+#else
+    CollectorCallPaused() {}
+#endif
+public:
+    CollectorCallPaused(const CollectorCallPaused&) = delete;
+    CollectorCallPaused& operator=(const CollectorCallPaused&) = delete;
+};
 }
 
 namespace mr
