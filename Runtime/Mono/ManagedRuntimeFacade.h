@@ -24,6 +24,7 @@
 #include <string>
 
 #include "Kits/ManagedRuntime/ManagedClass.h"
+#include "Kits/ManagedRuntime/ManagedHeap.h"
 #include "Kits/ManagedRuntime/ManagedInvoke.h"
 #include "Kits/ManagedRuntime/ManagedMetadata.h"
 #include "Kits/ManagedRuntime/ManagedTypes.h"
@@ -294,6 +295,10 @@ ManagedObject* ManagedGCHandleGetTarget(uint32_t handle);
 ManagedThread* ManagedThreadCurrent();
 // A full collection of the managed heap.
 void ManagedGCCollect();
+// While one lives no finalizer pass runs (the one in progress ends first):
+// the scripting world is built and torn down inside one, so that a
+// finalizer's log never reads the class tables or log handlers as they change.
+using ManagedFinalizerPassesHeld = mr::FinalizerPassesHeld;
 
 // The reachability walk of the unloading of unused assets: reports, in
 // batches of at most capacity, every reached object whose class is the filter

@@ -270,6 +270,9 @@ MonoManager::MonoManager(MemoryLabel label, ObjectCreationMode mode)
 {
 }
 
+// The finalizer thread's logs read what goes here (the provider, the class
+// tables): whoever destroys the manager holds the finalizer passes off
+// first (ManagedFinalizerPassesHeld), before the object lock this runs in.
 MonoManager::~MonoManager()
 {
     if (!m_Started)
@@ -319,6 +322,9 @@ void MonoManager::AwakeFromLoad(AwakeFromLoadMode mode)
         m_Started = true;
     }
 
+    // The finalizer thread's logs read the class tables and the stack-trace
+    // provider set up here: no finalizer pass runs while they change.
+    ManagedFinalizerPassesHeld finalizersHeld;
     LoadAssemblies();
 
     ScriptingInvocation catcher(kEngineAssemblyName, "QuarnEngine", "UnhandledExceptionHandler", "RegisterUECatcher");

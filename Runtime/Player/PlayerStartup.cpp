@@ -41,6 +41,7 @@
 #include "Runtime/Lighting/Lights/LightCameraCulling.h"
 #include "Runtime/Meshes/DynamicBatching.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
+#include "Runtime/Mono/ManagedRuntimeFacade.h"
 #include "Runtime/Network/WebRequest/QuarnWebRequest.h"
 #include "Runtime/Particles/ParticlesModule.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
@@ -134,17 +135,23 @@ void CleanupEngine()
     ReleaseSkyboxMeshes();
     UninstallPlayerCameraServices();
     UninstallPlayerInputAndScreen();
-    CleanupAllObjects();
-    UI::ShutdownCanvasModule();
-    TempRenderTexturePool::Destroy();
-    if (s_GraphicsInitialized)
     {
-        Shader::ShutdownShaders();
-        GetBuiltinResourceCatalog().UnloadAll();
-        ShaderPassContext::DestroyGlobal();
+        // The finalizer thread goes on until the runtime shuts down, and a
+        // finalizer's log reads the scripting manager's class tables and the
+        // log handlers that go with the objects and modules here.
+        ManagedFinalizerPassesHeld finalizersHeld;
+        CleanupAllObjects();
+        UI::ShutdownCanvasModule();
+        TempRenderTexturePool::Destroy();
+        if (s_GraphicsInitialized)
+        {
+            Shader::ShutdownShaders();
+            GetBuiltinResourceCatalog().UnloadAll();
+            ShaderPassContext::DestroyGlobal();
+        }
+        ClassRegistry::RunCleanupCallbacks();
+        GetGlobalCallbacks().cleanupModule.Invoke();
     }
-    ClassRegistry::RunCleanupCallbacks();
-    GetGlobalCallbacks().cleanupModule.Invoke();
     DestroyMeshVertexFormatManager();
     s_GraphicsInitialized = false;
     StopBatchDeleteThread();

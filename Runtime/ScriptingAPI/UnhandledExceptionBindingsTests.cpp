@@ -17,13 +17,69 @@
 #include "Kits/ManagedRuntime/ManagedMetadata.h"
 #include "Runtime/Core/Testing/LogCapture.h"
 #include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/Mono/CoreManagedClasses.h"
 #include "Runtime/ScriptingAPI/Testing/ScriptingAPITestSupport.h"
 #include "ScriptingAPI/QuarnException.h"
 #include "ScriptingAPI/UnhandledExceptionHandler.h"
 
+namespace apitest
+{
+// Its finalizer logs an error, whose stack trace the scripting manager's
+// provider makes through the core class table, then raises, which the
+// unhandled-exception catcher logs.
+struct LoggingFinalizable : ManagedObject
+{
+    int32_t id;
+};
+}  // namespace apitest
+
+QUARN_DECLARE_MANAGED_TYPE(apitest::LoggingFinalizable);
+
+namespace
+{
+std::atomic<int> s_LoggingFinalizersRun{0};
+// Finalizers that saw the core class table change while they ran.
+std::atomic<int> s_ClassTableChangesUnderAFinalizer{0};
+
+void FinalizeLogging(ManagedObject*)
+{
+    const CoreManagedClasses* before = GetCoreManagedClassesIfBuilt();
+    DebugLog("a finalizer's error", 0, "", 0, kLogModeError);
+    if (GetCoreManagedClassesIfBuilt() != before)
+        ++s_ClassTableChangesUnderAFinalizer;
+    ++s_LoggingFinalizersRun;
+    mr::RaiseNamed("System", "InvalidOperationException", "raised by a finalizer");
+}
+}  // namespace
+
+QUARN_DEFINE_MANAGED_TYPE(apitest::LoggingFinalizable)
+{
+    builder.Name("ApiTests", "LoggingFinalizable").Attributes(kTypeAttrPublic).Finalizer(&FinalizeLogging);
+    builder.Field("id", &apitest::LoggingFinalizable::id);
+}
+
+namespace apitest
+{
+void AddUnhandledExceptionTestClasses(mr::AssemblyBuilder& assembly)
+{
+    assembly.Add<LoggingFinalizable>();
+}
+}  // namespace apitest
+
 namespace
 {
 typedef apitest::ScriptingAPITest ScriptingAPI_UnhandledException;
+
+__attribute__((noinline)) void MakeLoggingFinalizablesOnThread(int count)
+{
+    std::thread worker([count] {
+        ManagedThread* self = mr::ThreadAttach(mr::DomainGet());
+        for (int i = 0; i < count; ++i)
+            mr::New<apitest::LoggingFinalizable>()->id = i;
+        mr::ThreadDetach(self);
+    });
+    worker.join();
+}
 
 std::atomic<int> s_HookCalls{0};
 
@@ -194,4 +250,38 @@ TEST_F(ScriptingAPI_UnhandledException, ScriptTextFormatsItsArguments)
     EXPECT_EQ("FormatException", apitest::ClassNameOf(apitest::RaisedBy([&] { format("}"); })));
     EXPECT_EQ("ArgumentNullException",
               apitest::ClassNameOf(apitest::RaisedBy([&] { QuarnEngine::ScriptText::Format(nullptr, arguments); })));
+}
+
+TEST_F(ScriptingAPI_UnhandledException, TheScriptWorldIsBuiltAndTornDownBetweenFinalizerPassesThatLog)
+{
+    // Finalizers that log and raise run on the finalizer thread while the
+    // scripting world goes and a new one comes, round after round: their
+    // logs read the core class table, the stack-trace provider and the log
+    // handlers the world installs. A stress test for the thread-sanitizer
+    // suite; in every build no finalizer may see the class table change
+    // under it.
+    s_LoggingFinalizersRun = 0;
+    s_ClassTableChangesUnderAFinalizer = 0;
+    LogCapture log;
+    constexpr int kRounds = 12;
+    constexpr int kPerRound = 48;
+    for (int round = 0; round < kRounds; ++round)
+    {
+        MakeLoggingFinalizablesOnThread(kPerRound);
+        // The collection wakes the finalizer thread; the world goes at once.
+        mr::GCCollect();
+        TearDown();
+        SetUp();
+    }
+    for (int attempt = 0; attempt < 5 && s_LoggingFinalizersRun < kRounds * kPerRound; ++attempt)
+    {
+        MakeLoggingFinalizablesOnThread(0);
+        mr::GCCollectAndFinalize();
+    }
+    EXPECT_EQ(0, s_ClassTableChangesUnderAFinalizer.load());
+    // The collector is conservative: a stale word may keep a few for longer.
+    EXPECT_GE(s_LoggingFinalizersRun.load(), kRounds * kPerRound - kRounds * kPerRound / 50);
+    EXPECT_LE(s_LoggingFinalizersRun.load(), kRounds * kPerRound);
+    EXPECT_GE(log.Count("a finalizer's error"), s_LoggingFinalizersRun.load());
+    EXPECT_GT(log.Count("raised by a finalizer"), 0);
 }

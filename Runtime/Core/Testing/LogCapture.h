@@ -1,6 +1,8 @@
 // Test support: records every log entry dispatched while it is alive, from
 // any thread, and keeps the console quiet meanwhile. Captures nest; each one
-// restores the console hook it found.
+// restores the console hook it found. The captures' one log callback is
+// registered before main and stays: the callback list is not locked, and a
+// thread may log while a capture starts or ends.
 #pragma once
 
 #include <algorithm>
@@ -27,13 +29,11 @@ public:
     explicit LogCapture(bool silenceConsole = true)
         : m_PreviousHook(GetConsolePrintHook()), m_SilencedConsole(silenceConsole)
     {
+        static_cast<void>(s_CallbackRegistered);
         if (m_SilencedConsole)
             SetConsolePrintHook(&SilentConsole);
         std::lock_guard<std::mutex> lock(LiveMutex());
-        std::vector<LogCapture*>& live = LiveCaptures();
-        if (live.empty())
-            GetEngineEventCallbackTable().logEntry.Register(&OnLogEntry);
-        live.push_back(this);
+        LiveCaptures().push_back(this);
     }
 
     ~LogCapture()
@@ -42,8 +42,6 @@ public:
             std::lock_guard<std::mutex> lock(LiveMutex());
             std::vector<LogCapture*>& live = LiveCaptures();
             live.erase(std::find(live.begin(), live.end(), this));
-            if (live.empty())
-                GetEngineEventCallbackTable().logEntry.Unregister(&OnLogEntry);
         }
         if (m_SilencedConsole)
             SetConsolePrintHook(m_PreviousHook);
@@ -124,6 +122,13 @@ private:
     }
 
     static int SilentConsole(int, const char*, va_list) { return 0; }
+
+    static bool RegisterCallback()
+    {
+        GetEngineEventCallbackTable().logEntry.Register(&OnLogEntry);
+        return true;
+    }
+    static inline const bool s_CallbackRegistered = RegisterCallback();
 
     // On the heap: a capture usually lives on a test's stack, and a mutex
     // there would outlive it for ThreadSanitizer (std::mutex ends without a

@@ -9,6 +9,7 @@
 #include "Runtime/Core/GameObjects/GameObject.h"
 #include "Runtime/Core/GameObjects/GameObjectUtility.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
+#include "Runtime/Mono/ManagedRuntimeFacade.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 
@@ -21,10 +22,13 @@ namespace scripttest
 // before their manager; the manager leaves the context, the test's delayed
 // calls are dropped when asked and the previous delayed-call manager comes
 // back; last every object still alive, newest first. `created` ends empty.
+// No finalizer pass runs meanwhile: a finalizer's log reads what the manager
+// takes along.
 inline void DestroyScriptWorldObjects(std::vector<InstanceID>& created, MonoManager* manager,
                                       DelayedCallManager* delayed, DelayedCallManager* previousDelayed,
                                       bool dropDelayedCalls = false)
 {
+    ManagedFinalizerPassesHeld finalizersHeld;
     for (auto it = created.rbegin(); it != created.rend(); ++it)
     {
         Object* object = Object::IDToPointer(*it);

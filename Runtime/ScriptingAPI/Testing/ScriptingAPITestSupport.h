@@ -122,6 +122,8 @@ void AddPlayableTestClasses(mr::AssemblyBuilder& assembly);
 // The proxy, callback target and script of the Java bridge tests
 // (AndroidJNIBindingsTests.cpp).
 void AddAndroidBridgeTestClasses(mr::AssemblyBuilder& assembly);
+// A class whose finalizer logs and raises (UnhandledExceptionBindingsTests.cpp).
+void AddUnhandledExceptionTestClasses(mr::AssemblyBuilder& assembly);
 // The OnGUI probes of the GUI dispatch tests (GUIDispatchTests.cpp).
 void AddGUIDispatchTestClasses(mr::AssemblyBuilder& assembly);
 // The OnGUI script of the GUI dispatch benchmark (GUIDispatchBenchmark.cpp).
