@@ -35,9 +35,12 @@ bool SessionEventManager::Start(const std::string& sessionHeader, int32_t maxEve
         return false;
     if (state == kRunning)
         return true;
-    m_SessionHeader = sessionHeader;
-    m_MaxEvents = maxEventsPerContainer;
-    m_FlushTimeout = flushTimeoutSeconds;
+    {
+        std::lock_guard<std::mutex> lock(m_SessionHeaderMutex);
+        m_SessionHeader = sessionHeader;
+    }
+    m_MaxEvents.store(maxEventsPerContainer, std::memory_order_release);
+    m_FlushTimeout.store(flushTimeoutSeconds, std::memory_order_release);
     SetFlushTimerRunning(false);
     m_FlushTimerKey.store(0, std::memory_order_release);
     m_LastSeenTimerKey = 0;
@@ -150,7 +153,10 @@ bool SessionEventManager::AcquireContainer()
         if (container.IsInUse())
             continue;
         container.SetInUse(true);
-        container.SetSessionHeader(m_SessionHeader);
+        {
+            std::lock_guard<std::mutex> lock(m_SessionHeaderMutex);
+            container.SetSessionHeader(m_SessionHeader);
+        }
         SetCurrentSlot(i);
         return true;
     }
@@ -175,7 +181,7 @@ void SessionEventManager::AddEvent(CloudEventData* event)
         container->SetGroup(event->GetGroup());
     }
     container->AddEvent(event);
-    bool full = static_cast<int64_t>(container->GetEvents().size()) >= m_MaxEvents;
+    bool full = static_cast<int64_t>(container->GetEvents().size()) >= m_MaxEvents.load(std::memory_order_acquire);
 
     if (IsActive())
     {
@@ -229,7 +235,7 @@ void SessionEventManager::CheckFlushTimer()
         m_LastSeenTimerKey = key;
         m_LastSeenTime = now;
     }
-    if (now - m_LastSeenTime < m_FlushTimeout)
+    if (now - m_LastSeenTime < m_FlushTimeout.load(std::memory_order_acquire))
         return;
     SetFlushTimerRunning(false);
     const int slot = static_cast<int>(key & 0xFFFF);

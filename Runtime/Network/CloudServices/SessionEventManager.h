@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "Runtime/Network/CloudServices/CloudJobScheduler.h"
@@ -69,7 +70,7 @@ public:
     int GetCurrentSlot() const { return m_CurrentSlot.load(std::memory_order_acquire); }
     SessionContainer& GetContainer(int slot) { return m_Containers[slot]; }
     bool IsFlushTimerRunning() const { return m_FlushTimerRunning.load(std::memory_order_acquire) != 0; }
-    int32_t GetMaxEventsPerContainer() const { return m_MaxEvents; }
+    int32_t GetMaxEventsPerContainer() const { return m_MaxEvents.load(std::memory_order_acquire); }
 
 private:
     struct AddJob
@@ -94,8 +95,11 @@ private:
     }
 
     std::atomic<int32_t> m_State{kNotInitialized};
-    int32_t m_MaxEvents = 0;
-    int32_t m_FlushTimeout = 0;
+    // A start after a pause sets these on the main thread while the worker
+    // still runs the jobs queued before it.
+    std::atomic<int32_t> m_MaxEvents{0};
+    std::atomic<int32_t> m_FlushTimeout{0};
+    std::mutex m_SessionHeaderMutex;
     std::string m_SessionHeader;
     ICloudJobScheduler* m_Scheduler = nullptr;
     IDataProducerListener* m_Listener = nullptr;
