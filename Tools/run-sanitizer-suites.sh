@@ -21,7 +21,14 @@ esac
 
 # The collector behind managed code scans thread stacks for references: keep
 # frames on the real stack. Leaks are checked at the end of every test.
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_stack_use_after_return=0:detect_leaks=1}"
+# GCC 12's sanitizer runtime guesses the extent of a block of dynamic
+# thread-local storage (a library loaded at run time, such as Mesa's driver)
+# from a header that glibc 2.36 no longer writes: a block that malloc placed
+# 16 bytes into a page is given the extent of whatever lies before it, and the
+# leak checker's tracer dies reading it at exit ("Tracer caught signal 11").
+# Without the interception those blocks are found as what they are, heap
+# blocks that each thread's TLS vector points to.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_stack_use_after_return=0:detect_leaks=1:intercept_tls_get_addr=0}"
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/Tools/lsan-suppressions.txt}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
 # Reports that lie wholly inside a third-party library are suppressed (see
