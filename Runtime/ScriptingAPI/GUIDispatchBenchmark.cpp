@@ -5,7 +5,8 @@
 // against the same 50 components' GUI code run directly, each for a layout
 // event and a repaint inside a GUI pass of its own (GUIUtility.BeginGUI,
 // OnGUI, EndGUI) without the module's dispatch. The counter "frameBytes" is
-// the managed memory one dispatched frame allocates after the first: none.
+// the managed memory one dispatched frame allocates after the first. The
+// text is measured with a font of the world's own (no glyphs, a line height).
 //
 // One mouse move dispatched by the module with one script component that
 // declares 20 overlapping GUI windows each frame (through the windows' test
@@ -33,11 +34,13 @@
 #include "Runtime/Player/Services/GUIEventManager.h"
 #include "Runtime/Player/Services/PlayerLoopHookTable.h"
 #include "Runtime/ScriptingAPI/Testing/ScriptingAPITestSupport.h"
+#include "Runtime/Text/Font.h"
 #include "ScriptingAPI/GuiLayoutFacade.h"
 #include "ScriptingAPI/ManagedBehaviour.h"
 #include "ScriptingAPI/ManagedEvent.h"
 #include "ScriptingAPI/ManagedGUI.h"
 #include "ScriptingAPI/ManagedGUISkin.h"
+#include "ScriptingAPI/ManagedText.h"
 
 namespace apitest
 {
@@ -110,17 +113,27 @@ class GUIDispatchWorld : public apitest::ScriptingAPITest
 {
 public:
     void TestBody() override {}
+    void RegisterExtraClasses() override { TextRenderingPrivate::Font::RegisterClass(); }
     // With components GUI components of GUIBenchScript.
     bool Start(bool module, int components = kGUIComponents)
     {
         SetUp();
         if (HasFatalFailure())
             return false;
+        // The labels and buttons measure their text with a font of their
+        // own: without one every look-up would log that the built-in font
+        // is missing, and both sides would time the log.
+        TextRenderingPrivate::Font* font = Make<TextRenderingPrivate::Font>();
+        font->m_LineSpacing = 14.0f;
+        font->m_FontSize = 10;
+        SetGUIDefaultFont(font->GetInstanceID());
         if (module)
             InitializeIMGUIModule();
         else
             CreateGUIDisplayStates();
         m_Skin = qe::ScriptableObject::CreateInstance<qe::GUISkin>();
+        // A skin that becomes current makes its font the default.
+        m_Skin->set_font(static_cast<qe::Font*>(ManagedWrapperForObject(font)));
         m_Skin->get_button()->set_fixedWidth(60.0f);
         m_Skin->get_button()->set_fixedHeight(20.0f);
         m_Skin->get_label()->set_fixedWidth(40.0f);
@@ -156,6 +169,7 @@ public:
     void Stop(bool module)
     {
         SetGUIDefaultSkin(kInstanceIDNone);
+        SetGUIDefaultFont(kInstanceIDNone);
         if (module)
             CleanupIMGUIModule();
         else
