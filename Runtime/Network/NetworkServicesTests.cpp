@@ -145,6 +145,7 @@ TEST_F(Network_ConnectionTester, FailuresAndTheTimeout)
     m_TesterPeer->Shutdown(100);
     ASSERT_TRUE(UpdateUntil([&] { return m_Manager->GetTesterStatus() == kTesterError; }));
 
+    m_Pump.Remove(m_TesterPeer.get());
     m_TesterPeer = netkittest::StartPeer(4, 0);
     ASSERT_TRUE(m_TesterPeer);
     m_Pump.Add(m_TesterPeer.get());

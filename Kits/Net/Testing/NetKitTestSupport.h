@@ -66,6 +66,13 @@ class Pump
 public:
     explicit Pump(std::initializer_list<RakNet::RakPeerInterface*> peers) : m_Peers(peers) {}
     void Add(RakNet::RakPeerInterface* peer) { m_Peers.push_back(peer); }
+    // Before the peer is freed: the pump no longer reads it, and forgets what
+    // it had received.
+    void Remove(RakNet::RakPeerInterface* peer)
+    {
+        m_Peers.erase(std::remove(m_Peers.begin(), m_Peers.end(), peer), m_Peers.end());
+        m_Logs.erase(peer);
+    }
 
     // Takes everything the peers have now.
     void Drain()
