@@ -265,23 +265,27 @@ TEST_F(ScriptingAPI_UnhandledException, TheScriptWorldIsBuiltAndTornDownBetweenF
     LogCapture log;
     constexpr int kRounds = 12;
     constexpr int kPerRound = 48;
+    constexpr int kAll = 2 * kRounds * kPerRound;
     for (int round = 0; round < kRounds; ++round)
     {
+        // The collection wakes the finalizer thread; the world goes at once,
+        // and the next one comes while the next pass runs.
         MakeLoggingFinalizablesOnThread(kPerRound);
-        // The collection wakes the finalizer thread; the world goes at once.
         mr::GCCollect();
         TearDown();
+        MakeLoggingFinalizablesOnThread(kPerRound);
+        mr::GCCollect();
         SetUp();
     }
-    for (int attempt = 0; attempt < 5 && s_LoggingFinalizersRun < kRounds * kPerRound; ++attempt)
+    for (int attempt = 0; attempt < 5 && s_LoggingFinalizersRun < kAll; ++attempt)
     {
         MakeLoggingFinalizablesOnThread(0);
         mr::GCCollectAndFinalize();
     }
     EXPECT_EQ(0, s_ClassTableChangesUnderAFinalizer.load());
     // The collector is conservative: a stale word may keep a few for longer.
-    EXPECT_GE(s_LoggingFinalizersRun.load(), kRounds * kPerRound - kRounds * kPerRound / 50);
-    EXPECT_LE(s_LoggingFinalizersRun.load(), kRounds * kPerRound);
+    EXPECT_GE(s_LoggingFinalizersRun.load(), kAll - kAll / 50);
+    EXPECT_LE(s_LoggingFinalizersRun.load(), kAll);
     EXPECT_GE(log.Count("a finalizer's error"), s_LoggingFinalizersRun.load());
     EXPECT_GT(log.Count("raised by a finalizer"), 0);
 }

@@ -22,6 +22,7 @@
 #include "Kits/ManagedRuntime/ManagedCollections.h"
 #include "Kits/ManagedRuntime/ManagedException.h"
 #include "Kits/ManagedRuntime/ManagedGCHandle.h"
+#include "Kits/ManagedRuntime/ManagedHeap.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "Kits/ManagedRuntime/ManagedRuntime.h"
 #include "Kits/ManagedRuntime/ManagedThread.h"
@@ -39,6 +40,7 @@
 #include "Runtime/Core/GameObjects/MessageHandler.h"
 #include "Runtime/Core/GameObjects/TagManager.h"
 #include "Runtime/Core/GameObjects/TransformHierarchyInterface.h"
+#include "Runtime/Core/Threads/MainThreadCallQueue.h"
 #include "Runtime/Core/Transform/RectTransform.h"
 #include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/Mono/ManagedRuntimeFacade.h"
@@ -255,6 +257,11 @@ protected:
         SetTransformHierarchyInterface(m_PreviousHierarchy);
         ClassRegistry::ExchangeTables(m_PreviousTables);
         ClassRegistry::DestroyTables(m_Tables);
+        // What the test left is finalized, and the records the finalizers
+        // handed to the main thread are released, as the player loop releases
+        // them each frame: the queue drops what is left in it at process end.
+        mr::GCCollectAndFinalize();
+        GetMainThreadCallQueue().RunPending();
     }
 
     // A fixture's own classes, registered with the others, and their message
