@@ -14,6 +14,7 @@
 #include <string>
 
 #include "Game/UI/Testing/GameUiHarness.h"
+#include "Game/UI/Testing/GameUiPictureTest.h"
 #include "Game/UI/Testing/HudTestCanvas.h"
 #include "Game/Visuals/Testing/VisualsGLESTestSupport.h"
 
@@ -36,95 +37,24 @@ using qe::Vector2;
 
 namespace
 {
-const int kPictureWidth = 256;
-const int kPictureHeight = 192;
-const int32_t kPictureARGB32 = 5;
-// The clear colour under the overlays: a grey the bars and buttons are not.
-const ColorRGBAf kPictureGround(0.25f, 0.25f, 0.25f, 1.0f);
+using gameuitest::ColourText;
+using gameuitest::kPictureGround;
+using gameuitest::NearColour;
 
-bool Near(const qe::Color& a, const qe::Color& b)
-{
-    const float tolerance = 3.0f / 255.0f;
-    return std::fabs(a.r - b.r) <= tolerance && std::fabs(a.g - b.g) <= tolerance && std::fabs(a.b - b.b) <= tolerance;
-}
-
-std::string Text(const qe::Color& c)
-{
-    return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
-}
-
-class GameUI_OverlaysGLES : public gameuitest::GameUiWorldTest
+class GameUI_OverlaysGLES : public gameuitest::GameUiPictureTest
 {
 protected:
-    void SetUp() override
+    void SetUpPicture() override
     {
-        // The game UI's classes join "Game.dll" before the player starts.
-        ASSERT_EQ(gameuitest::StartGameUiPlayer(), "");
-        const std::string& why = visualstest::StartVisualsGraphics();
-        if (!why.empty())
-            GTEST_SKIP() << why;
-        static const bool s_Shader = [] {
-            ShaderAssetDesc desc;
-            if (!MakeBuiltinShader("UI/Default", desc))
-                return false;
-            auto* mapper = static_cast<ScriptMapper*>(GetManagerContext().GetManager(ManagerContext::kScriptMapper));
-            if (mapper == nullptr)
-                return false;
-            mapper->GetShaders().Add(PPtr<Shader>(shadertest::NewShaderFromAsset(desc)), "UI/Default");
-            return true;
-        }();
-        ASSERT_TRUE(s_Shader) << "the built-in UI shader";
-        gameuitest::GameUiWorldTest::SetUp();
-        m_PrefsBefore = PlayerPrefs::GetBackend();
-        PlayerPrefs::SetBackend(&hudtest::Prefs());
-        EngineSetScreenSize(kPictureWidth, kPictureHeight, 1);
         hudtest::LoadLevelTables({{101, 0, 0, 0, 0, 0, 0, 1, false}}, {{1, 5, std::nullopt, 101, 1}});
         LevelStateManager::Instance()->SetCurrentLevelOnly(101);
-        UseScreen(kPictureWidth, kPictureHeight);
-        m_Started = true;
     }
-    void TearDown() override
+    void TearDownPicture() override
     {
-        if (!m_Started)
-            return;
         GameFlow::Settings()->ready = Bool::From(true);
         while (ScreenOverlay* left = qe::Object::FindFirstObjectOfType<ScreenOverlay>())
             world->DestroyNow(left->get_gameObject());
-        EngineSetScreenSize(gameplaytest::kScreenWidth, gameplaytest::kScreenHeight, 1);
-        PlayerPrefs::SetBackend(m_PrefsBefore);
-        gameuitest::GameUiWorldTest::TearDown();
     }
-
-    // The screen and the picture's size.
-    void UseScreen(int width, int height)
-    {
-        m_Width = width;
-        m_Height = height;
-        EngineSetScreenSize(width, height, 1);
-        m_Target = quarnapi::NewRenderTexture(width, height, 0);
-        m_ReadBack = quarnapi::NewTexture2D(width, height, kPictureARGB32, Bool::From(false));
-    }
-    // The overlay pass of this frame's canvases over the grey, read back
-    // upright (row 0 at the bottom).
-    ManagedArrayOf<qe::Color>* Picture()
-    {
-        qe::RenderTexture::set_active(m_Target);
-        GfxDevice& device = GetGfxDevice();
-        device.SetViewportRect(0, 0, m_Width, m_Height);
-        device.ClearTarget(kGfxClearAll, kPictureGround, 1.0f, 0);
-        UI::GetCanvasManagerPtr()->DrawOverlayCanvases(0);
-        m_ReadBack->ReadPixels(qe::Rect(0, 0, static_cast<float>(m_Width), static_cast<float>(m_Height)), 0, 0, Bool::From(false));
-        qe::RenderTexture::set_active(nullptr);
-        return m_ReadBack->GetPixels();
-    }
-    qe::Color At(ManagedArrayOf<qe::Color>* picture, int x, int y) const { return (*picture)[y * m_Width + x]; }
-
-    bool m_Started = false;
-    int m_Width = 0;
-    int m_Height = 0;
-    PlayerPrefsBackend* m_PrefsBefore = nullptr;
-    qe::RenderTexture* m_Target = nullptr;
-    qe::Texture2D* m_ReadBack = nullptr;
 };
 }  // namespace
 
@@ -139,19 +69,19 @@ TEST_F(GameUI_OverlaysGLES, ButtonAShowsItsColourGoesHalfASecondAfterHideHudAndC
     const qe::Color buttonA = hudtest::kButtonAColour;
     ManagedArrayOf<qe::Color>* picture = Picture();
     ASSERT_EQ(picture->length, kPictureWidth * kPictureHeight);
-    EXPECT_TRUE(Near(At(picture, 128, 96), buttonA)) << Text(At(picture, 128, 96));
-    EXPECT_TRUE(Near(At(picture, 20, 20), ground)) << Text(At(picture, 20, 20));
+    EXPECT_TRUE(NearColour(At(picture, 128, 96), buttonA)) << ColourText(At(picture, 128, 96));
+    EXPECT_TRUE(NearColour(At(picture, 20, 20), ground)) << ColourText(At(picture, 20, 20));
 
     GameFlow::Settings()->ready = Bool::From(true);
     EventHub::Instance()->Send(mr::StringFromUtf8(uievent::HideHud));
     world->Frames(27);
     picture = Picture();
-    EXPECT_TRUE(Near(At(picture, 128, 96), ground)) << "gone after 0.5 s: " << Text(At(picture, 128, 96));
+    EXPECT_TRUE(NearColour(At(picture, 128, 96), ground)) << "gone after 0.5 s: " << ColourText(At(picture, 128, 96));
 
     EventHub::Instance()->Send(mr::StringFromUtf8(uievent::ShowHud));
     world->Frames(27);
     picture = Picture();
-    EXPECT_TRUE(Near(At(picture, 128, 96), buttonA)) << "back: " << Text(At(picture, 128, 96));
+    EXPECT_TRUE(NearColour(At(picture, 128, 96), buttonA)) << "back: " << ColourText(At(picture, 128, 96));
 }
 
 TEST_F(GameUI_OverlaysGLES, TheOverlaysBarsCoverTheTopAndBottomTenthOneSecondAfterShowAndGoOneSecondAfterHide)
@@ -176,7 +106,7 @@ TEST_F(GameUI_OverlaysGLES, TheOverlaysBarsCoverTheTopAndBottomTenthOneSecondAft
         for (int x : {0, 128, 255})
         {
             const qe::Color seen = At(picture, x, p.y);
-            EXPECT_TRUE(Near(seen, p.bar ? black : ground)) << "shown, (" << x << ", " << p.y << "): " << Text(seen);
+            EXPECT_TRUE(NearColour(seen, p.bar ? black : ground)) << "shown, (" << x << ", " << p.y << "): " << ColourText(seen);
         }
     }
 
@@ -184,7 +114,7 @@ TEST_F(GameUI_OverlaysGLES, TheOverlaysBarsCoverTheTopAndBottomTenthOneSecondAft
     world->Frames(55);
     picture = Picture();
     for (int y : {0, 18, 96, 173, 191})
-        EXPECT_TRUE(Near(At(picture, 128, y), ground)) << "hidden, row " << y << ": " << Text(At(picture, 128, y));
+        EXPECT_TRUE(NearColour(At(picture, 128, y), ground)) << "hidden, row " << y << ": " << ColourText(At(picture, 128, y));
 }
 
 TEST_F(GameUI_OverlaysGLES, TheConfirmationPanelShowsItsColourAfterItsFadeWithTheSingleButtonCentred)
@@ -213,15 +143,15 @@ TEST_F(GameUI_OverlaysGLES, TheConfirmationPanelShowsItsColourAfterItsFadeWithTh
     world->Frames(1);
     const qe::Color ground(kPictureGround.r, kPictureGround.g, kPictureGround.b, 1.0f);
     ManagedArrayOf<qe::Color>* picture = Picture();
-    EXPECT_TRUE(Near(At(picture, 64, 80), ground)) << "hidden before the show: " << Text(At(picture, 64, 80));
+    EXPECT_TRUE(NearColour(At(picture, 64, 80), ground)) << "hidden before the show: " << ColourText(At(picture, 64, 80));
 
     panel->Show();
     world->Frames(27);
     picture = Picture();
     // Rows from the bottom: the panel spans 32 to 95, the button 40 to 55.
-    EXPECT_TRUE(Near(At(picture, 64, 80), panelColour)) << Text(At(picture, 64, 80));
-    EXPECT_TRUE(Near(At(picture, 64, 48), buttonColour)) << "the single button centred: " << Text(At(picture, 64, 48));
-    EXPECT_TRUE(Near(At(picture, 40, 48), panelColour)) << "nothing where the first button stood: " << Text(At(picture, 40, 48));
-    EXPECT_TRUE(Near(At(picture, 88, 48), panelColour)) << "no second button: " << Text(At(picture, 88, 48));
-    EXPECT_TRUE(Near(At(picture, 8, 8), ground)) << Text(At(picture, 8, 8));
+    EXPECT_TRUE(NearColour(At(picture, 64, 80), panelColour)) << ColourText(At(picture, 64, 80));
+    EXPECT_TRUE(NearColour(At(picture, 64, 48), buttonColour)) << "the single button centred: " << ColourText(At(picture, 64, 48));
+    EXPECT_TRUE(NearColour(At(picture, 40, 48), panelColour)) << "nothing where the first button stood: " << ColourText(At(picture, 40, 48));
+    EXPECT_TRUE(NearColour(At(picture, 88, 48), panelColour)) << "no second button: " << ColourText(At(picture, 88, 48));
+    EXPECT_TRUE(NearColour(At(picture, 8, 8), ground)) << ColourText(At(picture, 8, 8));
 }

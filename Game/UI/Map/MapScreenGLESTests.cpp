@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Game/UI/Testing/GameUiHarness.h"
+#include "Game/UI/Testing/GameUiPictureTest.h"
 #include "Game/UI/Testing/HudTestCanvas.h"
 #include "Game/Visuals/Testing/VisualsGLESTestSupport.h"
 
@@ -36,48 +37,15 @@ using qe::Vector2;
 
 namespace
 {
-const int kPictureWidth = 256;
-const int kPictureHeight = 192;
-const int32_t kPictureARGB32 = 5;
-// The clear colour under the overlays: a grey the bars and buttons are not.
-const ColorRGBAf kPictureGround(0.25f, 0.25f, 0.25f, 1.0f);
+using gameuitest::ColourText;
+using gameuitest::kPictureGround;
+using gameuitest::NearColour;
 
-bool Near(const qe::Color& a, const qe::Color& b)
-{
-    const float tolerance = 3.0f / 255.0f;
-    return std::fabs(a.r - b.r) <= tolerance && std::fabs(a.g - b.g) <= tolerance && std::fabs(a.b - b.b) <= tolerance;
-}
-
-std::string Text(const qe::Color& c)
-{
-    return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
-}
-
-class GameUI_MapScreenGLES : public gameuitest::GameUiWorldTest
+class GameUI_MapScreenGLES : public gameuitest::GameUiPictureTest
 {
 protected:
-    void SetUp() override
+    void SetUpPicture() override
     {
-        // The game UI's classes join "Game.dll" before the player starts.
-        ASSERT_EQ(gameuitest::StartGameUiPlayer(), "");
-        const std::string& why = visualstest::StartVisualsGraphics();
-        if (!why.empty())
-            GTEST_SKIP() << why;
-        static const bool s_Shader = [] {
-            ShaderAssetDesc desc;
-            if (!MakeBuiltinShader("UI/Default", desc))
-                return false;
-            auto* mapper = static_cast<ScriptMapper*>(GetManagerContext().GetManager(ManagerContext::kScriptMapper));
-            if (mapper == nullptr)
-                return false;
-            mapper->GetShaders().Add(PPtr<Shader>(shadertest::NewShaderFromAsset(desc)), "UI/Default");
-            return true;
-        }();
-        ASSERT_TRUE(s_Shader) << "the built-in UI shader";
-        gameuitest::GameUiWorldTest::SetUp();
-        m_PrefsBefore = PlayerPrefs::GetBackend();
-        PlayerPrefs::SetBackend(&hudtest::Prefs());
-        EngineSetScreenSize(kPictureWidth, kPictureHeight, 1);
         std::vector<LevelInfoRow> levels;
         std::vector<GroupInfoRow> groups;
         for (int32_t i = 1; i <= 9; ++i)
@@ -89,54 +57,17 @@ protected:
         m_SavedData = SaveManager::Instance()->data;
         m_SavedKeeps = SaveManager::Instance()->keepsFile.IsTrue();
         m_Group = LevelStateManager::Instance()->currentGroup;
-        UseScreen(kPictureWidth, kPictureHeight);
-        m_Started = true;
     }
-    void TearDown() override
+    void TearDownPicture() override
     {
-        if (!m_Started)
-            return;
         SaveManager::Instance()->data = m_SavedData;
         SaveManager::Instance()->keepsFile = Bool::From(m_SavedKeeps);
         LevelStateManager::Instance()->currentGroup = m_Group;
-        EngineSetScreenSize(gameplaytest::kScreenWidth, gameplaytest::kScreenHeight, 1);
-        PlayerPrefs::SetBackend(m_PrefsBefore);
-        gameuitest::GameUiWorldTest::TearDown();
     }
-
-    // The screen and the picture's size.
-    void UseScreen(int width, int height)
-    {
-        m_Width = width;
-        m_Height = height;
-        EngineSetScreenSize(width, height, 1);
-        m_Target = quarnapi::NewRenderTexture(width, height, 0);
-        m_ReadBack = quarnapi::NewTexture2D(width, height, kPictureARGB32, Bool::From(false));
-    }
-    // The overlay pass of this frame's canvases over the grey, read back
-    // upright (row 0 at the bottom).
-    ManagedArrayOf<qe::Color>* Picture()
-    {
-        qe::RenderTexture::set_active(m_Target);
-        GfxDevice& device = GetGfxDevice();
-        device.SetViewportRect(0, 0, m_Width, m_Height);
-        device.ClearTarget(kGfxClearAll, kPictureGround, 1.0f, 0);
-        UI::GetCanvasManagerPtr()->DrawOverlayCanvases(0);
-        m_ReadBack->ReadPixels(qe::Rect(0, 0, static_cast<float>(m_Width), static_cast<float>(m_Height)), 0, 0, Bool::From(false));
-        qe::RenderTexture::set_active(nullptr);
-        return m_ReadBack->GetPixels();
-    }
-    qe::Color At(ManagedArrayOf<qe::Color>* picture, int x, int y) const { return (*picture)[y * m_Width + x]; }
 
     SaveData* m_SavedData = nullptr;
     bool m_SavedKeeps = false;
     int32_t m_Group = 0;
-    bool m_Started = false;
-    int m_Width = 0;
-    int m_Height = 0;
-    PlayerPrefsBackend* m_PrefsBefore = nullptr;
-    qe::RenderTexture* m_Target = nullptr;
-    qe::Texture2D* m_ReadBack = nullptr;
 };
 }  // namespace
 
@@ -190,9 +121,9 @@ TEST_F(GameUI_MapScreenGLES, WithThreeGroupsMarkersOneToThreeAreWhiteTheRestGrey
     {
         // Off the indicator: 5 pixels left of the marker's centre.
         const qe::Color seen = At(picture, 28 + 25 * i - 5, 36);
-        EXPECT_TRUE(Near(seen, i < 3 ? white : grey)) << "marker " << i + 1 << ": " << Text(seen);
+        EXPECT_TRUE(NearColour(seen, i < 3 ? white : grey)) << "marker " << i + 1 << ": " << ColourText(seen);
     }
-    EXPECT_TRUE(Near(At(picture, 28, 36), red)) << "the indicator over marker 1: " << Text(At(picture, 28, 36));
-    EXPECT_TRUE(Near(At(picture, 53, 36), white)) << "not over marker 2: " << Text(At(picture, 53, 36));
-    EXPECT_TRUE(Near(At(picture, 128, 150), qe::Color(kPictureGround.r, kPictureGround.g, kPictureGround.b, 1.0f)));
+    EXPECT_TRUE(NearColour(At(picture, 28, 36), red)) << "the indicator over marker 1: " << ColourText(At(picture, 28, 36));
+    EXPECT_TRUE(NearColour(At(picture, 53, 36), white)) << "not over marker 2: " << ColourText(At(picture, 53, 36));
+    EXPECT_TRUE(NearColour(At(picture, 128, 150), qe::Color(kPictureGround.r, kPictureGround.g, kPictureGround.b, 1.0f)));
 }
