@@ -44,11 +44,11 @@ struct ExceptionReport
 class CloudExceptionReporter
 {
 public:
-    static const size_t kMaxMessageBytes = 255;
-    static const size_t kMaxStackTraceBytes = 65535;
-    static const size_t kStackTraceKeyBytes = 4096;
-    static const size_t kMaxDistinctExceptions = 100;
-    static const uint32_t kMaxRepeats = 10000;
+    static constexpr size_t kMaxMessageBytes = 255;
+    static constexpr size_t kMaxStackTraceBytes = 65535;
+    static constexpr size_t kStackTraceKeyBytes = 4096;
+    static constexpr size_t kMaxDistinctExceptions = 100;
+    static constexpr uint32_t kMaxRepeats = 10000;
 
     CloudExceptionReporter(const std::string& eventUrl, const std::string& projectId, bool allowLoopbackHttp);
     CloudExceptionReporter(const CloudExceptionReporter&) = delete;
