@@ -24,6 +24,7 @@
 #include "Game/UI/Hud/GameHud.h"
 #include "Game/Visuals/SceneReactions.h"
 #include "Game/World/Testing/GameplayHarness.h"
+#include "Game/World/Testing/LevelTablesLoader.h"
 #include "Kits/ManagedRuntime/ManagedCollections.h"
 #include "Kits/ManagedRuntime/ManagedHeap.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
@@ -165,27 +166,5 @@ inline HudCanvas MakeHudCanvas(gameplaytest::GameplayWorld& world, qe::Vector2 a
 inline void Activate(HudCanvas& canvas) { canvas.root->SetActive(Bool::From(true)); }
 
 // The level and group tables from rows (every group total given).
-inline void LoadLevelTables(const std::vector<LevelInfoRow>& levels, const std::vector<GroupInfoRow>& groups)
-{
-    const std::pair<const char*, std::string> tables[] = {{"texts/leveltable", WriteLevelInfoTable(levels)},
-                                                          {"texts/grouptable", WriteGroupInfoTable(groups)}};
-    ResourceManager* catalogue = static_cast<ResourceManager*>(
-        ClassRegistry::CreateObject(CLASS_ResourceManager, kInstanceIDNone, kMemBaseObject, ObjectCreationMode::CreateDefault));
-    std::vector<TextAsset*> assets;
-    for (const auto& [path, text] : tables)
-    {
-        TextAsset* asset = static_cast<TextAsset*>(
-            ClassRegistry::CreateObject(TextAsset::kClassID, kInstanceIDNone, kMemBaseObject, ObjectCreationMode::CreateDefault));
-        asset->SetScriptText(text.data(), text.size());
-        catalogue->AddResource(path, PPtr<Object>(asset));
-        assets.push_back(asset);
-    }
-    Object* before = GetManagerContext().GetManager(ManagerContext::kResourceManager);
-    GetManagerContext().SetManager(ManagerContext::kResourceManager, catalogue);
-    LevelInfoTable::Load();
-    GetManagerContext().SetManager(ManagerContext::kResourceManager, before);
-    DeleteObject(catalogue);
-    for (TextAsset* asset : assets)
-        DeleteObject(asset);
-}
+using gameplaytest::LoadLevelTables;
 }  // namespace hudtest

@@ -13,6 +13,7 @@
 #include "Game/Core/LevelState.h"
 #include "Game/World/Gates/MapGate.h"
 #include "Game/World/Gates/Testing/GateDoubles.h"
+#include "Game/World/Testing/LevelTablesLoader.h"
 #include "Game/World/WorldFeedback.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "ScriptingAPI/ManagedGameObject.h"
@@ -241,25 +242,6 @@ void GateDoubles::LoadLevelTable(const std::vector<std::pair<int32_t, int32_t>>&
         if (seen.insert(group).second)
             groups.push_back({group, 1, std::nullopt, level, 1});
     }
-    const std::pair<const char*, std::string> tables[] = {{"texts/leveltable", WriteLevelInfoTable(levels)},
-                                                          {"texts/grouptable", WriteGroupInfoTable(groups)}};
-    ResourceManager* catalogue = static_cast<ResourceManager*>(
-        ClassRegistry::CreateObject(CLASS_ResourceManager, kInstanceIDNone, kMemBaseObject, ObjectCreationMode::CreateDefault));
-    std::vector<TextAsset*> assets;
-    for (const auto& [path, text] : tables)
-    {
-        TextAsset* asset = static_cast<TextAsset*>(
-            ClassRegistry::CreateObject(TextAsset::kClassID, kInstanceIDNone, kMemBaseObject, ObjectCreationMode::CreateDefault));
-        asset->SetScriptText(text.data(), text.size());
-        catalogue->AddResource(path, PPtr<Object>(asset));
-        assets.push_back(asset);
-    }
-    Object* before = GetManagerContext().GetManager(ManagerContext::kResourceManager);
-    GetManagerContext().SetManager(ManagerContext::kResourceManager, catalogue);
-    LevelInfoTable::Load();
-    GetManagerContext().SetManager(ManagerContext::kResourceManager, before);
-    DeleteObject(catalogue);
-    for (TextAsset* asset : assets)
-        DeleteObject(asset);
+    gameplaytest::LoadLevelTables(levels, groups);
 }
 }  // namespace gatetest
