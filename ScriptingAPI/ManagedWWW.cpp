@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -225,13 +226,11 @@ ManagedString* WWWResponseHeadersString(WWW* self)
     return InternalCall<"QuarnEngine.WWW::get_responseHeadersString()", TextCall>()(self);
 }
 
-WWWHeaderDictionary* WWWResponseHeaders(WWW* self)
+std::vector<std::pair<std::string, std::string>> ResponseHeaderEntries(const std::string& text)
 {
-    if (!WWWIsDone(self).IsTrue())
-        RaiseNotDone();
-    const std::string text = mr::StringToUtf8(WWWResponseHeadersString(self));
-    WWWHeaderDictionary* headers = mr::New<WWWHeaderDictionary>();
+    std::vector<std::pair<std::string, std::string>> entries;
     size_t at = 0;
+    bool first = true;
     while (at < text.size())
     {
         size_t end = text.find('\n', at);
@@ -241,21 +240,44 @@ WWWHeaderDictionary* WWWResponseHeaders(WWW* self)
         at = end + 1;
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        const size_t separator = line.find(": ");
-        if (separator == std::string::npos)
-            continue;
-        std::string key = line.substr(0, separator);
-        for (char& c : key)
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        const std::string value = line.substr(separator + 2);
-        ManagedObject* managedKey = mr::StringFromUtf8(key.c_str());
-        ManagedObject* stored = nullptr;
-        if (headers->TryGetValue(managedKey, stored).IsTrue())
-            headers->set_Item(managedKey,
-                              mr::StringFromUtf8((mr::StringToUtf8(static_cast<ManagedString*>(stored)) + ", " + value).c_str()));
+        std::string key;
+        std::string value;
+        if (first && line.rfind("HTTP/", 0) == 0)
+        {
+            key = "STATUS";
+            value = line;
+        }
         else
-            headers->Add(managedKey, mr::StringFromUtf8(value.c_str()));
+        {
+            const size_t separator = line.find(": ");
+            if (separator == std::string::npos)
+            {
+                first = false;
+                continue;
+            }
+            key = line.substr(0, separator);
+            for (char& c : key)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            value = line.substr(separator + 2);
+        }
+        first = false;
+        auto stored = std::find_if(entries.begin(), entries.end(), [&](const auto& entry) { return entry.first == key; });
+        if (stored != entries.end())
+            stored->second += ", " + value;
+        else
+            entries.emplace_back(std::move(key), std::move(value));
     }
+    return entries;
+}
+
+WWWHeaderDictionary* WWWResponseHeaders(WWW* self)
+{
+    if (!WWWIsDone(self).IsTrue())
+        RaiseNotDone();
+    const std::string text = mr::StringToUtf8(WWWResponseHeadersString(self));
+    WWWHeaderDictionary* headers = mr::New<WWWHeaderDictionary>();
+    for (const auto& [key, value] : ResponseHeaderEntries(text))
+        headers->Add(mr::StringFromUtf8(key.data(), key.size()), mr::StringFromUtf8(value.data(), value.size()));
     return headers;
 }
 

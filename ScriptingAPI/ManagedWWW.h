@@ -17,6 +17,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Kits/ManagedRuntime/ManagedCollections.h"
 #include "ScriptingAPI/CoreClasses.h"
@@ -89,6 +91,11 @@ ManagedArrayOf<uint8_t>* WWWBytes(QuarnEngine::WWW* self);
 ManagedString* WWWResponseHeadersString(QuarnEngine::WWW* self);
 // Keys upper-cased; a repeated key joins its values with ", ".
 QuarnEngine::WWWHeaderDictionary* WWWResponseHeaders(QuarnEngine::WWW* self);
+// The entries of a response header text in the order their keys first come:
+// each "name: value" line under its upper-cased name (lines without ": " are
+// skipped), a first line that begins with "HTTP/" under "STATUS", and the
+// values of a repeated key joined with ", ".
+std::vector<std::pair<std::string, std::string>> ResponseHeaderEntries(const std::string& text);
 ManagedString* WWWText(QuarnEngine::WWW* self);
 void DescribeWWW(mr::ClassBuilderOf<QuarnEngine::WWW>& builder);
 

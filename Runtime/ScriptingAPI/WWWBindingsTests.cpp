@@ -292,3 +292,20 @@ TEST_F(ScriptingAPI_WWW, CharsetsAndRedirectLocations)
     ASSERT_NE(refused, nullptr);
     EXPECT_EQ(apitest::ClassNameOf(refused), "ArgumentException");
 }
+
+TEST(ScriptingAPI_WWWHeaders, AResponseHeaderTextReadsIntoUpperCasedEntriesInTheOrderTheyFirstCome)
+{
+    using Entries = std::vector<std::pair<std::string, std::string>>;
+    const std::pair<const char*, Entries> cases[] = {
+        {"", {}},
+        {"Content-Type: text/plain\nContent-Length: 3\n", {{"CONTENT-TYPE", "text/plain"}, {"CONTENT-LENGTH", "3"}}},
+        // A status line only counts as the first line; later it is a line without ": ".
+        {"HTTP/1.1 404 Not Found\r\nServer: x\r\nHTTP/1.1 200 OK\r\n",
+         {{"STATUS", "HTTP/1.1 404 Not Found"}, {"SERVER", "x"}}},
+        {"X-Twice: a\nx-twice: b\nSet-Cookie: c\nX-TWICE: \n", {{"X-TWICE", "a, b, "}, {"SET-COOKIE", "c"}}},
+        {"broken line\nname:no-blank\n: nameless\nLast: one", {{"", "nameless"}, {"LAST", "one"}}},
+        {"Status: HTTP/1.1 200 no error\nA: b: c\n", {{"STATUS", "HTTP/1.1 200 no error"}, {"A", "b: c"}}},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(quarnapi::ResponseHeaderEntries(text), expected) << text;
+}

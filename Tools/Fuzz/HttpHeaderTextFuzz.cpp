@@ -2,11 +2,16 @@
 // read into a header map, request headers set through the validated setter,
 // and the charset a content type names. The first byte picks the reader: bit
 // 0 set, the setter with the rest split at the first zero byte into a name
-// and a value; bit 0 clear, the response parser, or with bit 1 set the
-// download object's charset parser.
+// and a value; bit 0 clear, the response parser, with bit 1 set the download
+// object's charset parser, or with bit 2 set (bit 1 clear) the script class's
+// reader of response headers.
 //
 // A charset is a piece of the content type with no ';' and no blank or quote
 // at either end.
+//
+// The script class's header entries have distinct names without lower-case
+// letters or line feeds and values without line feeds, and every name
+// either is "STATUS" or comes before ": " in the text.
 //
 // A parsed map holds at most the parser's field bound, no name or value
 // with a line break and no name with a colon, and its text form reads back
@@ -34,6 +39,7 @@ int WriteSeeds(const char* folder)
                                  "X-Twice: a\r\nx-twice: b\r\nX-Empty:   \nbroken line\n: nameless\n";
     const std::string request = std::string(1, '\1') + "X-Game" + std::string(1, '\0') + "\"quoted (text)\"";
     const std::string charset = std::string(1, '\2') + "text/html; Charset = \"ISO-8859-1\" ; q=1";
+    const std::string entries = std::string(1, '\4') + "HTTP/1.1 200 OK\r\nX-Twice: a\nx-twice: b\nbroken\n: nameless\n";
     int written = WriteSeedFile(std::string(folder) + "/seed-response",
                                 reinterpret_cast<const uint8_t*>(response.data()), response.size())
                       ? 1
@@ -44,6 +50,10 @@ int WriteSeeds(const char* folder)
                    : 0;
     written += WriteSeedFile(std::string(folder) + "/seed-charset", reinterpret_cast<const uint8_t*>(charset.data()),
                              charset.size())
+                   ? 1
+                   : 0;
+    written += WriteSeedFile(std::string(folder) + "/seed-entries", reinterpret_cast<const uint8_t*>(entries.data()),
+                             entries.size())
                    ? 1
                    : 0;
     return written;
@@ -79,6 +89,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         if (contentType.find(charset) == std::string::npos)
             Fail("a charset is no piece of its content type");
+        return 0;
+    }
+    if ((data[0] & 7) == 4)
+    {
+        const std::string text(body, length);
+        const auto entries = quarnapi::ResponseHeaderEntries(text);
+        for (size_t i = 0; i < entries.size(); ++i)
+        {
+            const std::string& name = entries[i].first;
+            for (size_t j = 0; j < i; ++j)
+            {
+                if (entries[j].first == name)
+                    Fail("a header name comes twice");
+            }
+            for (const char c : name)
+            {
+                if (c >= 'a' && c <= 'z')
+                    Fail("a header name holds a lower-case letter");
+            }
+            if (name.find('\n') != std::string::npos || entries[i].second.find('\n') != std::string::npos)
+                Fail("a header entry holds a line feed");
+            if (name != "STATUS" && text.find(": ") == std::string::npos)
+                Fail("a header entry without any \": \" in its text");
+        }
         return 0;
     }
     if ((data[0] & 1) == 0)
