@@ -275,6 +275,7 @@ bool PrepareFinalBlitMetal(SurfaceRecordMetal* target)
         descriptor->setFragmentFunction(blit.fragment);
         descriptor->setVertexDescriptor(blit.descriptor);
         descriptor->setLabel("Final Blit");
+        // An error comes back autoreleased: the pool in place frees it.
         mtl::Error* error = nullptr;
         blit.pipeline = device->newRenderPipelineStateWithDescriptor(descriptor, &error);
         blit.pipelineBuilds += 1;
@@ -282,8 +283,6 @@ bool PrepareFinalBlitMetal(SurfaceRecordMetal* target)
         {
             LogFormat(kLogModeError, 0, "Metal: Error creating pipeline state: %s\n%s\n",
                       error != nullptr ? error->localizedDescription().c_str() : "<unknown>", "");
-            if (error != nullptr)
-                error->release();
         }
     }
     if (descriptor != nullptr)

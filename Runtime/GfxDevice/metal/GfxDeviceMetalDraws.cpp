@@ -272,14 +272,13 @@ mtl::RenderPipelineState* GfxDeviceMetal::GetPipelineState(const PipelineKeyMeta
             vertex->release();
         }
         // 5.
+        // An error comes back autoreleased: the pool in place frees it.
         mtl::Error* error = nullptr;
         state = m_Device->newRenderPipelineStateWithDescriptor(descriptor, &error);
         if (error != nullptr || state == nullptr)
         {
             LogFormat(kLogModeError, 0, "Metal: Error creating pipeline state: %s\n%s\n",
                       error != nullptr ? error->localizedDescription().c_str() : "<unknown>", "");
-            if (error != nullptr)
-                error->release();
         }
     }
     if (descriptor != nullptr)

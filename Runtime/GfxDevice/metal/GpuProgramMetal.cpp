@@ -48,13 +48,13 @@ mtl::Library* CompileMetalLibrary(std::string_view source)
     std::string text(source);
     while (!text.empty() && text.back() == '\0')
         text.pop_back();
+    // An error comes back autoreleased: the pool in place frees it.
     mtl::Error* error = nullptr;
     mtl::Library* library = device->newLibraryWithSource(text, options, &error);
     if (error != nullptr)
     {
         LogCompileProblem(library != nullptr ? kLogModeWarning : kLogModeError, error->localizedDescription().empty() ? nullptr : error->localizedDescription().c_str(), "",
                           text);
-        error->release();
     }
     if (options != nullptr)
         options->release();
