@@ -585,6 +585,7 @@ TEST_F(MetalPassTest, TexturesUploadTheirLevelsAndUnsupportedCompressedFormatsAr
         ASSERT_NE(decoded, nullptr);
         EXPECT_EQ(decoded->texture->pixelFormat(), 71u);
         EXPECT_TRUE(console.Contains("DXT texture format is not supported, decompressing texture"));
+        device->FreeTexture(dxt);
     }
     // PVRTC keeps levels down to its block minimum: a 1 x 1 one-level
     // texture uploads its level, a format-33 cube of six mips two.
@@ -599,6 +600,8 @@ TEST_F(MetalPassTest, TexturesUploadTheirLevelsAndUnsupportedCompressedFormatsAr
         ASSERT_NE(FindTextureRecordMetal(cube), nullptr);
         EXPECT_EQ(FindTextureRecordMetal(cube)->texture->mipmapLevelCount(), 2u);
         EXPECT_EQ(FindTextureRecordMetal(cube)->texture->textureType(), (uint32_t)mtl::TextureTypeCube);
+        device->FreeTexture(small);
+        device->FreeTexture(cube);
     }
     // Binding: an ID without a record binds nothing and is tried again.
     const GfxTextureId missing = device->CreateTextureId();
@@ -685,6 +688,9 @@ TEST_F(MetalPassTest, SharingBetweenEqualSizesKeepsTheRuntimeFlags)
     GfxRenderSurface* a = NewColor(8, 8);
     GfxRenderSurface* b = NewColor(8, 8);
     GfxRenderSurface* c = NewColor(16, 16);
+    // The destination takes the source's texture ID: its own is freed by
+    // whoever made it.
+    const GfxTextureId ownId = a->textureID;
     device->ConfigureSurface(a, kSurfaceRenderResolved, 0);
     device->ShareSurface(a, b);
     EXPECT_EQ(AsSurfaceMetal(a)->runtimeFlags, kSurfaceRenderResolved);
@@ -692,11 +698,13 @@ TEST_F(MetalPassTest, SharingBetweenEqualSizesKeepsTheRuntimeFlags)
     device->ShareSurface(a, c);
     EXPECT_EQ(AsSurfaceMetal(a)->runtimeFlags, 0u);
     EXPECT_EQ(AsSurfaceMetal(a)->width, 16);
+    EXPECT_EQ(a->textureID, c->textureID);
     for (GfxRenderSurface* s : {a, b, c})
     {
         GfxRenderSurface* freed = s;
         device->FreeTargetSurface(freed);
     }
+    device->FreeTexture(ownId);
 }
 
 TEST_F(MetalPassTest, ReadBackFlipsRowsUnlessTheRecordRunsTopDownAndMapsTheFormat)
