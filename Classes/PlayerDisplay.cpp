@@ -58,6 +58,12 @@ void PlayerDisplay::Release()
     m_Released = true;
 }
 
+void PlayerDisplay::DestroySurfaces()
+{
+    if (m_Metal != nullptr)
+        m_Metal->DestroySurfaces();
+}
+
 void PlayerDisplay::SetSizeResolver(SizeResolver resolver, void* user)
 {
     m_SizeResolver = resolver;

@@ -54,6 +54,9 @@ public:
     // Lets go of the context, its surface and the last frame (the device is
     // gone); nothing is offered or shown afterwards.
     void Release();
+    // The device is about to be destroyed: the display's engine surfaces let
+    // go of what they registered with it.
+    void DestroySurfaces();
     int GetWidth() const { return m_Width; }
     int GetHeight() const { return m_Height; }
 

@@ -97,13 +97,9 @@ PlayerDisplayMetal::~PlayerDisplayMetal()
         SetShellCallsMetal(nullptr);
         s_Installed = nullptr;
     }
-    if (m_Drawable != nullptr)
-        m_Drawable->release();
-    m_Drawable = nullptr;
+    DestroySurfaces();
     FreeWrappedSurfaceMetal(m_Color);
     m_Color = nullptr;
-    if (m_ColorTextureId != 0 && HasGfxDevice() && GetGfxDevice().GetRenderer() == kGfxRendererMetal)
-        GetBackendGfxDevice().ForgetExternalTexture(m_ColorTextureId);
     if (m_Depth != nullptr)
     {
         ReleaseTexture(m_Depth->texture);
@@ -134,6 +130,18 @@ void PlayerDisplayMetal::AttachDevice()
     // The first frame's drawable, and the display's records as the screen
     // surfaces with a pending clear.
     SetScreenSizeFromSurface(m_Width, m_Height);
+}
+
+void PlayerDisplayMetal::DestroySurfaces()
+{
+    if (m_Drawable != nullptr)
+        m_Drawable->release();
+    m_Drawable = nullptr;
+    // The ID's record holds a reference to the drawable's texture until it
+    // is forgotten; the device's teardown drops the records unreleased.
+    if (m_ColorTextureId != 0 && HasGfxDevice() && GetGfxDevice().GetRenderer() == kGfxRendererMetal)
+        GetGfxDevice().ForgetExternalTexture(m_ColorTextureId);
+    m_ColorTextureId = 0;
 }
 
 void PlayerDisplayMetal::SetPresentHandler(PresentHandler handler, void* user)

@@ -51,6 +51,10 @@ public:
     int GetFramesStarted() const { return m_FramesStarted; }
     int GetWidth() const { return m_Width; }
     int GetHeight() const { return m_Height; }
+    // The device is about to go: the display's texture ID lets go of the
+    // drawable's texture (through the device, while it exists) and the last
+    // drawable is released.
+    void DestroySurfaces();
 
 private:
     static PlayerDisplayMetal* s_Installed;

@@ -234,6 +234,12 @@ void InstallPlayerTerminateSignals()
     std::signal(SIGINT, &OnTerminateSignal);
 }
 
+static void DestroyPlayerDisplaySurfaces()
+{
+    if (s_Display != nullptr)
+        s_Display->DestroySurfaces();
+}
+
 void ReleasePlayerShellMemory()
 {
     // The views and controllers live in engine memory too.
@@ -305,6 +311,7 @@ int RunPlayer(int argc, char** argv, const char* bundlePath, const PlayerOptions
     callbacks.gfxInited = &GfxInitedFromEngine;
     callbacks.selectedRenderingAPI = &SelectedApiForEngine;
     callbacks.framerateChange = &FramerateChangeFromEngine;
+    callbacks.destroyDisplaySurfaces = &DestroyPlayerDisplaySurfaces;
     callbacks.releaseShellMemory = &ReleasePlayerShellMemory;
     SetEngineShellCallbacks(callbacks);
     InstallGfxBackendGLES();
