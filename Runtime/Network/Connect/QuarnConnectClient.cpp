@@ -710,7 +710,14 @@ void BaseQuarnConnectClient::OnStop()
 
 QuarnConnectClient::QuarnConnectClient() : BaseQuarnConnectClient("analytics") { SetPersistentValues(&m_OwnValues); }
 
-QuarnConnectClient::~QuarnConnectClient() { GetAdvertisingIdProvider().Cancel(this); }
+QuarnConnectClient::~QuarnConnectClient()
+{
+    GetAdvertisingIdProvider().Cancel(this);
+    // The stop saves the persistent values, which are this class's: stop
+    // while they exist, not in the base's destructor.
+    UnregisterSessionCallback();
+    Stop();
+}
 
 CloudServiceHandler* QuarnConnectClient::CreateServiceHandler()
 {
