@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Network/CloudServices/CloudServiceHandler.h"
 #include "Runtime/Network/Connect/Testing/ConnectTestSupport.h"
 
@@ -112,7 +113,8 @@ TEST_F(Connect_PersistentValues, WithoutAFileTheValuesLiveInThePreference)
 
 TEST_F(Connect_PersistentValues, WithAPersistentDataPathTheValuesAreAFileOfTheHandler)
 {
-    CloudServiceHandler* handler = new CloudServiceHandler(nullptr);
+    // Released through its count, which frees it under its label.
+    CloudServiceHandler* handler = QUARN_NEW(CloudServiceHandler, kMemCloudService)(nullptr);
     handler->SetServiceType(kCloudServiceAnalytics);
     ASSERT_TRUE(handler->Initialize("project-1"));
     PersistentValues values;
