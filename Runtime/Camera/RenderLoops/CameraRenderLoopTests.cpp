@@ -779,6 +779,11 @@ TEST_F(RenderLoops_MotionVectorPass, RunsOnlyWhenEveryConditionHoldsAndKeepsItsM
     settings->m_MotionVectors.m_Shader.instanceID = noMotionPass->GetInstanceID();
     EXPECT_EQ(GetMotionVectorMaterial(), material);
     EXPECT_EQ(material->GetShader(), noMotionPass);
+    // The pass's material is an object like any other: the player's clean-up
+    // destroys it with the rest; here the test does.
+    const InstanceID materialId = material->GetInstanceID();
+    DeleteObject(material);
+    EXPECT_EQ(PPtr<Material>::FromInstanceID(materialId).Dereference(), nullptr);
     if (createdContext)
         ShaderPassContext::DestroyGlobal();
 }
