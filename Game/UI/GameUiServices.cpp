@@ -3,6 +3,7 @@
 #include "Game/Core/GameServices.h"
 #include "Game/Core/GameCoreAssembly.h"
 #include "Game/Tween/TweenSupport.h"
+#include "Game/UI/Directors/LevelDirectors.h"
 #include "Game/UI/Hud/GameHud.h"
 #include "Game/UI/Hud/WorldCanvasPanel.h"
 #include "Game/UI/LevelScroller.h"
@@ -322,6 +323,7 @@ void AddGameUiClasses(mr::AssemblyBuilder& assembly)
     AddTitleMenuClasses(assembly);
     AddLanguageStyleClasses(assembly);
     AddUiHelperClasses(assembly);
+    AddLevelDirectorClasses(assembly);
 }
 }  // namespace
 

@@ -53,6 +53,7 @@ const char* const kCharacterCloseSound = "CharacterClose";
 const char* const kBridgeSceneSound = "BridgeScene";
 const char* const kSoundEventsSound = "HeroSoundScene";
 const char* const kSoundEventsState = "Scene";
+const char* const kOverlayBubbleSound = "OverlayBubbleScene";
 const float kEndingFadeOut = 0.6f;
 const float kEndingFadeIn = 1.2f;
 const float kHeroFadeSeconds = 1.0f;
@@ -577,6 +578,14 @@ void HeroSoundEvents::SetCallback3(GameAction* handler) { callback3 = handler; }
 
 // --- OverlayBubbleTrigger ---
 
+void OverlayBubbleTrigger::Play()
+{
+    if (QuarnEngine::Animator* animator = get_gameObject()->GetComponent<QuarnEngine::Animator>(); tweensupport::IsAlive(animator))
+        animator->Play(mr::StringFromUtf8(kBridgeSceneState));
+    SetScreenOverlayShown(true);
+    reactions::PlaySfx(kOverlayBubbleSound);
+}
+
 void OverlayBubbleTrigger::Step1() { EndCall(callback1); }
 void OverlayBubbleTrigger::Step2() { EndCall(callback2); }
 
@@ -711,6 +720,7 @@ QUARN_DEFINE_MANAGED_TYPE(OverlayBubbleTrigger)
     builder.Name("", "OverlayBubbleTrigger").Base<QuarnEngine::MonoBehaviour>().Attributes(kGameClass);
     builder.Field("callback1", &O::callback1).Field("callback2", &O::callback2).Field("callback3", &O::callback3);
     builder.Method("Step1", &O::Step1, kGamePublic).Method("Step2", &O::Step2, kGamePublic).Method("End", &O::End, kGamePublic);
+    builder.Method("Play", &O::Play, kGamePublic);
 }
 
 void AddEndingScriptClasses(mr::AssemblyBuilder& assembly)

@@ -176,6 +176,11 @@ struct OverlayBubbleTrigger : QuarnEngine::MonoBehaviour
     GameAction* callback2;
     GameAction* callback3;
 
+    // The scene starts: the animator on its object (when there is one)
+    // plays kBridgeSceneState, the screen overlay is shown once and its
+    // sound plays; its clip calls Step1 mid-scene and End at its end, which
+    // hides the overlay again.
+    void Play();
     void Step1();
     void Step2();
     void End();
