@@ -807,6 +807,10 @@ PAIRS = [
     # type read once, the integer rule, the raycast gate, the press and its post) against the
     # HUD's PressActionB called directly (the same post).
     ("GameUIBenchmarks", "BM_Hud_KeyDownThroughTheHub", "BM_Hud_PressActionBDirectly", 6.0, "time"),
+    # A PairClosed post with a foreign pair reaching six level directors (the hub's dispatch and
+    # list copy, each director's case look-up, hero check and cast) against the six directors'
+    # OnPairClosed called directly with the same pair (the same compares).
+    ("GameUIBenchmarks", "BM_Directors_PairClosedPostToSix", "BM_Directors_SixDirectOnPairClosedCalls", 25.0, "time"),
     # The screen overlay's Show/Hide pair with the two one-second frames that finish its slide
     # (two move tweens) against its six hub posts and two touch switches made directly with the
     # same two frames.
