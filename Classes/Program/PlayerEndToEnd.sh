@@ -147,6 +147,7 @@ error: SoundPlayer: no effect in the sound table named LevelCompleted
 error: SoundPlayer: no effect in the sound table named ObjectSolved
 error: SoundPlayer: no effect in the sound table named PairShow
 error: SoundPlayer: no effect in the sound table named SavePoint
+error: SoundPlayer: no effect in the sound table named SfxHint
 error: SoundPlayer: no effect in the sound table named StationArrive
 error: SoundPlayer: no effect in the sound table named Tap
 error: WebRequestHelper: no https report endpoint and constant pair are configured; web requests are off
@@ -1155,7 +1156,7 @@ PY
     wait "$pid_c"; status_c=$?
     cat "$WORK/out-a.txt" "$WORK/out-b.txt" "$WORK/out-c.txt" >"$OUT"
     [ "$status_a$status_b$status_c" = 000 ] || fail "exit statuses $status_a, $status_b and $status_c"
-    count "LevelSceneEntry: level 102 built with 4 objects" 3
+    count "LevelSceneEntry: level 102 built with 5 objects" 3
     whole_pngs "$WORK/frames-a" 480 320
     n=$(ls "$WORK/frames-a" | wc -l)
     [ "$n" -ge 350 ] || fail "only $n frames"
@@ -1531,7 +1532,7 @@ PY
     count "SampleLevel: level 101's backdrop followed the camera's 3.83: near hills 0.95, far hills 1.89, clouds 2.84" 1
     count "SampleLevel: level 101's flock flew off as the hero came near: True, 20 of its birds in the air at once" 1
     count "LevelSceneEntry: the game booted; level 102 is next" 1
-    count "LevelSceneEntry: level 102 built with 4 objects" 1
+    count "LevelSceneEntry: level 102 built with 5 objects" 1
     count "SampleLevel: level 102's hero LevelHero(Clone) stands at (1.50, 0.00)" 1
     # The level scene's HUD canvas with the game's HUD: level 102's entry
     # offers no second action, so button B stays hidden.
@@ -1550,6 +1551,9 @@ PY
     count "SampleFaderWatcher: event B reached InfoPanel(Clone)'s fader, which plays PanelCue: True" 1
     count "SampleFaderWatcher: the panel InfoPanel(Clone) fades in, alpha between 0 and 1" 1
     count "SampleFaderWatcher: the panel InfoPanel(Clone) is shown, alpha 1.00" 1
+    # Level 102's lesson, far left of the camera: the game's level director C
+    # shows its first hint 0.2 s after the hero's arrival and stands at step 1.
+    count "SampleDirector: level 102 at step 1" 1
     # The level scene's UI element changes its colour once (its updates assign
     # the same colour again): the UI layer's rebuild queue rebuilds it once, in
     # stage 3 of the canvas step.
@@ -1736,11 +1740,13 @@ PY
     done
     blue=$("$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 480 320 2 "find:0,0,479,319=26,51,230~12@1-480,1-320" 2>&1)
     case "$blue" in *"has no pixel"*) ;; *) fail "frame$last.png shows the scroll view's top half outside its mask: $blue" ;; esac
-    # The HUD's button A, 16 pixels square in (128, 0, 255), its centre 36
-    # pixels right of and 52 below the screen's middle (columns 268 to 283,
-    # rows 204 to 219); no pixel of button B's magenta anywhere.
-    "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 480 320 2 "find:240,180,320,250=128,0,255~6@16-16,16-16" \
-      276,212=128,0,255 >>"$OUT" 2>&1 || fail "frame$last.png does not show the HUD's button A"
+    # The HUD's button A, 16 pixels square, its centre 36 pixels right of and
+    # 52 below the screen's middle (columns 268 to 283, rows 204 to 219): its
+    # (128, 0, 255) under the disabled tint, as level 102's lesson switched
+    # the action off with its first hint; no pixel of button B's magenta
+    # anywhere.
+    "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 480 320 2 "find:240,180,320,250=104,34,125~6@16-16,16-16" \
+      276,212=104,34,125 >>"$OUT" 2>&1 || fail "frame$last.png does not show the HUD's button A switched off"
     magenta=$("$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 480 320 2 "find:0,0,479,319=255,0,255~12@1-480,1-320" 2>&1)
     case "$magenta" in *"has no pixel"*) ;; *) fail "frame$last.png shows the HUD's button B: $magenta" ;; esac
     ;;

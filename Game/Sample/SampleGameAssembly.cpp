@@ -181,6 +181,7 @@ void RegisterSampleGame(mr::AssemblyBuilder& assembly)
     AddSampleLevelPlayClasses(assembly);
     AddSampleAudioFilterClasses(assembly);
     AddSampleItemMoverClasses(assembly);
+    AddSampleDirectorClasses(assembly);
     AddSampleUiElementClasses(assembly);
     AddSampleLevelHudClasses(assembly);
     AddSampleOverlayClasses(assembly);

@@ -636,6 +636,21 @@ struct SampleFaderWatcher : QuarnEngine::MonoBehaviour
 };
 QUARN_DECLARE_MANAGED_TYPE(SampleFaderWatcher);
 
+// The watcher beside level 102's lesson (SampleDirectors.cpp), after the
+// game's LevelDirectorC: the first frame the director's first hint shows,
+// it prints the director's step once: "SampleDirector: level 102 at step
+// 1".
+extern const char* const kSampleDirectorWatcherClassName;  // "SampleDirectorWatcher"
+struct SampleDirectorWatcher : QuarnEngine::MonoBehaviour
+{
+    Bool reported;
+
+    void Update();
+};
+QUARN_DECLARE_MANAGED_TYPE(SampleDirectorWatcher);
+// Adds the lesson's watchers.
+void AddSampleDirectorClasses(mr::AssemblyBuilder& assembly);
+
 // The sample level's props (SampleProps.cpp), once its items have started:
 // prints "SampleScript: the spinner prop turns about z" when the game's
 // Rotator has turned PropSpinner(Clone), and "SampleScript: the column prop

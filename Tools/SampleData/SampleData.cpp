@@ -47,6 +47,7 @@
 #include "Game/Core/ResourceCache.h"
 #include "Game/World/Pieces/InteractivePiece.h"
 #include "Game/World/Props/HeroStation.h"
+#include "Game/UI/Directors/LevelDirectors.h"
 #include "Game/UI/Panels/TutorialHints.h"
 #include "Game/World/Props/TwoEndCarrier.h"
 #include "Game/World/Gates/CameraBounds.h"
@@ -1911,6 +1912,106 @@ bool AddSampleFaderPanelPrefab(GlobalManagersBuilder& builder, ResourceManager& 
     return true;
 }
 
+// Level 102's lesson (SampleGameDocuments.h), "Levels/PropDirector" in the
+// resources: a root with the game's LevelDirectorC and the sample's
+// SampleDirectorWatcher; its children are the director's parts: the hint
+// pairs "FirstPair" and "SecondPair" (the game's ShowHidePair, each over
+// its child panel "Panel"), the canvas groups "ActionHint", "AfterAction",
+// "Carry" and "DragHint", the carrier "Carrier" and the target sprite
+// "Target" (a sprite renderer without a sprite). Bound while inactive and
+// stored active, as the result screen is.
+bool AddSampleDirectorPrefab(GlobalManagersBuilder& builder, ResourceManager& resources)
+{
+    GameObject* root = MakePrefabObject(kSampleDirectorPrefabName, nullptr);
+    GameObject* activeState = MakePrefabObject(kSampleDirectorPrefabName, nullptr);
+    if (root == nullptr || activeState == nullptr)
+        return false;
+    root->SetActive(false);
+    Transform* rootTransform = root->QueryComponent<Transform>();
+    std::vector<Object*> assets;
+    const auto child = [&](const char* name, const char* component, Transform& parent) -> GameObject* {
+        GameObject* object = MakePrefabObject(name, component);
+        if (object == nullptr)
+            return nullptr;
+        object->QueryComponent<Transform>()->SetParent(&parent, Transform::kLocalPositionStays);
+        assets.push_back(object);
+        assets.push_back(object->QueryComponent<Transform>());
+        return object;
+    };
+    const char* groupNames[4] = {"ActionHint", "AfterAction", "Carry", "DragHint"};
+    UI::CanvasGroup* groups[4] = {};
+    for (int i = 0; i < 4; ++i)
+    {
+        GameObject* holder = child(groupNames[i], nullptr, *rootTransform);
+        groups[i] = static_cast<UI::CanvasGroup*>(Make(CLASS_CanvasGroup));
+        if (holder == nullptr || groups[i] == nullptr)
+            return false;
+        holder->AddComponentInternal(groups[i]);
+        assets.push_back(groups[i]);
+    }
+    GameObject* carrier = child("Carrier", nullptr, *rootTransform);
+    GameObject* target = child("Target", "SpriteRenderer", *rootTransform);
+    if (carrier == nullptr || target == nullptr)
+        return false;
+    assets.push_back(target->QueryComponent<SpriteRenderer>());
+
+    MonoScript* pairScript = nullptr;
+    int16_t pairType = 0;
+    ShowHidePair* pairs[2] = {};
+    MonoBehaviour* pairBehaviours[2] = {};
+    const char* pairNames[2] = {"FirstPair", "SecondPair"};
+    for (int i = 0; i < 2; ++i)
+    {
+        GameObject* holder = child(pairNames[i], nullptr, *rootTransform);
+        GameObject* panel = holder != nullptr ? child("Panel", nullptr, *holder->QueryComponent<Transform>()) : nullptr;
+        if (panel == nullptr || !AddScriptBehaviour(builder, *holder, "ShowHidePair", kGameAssemblyFileName, pairScript,
+                                                     pairBehaviours[i], pairType))
+            return false;
+        pairs[i] = mr::As<ShowHidePair>(pairBehaviours[i]->GetInstance());
+        if (pairs[i] == nullptr)
+            return false;
+        pairs[i]->otherPart = static_cast<QuarnEngine::Transform*>(ManagedWrapperForObject(panel->QueryComponent<Transform>()));
+    }
+
+    const char* classes[2] = {"LevelDirectorC", kSampleDirectorWatcherClassName};
+    const char* assemblies[2] = {kGameAssemblyFileName, kSampleGameAssemblyFileName};
+    MonoBehaviour* behaviours[2] = {};
+    int16_t scriptTypes[2] = {};
+    for (int i = 0; i < 2; ++i)
+    {
+        MonoScript* script = nullptr;
+        if (!AddScriptBehaviour(builder, *root, classes[i], assemblies[i], script, behaviours[i], scriptTypes[i]))
+            return false;
+    }
+    LevelDirectorC* director = mr::As<LevelDirectorC>(behaviours[0]->GetInstance());
+    if (director == nullptr || behaviours[1]->GetInstance() == nullptr)
+    {
+        std::fprintf(stderr, "SampleData: the lesson's scripts have no managed instances\n");
+        return false;
+    }
+    QuarnEngine::CanvasGroup** fields[4] = {&director->actionHintGroup, &director->afterActionGroup, &director->carryGroup,
+                                            &director->dragHintGroup};
+    for (int i = 0; i < 4; ++i)
+        *fields[i] = static_cast<QuarnEngine::CanvasGroup*>(ManagedWrapperForObject(groups[i]));
+    director->firstPair = pairs[0];
+    director->secondPair = pairs[1];
+    director->carrier = static_cast<QuarnEngine::GameObject*>(ManagedWrapperForObject(carrier));
+    director->targetSprite =
+        static_cast<QuarnEngine::SpriteRenderer*>(ManagedWrapperForObject(target->QueryComponent<SpriteRenderer>()));
+    root->CopyState(*activeState);
+    DestroyGameObjectHierarchy(*activeState);
+    builder.AddAsset(*root, false);
+    builder.AddAsset(*rootTransform, false);
+    for (Object* asset : assets)
+        builder.AddAsset(*asset, false);
+    for (int i = 0; i < 2; ++i)
+        builder.AddAsset(*pairBehaviours[i], false, pairType);
+    for (int i = 0; i < 2; ++i)
+        builder.AddAsset(*behaviours[i], false, scriptTypes[i]);
+    resources.AddResource(SampleLevelPrefabKey(kSampleDirectorPrefabName).c_str(), PPtr<Object>(root));
+    return true;
+}
+
 // The game's save marker prefab, "Prefabs/SaveMarker" in the resources: an
 // object far off at (1000, 1000) with the game's SaveMarker script
 // component (its script asset beside it) and nothing to draw. Scripts
@@ -2364,6 +2465,8 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
             if (!AddSampleResultPrefab(builder, *static_cast<ResourceManager*>(manager)))
                 return false;
             if (!AddSampleFaderPanelPrefab(builder, *static_cast<ResourceManager*>(manager)))
+                return false;
+            if (!AddSampleDirectorPrefab(builder, *static_cast<ResourceManager*>(manager)))
                 return false;
             // The game interface's notice panel and hint bubble.
             if (!AddSampleNoticePrefabs(builder, *static_cast<ResourceManager*>(manager)))

@@ -30,6 +30,7 @@ const char* const kSampleEnterGatePrefabName = "LevelEnterGate";
 const char* const kSampleArrivalGatePrefabName = "ArrivalGate";
 const char* const kSampleResultPrefabName = "PropResult";
 const char* const kSampleFaderPanelPrefabName = "InfoPanel";
+const char* const kSampleDirectorPrefabName = "PropDirector";
 const char* const kSampleGroundPrefabName = "LevelGround";
 const char* const kSampleCameraBoundsPrefabName = "LevelCameraBounds";
 const char* const kSampleScreenAnchorPrefabName = "LevelScreenAnchor";
@@ -128,6 +129,8 @@ std::string SampleSecondLevelText()
         {"Item", {{"prefab", kSampleResultPrefabName}, {"x", std::to_string(static_cast<int>(kSampleResultX))}, {"y", "0"}}});
     level.elements.push_back(
         {"Item", {{"prefab", kSampleFaderPanelPrefabName}, {"x", std::to_string(static_cast<int>(kSampleFaderPanelX))}, {"y", "0"}}});
+    level.elements.push_back(
+        {"Item", {{"prefab", kSampleDirectorPrefabName}, {"x", std::to_string(static_cast<int>(kSampleDirectorX))}, {"y", "0"}}});
     std::string text, error;
     WriteLevelDocumentText(level, text, error);
     return text;

@@ -153,8 +153,8 @@ inline constexpr int kSampleScreenAnchorIndex = 2;
 // (0, 0) and gate 1 (the game's MapGate over a 1 x 2 trigger box, drawing
 // nothing, with a child "SpawnPoint" 1.5 left of it) at (3, 0), leading to
 // gate 2 of level 101, open: a hero arriving through gate 1 stands at
-// (1.5, 0). It also lists the result screen and the information panel
-// below.
+// (1.5, 0). It also lists the result screen, the information panel and
+// the lesson below.
 inline constexpr int kSampleSecondLevelId = 102;
 extern const char* const kSampleArrivalGatePrefabName;  // "ArrivalGate"
 inline constexpr float kSampleArrivalGateX = 3.0f;
@@ -173,6 +173,12 @@ inline constexpr float kSampleResultX = -20.0f;
 // (-25, 0), far left of every camera.
 extern const char* const kSampleFaderPanelPrefabName;  // "InfoPanel"
 inline constexpr float kSampleFaderPanelX = -25.0f;
+// Level 102's lesson (the game's LevelDirectorC with its two hint pairs,
+// four canvas groups, carrier and target sprite, then the sample's
+// SampleDirectorWatcher; drawing nothing) at (-30, 0), far left of every
+// camera: its first hint shows 0.2 s after the hero arrives.
+extern const char* const kSampleDirectorPrefabName;  // "PropDirector"
+inline constexpr float kSampleDirectorX = -30.0f;
 
 // The level run's design size: the run command's headless frames and the
 // reference size of the level runs' UI canvases, which a window of twice
