@@ -55,6 +55,9 @@ const PlayerOptionInfo kOptions[] = {
      &PlayerOptions::sampleNetClientPort},
     {"sample-level", PlayerOptionValue::kNone, "", 0, 0,
      "the sample data plays level 101 from beside its enter gate; a touch held right of the hero walks it to level 102"},
+    {"sample-flow", PlayerOptionValue::kNone, "", 0, 0,
+     "the sample data plays the game's front scenes: the splash, the title menu, the level menu with the world map, "
+     "then level 101 with its HUD"},
     {"audio-capture", PlayerOptionValue::kPath, "PATH", 0, 0, "write the audio mix as WAV when the player ends", nullptr,
      &PlayerOptions::audioCapture},
     {"log-problems", PlayerOptionValue::kPath, "PATH", 0, 0,
@@ -68,6 +71,9 @@ const PlayerOptionInfo kOptions[] = {
      "each frame of a headless run advances the clock exactly 1/N s: game time, real time and touch gestures move by "
      "frames, not by how long the frames take",
      &PlayerOptions::frameStep},
+    {"frame-every", PlayerOptionValue::kWholeNumber, "N", 1, 1000,
+     "with -frame-output, write only every N-th shown frame (frames N, 2N, ...; each keeps its number)",
+     &PlayerOptions::frameEvery},
     {"h", PlayerOptionValue::kNone, "", 0, 0, "print these options and exit", nullptr, nullptr, &PlayerOptions::help},
     {"-help", PlayerOptionValue::kNone, "", 0, 0, "the same", nullptr, nullptr, &PlayerOptions::help},
 };

@@ -35,6 +35,9 @@ struct PlayerOptions
     // Frames a second of a headless run's fixed frame step (0: the real
     // clock): each frame then advances the engine's clock by exactly 1/N s.
     int frameStep = 0;
+    // A headless run with a frame output writes every N-th shown frame (the
+    // frames N, 2N, ...; 1: every frame).
+    int frameEvery = 1;
     // The sample's network session (0: none); the sample script reads the
     // option itself.
     int sampleNetServerPort = 0;

@@ -44,6 +44,9 @@ TEST(Shell_PlayerOptions, BadValuesAreRefusedWithTheOptionAndItsRange)
         {{"-screen-width", "-1"}, "-screen-width does not take '-1'; it takes a whole number from 1 to 4096"},
         {{"-screen-height", "100000"},
          "-screen-height does not take '100000'; it takes a whole number from 1 to 4096"},
+        {{"-frame-every", "0"}, "-frame-every does not take '0'; it takes a whole number from 1 to 1000"},
+        {{"-frame-every", "1001"}, "-frame-every does not take '1001'; it takes a whole number from 1 to 1000"},
+        {{"-frame-every"}, "-frame-every lacks its value; it takes a whole number from 1 to 1000"},
         {{"-frame-output"}, "-frame-output lacks its value; it takes a path"},
         {{"-frame-output", ""}, "-frame-output has an empty value; it takes a path"},
         {{"-frame", "5"}, "unknown option '-frame'"},
@@ -66,11 +69,12 @@ TEST(Shell_PlayerOptions, OptionsMatchIgnoringCaseTheLaterOneHoldsAndEngineOptio
     PlayerOptions options;
     std::string error;
     ASSERT_TRUE(Parse({"-FRAMES", "3", "-batchmode", "-stackTraceLogType", "Full", "-frames", "+7",
-                       "-force-gfx-direct", "-frame-output", "-", "-Screen-Width", "1"},
+                       "-force-gfx-direct", "-frame-output", "-", "-Screen-Width", "1", "-Frame-Every", "10"},
                       options, error))
         << error;
     EXPECT_EQ(options.frameLimit, 7);
     EXPECT_EQ(options.frameOutput, "-");
+    EXPECT_EQ(options.frameEvery, 10);
     EXPECT_EQ(options.width, 1);
     EXPECT_TRUE(options.widthGiven);
     EXPECT_FALSE(options.heightGiven);
@@ -81,6 +85,7 @@ TEST(Shell_PlayerOptions, OptionsMatchIgnoringCaseTheLaterOneHoldsAndEngineOptio
     EXPECT_EQ(none.frameLimit, 0);
     EXPECT_EQ(none.headlessFrameLimit, 0);
     EXPECT_TRUE(none.frameOutput.empty());
+    EXPECT_EQ(none.frameEvery, 1) << "every shown frame by default";
 }
 
 TEST(Shell_PlayerOptions, HelpIsAskedForWithHOrDoubleDashHelpAndNothingElse)

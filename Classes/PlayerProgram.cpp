@@ -128,8 +128,8 @@ void ResolveHeadlessSize(int& width, int& height, void* user)
 class PngFrameWriter : public ShellHost
 {
 public:
-    explicit PngFrameWriter(const char* path)
-        : m_Path(path), m_Count(0), m_Failed(false), m_Previous(SetShellHost(this))
+    PngFrameWriter(const char* path, int every)
+        : m_Path(path), m_Count(0), m_Every(every > 0 ? every : 1), m_Failed(false), m_Previous(SetShellHost(this))
     {
     }
     ~PngFrameWriter() override { SetShellHost(m_Previous); }
@@ -139,7 +139,7 @@ public:
     void PresentFrame(const uint8_t* rgbaTopDown, int width, int height) override
     {
         ++m_Count;
-        if (m_Failed)
+        if (m_Failed || m_Count % m_Every != 0)
             return;
         const size_t at = m_Path.find("%d");
         const std::string path =
@@ -160,6 +160,7 @@ public:
 private:
     std::string m_Path;
     int m_Count;
+    int m_Every;
     bool m_Failed;
     ShellHost* m_Previous;
 };
@@ -385,7 +386,7 @@ int RunPlayer(int argc, char** argv, const char* bundlePath, const PlayerOptions
             headless.ScriptTimeline(timeline);
         std::unique_ptr<PngFrameWriter> writer;
         if (!options.frameOutput.empty())
-            writer = std::make_unique<PngFrameWriter>(options.frameOutput.c_str());
+            writer = std::make_unique<PngFrameWriter>(options.frameOutput.c_str(), options.frameEvery);
         display.SetSizeResolver(&ResolveHeadlessSize, &sizeOptions);
         // The next frames are prepared while the rasteriser finishes the
         // shown ones; every frame still reaches the writer, in order.

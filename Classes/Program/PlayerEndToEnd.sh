@@ -5,7 +5,7 @@
 # Cases: loose, packed, missing-managers, script-quit, cancelled-quit, forced-quit, hero-lands,
 # batchmode, windowed, headless-by-request, no-display, first-picture, lit-mesh, error-shader,
 # fresh-folder, damaged-scene, missing-scene, unreadable-scene, bad-options, unwritable-frames,
-# shared-frame-folder, no-x-server, help, readme-frame, windowed-play, former-names, mouse-events, world-map, tap-marker, sample-sound, sparks, game-boot, water, touch-timeline, sample-net, sample-physics, reproducible-frames, hostile-files, audio-capture-failures, damaged-stream, connect-session, connect-analytics, metal-frames, metal-parity. The windowed cases start their own X server (Xvfb) and are
+# shared-frame-folder, no-x-server, help, readme-frame, windowed-play, former-names, mouse-events, world-map, tap-marker, sample-sound, sparks, game-boot, water, touch-timeline, sample-net, sample-physics, reproducible-frames, hostile-files, audio-capture-failures, damaged-stream, connect-session, connect-analytics, metal-frames, metal-parity, game-flow. The windowed cases start their own X server (Xvfb) and are
 # skipped (exit status 77) without one. Runs that could hang are bounded by a time limit.
 set -uo pipefail
 BIN="$1"
@@ -277,7 +277,7 @@ startup_lines() {
   # The game's audio: the sound table's chime loaded for level 1 and played
   # on the sound player's pool (the table's other two effects are the
   # tutorial hints' sounds); GameAudio's music and level-2 level loop.
-  count "SampleScript: the sound table has 3 effect(s); level 1 loaded Chime True; it plays on the pool True at volume 0.20" 1
+  count "SampleScript: the sound table has 6 effect(s); level 1 loaded Chime True; it plays on the pool True at volume 0.20" 1
   count "SampleScript: GameAudio started the music Chime True, fading in True; the level loop of level 2 plays on LoopFirst at level 0.1" 1
   ready_event_lines
   gesture_lines
@@ -919,6 +919,10 @@ LIST
     play_bounded -frames 3 -frame-output "$WORK/made/here/frame%d.png"; status=$?
     [ $status -eq 0 ] || fail "exit status $status"
     whole_pngs "$WORK/made/here"
+    # Every third shown frame, each under its own number.
+    play_bounded -frames 7 -frame-every 3 -frame-output "$WORK/every/frame%d.png"; status=$?
+    [ $status -eq 0 ] || fail "exit status $status"
+    [ "$(cd "$WORK/every" && ls | sort | tr '\n' ' ')" = "frame3.png frame6.png " ] || fail "frames written: $(ls "$WORK/every")"
     # A folder that cannot be made (a file is in the way): the first failed
     # write ends the run with status 3.
     : >"$WORK/blocked"
@@ -1749,6 +1753,71 @@ PY
       276,212=104,34,125 >>"$OUT" 2>&1 || fail "frame$last.png does not show the HUD's button A switched off"
     magenta=$("$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 480 320 2 "find:0,0,479,319=255,0,255~12@1-480,1-320" 2>&1)
     case "$magenta" in *"has no pixel"*) ;; *) fail "frame$last.png shows the HUD's button B: $magenta" ;; esac
+    ;;
+  game-flow)
+    # The run command's flow (-sample-flow with the data's
+    # "flow-touches.txt", every tenth frame written): the splash, the title
+    # menu, the level menu, its world map on page 1, the start-level
+    # question, level 101 in the level scene with its first-visit
+    # information panel over the HUD, the HUD's menu and back to the map.
+    # Image coordinates, origin top-left, at the 480 x 320 design size.
+    make_data -pack
+    play_bounded -sample-flow -touch-script "$WORK/bundle/flow-touches.txt" -frame-step 60 -screen-width 480 \
+      -screen-height 320 -frame-every 10 -headless-frames 1500 -frame-output "$WORK/frames/frame%d.png" \
+      -log-problems "$WORK/problems.txt"; status=$?
+    [ $status -eq 0 ] || fail "exit status $status"
+    # The front scenes' effects are loaded with level 1's and the next
+    # scene's unused-asset sweep unloads their clips (a status row).
+    EXPECTED_PROBLEMS="$EXPECTED_PROBLEMS
+error: SoundPlayer: no clip for the effect GameStart
+error: SoundPlayer: no clip for the effect ButtonClick
+error: SoundPlayer: no clip for the effect LevelStart"
+    only_expected_problems
+    lacks "Exception: "
+    lacks "hit nothing"
+    lacks "did not become active"
+    count "Player ran 1500 frames, 1499 presented" 1
+    # The scenes and the hub's events in order, each once (the level menu
+    # twice).
+    order=$(grep -E '^Sample flow: (scene|LevelButtonPressed|InfoPanelClosed)' "$OUT" | tr '\n' '|')
+    [ "$order" = "Sample flow: scene Splash|Sample flow: scene Title|Sample flow: scene LevelMenu|Sample flow: LevelButtonPressed|Sample flow: scene LevelScene|Sample flow: InfoPanelClosed|Sample flow: scene LevelMenu|" ] ||
+      fail "the flow's lines: $order"
+    count "SampleLevelHud: level 101, button A shown True, button B shown False" 1
+    count "LevelSceneEntry: level 101 built with 26 objects" 2
+    f="$WORK/frames/frame"
+    # The title: language 0's orange artwork, 300 x 120, and the green Start
+    # button, 140 x 44, below it.
+    "$BIN/FramePixelCheck" "${f}250.png" 480 320 8 "find:0,0,479,319=255,128,0~8@300-300,120-120" \
+      "find:0,150,479,260=51,179,77~8@140-140,44-44" >>"$OUT" 2>&1 || fail "frame250.png does not show the title menu"
+    # The level menu: its play button (the label's button) and its map button.
+    "$BIN/FramePixelCheck" "${f}380.png" 480 320 8 "find:0,0,479,319=230,153,26~8@180-180,44-44" \
+      "find:0,150,479,260=77,179,230~8@180-180,44-44" >>"$OUT" 2>&1 || fail "frame380.png does not show the level menu"
+    # The map on page 1: level button 1 (80 x 80), marker 1 white inside the
+    # indicator's yellow ring, markers 2 to 9 grey (only group 1 is open).
+    map_page_one() {
+      "$BIN/FramePixelCheck" "$1" 480 320 8 144,290=255,255,255 136,290=255,230,0 168,290=128,128,128 \
+        192,290=128,128,128 264,290=128,128,128 336,290=128,128,128 "find:0,0,479,319=242,217,102~8@80-80,80-80" \
+        >>"$OUT" 2>&1 || fail "$(basename "$1") does not show the map on page 1"
+    }
+    map_page_one "${f}430.png"
+    # The question over the map, with its Yes button.
+    "$BIN/FramePixelCheck" "${f}480.png" 480 320 8 "find:0,0,479,319=242,242,217~8@280-280,140-140" 180,195=51,179,77 \
+      >>"$OUT" 2>&1 || fail "frame480.png does not show the question"
+    # Level 101 with its information panel, the HUD hidden (no button A);
+    # after the close, button A (16 x 16) again; then the HUD's open menu.
+    "$BIN/FramePixelCheck" "${f}640.png" 480 320 8 "find:0,0,479,319=242,230,153~8@260-260,120-120" \
+      >>"$OUT" 2>&1 || fail "frame640.png does not show the information panel"
+    hidden=$("$BIN/FramePixelCheck" "${f}640.png" 480 320 8 "find:0,0,479,319=128,0,255~8@1-480,1-320" 2>&1)
+    case "$hidden" in *"has no pixel"*) ;; *) fail "frame640.png shows button A under the information panel: $hidden" ;; esac
+    "$BIN/FramePixelCheck" "${f}690.png" 480 320 8 "find:0,0,479,319=128,0,255~8@16-16,16-16" \
+      >>"$OUT" 2>&1 || fail "frame690.png does not show button A after the close"
+    "$BIN/FramePixelCheck" "${f}730.png" 480 320 8 "find:0,0,479,319=77,179,230~8@100-100,32-32" \
+      >>"$OUT" 2>&1 || fail "frame730.png does not show the HUD's menu"
+    # Back on the map, page 1, the level menu faded out (no play button).
+    map_page_one "${f}900.png"
+    gone=$("$BIN/FramePixelCheck" "${f}900.png" 480 320 8 "find:0,0,479,319=230,153,26~8@1-480,1-320" 2>&1)
+    case "$gone" in *"has no pixel"*) ;; *) fail "frame900.png still shows the level menu: $gone" ;; esac
+    [ "$(ls "$WORK/frames" | wc -l)" -eq 149 ] || fail "$(ls "$WORK/frames" | wc -l) frames written, expected 149 (every tenth of 1499 shown)"
     ;;
   hostile-files)
     # Named pipes in place of the player's own files (the save, the

@@ -184,6 +184,7 @@ void RegisterSampleGame(mr::AssemblyBuilder& assembly)
     AddSampleDirectorClasses(assembly);
     AddSampleUiElementClasses(assembly);
     AddSampleLevelHudClasses(assembly);
+    AddSampleFlowClasses(assembly);
     AddSampleOverlayClasses(assembly);
     AddSampleUiButtonClasses(assembly);
     AddSampleLevelPairClasses(assembly);
@@ -430,6 +431,10 @@ void SampleScript::Update()
     // built it in its start: a level begun later would forget it.
     if (s_Updates == 1)
         ShowTokenHolder();
+    // A flow run leaves this scene for the splash once the scene's level
+    // entry has booted the game.
+    if (s_Updates == 1)
+        StartSampleFlow();
     // The level's hero is the level controller's once the level is built.
     if (s_Updates == 1 && !SampleLevelRun())
         ShowSampleLevelHero();

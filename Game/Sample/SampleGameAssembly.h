@@ -483,6 +483,62 @@ struct SampleLevelHud : QuarnEngine::MonoBehaviour
 QUARN_DECLARE_MANAGED_TYPE(SampleLevelHud);
 void AddSampleLevelHudClasses(mr::AssemblyBuilder& assembly);
 
+// The sample game's front scenes and the flow log of a "-sample-flow" run
+// (SampleFlow.cpp): the scenes "Splash", "Title" and "LevelMenu" each hold
+// one of the three screens, which make their scene's objects in code when
+// they wake; the log is made by the sample script's first update, which
+// then loads "Splash".
+extern const char* const kSampleFlowOption;             // "sample-flow"
+extern const char* const kSampleFlowInfoPanelId;        // "Level101Info"
+extern const char* const kSampleSplashScreenClassName;  // "SampleSplashScreen"
+extern const char* const kSampleTitleScreenClassName;   // "SampleTitleScreen"
+extern const char* const kSampleLevelMenuClassName;     // "SampleLevelMenu"
+bool SampleFlowRun();
+void StartSampleFlow();
+namespace QuarnEngine
+{
+struct Sprite;
+struct SpriteRenderer;
+}  // namespace QuarnEngine
+struct LevelMenuScreen;
+// A white sprite of 4 x 4 texels, one unit across, and a sprite object
+// showing it in a colour at a place and size.
+QuarnEngine::Sprite* SampleFlowWhiteSprite();
+QuarnEngine::SpriteRenderer* SampleFlowSquare(const char* name, QuarnEngine::Sprite* sprite, QuarnEngine::Color colour,
+                                              QuarnEngine::Vector3 at, float side);
+struct SampleFlowLog : QuarnEngine::MonoBehaviour
+{
+    ManagedString* sceneName;
+    int32_t sceneFrames;
+    Bool listening;
+
+    void Update();
+    void OnDestroy();
+};
+struct SampleSplashScreen : QuarnEngine::MonoBehaviour
+{
+    void Awake();
+};
+struct SampleTitleScreen : QuarnEngine::MonoBehaviour
+{
+    void Awake();
+};
+struct SampleLevelMenu : QuarnEngine::MonoBehaviour
+{
+    LevelMenuScreen* menu;
+    Bool labelTold;
+    Bool buttonsPlaced;
+
+    void Awake();
+    void Start();
+    void Update();
+};
+QUARN_DECLARE_MANAGED_TYPE(SampleFlowLog);
+QUARN_DECLARE_MANAGED_TYPE(SampleSplashScreen);
+QUARN_DECLARE_MANAGED_TYPE(SampleTitleScreen);
+QUARN_DECLARE_MANAGED_TYPE(SampleLevelMenu);
+void AddSampleFlowClasses(mr::AssemblyBuilder& assembly);
+
 // The level scene's overlay graphics (SampleOverlay.cpp), maskable graphics
 // of the UI layer on the overlay canvas's child "SampleOverlayPanel" and on
 // "SampleClippedPanel" under the overlay's rect mask: at start each prints

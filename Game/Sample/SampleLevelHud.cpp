@@ -7,17 +7,22 @@
 // (36, -52) from the screen's middle (on a 128 x 128 screen, pixels 92 to
 // 107 from the left and 108 to 123 from the top), button B beside it in
 // kSampleHudButtonBColour (the level's entry decides whether it shows), the
-// menu opener and a menu with the Map, Menu and Restart buttons (the HUD's
-// quit-to-map, quit and restart actions through the buttons' click
-// listeners), the count row, the preference switch, the collected panel
+// menu opener (a white square in the top-right corner) and a menu with the
+// Map, Menu and Restart buttons in the middle (the HUD's quit-to-map, quit
+// and restart actions through the buttons' click listeners), the count row, the preference switch, the collected panel
 // and the HUD's other references, all without a size of their own so that
-// nothing else draws. At its first update it prints "SampleLevelHud: level
+// nothing else draws. Over it a canvas of its own holds a first-visit
+// information panel (the game's PausePanel, "Level101Info", not shown at
+// start: the flow run asks for it in level 101). At its first update it prints "SampleLevelHud: level
 // <id>, button A shown True, button B shown <True|False>".
 #include <cstdio>
 
 #include "Game/Sample/SampleGameAssembly.h"
 #include "Game/UI/Hud/GameHud.h"
 #include "Game/Core/LevelState.h"
+#include "Game/Core/Localization.h"
+#include "Game/Sample/SampleFlowLayout.h"
+#include "Game/UI/Panels/InfoPanels.h"
 #include "Game/Visuals/SceneReactions.h"
 #include "Kits/ManagedRuntime/ManagedDelegate.h"
 #include "Kits/ManagedRuntime/ManagedHeap.h"
@@ -25,6 +30,7 @@
 #include "ScriptingAPI/ManagedCanvas.h"
 #include "ScriptingAPI/ManagedGameObject.h"
 #include "ScriptingAPI/ManagedRectTransform.h"
+#include "ScriptingAPI/ManagedResources.h"
 #include "ScriptingAPI/ManagedTransform.h"
 #include "ScriptingAPI/SerializedEvents.h"
 #include "UI/Controls/Button.h"
@@ -35,6 +41,10 @@
 const char* const kSampleLevelHudClassName = "SampleLevelHud";
 const QuarnEngine::Color kSampleHudButtonAColour(0.5f, 0.0f, 1.0f, 1.0f);
 const QuarnEngine::Color kSampleHudButtonBColour(1.0f, 0.0f, 1.0f, 1.0f);
+const QuarnEngine::Color kSampleHudOpenerColour(1.0f, 1.0f, 1.0f, 1.0f);
+const QuarnEngine::Color kSampleHudMapColour(0.3f, 0.7f, 0.9f, 1.0f);
+const QuarnEngine::Color kSampleInfoPanelColour(0.95f, 0.9f, 0.6f, 1.0f);
+const QuarnEngine::Color kSampleInfoCloseColour(0.3f, 0.3f, 0.3f, 1.0f);
 
 namespace
 {
@@ -66,11 +76,17 @@ qe::UI::Text* HudText(qe::GameObject* object)
     return object->AddComponent<qe::UI::Text>();
 }
 
-// A menu button whose click runs a HUD action.
-void MenuButton(const char* name, qe::GameObject* menu, GameHud* hud, void (*action)(GameHud*))
+qe::GameObject* HudObject(const char* name, qe::GameObject* parent, const sampleflow::Place& place)
 {
-    qe::GameObject* object = HudObject(name, menu, qe::Vector2(0.0f, 0.0f), qe::Vector2(0.0f, 0.0f));
-    HudImage(object, qe::Color(1.0f, 1.0f, 1.0f, 1.0f));
+    return HudObject(name, parent, qe::Vector2(place.x, place.y), qe::Vector2(place.width, place.height));
+}
+
+// A menu button whose click runs a HUD action.
+void MenuButton(const char* name, qe::GameObject* menu, GameHud* hud, void (*action)(GameHud*), const sampleflow::Place& place,
+                qe::Color colour)
+{
+    qe::GameObject* object = HudObject(name, menu, place);
+    HudImage(object, colour);
     qe::UI::Button* button = object->AddComponent<qe::UI::Button>();
     button->GetOnClick()->AddListener(mr::DelegateFromFunction<qe::Events::EventAction>(hud, action));
 }
@@ -78,6 +94,40 @@ void MenuButton(const char* name, qe::GameObject* menu, GameHud* hud, void (*act
 void HudQuitToMap(GameHud* hud) { hud->QuitToMap(); }
 void HudQuitToMenu(GameHud* hud) { hud->QuitToMenu(); }
 void HudRestart(GameHud* hud) { hud->RestartLevel(); }
+void InfoClose(PausePanel* panel) { panel->Close(); }
+
+// Level 101's first-visit information panel on a canvas of its own over
+// the HUD (which it hides while it shows): a panel with its text and a
+// close button, shown when the hub asks for kSampleFlowInfoPanelId.
+void MakeInfoPanel()
+{
+    const qe::Vector2 none(0.0f, 0.0f);
+    qe::GameObject* root = HudObject("LevelInfoCanvas", nullptr, none, none);
+    root->SetActive(Bool::From(false));
+    qe::Canvas* canvas = root->AddComponent<qe::Canvas>();
+    canvas->set_renderMode(qe::RenderMode::ScreenSpaceOverlay);
+    canvas->set_sortingOrder(5);
+    root->AddComponent<qe::UI::GraphicRaycaster>();
+    qe::GameObject* panelObject = HudObject("Level101InfoPanel", root, sampleflow::kInfoPanel);
+    HudImage(panelObject, kSampleInfoPanelColour);
+    panelObject->AddComponent<qe::CanvasGroup>();
+    qe::UI::Text* text = HudText(HudObject("InfoText", panelObject, qe::Vector2(0.0f, 25.0f), qe::Vector2(240.0f, 40.0f)));
+    text->SetFont(qe::Resources::GetBuiltinResource<qe::Font>(mr::StringFromUtf8("Arial.ttf")));
+    text->SetFontSize(16);
+    text->SetAlignment(4);
+    text->SetColour(qe::Color(0.1f, 0.1f, 0.1f, 1.0f));
+    text->SetAcceptsRaycasts(Bool::From(false));
+    text->SetText(Localization::GetText(mr::StringFromUtf8(kSampleFlowInfoPanelId)));
+    PausePanel* panel = root->AddComponent<PausePanel>();
+    panel->showAtStart = Bool::From(false);
+    panel->panelObject = panelObject;
+    panel->panelId = mr::StringFromUtf8(kSampleFlowInfoPanelId);
+    qe::GameObject* close = HudObject("InfoClose", panelObject, sampleflow::kInfoClose);
+    HudImage(close, kSampleInfoCloseColour);
+    close->AddComponent<qe::UI::Button>()->GetOnClick()->AddListener(
+        mr::DelegateFromFunction<qe::Events::EventAction>(panel, &InfoClose));
+    root->SetActive(Bool::From(true));
+}
 }  // namespace
 
 void SampleLevelHud::Start()
@@ -97,8 +147,8 @@ void SampleLevelHud::Start()
     qe::GameObject* b = HudObject("ActionB", root, qe::Vector2(16.0f, -52.0f), qe::Vector2(16.0f, 16.0f));
     HudImage(b, kSampleHudButtonBColour);
     buttonB = b->AddComponent<qe::UI::Button>();
-    qe::GameObject* opener = HudObject("MenuOpener", root, none, none);
-    HudImage(opener, qe::Color(1.0f, 1.0f, 1.0f, 1.0f));
+    qe::GameObject* opener = HudObject("MenuOpener", root, sampleflow::kHudMenuOpener);
+    HudImage(opener, kSampleHudOpenerColour);
 
     qe::GameObject* menu = HudObject("Menu", root, none, none);
     qe::CanvasGroup* menuGroup = menu->AddComponent<qe::CanvasGroup>();
@@ -131,10 +181,11 @@ void SampleLevelHud::Start()
     hud->collectCountLabel = HudText(HudObject("CollectedCount", collect, none, none));
     hud->collectTotalLabel = HudText(HudObject("CollectedTotal", collect, none, none));
     hud->hudGroup = hudGroup;
-    MenuButton("Map", menu, hud, &HudQuitToMap);
-    MenuButton("Menu", menu, hud, &HudQuitToMenu);
-    MenuButton("Restart", menu, hud, &HudRestart);
+    MenuButton("Map", menu, hud, &HudQuitToMap, sampleflow::kHudMenuMap, kSampleHudMapColour);
+    MenuButton("Menu", menu, hud, &HudQuitToMenu, sampleflow::kHudMenuTitle, qe::Color(0.6f, 0.6f, 0.6f, 1.0f));
+    MenuButton("Restart", menu, hud, &HudRestart, sampleflow::kHudMenuRestart, qe::Color(0.8f, 0.4f, 0.2f, 1.0f));
     root->SetActive(Bool::From(true));
+    MakeInfoPanel();
 }
 
 void SampleLevelHud::Update()

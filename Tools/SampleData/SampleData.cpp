@@ -60,6 +60,7 @@
 #include "Game/Visuals/LevelStateVisuals.h"
 #include "Game/Visuals/LevelSequences.h"
 #include "Game/Core/Localization.h"
+#include "Game/Sample/SampleFlowLayout.h"
 #include "Runtime/Network/Connect/QuarnConnectSettings.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasGroup.h"
@@ -2355,7 +2356,8 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
         case CLASS_BuildSettings:
         {
             BuildSettings* build = static_cast<BuildSettings*>(manager);
-            build->scenes = {"Assets/Scenes/Sample.scene", "Assets/Scenes/LevelScene.scene"};
+            build->scenes = {"Assets/Scenes/Sample.scene", "Assets/Scenes/LevelScene.scene", "Assets/Scenes/Splash.scene",
+                             "Assets/Scenes/Title.scene", "Assets/Scenes/LevelMenu.scene"};
             build->m_GraphicsAPIs.clear();
             build->m_GraphicsAPIs.push_back(16);  // Metal, which this device does not offer
             build->m_GraphicsAPIs.push_back(11);  // OpenGL ES 3
@@ -2428,6 +2430,12 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
             // The tutorial hints' show and hide sounds are the chime too.
             for (const char* hintPath : {"audio/hintshow", "audio/hinthide"})
                 static_cast<ResourceManager*>(manager)->AddResource(hintPath, PPtr<Object>(s_Sounds.chime));
+            // So are the front scenes' start, click and level-start sounds;
+            // the title track is the level loop.
+            for (const char* soundPath : {"audio/gamestart", "audio/buttonclick", "audio/levelstart"})
+                static_cast<ResourceManager*>(manager)->AddResource(soundPath, PPtr<Object>(s_Sounds.chime));
+            static_cast<ResourceManager*>(manager)->AddResource("audio/title", PPtr<Object>(s_Sounds.loop));
+            static_cast<ResourceManager*>(manager)->AddResource("audio/menuambience", PPtr<Object>(s_Sounds.chime));
             // The game's level loop, under the audio prefix and its name.
             static_cast<ResourceManager*>(manager)->AddResource(kSampleLoopResourcePath, PPtr<Object>(s_Sounds.loop));
             // The token the game's holders make their tokens from.
@@ -2918,6 +2926,43 @@ bool WriteSampleLevelTouches(const std::string& bundle)
 // inactive and then stored active without waking here, as the level scene's
 // entry is; the script asset joins the scene's shared assets. The
 // component's managed instance holds its stored fields.
+// "flow-touches.txt": the flow run's taps, each 20 frames after its screen
+// has settled (the scene loader's fade in over, a panel faded in), at the
+// centres of the controls (SampleFlowLayout.h) in pixels of the 480 x 320
+// screen from its top left.
+bool WriteSampleFlowTouches(const std::string& bundle)
+{
+    using namespace sampleflow;
+    const Place levelButton{kMapLevelButton.x, kMapLevelButton.y, 0.0f, 0.0f};
+    const Place infoClose{kInfoPanel.x + kInfoClose.x, kInfoPanel.y + kInfoClose.y, 0.0f, 0.0f};
+    const Place yes{kQuestionPanel.x + kQuestionYes.x, kQuestionPanel.y + kQuestionYes.y, 0.0f, 0.0f};
+    struct Tap
+    {
+        int frame;
+        Place at;
+        const char* what;
+    };
+    const Tap taps[] = {{255, kTitleStart, "the title's Start button; the level menu loads"},
+                        {387, kMenuMap, "the level menu's Map button; the map opens on page 1"},
+                        {437, levelButton, "level button 1; the question fades in"},
+                        {490, yes, "Yes; the level scene loads level 101, whose information panel fades in"},
+                        {652, infoClose, "the information panel's close button; the HUD comes back"},
+                        {700, kHudMenuOpener, "the HUD's menu opener; its menu fades in"},
+                        {740, kHudMenuMap, "the HUD menu's Map button; the level menu loads with the map open"}};
+    std::string text = "# the flow run's taps: frame finger phase x y\n";
+    for (const Tap& tap : taps)
+    {
+        const std::string at = std::to_string(SamplePixelX(tap.at)) + " " + std::to_string(SamplePixelY(tap.at));
+        text += std::string("# ") + tap.what + "\n" + std::to_string(tap.frame) + " 1 began " + at + "\n" +
+                std::to_string(tap.frame + 1) + " 1 ended " + at + "\n";
+    }
+    FILE* file = std::fopen(PlayerJoinPath(bundle, "flow-touches.txt").c_str(), "w");
+    if (file == nullptr)
+        return false;
+    const bool written = std::fputs(text.c_str(), file) >= 0;
+    return std::fclose(file) == 0 && written;
+}
+
 MonoBehaviour* AddScriptComponent(SceneBuilder& scene, GameObject& object, const char* className, const char* nameSpace,
                                   const char* assemblyName, int16_t& outScriptType)
 {
@@ -3676,6 +3721,46 @@ bool WriteLevelScene(const std::string& folder)
            AddSampleEventSystem(scene) && scene.Write(folder);
 }
 
+// A front scene of the sample game ("Splash", "Title", "LevelMenu"): the
+// main camera "Camera" at (0, 0), orthographic with 3.2 units above and
+// below (50 pixels a unit at 480 x 320), clearing to the colour; an event
+// system with its standalone input module, which takes touches; and one
+// object with the sample's screen script, which makes the scene's canvases
+// and the game's components in code when it wakes.
+bool WriteFrontScene(const std::string& folder, int32_t buildIndex, const char* screenClass, ColorRGBAf clear)
+{
+    SceneBuilder scene(buildIndex);
+    scene.GetSharedAssetsFile().SetWriteTypeTrees(false);
+    RenderSettings* renderSettings = static_cast<RenderSettings*>(Make(CLASS_RenderSettings));
+    LightmapSettings* lightmapSettings = static_cast<LightmapSettings*>(Make(CLASS_LightmapSettings));
+    GameObject* cameraObject = CreateGameObject("Camera", "Transform", "Camera", nullptr);
+    if (renderSettings == nullptr || lightmapSettings == nullptr || cameraObject == nullptr)
+        return false;
+    renderSettings->SetFog(false);
+    renderSettings->SetSkyboxMaterialID(kInstanceIDNone);
+    renderSettings->SetAmbientMode(RenderSettings::kAmbientFlat);
+    Camera* camera = cameraObject->QueryComponent<Camera>();
+    camera->SetOrthographic(true);
+    camera->SetOrthographicSize(3.2f);
+    camera->SetClearFlags(Camera::kClearSolidColor);
+    camera->SetBackgroundColor(clear);
+    cameraObject->QueryComponent<Transform>()->SetLocalPosition(Vector3f(0.0f, 0.0f, -10.0f));
+    cameraObject->SetTag(5);  // MainCamera
+    scene.AddSceneObject(*renderSettings);
+    scene.AddSceneObject(*lightmapSettings);
+    scene.AddSceneGameObject(*cameraObject);
+    return AddSampleEventSystem(scene) &&
+           AddScriptedSceneObject(scene, screenClass, screenClass, "", kSampleGameAssemblyFileName) && scene.Write(folder);
+}
+
+// The front scenes after the level scene, in build order.
+bool WriteFrontScenes(const std::string& folder)
+{
+    return WriteFrontScene(folder, 2, kSampleSplashScreenClassName, ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f)) &&
+           WriteFrontScene(folder, 3, kSampleTitleScreenClassName, ColorRGBAf(0.1f, 0.1f, 0.2f, 1.0f)) &&
+           WriteFrontScene(folder, 4, kSampleLevelMenuClassName, ColorRGBAf(0.1f, 0.15f, 0.35f, 1.0f));
+}
+
 // The notice panel's background: teal, (51, 204, 204) in the frames.
 const QuarnEngine::Color kSampleNoticeColour(0.2f, 0.8f, 0.8f, 1.0f);
 
@@ -3927,9 +4012,9 @@ int main(int argc, char** argv)
             ok = ok && CreateFirstPictureScene(assets, picture) &&
                  CreateLitSceneAssets(litAssets) && CreateLitScene(litAssets, picture.renderSettings, lit) &&
                  WriteManagers(data, assets, litAssets, managersAssets) &&
-                 WriteLevel0(data, picture, lit, managersAssets) && WriteLevelScene(data) &&
+                 WriteLevel0(data, picture, lit, managersAssets) && WriteLevelScene(data) && WriteFrontScenes(data) &&
                  WriteDefaultResourcesWithSkin(PlayerJoinPath(data, kDefaultResourcesFileName)) && WriteInfoPlist(bundle) &&
-                 WriteLaunchImage(bundle) && WriteSampleLevelTouches(bundle);
+                 WriteLaunchImage(bundle) && WriteSampleLevelTouches(bundle) && WriteSampleFlowTouches(bundle);
             // The bundle the sample streams from its streaming assets.
             std::filesystem::create_directories(PlayerJoinPath(data, "Raw"), error);
             ok = ok && WriteSampleStreamedBundle(PlayerJoinPath(PlayerJoinPath(data, "Raw"), kSampleStreamedBundleFileName));
@@ -3945,7 +4030,8 @@ int main(int argc, char** argv)
     {
         const char* const written[] = {"globalgamemanagers", "globalgamemanagers.assets", "level0",
                                        "sharedassets0.assets", "level1", "sharedassets1.assets",
-                                       kDefaultResourcesFileName};
+                                       "level2", "sharedassets2.assets", "level3", "sharedassets3.assets",
+                                       "level4", "sharedassets4.assets", kDefaultResourcesFileName};
         const std::string stage = PlayerJoinPath(bundle, "DataToPack");
         std::filesystem::remove_all(stage, error);
         std::filesystem::create_directories(stage, error);

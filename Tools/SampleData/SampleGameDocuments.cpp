@@ -112,6 +112,16 @@ std::string SampleLevelText()
     return text;
 }
 
+// Group 1 (levels 101 and 102) of 12 pieces, its first level 101; groups
+// 2 to 9, the world map's other pages, of no level yet.
+std::vector<GroupInfoRow> SampleGroups()
+{
+    std::vector<GroupInfoRow> groups = {{1, 12, std::string("Wind"), kSampleLevelId, 1}};
+    for (int32_t group = 2; group <= 9; ++group)
+        groups.push_back({group, 10, std::nullopt, 0, group});
+    return groups;
+}
+
 std::string SampleSecondLevelText()
 {
     LevelDocumentDesc level;
@@ -159,6 +169,17 @@ std::vector<std::pair<std::string, std::string>> SampleGameDocuments()
     std::vector<LocRow> texts = {{"title", "Quarn", "Quarn", "Quarn", "Quarn"},
                                  {"story.1.1", "\xe5\xbc\x80\xe5\xa7\x8b", "It begins.", "\xe9\x96\x8b\xe5\xa7\x8b", "\xe5\xa7\x8b\xe3\x81\xbe\xe3\x82\x8a"},
                                  {"notice.arrived", "Here", "Here", "Here", "Here"},
+                                 {"MenuNewGame", "New game", "New game", "New game", "New game"},
+                                 {"MenuContinue", "Continue", "Continue", "Continue", "Continue"},
+                                 {"MenuStartLevel", "Start this level?", "Start this level?", "Start this level?", "Start this level?"},
+                                 {"LevelTitle1", "The Wind", "The Wind", "The Wind", "The Wind"},
+                                 {"LevelText1", "The first level", "The first level", "The first level", "The first level"},
+                                 {"Level101Info", "Tap to walk", "Tap to walk", "Tap to walk", "Tap to walk"},
+                                 {"RatingTitle", "Rate Quarn", "Rate Quarn", "Rate Quarn", "Rate Quarn"},
+                                 {"RatingMessage", "Enjoying it?", "Enjoying it?", "Enjoying it?", "Enjoying it?"},
+                                 {"RatingRate", "Rate", "Rate", "Rate", "Rate"},
+                                 {"RatingLater", "Later", "Later", "Later", "Later"},
+                                 {"RatingCancel", "No", "No", "No", "No"},
                                  {"story.1.2", "\xe7\xbb\x93\xe6\x9d\x9f", "It ends.", "\xe7\xb5\x90\xe6\x9d\x9f", "\xe7\xb5\x82\xe3\x82\x8f\xe3\x82\x8a"}};
     GroupedRow first, second, third;
     first.entryId = 1, first.setId = 1, second.entryId = 2, second.setId = 1, third.entryId = 3, third.setId = 2;
@@ -170,18 +191,20 @@ std::vector<std::pair<std::string, std::string>> SampleGameDocuments()
         json[language] = {{"level.count", "Level {0} of {1}"}};
     return {
         {"levelfiles/level1", levelText},
-        {"texts/leveltable", WriteLevelInfoTable({{1, 0, 0, 0, 0, 0, 0, 1}, {2, 0, 0, 0, 1, 0, 0, 1}, {101, 0, 0, 0, 0, 0, 0, 1, true},
+        {"texts/leveltable", WriteLevelInfoTable({{1, 0, 0, 0, 0, 0, 0, 1}, {2, 0, 0, 0, 1, 0, 0, 1}, {101, 0, 0, 0, 0, 0, 0, 1, false},
                                                   {102, 0, 0, 0, 0, 0, 0, 1, false}})},
         {SampleLower(std::string(kGameLevelFilePrefix) + kGameLevelNamePrefix + std::to_string(kSampleLevelId)), SampleLevelText()},
         {SampleLower(std::string(kGameLevelFilePrefix) + kGameLevelNamePrefix + std::to_string(kSampleSecondLevelId)),
          SampleSecondLevelText()},
-        {"texts/grouptable", WriteGroupInfoTable({{1, 12, std::string("Wind"), 1, 1}})},
+        {"texts/grouptable", WriteGroupInfoTable(SampleGroups())},
         {"texts/storytable", WriteStoryTable({{1, std::string("story.1."), std::string("the first story"), std::string("story.1."),
                                                std::string("story.1.")}})},
         {"texts/texttable", WriteLocTable(texts)},
         {"texts/groupedtable", WriteGroupedTable({first, second, third})},
         {"texts/jsontexts", WriteJsonTextTable(json)},
         {"texts/soundeffects", WriteSfxTable({SfxRow{"Chime", 0.5f, false, 1, 2, false}, SfxRow{kHintShowSound, 0.5f, true, 0, 0, false},
-                                              SfxRow{kHintHideSound, 0.5f, true, 0, 0, false}})},
+                                              SfxRow{kHintHideSound, 0.5f, true, 0, 0, false},
+                                              SfxRow{"GameStart", 0.5f, false, 1, 0, false}, SfxRow{"ButtonClick", 0.5f, false, 1, 0, false},
+                                              SfxRow{"LevelStart", 0.5f, false, 1, 0, false}})},
     };
 }

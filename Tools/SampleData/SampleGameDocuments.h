@@ -2,8 +2,9 @@
 // builder's writers: the level file "LevelFiles/Level1" (a hero, two towers,
 // a map gate to level 2 needing the first tower, water, a story piece, a
 // story teller of story 1 and a free item) and the data tables under
-// "Texts/" (levels 1 and 2 in group 1 of 12 collectables, story 1 of two
-// lines, texts in four languages with the title "Quarn", a grouped table of
+// "Texts/" (levels 1 and 2 in group 1 of 12 collectables, whose first level
+// is 101, and groups 2 to 9 of none yet; story 1 of two lines, texts in four
+// languages with the title "Quarn" and the front scenes' keys, a grouped table of
 // two sets and the JSON texts with "level.count" = "Level {0} of {1}"), and
 // the sample level's file, level 101 (levels 101 and 102 are in group 1):
 // the game's hero far to the right, a gate, a hero station, a save point, a

@@ -46,7 +46,7 @@ using qe::Vector3;
 const char* const kHudMarkerPrefabPath = "HudPointer";
 const char* const kHudMarkerAnchorName = "PointAnchor";
 const char* const kHudPiecePrefabPath = "HudPiece";
-const char* const kHudMenuSceneName = "Menu";
+const char* const kHudMenuSceneName = "LevelMenu";
 const char* const kHudCountFormat = "{0}/{1}";
 const char* const kHudCollectedSuffix = " found";
 const char* const kHudTotalPrefix = "of ";

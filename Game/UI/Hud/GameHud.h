@@ -80,7 +80,7 @@ struct EffectActivator;
 extern const char* const kHudMarkerPrefabPath;   // "HudPointer"
 extern const char* const kHudMarkerAnchorName;   // "PointAnchor"
 extern const char* const kHudPiecePrefabPath;    // "HudPiece"
-extern const char* const kHudMenuSceneName;      // "Menu"
+extern const char* const kHudMenuSceneName;      // "LevelMenu"
 extern const char* const kHudCountFormat;        // "{0}/{1}"
 extern const char* const kHudCollectedSuffix;    // " found"
 extern const char* const kHudTotalPrefix;        // "of "

@@ -18,9 +18,10 @@
 namespace qe = QuarnEngine;
 using System::Collections::Generic::List;
 
+const char* const kSplashSceneName = "Splash";
 const char* const kSplashTargetSceneName = "Title";
 const char* const kTitleSceneName = "Title";
-const char* const kLevelMenuSceneName = "Menu";
+const char* const kLevelMenuSceneName = "LevelMenu";
 const char* const kSettingsSceneName = "Settings";
 const char* const kTitleStartSoundName = "GameStart";
 const char* const kRatingAppId = "1000000001";
@@ -62,7 +63,7 @@ void SplashLoader::FadeStep()
     if (colour.a >= 1.0f)
     {
         CancelInvoke(mr::StringFromUtf8("FadeStep"));
-        Invoke(mr::StringFromUtf8("LoadNext"), kSplashHoldSeconds);
+        Invoke(mr::StringFromUtf8("LoadNext"), kSplashLoaderHoldSeconds);
     }
 }
 

@@ -29,9 +29,10 @@ namespace QuarnEngine::UI
 struct CanvasGraphic;
 }
 
+extern const char* const kSplashSceneName;         // "Splash"
 extern const char* const kSplashTargetSceneName;   // "Title"
 extern const char* const kTitleSceneName;          // "Title"
-extern const char* const kLevelMenuSceneName;      // "Menu"
+extern const char* const kLevelMenuSceneName;      // "LevelMenu"
 extern const char* const kSettingsSceneName;       // "Settings"
 extern const char* const kTitleStartSoundName;     // "GameStart"
 extern const char* const kRatingAppId;             // "1000000001"
@@ -43,7 +44,7 @@ extern const char* const kRatingLaterKey;          // "RatingLater"
 extern const char* const kRatingCancelKey;         // "RatingCancel"
 inline constexpr float kSplashStepSeconds = 0.1f;
 inline constexpr float kSplashStepAlpha = 0.1f;
-inline constexpr float kSplashHoldSeconds = 1.0f;
+inline constexpr float kSplashLoaderHoldSeconds = 1.0f;
 
 struct SplashLoader : QuarnEngine::MonoBehaviour
 {

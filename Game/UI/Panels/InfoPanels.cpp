@@ -58,7 +58,7 @@ void ShowPanelObject(qe::MonoBehaviour* host, qe::GameObject* panelObject, List<
     {
         group->set_interactable(Bool::From(true));
         group->set_blocksRaycasts(Bool::From(true));
-        host->StartCoroutine(FadeUtil::FadeCanvasGroup(group, Bool::From(true), Bool::From(false), kPanelFadeSeconds, 1.0f));
+        host->StartCoroutine(FadeUtil::FadeCanvasGroup(group, Bool::From(true), Bool::From(false), kInfoPanelFadeSeconds, 1.0f));
     }
     const int32_t count = anchors != nullptr ? anchors->get_Count() : 0;
     for (int32_t i = 0; i < count; ++i)
@@ -82,7 +82,7 @@ void HidePanelObject(qe::MonoBehaviour* host, qe::GameObject* panelObject, List<
     {
         group->set_interactable(Bool::From(false));
         group->set_blocksRaycasts(Bool::From(false));
-        host->StartCoroutine(FadeUtil::FadeCanvasGroup(group, Bool::From(false), Bool::From(false), kPanelFadeSeconds, 1.0f));
+        host->StartCoroutine(FadeUtil::FadeCanvasGroup(group, Bool::From(false), Bool::From(false), kInfoPanelFadeSeconds, 1.0f));
     }
     else
         panel->SetActive(Bool::From(false));
@@ -278,14 +278,14 @@ void SlidePanel::Setup(SlidePanelCallback* value)
 void SlidePanel::Show()
 {
     StopAllCoroutines();
-    StartCoroutine(FadeUtil::FadeCanvasGroup(mr::CheckNull(group), Bool::From(true), Bool::From(false), kPanelFadeSeconds, 1.0f));
+    StartCoroutine(FadeUtil::FadeCanvasGroup(mr::CheckNull(group), Bool::From(true), Bool::From(false), kInfoPanelFadeSeconds, 1.0f));
     group->set_blocksRaycasts(Bool::From(true));
 }
 
 void SlidePanel::Hide()
 {
     StopAllCoroutines();
-    StartCoroutine(FadeUtil::FadeCanvasGroup(mr::CheckNull(group), Bool::From(false), Bool::From(false), kPanelFadeSeconds, 1.0f));
+    StartCoroutine(FadeUtil::FadeCanvasGroup(mr::CheckNull(group), Bool::From(false), Bool::From(false), kInfoPanelFadeSeconds, 1.0f));
     group->set_blocksRaycasts(Bool::From(false));
 }
 

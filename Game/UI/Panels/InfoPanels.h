@@ -50,7 +50,7 @@ struct Text;
 extern const char* const kPanelDecorationPrefab;  // "PanelDecoration"
 extern const char* const kTickerClockFormat;      // "{0:D2}:{1:D2}:{2:D2}"
 extern const char* const kTickerDayFormat;        // "{0}d {1:D2}h {2:D2}m"
-inline constexpr float kPanelFadeSeconds = 0.5f;
+inline constexpr float kInfoPanelFadeSeconds = 0.5f;
 inline constexpr float kMenuPanelCloseDelay = 1.5f;
 
 struct PausePanel : QuarnEngine::MonoBehaviour
