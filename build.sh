@@ -68,17 +68,23 @@ case "${1:-test}" in
     BUNDLE="$BUILD_DIR/sample-bundle"
     rm -rf "$BUNDLE"
     "$BUILD_DIR/bin/SampleData" "$BUNDLE" -pack
-    # By default the run plays the sample level: level 101 from beside its
-    # enter-trigger gate, the bundle's touch timeline (a double tap that runs
-    # the hero one unit right, then a touch held right of it that walks it
-    # into the gate) and 360 frames of a fixed 1/60 s step, enough for the
-    # level change to level 102, at the game's design size of 480x320, or
-    # in a window of twice that, 960x640, whose canvases scale up.
+    # By default the run plays the sample game's flow as a newcomer sees it:
+    # the splash, the title menu, the level menu and its world map, level
+    # 101 in the level scene with its HUD and first-visit panel, and back to
+    # the map, tapped by the bundle's "flow-touches.txt" (each tap 20 frames
+    # after its screen settles), 1500 frames of a fixed 1/60 s step at the
+    # game's design size of 480x320 (a window of twice that, 960x640, whose
+    # canvases scale up), every tenth frame written.
+    # QUARN_RUN_LEVEL=1 plays the sample level instead: level 101 from
+    # beside its enter-trigger gate, "level-touches.txt" (a double tap that
+    # runs the hero one unit right, then a touch held right of it that walks
+    # it into the gate) and 360 frames, enough for the level change to level
+    # 102, every frame written.
     # QUARN_RUN_FIRST_PICTURE=1 plays the first picture instead, 10 frames
     # of the same step, at the Data's 128x128 (a window's 320x240).
     # Headless (no display, QUARN_HOST=headless, or no window could be
     # opened) the run stops after
-    # QUARN_FRAMES frames (360 for the level, 10 for the first picture) and
+    # QUARN_FRAMES frames (1500 for the flow, 360 for the level, 10 for the first picture) and
     # writes the shown frames as PNG into build/frames, with the audio mix as
     # build/frames/audio.wav; a window plays until it is closed unless
     # QUARN_FRAMES is set. Never in batch mode: that renders nothing.
@@ -91,8 +97,13 @@ case "${1:-test}" in
       if [ "${QUARN_HOST:-}" != headless ] && { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }; then
         SIZE=(-screen-width 960 -screen-height 640)
       fi
-      PLAY=(-sample-level -touch-script "$BUNDLE/level-touches.txt" -frame-step 60 "${SIZE[@]}")
-      DEFAULT_FRAMES=360
+      if [ "${QUARN_RUN_LEVEL:-0}" = 1 ]; then
+        PLAY=(-sample-level -touch-script "$BUNDLE/level-touches.txt" -frame-step 60 "${SIZE[@]}")
+        DEFAULT_FRAMES=360
+      else
+        PLAY=(-sample-flow -touch-script "$BUNDLE/flow-touches.txt" -frame-step 60 "${SIZE[@]}" -frame-every 10)
+        DEFAULT_FRAMES=1500
+      fi
     fi
     FRAMES=()
     [ -n "${QUARN_FRAMES:-}" ] && FRAMES=(-frames "$QUARN_FRAMES")

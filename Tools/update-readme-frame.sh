@@ -3,9 +3,12 @@
 # - docs/run-frame.png: the first picture's run (QUARN_RUN_FIRST_PICTURE=1)
 #   headless, its last frame enlarged three times (each pixel a 3 x 3 block,
 #   so the picture holds exactly the frame's pixels; needs python3);
-# - docs/level-101.png and docs/level-102.png: frames of the run command's
-#   sample level at 480 x 320, level 101 with the hero on its walk to the
-#   gate (frame 130) and level 102 once the hero has arrived (its last frame).
+# - docs/level-101.png and docs/level-102.png: frames of the sample level's
+#   run (QUARN_RUN_LEVEL=1) at 480 x 320, level 101 with the hero on its walk
+#   to the gate (frame 130) and level 102 once the hero has arrived (its last
+#   frame);
+# - docs/flow-level-101.png: frame 690 of the run command's flow, level 101
+#   in the level scene with its HUD once the information panel has closed.
 # Both runs step a fixed 1/60 s a frame, so they draw the same frames every
 # time. The end-to-end test Player_EndToEnd.readme-frame checks that the
 # pictures still show what the runs show.
@@ -23,8 +26,12 @@ echo "docs/run-frame.png: frame $last of the first picture's run, enlarged three
 # The level run starts afresh: a save a former run left would change it.
 home=$(mktemp -d "${TMPDIR:-/tmp}/quarn-readme-home-XXXXXX")
 trap 'rm -rf "$home"' EXIT
-QUARN_HOST=headless QUARN_RUN_HOME="$home" bash build.sh run >/dev/null
+QUARN_HOST=headless QUARN_RUN_LEVEL=1 QUARN_RUN_HOME="$home" bash build.sh run >/dev/null
 last=$(last_frame)
 cp "$BUILD_DIR/frames/frame130.png" docs/level-101.png
 cp "$BUILD_DIR/frames/frame$last.png" docs/level-102.png
-echo "docs/level-101.png: frame 130 of the run command; docs/level-102.png: its frame $last"
+echo "docs/level-101.png: frame 130 of the level run; docs/level-102.png: its frame $last"
+rm -rf "$home"/*
+QUARN_HOST=headless QUARN_RUN_HOME="$home" bash build.sh run >/dev/null
+cp "$BUILD_DIR/frames/frame690.png" docs/flow-level-101.png
+echo "docs/flow-level-101.png: frame 690 of the run command's flow"

@@ -737,6 +737,12 @@ case "$CASE" in
       "find:150,60,330,230=230,115,26~8@24-40,36-54" "find:280,120,360,200=255,240,180~6@10-24,20-34" \
       "find:0,250,47,319=51,153,255~6@24-24,24-24" >>"$OUT" 2>&1 ||
       fail "docs/level-102.png does not show level 102 with its hero"
+    # Its picture of the flow (docs/flow-level-101.png): level 101 in the
+    # level scene with the HUD's button A and menu opener, the information
+    # panel closed.
+    "$BIN/FramePixelCheck" "$(dirname "$frame")/flow-level-101.png" 480 320 8 \
+      "find:0,0,479,319=128,0,255~8@16-16,16-16" "find:400,60,479,140=255,255,255~8@32-32,32-32" >>"$OUT" 2>&1 ||
+      fail "docs/flow-level-101.png does not show level 101 with its HUD"
     ;;
   lit-mesh)
     # The run command's frames show the sample's lit cube in the upper-left

@@ -44,7 +44,7 @@ inline constexpr Place kQuestionNo{60.0f, -35.0f, 90.0f, 36.0f};
 // button, the HUD's menu opener and the HUD menu's three buttons.
 inline constexpr Place kInfoPanel{0.0f, 10.0f, 260.0f, 120.0f};
 inline constexpr Place kInfoClose{0.0f, -25.0f, 80.0f, 30.0f};
-inline constexpr Place kHudMenuOpener{216.0f, 136.0f, 32.0f, 32.0f};
+inline constexpr Place kHudMenuOpener{216.0f, 60.0f, 32.0f, 32.0f};
 inline constexpr Place kHudMenuMap{0.0f, 40.0f, 100.0f, 32.0f};
 inline constexpr Place kHudMenuTitle{0.0f, 0.0f, 100.0f, 32.0f};
 inline constexpr Place kHudMenuRestart{0.0f, -40.0f, 100.0f, 32.0f};

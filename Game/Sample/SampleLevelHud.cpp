@@ -7,7 +7,7 @@
 // (36, -52) from the screen's middle (on a 128 x 128 screen, pixels 92 to
 // 107 from the left and 108 to 123 from the top), button B beside it in
 // kSampleHudButtonBColour (the level's entry decides whether it shows), the
-// menu opener (a white square in the top-right corner) and a menu with the
+// menu opener (a white square at the right edge) and a menu with the
 // Map, Menu and Restart buttons in the middle (the HUD's quit-to-map, quit
 // and restart actions through the buttons' click listeners), the count row, the preference switch, the collected panel
 // and the HUD's other references, all without a size of their own so that

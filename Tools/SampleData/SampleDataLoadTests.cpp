@@ -89,6 +89,7 @@
 #include "Tools/SampleData/SampleShards.h"
 #include "Tools/SampleData/SampleSparks.h"
 #include "Tools/SampleData/Testing/PlayerHarnessTestSupport.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/ScriptingAPI/ParticleSystemBindings.h"
 #include "Runtime/Player/Services/TimeManager.h"
 #include "Tools/SampleData/SampleWind.h"
@@ -521,7 +522,9 @@ TEST_F(SampleData_WrittenData, LevelOneIsTheLevelSceneWithItsCameraAndTheLevelRu
 {
     BuildSettings* build = Manager<BuildSettings>(ManagerContext::kBuildSettings);
     ASSERT_NE(nullptr, build);
-    EXPECT_EQ((std::vector<std::string>{"Assets/Scenes/Sample.scene", "Assets/Scenes/LevelScene.scene"}), build->scenes);
+    EXPECT_EQ((std::vector<std::string>{"Assets/Scenes/Sample.scene", "Assets/Scenes/LevelScene.scene", "Assets/Scenes/Splash.scene",
+                                        "Assets/Scenes/Title.scene", "Assets/Scenes/LevelMenu.scene"}),
+              build->scenes);
     const std::vector<Camera*> cameras = LoadAllOf<Camera>("level1");
     ASSERT_EQ(1u, cameras.size());
     EXPECT_TRUE(cameras[0]->GetOrthographic());
@@ -574,6 +577,32 @@ TEST_F(SampleData_WrittenData, LevelOneIsTheLevelSceneWithItsCameraAndTheLevelRu
     EXPECT_NE(std::string::npos, text.find("\n60 1 began 290 160\n61 1 ended 290 160\n64 1 began 290 160\n")) << text;
     EXPECT_NE(std::string::npos, text.find("\n120 1 began 450 40\n")) << text;
     EXPECT_NE(std::string::npos, text.find("\n320 1 began 72 8\n321 1 ended 72 8\n")) << text;
+}
+
+// The front scenes after the level scene ("Splash", "Title", "LevelMenu")
+// each hold the main camera, 3.2 units above and below at the origin, and
+// their screen script (their canvases are made when it wakes); the flow
+// run's taps lie beside the Data folder, each 20 frames after its screen
+// settles, at the controls' centres.
+TEST_F(SampleData_WrittenData, TheFrontScenesHoldTheirMainCameraAndTheFlowRunsTapsLieBesideTheData)
+{
+    for (const char* file : {"level2", "level3", "level4"})
+    {
+        const std::vector<Camera*> cameras = LoadAllOf<Camera>(file);
+        ASSERT_EQ(1u, cameras.size()) << file;
+        EXPECT_TRUE(cameras[0]->GetOrthographic()) << file;
+        EXPECT_FLOAT_EQ(3.2f, cameras[0]->GetOrthographicSize()) << file;
+        EXPECT_EQ(5u, cameras[0]->GetGameObject().GetTag()) << file << ": the main camera";
+        EXPECT_EQ(3u, LoadAllOf<MonoBehaviour>(file).size()) << file << ": the event system, its input module, the screen";
+    }
+    std::ifstream touches(m_Folder + "/bundle/flow-touches.txt");
+    ASSERT_TRUE(touches.good());
+    const std::string text((std::istreambuf_iterator<char>(touches)), std::istreambuf_iterator<char>());
+    const char* const taps[] = {"\n255 1 began 240 205\n256 1 ended 240 205\n", "\n387 1 began 240 210\n",
+                                "\n437 1 began 240 140\n", "\n490 1 began 180 195\n", "\n652 1 began 240 175\n",
+                                "\n700 1 began 456 100\n", "\n740 1 began 240 120\n741 1 ended 240 120\n"};
+    for (const char* tap : taps)
+        EXPECT_NE(std::string::npos, text.find(tap)) << tap << " in " << text;
 }
 
 // Each level's scene prefab holds its painted backdrop and ground: the sky,

@@ -113,12 +113,12 @@ std::string SampleLevelText()
 }
 
 // Group 1 (levels 101 and 102) of 12 pieces, its first level 101; groups
-// 2 to 9, the world map's other pages, of no level yet.
+// 2 to 9, the world map's other pages, of no level or piece yet.
 std::vector<GroupInfoRow> SampleGroups()
 {
     std::vector<GroupInfoRow> groups = {{1, 12, std::string("Wind"), kSampleLevelId, 1}};
     for (int32_t group = 2; group <= 9; ++group)
-        groups.push_back({group, 10, std::nullopt, 0, group});
+        groups.push_back({group, 0, std::nullopt, 0, group});
     return groups;
 }
 
