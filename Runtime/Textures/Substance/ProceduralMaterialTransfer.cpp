@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "Runtime/Core/BaseClasses/CommonString.h"
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Textures/Substance/ProceduralTexture.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -140,6 +141,15 @@ void ProceduralMaterial::Transfer(TransferFunction& transfer)
         transfer.Transfer(m_Data.m_PrototypeName, "m_PrototypeName");
         transfer.Transfer(m_AnimationUpdateRate, "m_AnimationUpdateRate");
         transfer.Transfer(m_Data.m_Hash, "m_Hash");
+    }
+    if constexpr (TransferFunction::IsReading())
+    {
+        if (transfer.HasFailed())
+        {
+            LogFormat(kLogModeError, GetInstanceID(),
+                      "ProceduralMaterial %s: its stored data is damaged; the material is not generated", GetName());
+            m_Data.m_Flags |= kProceduralBroken;
+        }
     }
     if (m_Data.m_PrototypeName.empty())
         m_Data.m_PrototypeName = GetName();
