@@ -40,6 +40,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceFactory.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/Textures/Substance/ProceduralMaterial.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/PluginDeviceEvents.h"
@@ -244,7 +245,11 @@ const PlayerInterface kInterfaces[] = {
     INSTALLED("SetPlayerShellServices", "Classes/ShellEngineServices.cpp", ArePlayerShellServicesInstalled()),
     INSTALLED("SetPluginDeviceEventNotifier", "Runtime/GfxDevice/PluginInterfaceRegistry.cpp",
               GetPluginDeviceEventNotifier() != nullptr),
-    NOT_BUILT_UNASKED("SetProceduralMaterialCopyFunction", kProcedural),
+    INSTALLED("SetProceduralMaterialCopyFunction", "Runtime/Textures/Substance/ProceduralMaterial.cpp",
+              GetProceduralMaterialCopyFunction() != nullptr),
+    INSTALLED("SetProceduralMaterialReloadFunction", "Runtime/Textures/Substance/ProceduralMaterial.cpp",
+              GetProceduralMaterialReloadFunction() != nullptr),
+    NOT_BUILT("SetProceduralMaterialServices", kProcedural, GetProceduralMaterialServices() != nullptr),
     INSTALLED("SetQualityLevelUploadSettings", "Runtime/GfxDevice/AsyncUploadManager.cpp",
               GetQualityLevelUploadSettings() != nullptr),
     INSTALLED("SetRPCMethodCallback", "Runtime/Network/NetworkView.cpp", IsNetworkCallRegistrationInstalled()),

@@ -671,11 +671,13 @@ case "$CASE" in
     [ -f "$WORK/frames/frame3.png" ] || fail "no frame3.png"
     # Image coordinates, origin top-left. The render texture shown by the GUI
     # texture in the lower-left 64x64 corner, upright: red over blue; sprite
-    # A's red quarter seen by the on-screen camera; the background in the
-    # far corner.
+    # A's red quarter seen by the on-screen camera; the background below the
+    # broken quad; in the far corner the procedural material's baked
+    # checker, 4-pixel squares of orange (its lower-left one) and blue.
     for i in 1 3; do
       "$BIN/FramePixelCheck" "$WORK/frames/frame$i.png" 128 128 2 \
-        24,87=255,0,0 24,103=0,0,255 88,23=255,0,0 127,127=64,64,64 >>"$OUT" 2>&1 ||
+        24,87=255,0,0 24,103=0,0,255 88,23=255,0,0 100,124=64,64,64 \
+        114,125=240,140,20 118,125=20,90,200 114,121=20,90,200 118,121=240,140,20 >>"$OUT" 2>&1 ||
         fail "frame$i.png does not show the picture"
     done
     # The caption "Quarn" in the built-in font, yellow, pixel correct with
@@ -719,7 +721,7 @@ case "$CASE" in
     frame="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/docs/run-frame.png"
     [ -f "$frame" ] || fail "no $frame"
     "$BIN/FramePixelCheck" "$frame" 128 128 2 scale:3 \
-      24,87=255,0,0 24,103=0,0,255 88,23=255,0,0 127,127=64,64,64 20,32=199,127,91 44,32=55,55,55 96,96=255,0,255 \
+      24,87=255,0,0 24,103=0,0,255 88,23=255,0,0 100,124=64,64,64 114,125=240,140,20 20,32=199,127,91 44,32=55,55,55 96,96=255,0,255 \
       find:0,48,63,63=255,255,0~60@40-56,8-16 find:20,0,63,15=160,112,64~60@1-44,1-16 \
       find:0,0,95,15=255,0,0~60@32-32,16-16 0,8=64,64,64 >>"$OUT" 2>&1 ||
       fail "docs/run-frame.png does not show the run command's picture"
@@ -1373,9 +1375,11 @@ PY
       [ -n "$last" ] || fail "no frames (run $1)"
       # The first picture as it was: the inset's red over blue, sprite A's
       # red quarter, the lit cube's faces, the broken quad's magenta, the
-      # background in the far corner.
+      # background below it, the procedural checker's orange in the far
+      # corner.
       "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 128 128 2 \
-        24,87=255,0,0 24,103=0,0,255 88,23=255,0,0 20,32=199,127,91 44,32=55,55,55 96,96=255,0,255 127,127=64,64,64 \
+        24,87=255,0,0 24,103=0,0,255 88,23=255,0,0 20,32=199,127,91 44,32=55,55,55 96,96=255,0,255 100,124=64,64,64 \
+        114,125=240,140,20 \
         >>"$OUT" 2>&1 || fail "frame$last.png does not show the first picture as it was (run $1)"
       # The first picture's hopper: its sprite turned red (one unit, 32
       # pixels wide, along the top rows, clear of sprite A below them) and

@@ -267,3 +267,4 @@ private:
 // material is copied like any other.
 typedef Material* (*ProceduralMaterialCopyFunction)(Material& source);
 ProceduralMaterialCopyFunction SetProceduralMaterialCopyFunction(ProceduralMaterialCopyFunction function);
+ProceduralMaterialCopyFunction GetProceduralMaterialCopyFunction();

@@ -54,6 +54,11 @@ void CreateEmptySlotMaterialStep()
 }
 }  // namespace
 
+ProceduralMaterialCopyFunction GetProceduralMaterialCopyFunction()
+{
+    return s_ProceduralMaterialCopy;
+}
+
 ProceduralMaterialCopyFunction SetProceduralMaterialCopyFunction(ProceduralMaterialCopyFunction function)
 {
     ProceduralMaterialCopyFunction previous = s_ProceduralMaterialCopy;

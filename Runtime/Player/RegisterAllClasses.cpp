@@ -49,6 +49,9 @@
 #include "Runtime/Lighting/Lights/Light.h"
 #include "Runtime/Lighting/Lights/RenderSettings.h"
 #include "Runtime/Materials/Material.h"
+#include "Runtime/Textures/Substance/ProceduralMaterial.h"
+#include "Runtime/Textures/Substance/ProceduralTexture.h"
+#include "Runtime/Textures/Substance/SubstanceArchive.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/Renderer/MeshFilter.h"
 #include "Runtime/Meshes/Renderer/MeshRenderer.h"
@@ -178,6 +181,10 @@ void RegisterAllClasses()
     RegisterClassCallbacks(CLASS_LightmapSettings, &LightmapSettings::RegisterClass, &LightmapSettings::InitializeClass, nullptr, &LightmapSettings::CleanupClass);
     RegisterClassCallbacks(CLASS_AudioBehaviour, &AudioBehaviour::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_WindZone, &WindZone::RegisterClass, &WindZone::InitializeClass, nullptr, &WindZone::CleanupClass);
+    // Procedural materials and textures: registered by the player so that
+    // files can make them (the engine itself leaves them out).
+    RegisterClassCallbacks(kClassIDProceduralMaterial, &ProceduralMaterial::RegisterClass, &ProceduralMaterial::InitializeClass, nullptr, &ProceduralMaterial::CleanupClass);
+    RegisterClassCallbacks(kClassIDProceduralTexture, &ProceduralTexture::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_Texture2DArray, &Texture2DArray::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_ParticleSystem, &ParticleSystem::RegisterClass, &ParticleSystem::InitializeClass, nullptr, &ParticleSystem::CleanupClass);
     RegisterClassCallbacks(CLASS_ParticleSystemRenderer, &ParticleSystemRenderer::RegisterClass, &ParticleSystemRenderer::InitializeClass, nullptr, nullptr);
@@ -201,4 +208,5 @@ void RegisterAllClasses()
     RegisterClassCallbacks(CLASS_QuarnAnalyticsManager, &QuarnAnalyticsManager::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_QuarnConnectSettings, &QuarnConnectSettings::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_DirectorPlayer, &DirectorPlayer::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(kClassIDSubstanceArchive, &SubstanceArchive::RegisterClass, nullptr, nullptr, nullptr);
 }

@@ -16,21 +16,17 @@ int32_t gAnisotropicMode = 1;
 // Top mip levels skipped on upload.
 int32_t gGlobalMipReduction = 0;
 SpriteRenderDataInvalidator gSpriteInvalidator = nullptr;
+ProceduralMaterialReloadFunction gProceduralReload = nullptr;
 
 bool IsPowerOfTwoSize(int value)
 {
     return value > 0 && (value & (value - 1)) == 0;
 }
 
-// Procedural materials would regenerate their textures here; the class is
-// never registered in this build, so there is nothing to reload.
-void ReloadAllProceduralMaterials(bool unload, bool load)
-{
-}
-
 void AfterGlobalReload(bool unload, bool load)
 {
-    ReloadAllProceduralMaterials(unload, load);
+    if (gProceduralReload != nullptr)
+        gProceduralReload(unload, load);
     if (gSpriteInvalidator != nullptr)
         gSpriteInvalidator();
     // Every texture went to the device again from what it holds: pixels
@@ -50,6 +46,18 @@ void AfterGlobalReload(bool unload, bool load)
 GfxTextureId CreateTextureIdFromGlobalDevice()
 {
     return HasGfxDevice() ? GetGfxDevice().CreateTextureId() : 0;
+}
+
+ProceduralMaterialReloadFunction SetProceduralMaterialReloadFunction(ProceduralMaterialReloadFunction function)
+{
+    ProceduralMaterialReloadFunction previous = gProceduralReload;
+    gProceduralReload = function;
+    return previous;
+}
+
+ProceduralMaterialReloadFunction GetProceduralMaterialReloadFunction()
+{
+    return gProceduralReload;
 }
 
 SpriteRenderDataInvalidator SetSpriteRenderDataInvalidator(SpriteRenderDataInvalidator invalidator)

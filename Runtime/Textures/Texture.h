@@ -167,5 +167,12 @@ typedef void (*SpriteRenderDataInvalidator)();
 SpriteRenderDataInvalidator SetSpriteRenderDataInvalidator(SpriteRenderDataInvalidator invalidator);
 SpriteRenderDataInvalidator GetSpriteRenderDataInvalidator();
 
+// After a global re-upload the procedural materials unload and regenerate
+// their textures. Their code installs this at start-up (null removes);
+// returns the previous one.
+typedef void (*ProceduralMaterialReloadFunction)(bool unload, bool load);
+ProceduralMaterialReloadFunction SetProceduralMaterialReloadFunction(ProceduralMaterialReloadFunction function);
+ProceduralMaterialReloadFunction GetProceduralMaterialReloadFunction();
+
 // The identity of a new texture from the global device; 0 without one.
 GfxTextureId CreateTextureIdFromGlobalDevice();

@@ -72,7 +72,7 @@ max_len_of() {
         SpriteOutlineFuzz) echo 4200 ;;
         PolygonColliderFuzz) echo 4096 ;;
         LightingAssetFuzz|MeshFuzz|BinarySubProgramFuzz|SpriteFuzz|BaseLibTextFuzz|TextAssetFuzz|AnimationCurveFuzz|ParticleSystemFuzz|CanvasFuzz|UIFieldsFuzz) echo 4096 ;;
-        AnimationClipFuzz|AnimatorControllerFuzz) echo 8192 ;;
+        AnimationClipFuzz|AnimatorControllerFuzz|ProceduralMaterialFuzz) echo 8192 ;;
         ShaderTextFuzz|ShaderAssetFuzz) echo 16384 ;;
         # Whole font files: the built-in font's is about 400 KiB.
         FontFuzz) echo 524288 ;;

@@ -159,6 +159,9 @@
 #include "Tools/SampleData/SampleEmbers.h"
 #include "Tools/SampleData/SampleGameDocuments.h"
 #include "Tools/SampleData/SampleLitScene.h"
+#include "Tools/SampleData/SampleProcedural.h"
+#include "Runtime/Textures/Substance/ProceduralMaterial.h"
+#include "Runtime/Textures/Substance/ProceduralTexture.h"
 #include "Tools/SampleData/SampleShaders.h"
 #include "Tools/SampleData/SampleShards.h"
 #include "Tools/SampleData/SampleScenery.h"
@@ -326,6 +329,9 @@ void SetUpQualitySettings(QualitySettings& quality)
 // The level's water: its shader, texture and materials, made with the
 // managers' assets.
 SampleWaterAssets s_Water;
+// The procedural material's checker quad in the first picture (made with
+// the water's textured shader).
+SampleProceduralAssets s_Procedural;
 
 // The sprite shader in the managers' assets (AddNamedShaders).
 ManagersAsset s_SpriteShaderAsset{};
@@ -2251,6 +2257,11 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
         std::fprintf(stderr, "SampleData: the water's assets cannot be made\n");
         return false;
     }
+    if (!CreateSampleProcedural(s_Water.shader, s_Procedural))
+    {
+        std::fprintf(stderr, "SampleData: the procedural material cannot be made\n");
+        return false;
+    }
     // The sparks' soft dot and its material, which the effects' prefabs use.
     s_SparkTexture = MakeSampleSparkTexture();
     s_SparksMaterial = s_SparkTexture != nullptr ? MakeSampleSparksMaterial(*assets.spriteShader, *s_SparkTexture) : nullptr;
@@ -2505,6 +2516,10 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
             outAssets.push_back(ManagersAsset{asset->GetInstanceID(), builder.AddAsset(*asset)});
     // The sparks' soft dot and its material.
     for (Object* asset : {static_cast<Object*>(s_SparkTexture), static_cast<Object*>(s_SparksMaterial)})
+        outAssets.push_back(ManagersAsset{asset->GetInstanceID(), builder.AddAsset(*asset)});
+    // The procedural material, its baked texture and its quad's mesh.
+    for (Object* asset : {static_cast<Object*>(s_Procedural.checker), static_cast<Object*>(s_Procedural.material),
+                          static_cast<Object*>(s_Procedural.quad)})
         outAssets.push_back(ManagersAsset{asset->GetInstanceID(), builder.AddAsset(*asset)});
     // The sprite shader, which the level hero's rig draws with.
     outAssets.push_back(s_SpriteShaderAsset);
@@ -2862,6 +2877,8 @@ bool WriteLevel0(const std::string& folder, const FirstPictureScene& picture, co
         scene.AddSceneGameObject(*go);
     for (GameObject* go : lit.gameObjects)
         scene.AddSceneGameObject(*go);
+    if (s_Procedural.quadObject != nullptr)
+        scene.AddSceneGameObject(*s_Procedural.quadObject);
     // The level run's UI overlay, stored off.
     if (!AddSampleHud(scene))
         return false;
@@ -4019,6 +4036,7 @@ int main(int argc, char** argv)
             std::filesystem::create_directories(PlayerJoinPath(data, "Raw"), error);
             ok = ok && WriteSampleStreamedBundle(PlayerJoinPath(PlayerJoinPath(data, "Raw"), kSampleStreamedBundleFileName));
             DestroyLitScene(litAssets, lit);
+            DestroySampleProcedural(s_Procedural);
             DestroyFirstPicture(assets, picture);
             if (s_Sounds.loop != nullptr)
                 DeleteObject(s_Sounds.loop);

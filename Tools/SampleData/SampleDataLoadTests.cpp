@@ -100,6 +100,9 @@
 #include "Tools/SampleData/SampleShaders.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasRenderer.h"
+#include "Runtime/Textures/Substance/ProceduralMaterial.h"
+#include "Runtime/Textures/Substance/ProceduralTexture.h"
+#include "Tools/SampleData/SampleProcedural.h"
 
 namespace
 {
@@ -1073,11 +1076,12 @@ TEST_F(SampleData_WrittenData, LevelZeroRainMeetsTheWorldThroughItsCollisionTrig
 
 TEST_F(SampleData_WrittenData, LevelZeroLoadsTheLitCubeItsLightAndTheBrokenQuad)
 {
-    // Three mesh renderers: the cube with the diffuse material in the cube's
-    // colour, the quad with the broken shader's material, and the crate (the
-    // cube with a body and a box, waiting right of the view).
+    // Four mesh renderers: the cube with the diffuse material in the cube's
+    // colour, the quad with the broken shader's material, the crate (the
+    // cube with a body and a box, waiting right of the view), and the
+    // procedural material's checker quad.
     const std::vector<MeshRenderer*> renderers = LoadAllOf<MeshRenderer>("level0");
-    ASSERT_EQ(3u, renderers.size());
+    ASSERT_EQ(4u, renderers.size());
     for (MeshRenderer* renderer : renderers)
     {
         const std::string name = renderer->GetGameObject().GetName();
@@ -1104,6 +1108,12 @@ TEST_F(SampleData_WrittenData, LevelZeroLoadsTheLitCubeItsLightAndTheBrokenQuad)
             EXPECT_EQ(kSampleCratePosition, transform->GetPosition());
             EXPECT_NE(nullptr, renderer->GetGameObject().QueryComponentByClass(CLASS_Rigidbody));
             EXPECT_NE(nullptr, renderer->GetGameObject().QueryComponentByClass(CLASS_BoxCollider));
+        }
+        else if (name == "ProceduralQuad")
+        {
+            EXPECT_EQ(kClassIDProceduralMaterial, material->GetClassID());
+            EXPECT_EQ(4u, mesh->GetVertexCount());
+            EXPECT_EQ(kSampleProceduralQuadPosition, transform->GetPosition());
         }
         else
         {
@@ -1197,4 +1207,66 @@ TEST_F(SampleData_WrittenData, WrittenAgainOnAnotherSecondTheFilesAreTheSameByte
         ASSERT_FALSE(written.empty());
         EXPECT_TRUE(written == ReadBytes(again + "/Data/" + file));
     }
+}
+
+TEST_F(SampleData_WrittenData, LevelZeroDrawsTheProceduralMaterialsBakedCheckerInTheLowerRightCorner)
+{
+    if (!sampletest::PlayerEnvironment::Ready())
+        GTEST_SKIP() << sampletest::PlayerEnvironment::Failure();
+    // The material keeps its baked texture: nothing is generated.
+    const std::vector<ProceduralMaterial*> materials = LoadAllOf<ProceduralMaterial>("globalgamemanagers.assets");
+    ASSERT_EQ(1u, materials.size());
+    ProceduralMaterial* material = materials[0];
+    EXPECT_STREQ("SampleProcedural", material->GetName());
+    EXPECT_EQ(kLoadingBakedKeep, material->GetLoadingBehavior());
+    EXPECT_EQ(0, material->GetPendingComputations());
+    ASSERT_EQ(1u, material->GetTextures().size());
+    ProceduralTexture* checker = material->GetTextures()[0].Dereference();
+    ASSERT_NE(nullptr, checker);
+    EXPECT_EQ(kProceduralDataBaked, checker->GetOutputInfo().dataState);
+    EXPECT_EQ(kSampleCheckerSize, checker->GetWidth());
+    EXPECT_EQ(PPtr<ProceduralMaterial>(material), checker->GetSubstanceMaterial());
+
+    GameObject* quad = nullptr;
+    for (MeshRenderer* renderer : LoadAllOf<MeshRenderer>("level0"))
+    {
+        if (std::strcmp(renderer->GetGameObject().GetName(), "ProceduralQuad") == 0)
+            quad = &renderer->GetGameObject();
+    }
+    ASSERT_NE(nullptr, quad);
+    Camera* onscreen = nullptr;
+    for (Camera* camera : LoadAllOf<Camera>("level0"))
+    {
+        if (camera->GetTargetTexture() == kInstanceIDNone)
+            onscreen = camera;
+    }
+    ASSERT_NE(nullptr, onscreen);
+    for (GameObject* object : {&onscreen->GetGameObject(), quad})
+    {
+        GetPersistentManager().DetachObjectFromFile(object->GetInstanceID(), false);
+        for (size_t i = 0; i < object->GetComponentCount(); ++i)
+            GetPersistentManager().DetachObjectFromFile(object->GetComponentAtIndex(i).GetInstanceID(), false);
+        object->SetActive(true);
+    }
+    sampletest::PlayerHarness::RenderFrame();
+
+    HeadlessDisplayGLES& display = sampletest::PlayerEnvironment::Harness().Display();
+    const dynamic_array<uint8_t>& frame = display.GetLastFrame();
+    const int width = display.GetWidth(), height = display.GetHeight();
+    ASSERT_EQ(frame.size(), static_cast<size_t>(width) * height * 4);
+    // The quad covers the lower-right 16 x 16 pixels, a texel a pixel: the
+    // centre of every square shows its colour.
+    const int left = width - kSampleCheckerSize;
+    for (int y = kSampleCheckerSquare / 2; y < kSampleCheckerSize; y += kSampleCheckerSquare)
+    {
+        for (int x = kSampleCheckerSquare / 2; x < kSampleCheckerSize; x += kSampleCheckerSquare)
+        {
+            const int* color = SampleCheckerSquareAt(x, y) == 0 ? kSampleCheckerColorA : kSampleCheckerColorB;
+            const uint8_t* p = frame.data() + (static_cast<size_t>(height - 1 - y) * width + left + x) * 4;
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(color[c], p[c], 2) << "texel (" << x << ", " << y << ") channel " << c;
+        }
+    }
+    DestroyGameObjectHierarchy(*quad);
+    DestroyGameObjectHierarchy(onscreen->GetGameObject());
 }

@@ -51,10 +51,10 @@ void RecordLateClass()
 }
 }  // namespace
 
-TEST_F(Core_ClassRegistry, RegistersTheNinetyFourClassesWithNamesAndBases)
+TEST_F(Core_ClassRegistry, RegistersTheNinetySevenClassesWithNamesAndBases)
 {
     PlayerClasses player;
-    EXPECT_EQ(ClassRegistry::GetRegisteredClassCount(), 94u);
+    EXPECT_EQ(ClassRegistry::GetRegisteredClassCount(), 97u);
 
     struct Case
     {
@@ -72,6 +72,8 @@ TEST_F(Core_ClassRegistry, RegistersTheNinetyFourClassesWithNamesAndBases)
         {115, "MonoScript", 49, false},    {130, "NamedObject", 18, true},
         {224, "RectTransform", 4, false},  {233, "HingeJoint2D", 229, false},
         {303, "QuarnAnalyticsManager", 6, false}, {320, "DirectorPlayer", 8, true},
+        {185, "ProceduralMaterial", 21, false},  {186, "ProceduralTexture", 27, false},
+        {321, "SubstanceArchive", 130, false},
     };
     for (const Case& c : cases)
     {
@@ -162,7 +164,7 @@ TEST_F(Core_ClassRegistry, RangeTableCoversTheClassIDSpace)
     EXPECT_EQ(ClassRegistry::GetDerivedRangeTableSize(), 327u);
     const DerivedRange object = ClassRegistry::GetDerivedRange(0);
     EXPECT_EQ(object.first, 0);
-    EXPECT_EQ(object.count, 94) << "every registered class is in Object's subtree";
+    EXPECT_EQ(object.count, 97) << "every registered class is in Object's subtree";
     const DerivedRange unregistered = ClassRegistry::GetDerivedRange(7);
     EXPECT_EQ(unregistered.first, INT_MIN);
     EXPECT_EQ(unregistered.count, 0);

@@ -83,6 +83,8 @@ const PlayerClassInfo kPlayerClasses[] = {
     { 157, "LightmapSettings", 3, false, false, "" },
     { 180, "AudioBehaviour", 8, true, false, "" },
     { 182, "WindZone", 8, false, false, "" },
+    { 185, "ProceduralMaterial", 21, false, false, "SC" },
+    { 186, "ProceduralTexture", 27, false, false, "" },
     { 187, "Texture2DArray", 27, false, false, "" },
     { 198, "ParticleSystem", 2, false, true, "SC" },
     { 199, "ParticleSystemRenderer", 25, false, true, "S" },
@@ -103,10 +105,11 @@ const PlayerClassInfo kPlayerClasses[] = {
     { 301, "CloudWebServicesManager", 6, false, false, "" },
     { 303, "QuarnAnalyticsManager", 6, false, false, "" },
     { 310, "QuarnConnectSettings", 6, false, false, "" },
-    { 320, "DirectorPlayer", 8, true, false, "" },};
+    { 320, "DirectorPlayer", 8, true, false, "" },
+    { 321, "SubstanceArchive", 130, false, false, "" },};
 
 constexpr size_t kPlayerClassCount = sizeof(kPlayerClasses) / sizeof(kPlayerClasses[0]);
-static_assert(kPlayerClassCount == 94, "the player registers 94 classes");
+static_assert(kPlayerClassCount == 97, "the player registers 97 classes");
 
 // One static record per described class, filled when it is registered.
 ClassRecord s_TableRecords[kPlayerClassCount];

@@ -64,6 +64,20 @@ void ProceduralMaterial::RegisterClass()
     RegisterObjectClass<ProceduralMaterial>(false);
 }
 
+void ProceduralMaterial::InitializeClass()
+{
+    SetProceduralMaterialCopyFunction(&ProceduralMaterial::CloneForRenderer);
+    SetProceduralMaterialReloadFunction(&ReloadAllProceduralMaterials);
+}
+
+void ProceduralMaterial::CleanupClass()
+{
+    if (GetProceduralMaterialCopyFunction() == &ProceduralMaterial::CloneForRenderer)
+        SetProceduralMaterialCopyFunction(nullptr);
+    if (GetProceduralMaterialReloadFunction() == &ReloadAllProceduralMaterials)
+        SetProceduralMaterialReloadFunction(nullptr);
+}
+
 ProceduralMaterial* ProceduralMaterial::Create(AwakeFromLoadMode mode, MemoryLabel label)
 {
     ProceduralMaterial* material = QUARN_NEW_ALIGNED(ProceduralMaterial, label, 16)(label, ObjectCreationMode::CreateDefault);

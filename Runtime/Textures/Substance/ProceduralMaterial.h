@@ -34,9 +34,9 @@
 
 class ProceduralTexture;
 
-// What the material asks of the processing system; installed by it (every
-// entry null, or no table: no system exists and the material's requests
-// are dropped).
+// What the material and its data ask of the processing system; installed
+// by it (no table, or a null entry: no system exists, the request is
+// dropped and an input value is applied at once).
 struct ProceduralMaterialServices
 {
     // Mode 0: one computation, merged into one already queued.
@@ -48,6 +48,11 @@ struct ProceduralMaterialServices
     void (*unregisterAnimated)(int32_t materialID) = nullptr;
     bool (*removeHandleUser)(substance::EngineHandle* handle, int32_t materialID) = nullptr;
     void (*waitForIdle)() = nullptr;
+    // The last reference of a linked data went: it leaves the system, and
+    // its engine handle is released (deferred while the processing thread
+    // computes).
+    void (*detachLinkedData)(SubstanceLinkedData* data) = nullptr;
+    void (*releaseEngineHandle)(substance::EngineHandle* handle) = nullptr;
 };
 // Returns the previous table; null removes.
 const ProceduralMaterialServices* SetProceduralMaterialServices(const ProceduralMaterialServices* services);
@@ -124,6 +129,11 @@ public:
     bool IsBroken() const { return m_Data.IsBroken(); }
 
     static void RegisterClass();
+    // Start-up: renderers' copies of procedural materials are made by Clone
+    // and global texture reloads regenerate the materials; clean-up takes
+    // both out again.
+    static void InitializeClass();
+    static void CleanupClass();
 
 private:
     void QueueSubstance(int mode);

@@ -8,10 +8,6 @@
 #include "Runtime/Textures/Substance/ProceduralMaterial.h"
 #include "Runtime/Textures/Substance/ProceduralTexture.h"
 
-namespace
-{
-SubstanceLinkedDataHooks gLinkedDataHooks;
-}
 
 int SubstanceInputComponentCount(int32_t internalType)
 {
@@ -130,16 +126,6 @@ bool SubstancePackageData::SaveLinkedData(const std::string& prototypeName, cons
 
 // --- Linked data ---
 
-void SetSubstanceLinkedDataHooks(const SubstanceLinkedDataHooks& hooks)
-{
-    gLinkedDataHooks = hooks;
-}
-
-const SubstanceLinkedDataHooks& GetSubstanceLinkedDataHooks()
-{
-    return gLinkedDataHooks;
-}
-
 SubstanceLinkedData* SubstanceLinkedData::Create()
 {
     void* block = MallocLabeled(sizeof(SubstanceLinkedData), 32, kMemSubstance, kAllocateOptionReturnNullIfOutOfMemory,
@@ -151,10 +137,11 @@ void SubstanceLinkedData::Release()
 {
     if (references.fetch_sub(1, std::memory_order_seq_cst) != 1)
         return;
-    if (gLinkedDataHooks.detach != nullptr)
-        gLinkedDataHooks.detach(this);
-    if (engineHandle != nullptr && gLinkedDataHooks.releaseEngineHandle != nullptr)
-        gLinkedDataHooks.releaseEngineHandle(engineHandle);
+    const ProceduralMaterialServices* services = GetProceduralMaterialServices();
+    if (services != nullptr && services->detachLinkedData != nullptr)
+        services->detachLinkedData(this);
+    if (engineHandle != nullptr && services != nullptr && services->releaseEngineHandle != nullptr)
+        services->releaseEngineHandle(engineHandle);
     engineHandle = nullptr;
     if (!notOwned && bytes != nullptr)
         QUARN_FREE(kMemSubstance, bytes);

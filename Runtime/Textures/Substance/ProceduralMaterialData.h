@@ -247,17 +247,6 @@ struct SubstanceLinkedData
     void RemoveUser() { users.fetch_sub(1, std::memory_order_seq_cst); }
 };
 
-// What the processing system does when the last reference of a linked data
-// goes; installed by the system (null: the engine handle is released at
-// once through the kit).
-struct SubstanceLinkedDataHooks
-{
-    void (*detach)(SubstanceLinkedData* data) = nullptr;
-    void (*releaseEngineHandle)(substance::EngineHandle* handle) = nullptr;
-};
-void SetSubstanceLinkedDataHooks(const SubstanceLinkedDataHooks& hooks);
-const SubstanceLinkedDataHooks& GetSubstanceLinkedDataHooks();
-
 // A reference-counted block shared by the copies of a record.
 class SubstanceSharedBlock : public ThreadSharedObject
 {

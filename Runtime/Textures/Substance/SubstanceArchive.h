@@ -18,7 +18,7 @@ class SubstancePackageData;
 
 enum : int32_t
 {
-    kClassIDSubstanceArchive = 326,
+    kClassIDSubstanceArchive = 321,
 };
 
 class SubstanceArchive : public NamedObject
