@@ -37,6 +37,8 @@
 
 #if QUARN_COLLECTOR_GATE
 #include <semaphore.h>
+#include <signal.h>
+#include <ucontext.h>
 
 extern "C" void AnnotateIgnoreSyncBegin(const char* file, int line);
 extern "C" void AnnotateIgnoreSyncEnd(const char* file, int line);
@@ -105,6 +107,58 @@ CollectorCallPaused::~CollectorCallPaused()
     EnterCollectorGate();
     t_CollectorCallDepth = m_Depth;
 }
+
+namespace
+{
+// ThreadSanitizer holds a signal back from a thread that runs code and
+// hands it to the handler at the thread's next call into its runtime, with
+// every signal blocked; afterwards it restores the mask it saved. The
+// collector's stop handler waits for the restart signal, which ThreadSanitizer
+// holds back in turn and hands over as the wait returns: that second hand-over
+// saves the mask again, the full one of the first, over the saved original,
+// and the thread goes on with every signal blocked. It then never answers a
+// later stop, and the collector gives up ("Signals delivery fails
+// constantly"). The collector's handler therefore runs with the mask of the
+// code the signal interrupted, so whatever is saved inside it is that mask.
+// The mask stays so when the handler returns: the runtime (or the kernel,
+// for a signal taken at once) puts back the interrupted code's mask itself.
+struct CollectorStopHandler
+{
+    void (*withInfo)(int, siginfo_t*, void*) = nullptr;
+    void (*plain)(int) = nullptr;
+};
+CollectorStopHandler s_CollectorStopHandler;
+
+void OnCollectorStop(int signal, siginfo_t* info, void* context)
+{
+    if (context != nullptr)
+        pthread_sigmask(SIG_SETMASK, &static_cast<ucontext_t*>(context)->uc_sigmask, nullptr);
+    if (s_CollectorStopHandler.withInfo != nullptr)
+        s_CollectorStopHandler.withInfo(signal, info, context);
+    else
+        s_CollectorStopHandler.plain(signal);
+}
+
+// Called once, after the collector installed its handlers and before any
+// thread is registered.
+void WrapCollectorStopHandler()
+{
+    const int signal = GC_get_suspend_signal();
+    struct sigaction installed;
+    if (signal <= 0 || sigaction(signal, nullptr, &installed) != 0)
+        return;
+    if ((installed.sa_flags & SA_SIGINFO) != 0)
+        s_CollectorStopHandler.withInfo = installed.sa_sigaction;
+    else if (installed.sa_handler != SIG_DFL && installed.sa_handler != SIG_IGN)
+        s_CollectorStopHandler.plain = installed.sa_handler;
+    else
+        return;
+    struct sigaction wrapped = installed;
+    wrapped.sa_flags |= SA_SIGINFO;
+    wrapped.sa_sigaction = &OnCollectorStop;
+    sigaction(signal, &wrapped, nullptr);
+}
+}  // namespace
 #endif
 
 namespace
@@ -347,6 +401,9 @@ bool HeapInitialize()
     GC_set_finalizer_notifier(&OnFinalizersReady);
     GC_set_warn_proc(&IgnoreCollectorWarning);
     GC_INIT();
+#if QUARN_COLLECTOR_GATE
+    WrapCollectorStopHandler();
+#endif
     GC_allow_register_threads();
     s_HeapInitialized.store(true, std::memory_order_release);
     return true;

@@ -1,5 +1,7 @@
 #include "Kits/ManagedRuntime/ManagedHeap.h"
 
+#include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <condition_variable>
@@ -342,6 +344,65 @@ TEST_F(ManagedRuntime_Heap, CollectionsThatAllocationsStartStopEveryThreadWhileT
     EXPECT_TRUE(TestFinalizerLog::AllOnFinalizerThread());
     // The allocations themselves collected, not only the explicit calls.
     EXPECT_GT(mr::GCCollectionCount() - collectionsBefore, 5u);
+}
+
+TEST_F(ManagedRuntime_Heap, AThreadStoppedByACollectionKeepsItsSignalMask)
+{
+    // A collection stops every registered thread with a signal, whether the
+    // thread runs code or waits. Afterwards the thread has the signal mask it
+    // had before: a thread left with the collector's signals blocked would
+    // never answer a later stop, and that collection would abort the process.
+    enum class While
+    {
+        Running,
+        Waiting
+    };
+    for (While mode : {While::Running, While::Waiting})
+    {
+        SCOPED_TRACE(mode == While::Running ? "running" : "waiting");
+        std::atomic<bool> attached{false};
+        std::atomic<bool> done{false};
+        std::mutex mutex;
+        std::condition_variable wake;
+        bool maskKept = false;
+        std::thread worker([&] {
+            ManagedThread* self = mr::ThreadAttach(mr::DomainGet());
+            sigset_t before;
+            pthread_sigmask(SIG_BLOCK, nullptr, &before);
+            attached.store(true);
+            if (mode == While::Running)
+            {
+                while (!done.load())
+                {
+                }
+            }
+            else
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                wake.wait(lock, [&] { return done.load(); });
+            }
+            sigset_t after;
+            pthread_sigmask(SIG_BLOCK, nullptr, &after);
+            bool same = true;
+            for (int signal = 1; signal < NSIG; ++signal)
+                same = same && sigismember(&before, signal) == sigismember(&after, signal);
+            maskKept = same;
+            // Put the mask back, so that a failure is reported here instead
+            // of aborting the next collection.
+            pthread_sigmask(SIG_SETMASK, &before, nullptr);
+            mr::ThreadDetach(self);
+        });
+        while (!attached.load())
+            std::this_thread::yield();
+        mr::GCCollect();
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            done.store(true);
+        }
+        wake.notify_all();
+        worker.join();
+        EXPECT_TRUE(maskKept);
+    }
 }
 
 namespace
