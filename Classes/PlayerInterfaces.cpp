@@ -54,6 +54,7 @@
 #include "Runtime/Meshes/Renderer/RendererMaterialServices.h"
 #include "Runtime/Meshes/SpriteGeometry/Polygon2D.h"
 #include "Runtime/Particles/ParticleSkinnedMeshServices.h"
+#include "Runtime/Platform/iOS/GameCenter/GameCenterGlue.h"
 #include "Runtime/ScriptingAPI/UnhandledExceptionBindings.h"
 #include "Runtime/Mono/ManagedRuntimeFacade.h"
 #include "Runtime/Core/GameObjects/MessageIdentifiers.h"
@@ -348,6 +349,9 @@ const PlayerInterface kInterfaces[] = {
               GetInstalledVRDevicePluginInterface() != nullptr),
     INSTALLED("SetUnhandledExceptionReporter", "ScriptingAPI/UnhandledExceptionHandler.cpp",
               mr::GetUnhandledExceptionReporter() != nullptr),
+    INSTALLED("SetGameCenterFocusSender", "Runtime/Player/EngineEntryPoints.cpp", GetGameCenterFocusSender() != nullptr),
+    LEFT_TO_HOST("SetGameCenterAnswerClass",
+                 "tests watch the game-centre answers with a class of their own; the default is the scripts' platform class"),
     LEFT_TO_HOST("SetBatchDeleteListener", "diagnostics and tests listen to committed batches; nothing needs one"),
     INSTALLED("SetCoroutineFunctions", "Runtime/Mono/Coroutine.cpp", GetCoroutineStartFunction() != nullptr),
     INSTALLED("PlayerPrefs::SetBackend", "Classes/ShellEngineServices.cpp (Runtime/Platform/iOS/PlayerPrefsStore.cpp)",

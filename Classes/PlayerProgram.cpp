@@ -31,6 +31,7 @@
 #include "Kits/Shell/ShellKeyboard.h"
 #include "Kits/Shell/ShellDevice.h"
 #include "Kits/Shell/ShellDownload.h"
+#include "Kits/Shell/ShellGameKit.h"
 #include "Kits/Shell/ShellOpenURL.h"
 #include "Kits/Shell/ShellTouch.h"
 #include "Runtime/Core/Logging/Console.h"
@@ -226,6 +227,43 @@ const char* DefaultBundlePath(const char* argv0)
     return path.c_str();
 }
 
+// The platform's game-centre framework is absent on Linux. With
+// QUARN_FAKE_GAMECENTER=signed-in the shell's stand-in is present for the
+// run, with one signed-in local player whose answers come on the stand-in's
+// own thread; what reaches it goes to the console.
+class PlayerGameCenter
+{
+public:
+    explicit PlayerGameCenter(const char* mode)
+    {
+        if (!IsSet(mode))
+            return;
+        if (std::strcmp(mode, "signed-in") != 0)
+        {
+            PrintConsole("Player: QUARN_FAKE_GAMECENTER=%s ignored (only \"signed-in\" is known)\n", mode);
+            return;
+        }
+        m_World.delivery = ShellGKDelivery::kOwnThread;
+        m_World.authenticated = true;
+        m_World.localPlayer.playerID = "G:1000";
+        m_World.localPlayer.alias = "Sample Player";
+        m_World.localPlayer.hasPhoto = false;
+        m_World.log = [](const std::string& line) { PrintConsole("%s\n", line.c_str()); };
+        ShellGameKitSetWorld(&m_World);
+        m_Present = true;
+        PrintConsole("Player: the game-centre stand-in is present with %s signed in\n", m_World.localPlayer.alias.c_str());
+    }
+    ~PlayerGameCenter()
+    {
+        if (m_Present)
+            ShellGameKitSetWorld(nullptr);
+    }
+
+private:
+    ShellGameKitWorld m_World;
+    bool m_Present = false;
+};
+
 void InstallPlayerTerminateSignals()
 {
     // A request left from an earlier run in this process (a failed frame
@@ -327,6 +365,7 @@ int RunPlayer(int argc, char** argv, const char* bundlePath, const PlayerOptions
     InstallGfxDeviceClient();
     // Device events reach the native plug-ins linked into the program.
     InstallPluginDeviceEvents();
+    PlayerGameCenter gameCenter(std::getenv("QUARN_FAKE_GAMECENTER"));
     // The scripting layer's last resort for an unhandled managed exception:
     // once it is logged, the process ends when it reached the main thread.
     SetScriptingCrashHook(&ShellAbortProcess);

@@ -19,6 +19,7 @@
 #include "Runtime/Mono/ManagedRuntimeFacade.h"
 #include "Runtime/Network/WebRequest/QuarnWebRequest.h"
 #include "Runtime/Network/WebRequest/TransportiPhone.h"
+#include "Runtime/Platform/iOS/GameCenter/GameCenterGlue.h"
 #include "Runtime/Platform/iOS/PlatformInfo.h"
 #include "Runtime/Platform/iOS/Input/ShellSensors.h"
 #include "Runtime/Platform/iOS/Input/TouchInput.h"
@@ -123,7 +124,7 @@ public:
     void DetachFinishedStreamedBundles() override { ::DetachFinishedStreamedBundles(); }
     void DeliverPendingEvents() override { EngineDeliverPendingEvents(); }
     void SendQueuedMessages() override {}
-    void DrainGameCenterCallbackQueue() override {}
+    void DrainGameCenterCallbackQueue() override { ::DrainGameCenterCallbackQueue(); }
     int32_t GetDisplayCount() override { return 1; }
     bool IsDisplayActive(int32_t displayIndex) override { return displayIndex == 0; }
 };
@@ -140,6 +141,8 @@ void SetEngineShellCallbacks(const EngineShellCallbacks& callbacks)
 {
     s_Shell = callbacks;
     SetTargetFrameRateListener(&NotifyShellOfFramerate);
+    // A game-centre screen up takes the focus from the game.
+    SetGameCenterFocusSender(&PlayerSendApplicationFocus);
 }
 const EngineShellCallbacks& GetEngineShellCallbacks() { return s_Shell; }
 PlayerLoopPlatform& GetEnginePlatformSteps() { return s_PlatformSteps; }

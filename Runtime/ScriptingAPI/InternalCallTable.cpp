@@ -49,6 +49,8 @@
 #include "Runtime/ScriptingAPI/TimeBindings.h"
 #include "Runtime/ScriptingAPI/TouchScreenKeyboardBindings.h"
 #include "Runtime/ScriptingAPI/WWWBindings.h"
+#include "Runtime/ScriptingAPI/GameCenterBindings.h"
+#include "Runtime/Platform/iOS/GameCenter/GameCenterGlue.h"
 #include "Runtime/ScriptingAPI/WebRequestBindings.h"
 #include "Runtime/ScriptingAPI/TransformBindings.h"
 #include "Runtime/ScriptingAPI/UnhandledExceptionBindings.h"
@@ -966,28 +968,28 @@ const InternalCallEntry* BuildTable(size_t& count)
         {"QuarnEngine.BitStream::get_isWriting", Native(&BitStreamGetIsWriting)},
         {"QuarnEngine.BitStream::Serialize", Native(&BitStreamSerialize)},
         // QuarnEngine.SocialPlatforms.GameCenter.GameCenterPlatform
-        {"QuarnEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_Authenticate", kNotBuiltYet},
-        {"QuarnEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_Authenticated", kNotBuiltYet},
-        {"QuarnEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_UserName", kNotBuiltYet},
-        {"QuarnEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_UserID", kNotBuiltYet},
-        {"QuarnEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_Underage", kNotBuiltYet},
-        {"QuarnEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_UserImage", kNotBuiltYet},
-        {"QuarnEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_LoadFriends", kNotBuiltYet},
-        {"QuarnEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_LoadAchievementDescriptions", kNotBuiltYet},
-        {"QuarnEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_LoadAchievements", kNotBuiltYet},
-        {"QuarnEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_ReportProgress", kNotBuiltYet},
-        {"QuarnEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_ReportScore", kNotBuiltYet},
-        {"QuarnEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_LoadScores", kNotBuiltYet},
-        {"QuarnEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_ShowAchievementsUI", kNotBuiltYet},
-        {"QuarnEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_ShowLeaderboardUI", kNotBuiltYet},
-        {"QuarnEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_LoadUsers", kNotBuiltYet},
-        {"QuarnEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_ResetAllAchievements", kNotBuiltYet},
-        {"QuarnEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_ShowDefaultAchievementBanner", kNotBuiltYet},
-        {"QuarnEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_ShowSpecificLeaderboardUI", kNotBuiltYet},
+        {"QuarnEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_Authenticate", Native(&GameCenterPlatform_Internal_Authenticate)},
+        {"QuarnEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_Authenticated", Native(&GameCenterPlatformInternalAuthenticated)},
+        {"QuarnEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_UserName", Native(&GameCenterPlatform_Internal_UserName)},
+        {"QuarnEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_UserID", Native(&GameCenterPlatform_Internal_UserID)},
+        {"QuarnEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_Underage", Native(&GameCenterPlatformInternalUnderage)},
+        {"QuarnEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_UserImage", Native(&GameCenterPlatform_Internal_UserImage)},
+        {"QuarnEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_LoadFriends", Native(&GameCenterPlatform_Internal_LoadFriends)},
+        {"QuarnEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_LoadAchievementDescriptions", Native(&GameCenterPlatform_Internal_LoadAchievementDescriptions)},
+        {"QuarnEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_LoadAchievements", Native(&GameCenterPlatform_Internal_LoadAchievements)},
+        {"QuarnEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_ReportProgress", Native(&GameCenterPlatform_Internal_ReportProgress)},
+        {"QuarnEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_ReportScore", Native(&GameCenterPlatform_Internal_ReportScore)},
+        {"QuarnEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_LoadScores", Native(&GameCenterPlatform_Internal_LoadScores)},
+        {"QuarnEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_ShowAchievementsUI", Native(&GameCenterPlatform_Internal_ShowAchievementsUI)},
+        {"QuarnEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_ShowLeaderboardUI", Native(&GameCenterPlatform_Internal_ShowLeaderboardUI)},
+        {"QuarnEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_LoadUsers", Native(&GameCenterPlatform_Internal_LoadUsers)},
+        {"QuarnEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_ResetAllAchievements", Native(&GameCenterPlatform_Internal_ResetAllAchievements)},
+        {"QuarnEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_ShowDefaultAchievementBanner", Native(&GameCenterPlatformInternalShowDefaultAchievementBanner)},
+        {"QuarnEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_ShowSpecificLeaderboardUI", Native(&GameCenterPlatform_Internal_ShowSpecificLeaderboardUI)},
         // QuarnEngine.SocialPlatforms.GameCenter.GcLeaderboard
-        {"QuarnEngine.SocialPlatforms.GameCenter.GcLeaderboard::Internal_LoadScores", kNotBuiltYet},
-        {"QuarnEngine.SocialPlatforms.GameCenter.GcLeaderboard::Loading", kNotBuiltYet},
-        {"QuarnEngine.SocialPlatforms.GameCenter.GcLeaderboard::Dispose", kNotBuiltYet},
+        {"QuarnEngine.SocialPlatforms.GameCenter.GcLeaderboard::Internal_LoadScores", Native(&GcLeaderboardInternalLoadScores)},
+        {"QuarnEngine.SocialPlatforms.GameCenter.GcLeaderboard::Loading", Native(&GcLeaderboardLoading)},
+        {"QuarnEngine.SocialPlatforms.GameCenter.GcLeaderboard::Dispose", Native(&GcLeaderboardDispose)},
         // QuarnEngine.iOS.LocalNotification
         {"QuarnEngine.iOS.LocalNotification::InitWrapper", Native(&LocalNotificationInitWrapper)},
         {"QuarnEngine.iOS.LocalNotification::Destroy", Native(&LocalNotificationDestroy)},

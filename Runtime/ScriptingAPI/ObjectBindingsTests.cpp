@@ -57,6 +57,7 @@ void RegisterTestAssembly()
         AddPlayableTestClasses(assembly);
         AddGUIDispatchTestClasses(assembly);
         AddAndroidBridgeTestClasses(assembly);
+        AddGameCenterTestClasses(assembly);
         AddUnhandledExceptionTestClasses(assembly);
     });
 }

@@ -25,7 +25,7 @@
 
 using apitest::MessageOf;
 using apitest::RaisedBy;
-using QuarnEngine::WWW;
+using ScriptWWW = QuarnEngine::WWW;
 
 namespace
 {
@@ -68,7 +68,7 @@ protected:
             std::memcpy(array->Data(), bytes.data(), bytes.size());
         return array;
     }
-    static bool WaitUntilDone(WWW* www)
+    static bool WaitUntilDone(ScriptWWW* www)
     {
         for (int i = 0; i < 10000; ++i)
         {
@@ -106,7 +106,7 @@ TEST_F(ScriptingAPI_WWW, DownloadsSendTheirHeaderPairsAndReadBackBytesHeadersAnd
     });
 
     // An odd last entry is ignored; a repeated name keeps the last value.
-    WWW* www = mr::New<WWW>();
+    ScriptWWW* www = mr::New<ScriptWWW>();
     quarnapi::WWWInit(www, Text(server.URL("/slow")), nullptr, Strings({"A", "1", "A", "2", "B"}));
     EXPECT_FALSE(quarnapi::WWWIsDone(www).IsTrue());
     ManagedArrayOf<uint8_t>* early = quarnapi::WWWBytes(www);
@@ -139,12 +139,12 @@ TEST_F(ScriptingAPI_WWW, DownloadsSendTheirHeaderPairsAndReadBackBytesHeadersAnd
 
     // Text in the response's charset; an unknown one is logged and read as
     // UTF-8.
-    WWW* latin = mr::New<WWW>();
+    ScriptWWW* latin = mr::New<ScriptWWW>();
     quarnapi::WWWConstruct(latin, Text(server.URL("/latin")));
     ASSERT_TRUE(WaitUntilDone(latin));
     EXPECT_EQ(Of(quarnapi::WWWText(latin)), "caf\xC3\xA9");
     quarnapi::WWWDispose(latin);
-    WWW* unknown = mr::New<WWW>();
+    ScriptWWW* unknown = mr::New<ScriptWWW>();
     quarnapi::WWWConstruct(unknown, Text(server.URL("/unknown")));
     ASSERT_TRUE(WaitUntilDone(unknown));
     LogCapture log;
@@ -171,20 +171,20 @@ TEST_F(ScriptingAPI_WWW, AFormPostsItsBodyWithItsTypeAndFailuresReadAsErrors)
     form->AddField(Text("a"), Text("x"));
     form->AddField(Text("b"), Text("y"));
     EXPECT_EQ(Bytes(form->get_data()), "a=x&b=y");
-    WWW* post = mr::New<WWW>();
+    ScriptWWW* post = mr::New<ScriptWWW>();
     quarnapi::WWWConstructPostWithHeaders(post, Text(server.URL("/report")), form->get_data(), form->get_headers());
     ASSERT_TRUE(WaitUntilDone(post));
     EXPECT_EQ(Bytes(quarnapi::WWWBytes(post)), "POST application/x-www-form-urlencoded a=x&b=y");
     quarnapi::WWWDispose(post);
 
     // A zero-length body is a GET.
-    WWW* empty = mr::New<WWW>();
+    ScriptWWW* empty = mr::New<ScriptWWW>();
     quarnapi::WWWConstructPost(empty, Text(server.URL("/report")), ByteArray(""));
     ASSERT_TRUE(WaitUntilDone(empty));
     EXPECT_EQ(Bytes(quarnapi::WWWBytes(empty)).substr(0, 4), "GET ");
     quarnapi::WWWDispose(empty);
 
-    WWW* missing = mr::New<WWW>();
+    ScriptWWW* missing = mr::New<ScriptWWW>();
     quarnapi::WWWConstruct(missing, Text(server.URL("/missing")));
     ASSERT_TRUE(WaitUntilDone(missing));
     EXPECT_EQ(Of(quarnapi::WWWError(missing)), "not found");
@@ -194,7 +194,7 @@ TEST_F(ScriptingAPI_WWW, AFormPostsItsBodyWithItsTypeAndFailuresReadAsErrors)
 
 TEST_F(ScriptingAPI_WWW, ADisposedObjectRefusesEveryCallButDestroy)
 {
-    WWW* www = mr::New<WWW>();
+    ScriptWWW* www = mr::New<ScriptWWW>();
     quarnapi::WWWConstruct(www, Text("http://127.0.0.1:1/refused"));
     quarnapi::WWWDispose(www);
     EXPECT_EQ(www->m_Ptr, nullptr);

@@ -124,6 +124,8 @@ void AddPlayableTestClasses(mr::AssemblyBuilder& assembly);
 // The proxy, callback target and script of the Java bridge tests
 // (AndroidJNIBindingsTests.cpp).
 void AddAndroidBridgeTestClasses(mr::AssemblyBuilder& assembly);
+// The game-centre answer recorder and score-load target (GameCenterBindingsTests.cpp).
+void AddGameCenterTestClasses(mr::AssemblyBuilder& assembly);
 // A class whose finalizer logs and raises (UnhandledExceptionBindingsTests.cpp).
 void AddUnhandledExceptionTestClasses(mr::AssemblyBuilder& assembly);
 // The OnGUI probes of the GUI dispatch tests (GUIDispatchTests.cpp).
