@@ -22,6 +22,7 @@ void apitest::RegisterTestAssembly()
         assembly.Add<TestSettings>();
         assembly.Add<MouseReceiverScript>();
         AddGUIDispatchBenchmarkClasses(assembly);
+        AddGameCenterBenchmarkClasses(assembly);
     });
 }
 

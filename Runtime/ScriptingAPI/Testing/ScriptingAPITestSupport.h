@@ -132,6 +132,8 @@ void AddUnhandledExceptionTestClasses(mr::AssemblyBuilder& assembly);
 void AddGUIDispatchTestClasses(mr::AssemblyBuilder& assembly);
 // The OnGUI script of the GUI dispatch benchmark (GUIDispatchBenchmark.cpp).
 void AddGUIDispatchBenchmarkClasses(mr::AssemblyBuilder& assembly);
+// The game-centre answer counter (GameCenterAnswersBenchmark.cpp).
+void AddGameCenterBenchmarkClasses(mr::AssemblyBuilder& assembly);
 
 
 extern const char* const kTestAssemblyName;  // "ScriptingAPITests.dll"

@@ -1,13 +1,17 @@
 #include "Runtime/Platform/iOS/GameCenter/GameCenterGlue.h"
 
 #include <atomic>
+#include <cstring>
 #include <deque>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "Kits/Shell/ShellGameKit.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/Scripting/ScriptingBridge.h"
 #include "Runtime/Mono/CoreManagedClasses.h"
+#include "Runtime/Mono/ManagedMethodLookup.h"
 #include "Runtime/Mono/ManagedRuntimeFacade.h"
 #include "Runtime/Mono/ManagedWrapper.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
@@ -76,6 +80,51 @@ ManagedClass* GameCenterAnswerClass()
     return core != nullptr ? core->gameCenterPlatform : nullptr;
 }
 
+// The answer methods found so far, by class and name: a few dozen at most,
+// appended under the lock and read without it (an entry is complete before
+// the count that shows it).
+struct FoundAnswerMethod
+{
+    ManagedClass* klass;
+    const char* name;
+    ManagedMethod* method;
+};
+enum { kFoundAnswerMethodSlots = 64 };
+FoundAnswerMethod s_Methods[kFoundAnswerMethodSlots];
+std::atomic<int> s_MethodCount{0};
+std::mutex s_MethodMutex;
+// Copies of the names of the entries (the callers' texts need not stay).
+std::deque<std::string> s_MethodNames;
+
+ManagedMethod* FindListedAnswerMethod(ManagedClass* klass, const char* name, int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const FoundAnswerMethod& found = s_Methods[i];
+        if (found.klass == klass && std::strcmp(found.name, name) == 0)
+            return found.method;
+    }
+    return nullptr;
+}
+
+ManagedMethod* FindAnswerMethod(ManagedClass* klass, const char* name)
+{
+    if (ManagedMethod* method = FindListedAnswerMethod(klass, name, s_MethodCount.load(std::memory_order_acquire)))
+        return method;
+    std::lock_guard<std::mutex> lock(s_MethodMutex);
+    const int count = s_MethodCount.load(std::memory_order_relaxed);
+    if (ManagedMethod* method = FindListedAnswerMethod(klass, name, count))
+        return method;
+    ManagedMethod* method = ManagedClassFindMethodAnyCount(klass, name);
+    if (method != nullptr && count < kFoundAnswerMethodSlots)
+    {
+        s_MethodNames.emplace_back(name);
+        s_Methods[count] = {klass, s_MethodNames.back().c_str(), method};
+        s_MethodCount.store(count + 1, std::memory_order_release);
+    }
+    return method;
+}
+
 // Finds the method on the class (or the object's class) and runs it with the
 // arguments the filler adds, attached to the managed runtime for the call
 // when the thread is not the main one.
@@ -88,11 +137,10 @@ void GameCenterCall(ManagedObject* target, const char* method, Fill fill)
     ManagedClass* klass = target != nullptr ? ManagedObjectGetClass(target) : GameCenterAnswerClass();
     if (klass == nullptr)
         return;
-    ScriptingInvocation invocation;
-    invocation.target = target;
-    invocation.InitByMethodName(klass, method);
-    if (invocation.method == nullptr)
+    ManagedMethod* found = FindAnswerMethod(klass, method);
+    if (found == nullptr)
         return;
+    ScriptingInvocation invocation(target, found);
     fill(invocation.arguments);
     invocation.Invoke(nullptr);
 }
@@ -261,6 +309,11 @@ void ResetGameCenterStateForTests()
     {
         std::lock_guard<std::mutex> lock(s_QueueMutex);
         s_Queue.clear();
+    }
+    {
+        std::lock_guard<std::mutex> lock(s_MethodMutex);
+        s_MethodCount = 0;
+        s_MethodNames.clear();
     }
     ResetGameCenterPlayersForTests();
     ResetGameCenterAchievementsForTests();
