@@ -1,6 +1,8 @@
 #include "ScriptingAPI/ManagedWWW.h"
 #include "ScriptingAPI/CoreClasses.h"
 
+#include "ScriptingAPI/ManagedGameCenter.h"
+
 #include "Kits/ManagedRuntime/CoreEventArgs.h"
 #include "Kits/ManagedRuntime/ManagedObjectMethods.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
@@ -801,35 +803,8 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::SocialPlatforms::GameCenter::GcUserProfil
 }
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::SocialPlatforms::GameCenter::GameCenterPlatform)
 {
-    using GameCenter::GcAchievementData;
-    using GameCenter::GcAchievementDescriptionData;
-    using GameCenter::GcScoreData;
-    using GameCenter::GcUserProfileData;
-#define QUARN_GAME_CENTER_METHOD(NAME, ...)                                                                                           \
-    builder.Method(#NAME, &MissingBody<"QuarnEngine.SocialPlatforms.GameCenter.GameCenterPlatform::" #NAME, __VA_ARGS__>, kInternalStatic)
     builder.Name("QuarnEngine.SocialPlatforms.GameCenter", "GameCenterPlatform").Attributes(kPublicClass);
-    QUARN_GAME_CENTER_METHOD(ClearAchievementDescriptions, void, int32_t);
-    QUARN_GAME_CENTER_METHOD(SetAchievementDescription, void, GcAchievementDescriptionData, int32_t);
-    QUARN_GAME_CENTER_METHOD(SetAchievementDescriptionImage, void, Texture2D*, int32_t);
-    QUARN_GAME_CENTER_METHOD(TriggerAchievementDescriptionCallback, void);
-    QUARN_GAME_CENTER_METHOD(AuthenticateCallbackWrapper, void, int32_t);
-    QUARN_GAME_CENTER_METHOD(ClearFriends, void, int32_t);
-    QUARN_GAME_CENTER_METHOD(SetFriends, void, GcUserProfileData, int32_t);
-    QUARN_GAME_CENTER_METHOD(SetFriendImage, void, Texture2D*, int32_t);
-    QUARN_GAME_CENTER_METHOD(TriggerFriendsCallbackWrapper, void, int32_t);
-    QUARN_GAME_CENTER_METHOD(AchievementCallbackWrapper, void, ManagedArrayOf<GcAchievementData>*);
-    QUARN_GAME_CENTER_METHOD(ProgressCallbackWrapper, void, int32_t);
-    QUARN_GAME_CENTER_METHOD(ScoreCallbackWrapper, void, int32_t);
-    QUARN_GAME_CENTER_METHOD(ScoreLoaderCallbackWrapper, void, ManagedArrayOf<GcScoreData>*);
-    QUARN_GAME_CENTER_METHOD(LeaderboardCallbackWrapper, void, int32_t);
-    QUARN_GAME_CENTER_METHOD(PopulateLocalUser, void);
-    QUARN_GAME_CENTER_METHOD(ClearUsers, void, int32_t);
-    QUARN_GAME_CENTER_METHOD(SetUser, void, GcUserProfileData, int32_t);
-    QUARN_GAME_CENTER_METHOD(SetUserImage, void, Texture2D*, int32_t);
-    QUARN_GAME_CENTER_METHOD(TriggerUsersCallbackWrapper, void);
-    QUARN_GAME_CENTER_METHOD(SafeSetUserImage, void, ManagedArrayOf<Texture2D*>**, Texture2D*, int32_t);
-    QUARN_GAME_CENTER_METHOD(TriggerResetAchievementCallback, void, int32_t);
-#undef QUARN_GAME_CENTER_METHOD
+    quarnapi::DescribeGameCenterPlatform(builder);
 }
 
 namespace quarnapi
@@ -927,5 +902,6 @@ void AddCoreClasses(mr::AssemblyBuilder& assembly)
     assembly.Add<GameCenter::GcScoreData>();
     assembly.Add<GameCenter::GcUserProfileData>();
     assembly.Add<GameCenter::GameCenterPlatform>();
+    AddGameCenterClasses(assembly);
 }
 }

@@ -1,31 +1,52 @@
 #include "ScriptingAPI/SocialFacade.h"
 
-#include <string>
+#include "Kits/ManagedRuntime/ManagedClassBuilder.h"
+#include "Kits/ManagedRuntime/ManagedHeap.h"
+#include "ScriptingAPI/ManagedGameCenter.h"
 
-#include "Kits/ManagedRuntime/ManagedString.h"
+namespace social = QuarnEngine::SocialPlatforms;
 
 namespace
 {
-const SocialPlatformServices* s_SocialPlatform = nullptr;
-
-std::string SocialIdText(ManagedString* id)
+// A result callback of the game as a script delegate.
+struct SocialResultForwarder : ManagedObject
 {
-    return id != nullptr ? mr::StringToUtf8(id) : std::string();
-}
+    void* done;
 
-void SocialFail(QuarnEngine::Social::ResultCallback done)
-{
-    if (done != nullptr)
-        done(false);
-}
+    static void Forward(SocialResultForwarder* self, Bool success)
+    {
+        if (self->done != nullptr)
+            reinterpret_cast<QuarnEngine::Social::ResultCallback>(self->done)(success.IsTrue());
+    }
+};
 }  // namespace
 
-const SocialPlatformServices* SetSocialPlatformServices(const SocialPlatformServices* services)
+QUARN_DECLARE_MANAGED_TYPE(SocialResultForwarder);
+QUARN_DEFINE_MANAGED_TYPE(SocialResultForwarder)
 {
-    const SocialPlatformServices* previous = s_SocialPlatform;
-    s_SocialPlatform = services;
-    return previous;
+    builder.Name("QuarnEngine.SocialPlatforms", "SocialResultForwarder").Attributes(kTypeAttrSealed);
+    builder.Field("done", &SocialResultForwarder::done);
 }
+
+namespace
+{
+social::SocialBoolCallback* Delegate(QuarnEngine::Social::ResultCallback done)
+{
+    if (done == nullptr)
+        return nullptr;
+    SocialResultForwarder* forwarder = mr::New<SocialResultForwarder>();
+    forwarder->done = reinterpret_cast<void*>(done);
+    return mr::DelegateFromFunction<social::SocialBoolCallback>(forwarder, &SocialResultForwarder::Forward);
+}
+
+// A report answered with false at once needs a callback to hand it to.
+void Ignore(bool) {}
+}  // namespace
+
+namespace quarnapi
+{
+void AddSocialFacadeClasses(mr::AssemblyBuilder& assembly) { assembly.Add<SocialResultForwarder>(); }
+}  // namespace quarnapi
 
 namespace QuarnEngine
 {
@@ -33,40 +54,29 @@ namespace Social
 {
 bool LocalUserAuthenticated()
 {
-    return s_SocialPlatform != nullptr && s_SocialPlatform->authenticated != nullptr && s_SocialPlatform->authenticated();
+    return quarnapi::GameCenterLocalUser(quarnapi::ActiveSocialPlatformGetInstance())->m_Authenticated.IsTrue();
 }
 
 void LocalUserAuthenticate(ResultCallback done)
 {
-    if (s_SocialPlatform == nullptr || s_SocialPlatform->authenticate == nullptr)
-        return SocialFail(done);
-    s_SocialPlatform->authenticate(done);
+    quarnapi::Platform* platform = quarnapi::ActiveSocialPlatformGetInstance();
+    quarnapi::GameCenterAuthenticate(platform, quarnapi::GameCenterLocalUser(platform), Delegate(done));
 }
 
 void ReportProgress(ManagedString* achievementId, double progress, ResultCallback done)
 {
-    if (s_SocialPlatform == nullptr || s_SocialPlatform->reportProgress == nullptr)
-        return SocialFail(done);
-    s_SocialPlatform->reportProgress(SocialIdText(achievementId).c_str(), progress, done);
+    quarnapi::GameCenterReportProgress(quarnapi::ActiveSocialPlatformGetInstance(), achievementId, progress,
+                                       Delegate(done != nullptr ? done : &Ignore));
 }
 
 void ReportScore(int64_t score, ManagedString* leaderboardId, ResultCallback done)
 {
-    if (s_SocialPlatform == nullptr || s_SocialPlatform->reportScore == nullptr)
-        return SocialFail(done);
-    s_SocialPlatform->reportScore(score, SocialIdText(leaderboardId).c_str(), done);
+    quarnapi::GameCenterReportScore(quarnapi::ActiveSocialPlatformGetInstance(), score, leaderboardId,
+                                    Delegate(done != nullptr ? done : &Ignore));
 }
 
-void ShowAchievementsUI()
-{
-    if (s_SocialPlatform != nullptr && s_SocialPlatform->showAchievements != nullptr)
-        s_SocialPlatform->showAchievements();
-}
+void ShowAchievementsUI() { quarnapi::GameCenterShowAchievementsUI(quarnapi::ActiveSocialPlatformGetInstance()); }
 
-void ShowLeaderboardUI()
-{
-    if (s_SocialPlatform != nullptr && s_SocialPlatform->showLeaderboards != nullptr)
-        s_SocialPlatform->showLeaderboards();
-}
+void ShowLeaderboardUI() { quarnapi::GameCenterShowLeaderboardUI(quarnapi::ActiveSocialPlatformGetInstance()); }
 }  // namespace Social
 }  // namespace QuarnEngine

@@ -1,12 +1,13 @@
-// The engine's social façade over the platform's game-centre service: the
-// local player's sign-in, achievement progress, leaderboard scores and the
-// platform's two screens. The platform installs its service table; with
-// none installed (the Linux player has no game-centre service) the local
-// player is never signed in, a sign-in or a report answers failure at once
-// and the screens show nothing.
+// The game's way to the scripts' social platform (ScriptingAPI/
+// ManagedGameCenter.h): the local player's sign-in, achievement progress,
+// leaderboard scores and the platform's two screens, through the one
+// platform the façade makes on first use. On Linux the game-centre
+// framework is absent unless the shell's stand-in is made present, so the
+// local player is not signed in and reports answer false at once.
 //
-// Result callbacks run on the main thread, from inside the call when the
-// service answers at once, else later from the player's frame.
+// A result callback runs on the main thread: at once when the platform
+// answers inside the call, else on a later frame, when the player loop
+// drains the platform's answers.
 #pragma once
 
 #include <cstdint>
@@ -31,19 +32,3 @@ void ShowAchievementsUI();
 void ShowLeaderboardUI();
 }  // namespace Social
 }  // namespace QuarnEngine
-
-// The platform's game-centre service. Ids arrive as UTF-8 texts (never
-// null); each entry must answer its callback exactly once when it is not
-// null.
-struct SocialPlatformServices
-{
-    bool (*authenticated)();
-    void (*authenticate)(QuarnEngine::Social::ResultCallback done);
-    void (*reportProgress)(const char* achievementId, double progress, QuarnEngine::Social::ResultCallback done);
-    void (*reportScore)(int64_t score, const char* leaderboardId, QuarnEngine::Social::ResultCallback done);
-    void (*showAchievements)();
-    void (*showLeaderboards)();
-};
-
-// Null removes it; returns the previous one. The table is not copied.
-const SocialPlatformServices* SetSocialPlatformServices(const SocialPlatformServices* services);

@@ -12,7 +12,18 @@ void GameCenterPlatformInternalShowDefaultAchievementBanner(Bool value)
     GameCenterPlatform_Internal_ShowDefaultAchievementBanner(value.IsTrue());
 }
 
-Bool GcLeaderboardLoading(ManagedObject* self) { return Bool::From(GcLeaderboard_Loading(ThrowIfNullPointer(self))); }
+namespace
+{
+// A leaderboard call other than Dispose needs its native handle.
+ManagedObject* RequireHandle(ManagedObject* self)
+{
+    if (ManagedObjectGetNative(ThrowIfNullPointer(self)) == nullptr)
+        RaiseNullReferenceException("The leaderboard has no native handle.");
+    return self;
+}
+}  // namespace
+
+Bool GcLeaderboardLoading(ManagedObject* self) { return Bool::From(GcLeaderboard_Loading(RequireHandle(self))); }
 
 void GcLeaderboardInternalLoadScores(ManagedObject* self, ManagedString* leaderboardID, int32_t from, int32_t count,
                                      ManagedArray* playerIDs, int32_t playerScope, int32_t timeScope)

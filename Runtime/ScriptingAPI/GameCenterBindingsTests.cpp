@@ -123,10 +123,7 @@ struct Board : ManagedObject
         Note("Board.SetScores " + std::to_string(list != nullptr ? list->length : -1));
     }
     void SetLocalScore(gc::GcScoreData score) { Note("Board.SetLocalScore " + Of(score.m_PlayerID)); }
-    void SetMaxRange(ManagedObject* boxed)
-    {
-        Note("Board.SetMaxRange " + (boxed != nullptr ? std::to_string(*static_cast<uint32_t*>(mr::ObjectUnbox(boxed))) : "null"));
-    }
+    void SetMaxRange(uint32_t maxRange) { Note("Board.SetMaxRange " + std::to_string(maxRange)); }
     void SetTitle(ManagedString* title) { Note("Board.SetTitle " + Of(title)); }
 };
 }  // namespace gctest
@@ -473,7 +470,7 @@ TEST_F(ScriptingAPI_GameCenter, ProgressReportsAreSentOnlyAboveTheCachedProgress
     EXPECT_EQ(TakeAnswers(), (Lines{"Progress 0", "Progress 1", "Progress 0", "Progress 1"}));
 
     // A refused report answers failure; a report whose first load fails is
-    // dropped without an answer.
+    // dropped, and answers failure too.
     m_World.reportError = "refused";
     GameCenterPlatform_Internal_ReportProgress(Text("new"), 9);
     EXPECT_EQ(DrainAll(), 1);
@@ -481,7 +478,9 @@ TEST_F(ScriptingAPI_GameCenter, ProgressReportsAreSentOnlyAboveTheCachedProgress
     ResetGameCenterStateForTests();
     m_World.achievementsError = "offline";
     GameCenterPlatform_Internal_ReportProgress(Text("new"), 50);
-    EXPECT_EQ(DrainAll(), 0);
+    EXPECT_EQ(m_World.reportedAchievements.size(), 2u);
+    EXPECT_EQ(DrainAll(), 1);
+    EXPECT_EQ(TakeAnswers(), (Lines{"Progress 0"}));
 
     // The achievements as records; a failed load gives an empty array.
     m_World.achievementsError.clear();
@@ -603,7 +602,7 @@ TEST_F(ScriptingAPI_GameCenter, ALeaderboardObjectGetsItsScoresAndADisposedOneNo
     ShellGameKitRunAllHeld();
     EXPECT_TRUE(Answers().empty());
     EXPECT_EQ(DrainAll(), 0);
-    EXPECT_FALSE(GcLeaderboardLoading(board).IsTrue());
+    EXPECT_NE(apitest::RaisedBy([&] { GcLeaderboardLoading(board); }), nullptr) << "no handle after its disposal";
 }
 
 // The game-centre screens are shown on the root controller with the focus

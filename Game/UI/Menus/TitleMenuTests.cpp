@@ -22,7 +22,9 @@
 #include "Kits/ManagedRuntime/ManagedHeap.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "ScriptingAPI/ManagedGameObject.h"
-#include "ScriptingAPI/SocialFacade.h"
+#include "Kits/Shell/ShellGameKit.h"
+#include "Runtime/Platform/iOS/GameCenter/GameCenterGlue.h"
+#include "ScriptingAPI/ManagedGameCenter.h"
 #include "UI/Graphics/Image.h"
 
 namespace qe = QuarnEngine;
@@ -55,19 +57,13 @@ RECORD_RATING_TEXT(_ratingSetRateButtonTitle)
 RECORD_RATING_TEXT(_ratingSetRateLaterButtonTitle)
 void TitleRecordAppLaunched() { TitleCalls().push_back("_ratingAppLaunched"); }
 
-bool TitleCentreSignedIn() { return false; }
-void TitleCentreSignIn(qe::Social::ResultCallback done)
+// The game centre's stand-in, present with a player who cannot sign in: it
+// says each sign-in it is asked for.
+void TitleCentreLog(const std::string& line)
 {
-    TitleCalls().push_back("sign in");
-    if (done != nullptr)
-        done(false);
+    if (line.find("sign") != std::string::npos)
+        TitleCalls().push_back("sign in");
 }
-void TitleCentreProgress(const char*, double, qe::Social::ResultCallback) {}
-void TitleCentreScore(int64_t, const char*, qe::Social::ResultCallback) {}
-void TitleCentreAchievements() { TitleCalls().push_back("achievements screen"); }
-void TitleCentreLeaderboards() {}
-const SocialPlatformServices kTitleRecordingCentre = {&TitleCentreSignedIn, &TitleCentreSignIn,        &TitleCentreProgress,
-                                                 &TitleCentreScore,    &TitleCentreAchievements, &TitleCentreLeaderboards};
 
 std::string TitleLocalized(const char* key) { return mr::StringToUtf8(Localization::GetText(mr::StringFromUtf8(key))); }
 
@@ -92,7 +88,11 @@ protected:
         typedef qe::AsyncOperation* LoadCall(ManagedString*, int32_t, Bool, Bool);
         m_Calls.push_back(std::make_unique<mr::ScopedInternalCall>(
             "QuarnEngine.SceneManagement.SceneManager::LoadSceneAsyncNameIndexInternal", static_cast<LoadCall*>(&TitleRecordSceneLoad)));
-        m_PreviousCentre = SetSocialPlatformServices(&kTitleRecordingCentre);
+        ResetGameCenterStateForTests();
+        quarnapi::ResetGameCenterPlatformStatics();
+        m_Centre.signInSucceeds = false;
+        m_Centre.log = &TitleCentreLog;
+        ShellGameKitSetWorld(&m_Centre);
         m_PreviousSound = GetGameUiSoundPlayer();
         SetGameUiSoundPlayer([](ManagedString* name) { TitleCalls().push_back("ui sound " + mr::StringToUtf8(name)); });
         m_Language = Preferences::Instance()->language;
@@ -112,7 +112,9 @@ protected:
         Preferences::Instance()->language = m_Language;
         SetGameVisualServices(m_PreviousVisuals);
         SetGameUiSoundPlayer(m_PreviousSound);
-        SetSocialPlatformServices(m_PreviousCentre);
+        ShellGameKitSetWorld(nullptr);
+        ResetGameCenterStateForTests();
+        quarnapi::ResetGameCenterPlatformStatics();
         m_Calls.clear();
         PlayerPrefs::SetBackend(m_PrefsBefore);
         gameuitest::GameUiWorldTest::TearDown();
@@ -159,7 +161,7 @@ protected:
     }
 
     std::vector<std::unique_ptr<mr::ScopedInternalCall>> m_Calls;
-    const SocialPlatformServices* m_PreviousCentre = nullptr;
+    ShellGameKitWorld m_Centre;
     void (*m_PreviousSound)(ManagedString*) = nullptr;
     int32_t m_Language = 0;
     PlayerPrefsBackend* m_PrefsBefore = nullptr;

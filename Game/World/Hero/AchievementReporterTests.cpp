@@ -1,7 +1,7 @@
-// The achievement reporter over a scriptable stand-in of the platform's
-// game-centre service installed behind the social façade: one sign-in
-// request per run, reports before the sign-in dropped without a trace,
-// reports after it logged with their results, and the screens.
+// The achievement reporter over the game-centre stand-in of the shell,
+// through the scripts' platform: one sign-in request per run, reports
+// before the sign-in dropped without a trace, reports after it logged with
+// their results, and the screens.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -11,55 +11,26 @@
 #include "Game/World/Hero/AchievementReporter.h"
 #include "Game/World/Testing/GameplayHarness.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
+#include "Kits/Shell/ShellGameKit.h"
+#include "Kits/Shell/ShellViewSystem.h"
+#include "Runtime/Platform/iOS/GameCenter/GameCenterGlue.h"
+#include "ScriptingAPI/ManagedGameCenter.h"
 #include "ScriptingAPI/SocialFacade.h"
 
 namespace
 {
-// The stand-in: what it was asked, whether the player is signed in, what
-// the sign-in and reports answer.
-struct FakeGameCentre
+// What the game centre's stand-in was told, line by line.
+std::vector<std::string>& CentreLines()
 {
-    bool signedIn = false;
-    bool signInSucceeds = true;
-    bool reportsSucceed = true;
-    std::vector<std::string> calls;
-};
-
-FakeGameCentre& Centre()
-{
-    static FakeGameCentre centre;
-    return centre;
+    static std::vector<std::string> lines;
+    return lines;
 }
-
-bool CentreAuthenticated() { return Centre().signedIn; }
-void CentreAuthenticate(QuarnEngine::Social::ResultCallback done)
-{
-    Centre().calls.push_back("sign in");
-    Centre().signedIn = Centre().signInSucceeds;
-    if (done != nullptr)
-        done(Centre().signInSucceeds);
-}
-void CentreReportProgress(const char* id, double progress, QuarnEngine::Social::ResultCallback done)
-{
-    Centre().calls.push_back("progress " + std::string(id) + " " + std::to_string(progress));
-    if (done != nullptr)
-        done(Centre().reportsSucceed);
-}
-void CentreReportScore(int64_t score, const char* id, QuarnEngine::Social::ResultCallback done)
-{
-    Centre().calls.push_back("score " + std::string(id) + " " + std::to_string(score));
-    if (done != nullptr)
-        done(Centre().reportsSucceed);
-}
-void CentreShowAchievements() { Centre().calls.push_back("achievements screen"); }
-void CentreShowLeaderboards() { Centre().calls.push_back("leaderboards screen"); }
-
-const SocialPlatformServices kFakeCentre = {&CentreAuthenticated,  &CentreAuthenticate,
-                                            &CentreReportProgress, &CentreReportScore,
-                                            &CentreShowAchievements, &CentreShowLeaderboards};
 
 ManagedString* Id(const char* text) { return mr::StringFromUtf8(text); }
 
+// The reporter over the scripts' game-centre platform, the native layer and
+// the shell's stand-in (answers inside the requests, the queued ones
+// delivered as the player loop would, one a frame).
 class World_AchievementReporter : public ::testing::Test
 {
 protected:
@@ -67,38 +38,62 @@ protected:
     {
         ASSERT_EQ(gameplaytest::StartGameplayPlayer(), "");
         world = std::make_unique<gameplaytest::GameplayWorld>();
-        Centre() = FakeGameCentre{};
-        previous = SetSocialPlatformServices(&kFakeCentre);
+        ResetGameCenterStateForTests();
+        quarnapi::ResetGameCenterPlatformStatics();
+        CentreLines().clear();
+        centre.localPlayer.playerID = "G:1";
+        centre.localPlayer.alias = "Player";
+        centre.localPlayer.hasPhoto = false;
+        centre.log = [](const std::string& line) { CentreLines().push_back(line); };
+        ShellGameKitSetWorld(&centre);
+        previousRoot = ShellGetRootViewController();
+        ShellSetRootViewController(&root);
         // A fresh run's reporter.
         AchievementReporter::Instance()->signInStarted = Bool::From(false);
     }
     void TearDown() override
     {
-        SetSocialPlatformServices(previous);
+        ShellSetRootViewController(previousRoot);
+        ShellGameKitSetWorld(nullptr);
+        ResetGameCenterStateForTests();
+        quarnapi::ResetGameCenterPlatformStatics();
         world.reset();
+    }
+    void DeliverAnswers()
+    {
+        for (int frame = 0; frame < 10 && GameCenterQueuedAnswerCount() > 0; ++frame)
+            DrainGameCenterCallbackQueue();
+    }
+    int ShownScreen()
+    {
+        auto* screen = dynamic_cast<ShellGKGameCenterViewController*>(root.GetPresentedViewController());
+        if (screen == nullptr)
+            return -1;
+        const int state = screen->viewState;
+        ShellGameKitFinishGameCenterScreen();
+        return state;
     }
 
     std::unique_ptr<gameplaytest::GameplayWorld> world;
-    const SocialPlatformServices* previous = nullptr;
+    ShellGameKitWorld centre;
+    ShellViewController root;
+    ShellViewController* previousRoot = nullptr;
 };
 }  // namespace
 
 TEST_F(World_AchievementReporter, SignInIsAskedOnceAndTheScreensAskForItWhileSignedOut)
 {
-    Centre().signInSucceeds = false;
+    centre.signInSucceeds = false;
     AchievementReporter* reporter = AchievementReporter::Instance();
     EXPECT_EQ(reporter, AchievementReporter::Instance()) << "one reporter for the run";
     reporter->ShowAchievements();
     reporter->ShowLeaderboards();
     reporter->SignIn();
-    EXPECT_EQ(Centre().calls, (std::vector<std::string>{"sign in"})) << "the failed sign-in is never retried";
+    DeliverAnswers();
+    EXPECT_EQ(CentreLines(), (std::vector<std::string>{"Game centre stand-in: the sign-in was refused"}))
+        << "the failed sign-in is never retried";
     EXPECT_TRUE(reporter->signInStarted.IsTrue());
-
-    Centre().signedIn = true;
-    Centre().calls.clear();
-    reporter->ShowAchievements();
-    reporter->ShowLeaderboards();
-    EXPECT_EQ(Centre().calls, (std::vector<std::string>{"achievements screen", "leaderboards screen"}));
+    EXPECT_EQ(ShownScreen(), -1);
 }
 
 TEST_F(World_AchievementReporter, ReportsBeforeSignInLeaveNoTraceAfterItTheyAreLoggedWithTheirResults)
@@ -106,30 +101,41 @@ TEST_F(World_AchievementReporter, ReportsBeforeSignInLeaveNoTraceAfterItTheyAreL
     AchievementReporter* reporter = AchievementReporter::Instance();
     reporter->ReportProgress(Id("ach.first"), 100.0);
     reporter->ReportScore(Id("board.time"), 42);
-    EXPECT_TRUE(Centre().calls.empty()) << "nothing reported, no sign-in asked";
+    EXPECT_TRUE(CentreLines().empty()) << "nothing reported, no sign-in asked";
     EXPECT_TRUE(gameplaytest::LoggedInfos().empty()) << "not even a log line";
     EXPECT_FALSE(reporter->signInStarted.IsTrue());
 
     reporter->SignIn();
+    DeliverAnswers();
     ASSERT_TRUE(QuarnEngine::Social::LocalUserAuthenticated());
-    Centre().calls.clear();
+    CentreLines().clear();
     reporter->ReportProgress(Id("ach.first"), 50.0);
-    Centre().reportsSucceed = false;
+    centre.scoreError = "refused";
     reporter->ReportScore(Id("board.time"), 42);
-    EXPECT_EQ(Centre().calls, (std::vector<std::string>{"progress ach.first 50.000000", "score board.time 42"}));
+    DeliverAnswers();
+    EXPECT_EQ(CentreLines(), (std::vector<std::string>{"Game centre stand-in: progress of ach.first reported: 50",
+                                                       "Game centre stand-in: score 42 reported to board.time (refused)"}));
     EXPECT_EQ(gameplaytest::LoggedInfos(),
-              (std::vector<std::string>{std::string(kAchievementReportingText) + "ach.first", "Achievements: progress reported: True",
-                                        std::string(kScoreReportingText) + "board.time", "Achievements: score reported: False"}));
+              (std::vector<std::string>{std::string(kAchievementReportingText) + "ach.first", std::string(kScoreReportingText) + "board.time",
+                                        "Achievements: progress reported: True", "Achievements: score reported: False"}));
+
+    // Signed in, the screens open.
+    reporter->ShowAchievements();
+    EXPECT_EQ(ShownScreen(), 1);
+    reporter->ShowLeaderboards();
+    EXPECT_EQ(ShownScreen(), 0);
 }
 
-TEST_F(World_AchievementReporter, WithoutAServiceThePlayerIsNeverSignedInAndNothingIsReported)
+TEST_F(World_AchievementReporter, WithoutTheFrameworkThePlayerIsNeverSignedInAndNothingIsReported)
 {
-    SetSocialPlatformServices(nullptr);
+    ShellGameKitSetWorld(nullptr);
     AchievementReporter* reporter = AchievementReporter::Instance();
     reporter->SignIn();
     reporter->ReportProgress(Id("ach.first"), 1.0);
     reporter->ShowAchievements();
+    DeliverAnswers();
     EXPECT_FALSE(QuarnEngine::Social::LocalUserAuthenticated());
     EXPECT_TRUE(gameplaytest::LoggedInfos().empty());
-    EXPECT_TRUE(Centre().calls.empty());
+    EXPECT_TRUE(CentreLines().empty());
+    EXPECT_EQ(ShownScreen(), -1);
 }

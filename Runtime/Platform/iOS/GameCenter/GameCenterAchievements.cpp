@@ -182,9 +182,7 @@ void ScoresLoaded(uint64_t generation, const std::shared_ptr<ShellGKLeaderboard>
         GameCenterScoreRecord local = ScoreRecord(leaderboard->localPlayerScore);
         GameCenterCallOnObjectWithRecord(owner, "SetLocalScore", &local);
     }
-    const uint32_t maxRange = static_cast<uint32_t>(leaderboard->maxRange);
-    ManagedClass* uint32Class = ManagedClassFromName("mscorlib.dll", "System", "UInt32");
-    GameCenterCallOnObject(owner, "SetMaxRange", uint32Class != nullptr ? ManagedValueBox(uint32Class, &maxRange) : nullptr);
+    GameCenterCallOnObjectWithInt(owner, "SetMaxRange", static_cast<int32_t>(static_cast<uint32_t>(leaderboard->maxRange)));
     GameCenterCallOnObject(owner, "SetTitle", reinterpret_cast<ManagedObject*>(GameCenterString(leaderboard->title)));
     GameCenterQueueAnswer("LeaderboardCallbackWrapper", 1);
 }
@@ -315,8 +313,10 @@ void GameCenterPlatform_Internal_ReportProgress(ManagedString* identifier, doubl
     if (HasCache())
         return ReportWithCache(text, progress);
     ShellGK::LoadAchievements([text, progress](const std::vector<ShellGKAchievement>* achievements, const ShellGKError& error) {
+        // Nothing is reported, but the report still gets its one answer, so
+        // that later answers reach their own reports' callbacks.
         if (!error.empty() || achievements == nullptr)
-            return;
+            return GameCenterQueueAnswer("ProgressCallbackWrapper", 0);
         FillCache(*achievements, true);
         ReportWithCache(text, progress);
     });

@@ -210,6 +210,13 @@ void GameCenterCallOnObjectWithRecord(ManagedObject* target, const char* method,
     GameCenterCall(target, method, [&](ScriptingArgumentList& arguments) { arguments.AddStruct(record); });
 }
 
+void GameCenterCallOnObjectWithInt(ManagedObject* target, const char* method, int32_t argument)
+{
+    if (target == nullptr)
+        return;
+    GameCenterCall(target, method, [&](ScriptingArgumentList& arguments) { arguments.AddInt(argument); });
+}
+
 void GameCenterQueueAnswer(const char* method, int32_t argument)
 {
     std::lock_guard<std::mutex> lock(s_QueueMutex);

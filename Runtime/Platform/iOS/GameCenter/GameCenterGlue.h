@@ -73,6 +73,8 @@ void GameCenterCallNowWithRecord(const char* method, void* record, int32_t index
 void GameCenterCallNowWithObject(const char* method, ManagedObject* object, int32_t index);
 void GameCenterCallOnObject(ManagedObject* target, const char* method, ManagedObject* argument);
 void GameCenterCallOnObjectWithRecord(ManagedObject* target, const char* method, void* record);
+// The 32 bits of an unsigned or signed integer.
+void GameCenterCallOnObjectWithInt(ManagedObject* target, const char* method, int32_t argument);
 
 // Queues an answer (kGameCenterNoArgument: one without an argument).
 void GameCenterQueueAnswer(const char* method, int32_t argument = kGameCenterNoArgument);
