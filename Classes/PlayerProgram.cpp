@@ -229,7 +229,7 @@ const char* DefaultBundlePath(const char* argv0)
 
 // The platform's game-centre framework is absent on Linux. With
 // QUARN_FAKE_GAMECENTER=signed-in the shell's stand-in is present for the
-// run, with one signed-in local player whose answers come on the stand-in's
+// run, with one local player whose sign-in succeeds; its answers come on the stand-in's
 // own thread; what reaches it goes to the console.
 class PlayerGameCenter
 {
@@ -244,14 +244,14 @@ public:
             return;
         }
         m_World.delivery = ShellGKDelivery::kOwnThread;
-        m_World.authenticated = true;
+        m_World.signInSucceeds = true;
         m_World.localPlayer.playerID = "G:1000";
         m_World.localPlayer.alias = "Sample Player";
         m_World.localPlayer.hasPhoto = false;
         m_World.log = [](const std::string& line) { PrintConsole("%s\n", line.c_str()); };
         ShellGameKitSetWorld(&m_World);
         m_Present = true;
-        PrintConsole("Player: the game-centre stand-in is present with %s signed in\n", m_World.localPlayer.alias.c_str());
+        PrintConsole("Player: the game-centre stand-in is present with %s, whose sign-in succeeds\n", m_World.localPlayer.alias.c_str());
     }
     ~PlayerGameCenter()
     {

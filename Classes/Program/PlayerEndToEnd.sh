@@ -5,7 +5,7 @@
 # Cases: loose, packed, missing-managers, script-quit, cancelled-quit, forced-quit, hero-lands,
 # batchmode, windowed, headless-by-request, no-display, first-picture, lit-mesh, error-shader,
 # fresh-folder, damaged-scene, missing-scene, unreadable-scene, bad-options, unwritable-frames,
-# shared-frame-folder, no-x-server, help, readme-frame, windowed-play, former-names, mouse-events, world-map, tap-marker, sample-sound, sparks, game-boot, water, touch-timeline, sample-net, sample-physics, reproducible-frames, hostile-files, audio-capture-failures, damaged-stream, connect-session, connect-analytics, metal-frames, metal-parity, game-flow. The windowed cases start their own X server (Xvfb) and are
+# shared-frame-folder, no-x-server, help, readme-frame, windowed-play, former-names, mouse-events, world-map, tap-marker, sample-sound, sparks, game-boot, water, touch-timeline, sample-net, sample-physics, reproducible-frames, hostile-files, audio-capture-failures, damaged-stream, connect-session, connect-analytics, metal-frames, metal-parity, game-flow, game-centre. The windowed cases start their own X server (Xvfb) and are
 # skipped (exit status 77) without one. Runs that could hang are bounded by a time limit.
 set -uo pipefail
 BIN="$1"
@@ -1488,6 +1488,26 @@ PY
     "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 128 128 2 \
       "find:4,2,40,18=150,220,255~40@2-37,2-17" "find:40,2,66,18=170,255,170~40@2-27,2-17" 100,60=64,64,64 \
       >>"$OUT" 2>&1 || fail "frame$last.png does not show the two ambient systems"
+    ;;
+  game-centre)
+    # The level run signs the player in through the game's achievement
+    # reporter and reports the level's first progress once it plays. With
+    # QUARN_FAKE_GAMECENTER=signed-in the shell's game-centre stand-in is
+    # present: it signs the local player in on its own thread, takes the
+    # report, and the answer reaches the reporter's callback a frame later;
+    # without it the framework is absent and nothing is reported.
+    make_data
+    QUARN_FAKE_GAMECENTER=signed-in play -sample-level -frame-step 60 -headless-frames 40; status=$?
+    [ $status -eq 0 ] || fail "exit status $status"
+    count "Player: the game-centre stand-in is present with Sample Player, whose sign-in succeeds" 1
+    count "Game centre stand-in: signed in Sample Player" 1
+    count "Achievements: reporting progress of sample.level101" 1
+    count "Game centre stand-in: progress of sample.level101 reported: 10" 1
+    count "Achievements: progress reported: True" 1
+    play -sample-level -frame-step 60 -headless-frames 40; status=$?
+    [ $status -eq 0 ] || fail "exit status $status without the stand-in"
+    lacks "Game centre stand-in"
+    lacks "Achievements: reporting progress"
     ;;
   sample-level)
     # "-sample-level" with the data's "level-touches.txt": level 101's hero,

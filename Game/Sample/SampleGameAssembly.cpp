@@ -442,6 +442,7 @@ void SampleScript::Update()
     // among them) are over.
     if (s_Updates == kSampleLevelPlayUpdate)
         ShowSampleLevelPlay();
+    ShowSampleGameCentre(s_Updates);
     if (s_Updates == 1)
         ShowSampleLevelGate();
     ShowSampleLevelStation();

@@ -855,6 +855,10 @@ void AddSampleLevelPairClasses(mr::AssemblyBuilder& assembly);
 // The listener's class.
 extern const char* const kSampleTellerObjectName;  // "PropTeller(Clone)"
 void ShowSampleLevelTeller();
+// The level run's sign-in (update 1) and first progress report (the play's
+// update), through the game's achievement reporter.
+extern const char* const kSampleLevelAchievementId;  // "sample.level101"
+void ShowSampleGameCentre(int32_t update);
 void AddSampleLevelTellerClasses(mr::AssemblyBuilder& assembly);
 
 // The sample level's hero gathering (SampleHeroGathering.cpp), over the
