@@ -99,7 +99,6 @@ const char kPhysics2D[] = "2D queries";
 const char kReflections[] = "reflection probes";
 const char kDeferred[] = "the deferred rendering paths";
 const char kHalosFlares[] = "halos and lens flares";
-const char kShadows[] = "shadows";
 const char kProcedural[] = "procedural materials";
 const char kModules[] = "the engine module list";
 const char kLogEvent[] = "the scripts' log message event";
@@ -304,7 +303,8 @@ const PlayerInterface kInterfaces[] = {
               GetShaderPropertyNameFunction() != nullptr),
     INSTALLED("SetShaderSubProgramDestroyFunction", "Runtime/Shaders/ShaderProgram.cpp",
               GetShaderSubProgramDestroyFunction() != nullptr),
-    NOT_BUILT("SetShadowCasterCullingServices", kShadows, GetShadowCasterCullingServices() != nullptr),
+    INSTALLED("SetShadowCasterCullingServices", "Runtime/Lighting/Lights/ShadowCasterCulling.cpp",
+              GetShadowCasterCullingServices() != nullptr),
     INSTALLED("SetSheetValueWriter", "Runtime/Shaders/ShaderPropertyLookup.cpp", GetSheetValueWriter() != nullptr),
     INSTALLED("SetShellCallsGLES", "Runtime/GfxDevice/opengles/HeadlessDisplayGLES.cpp (Classes/PlayerDisplay.cpp)",
               GetShellCallsGLES() != nullptr),

@@ -130,6 +130,9 @@ struct GfxDeviceCaps
     bool hasRenderTargetStencil = false;
     bool hasDepthStencilTextures = false;
     bool hasShadowSamplers = false;
+    // The device refuses soft (filtered) shadows: lights with soft shadows
+    // then draw hard ones.
+    bool disablesSoftShadows = false;
     bool hasNativeShadowMaps = false;
     // Vertex components the device reads as they are: 16-bit floats, and
     // signed normalised bytes. Meshes convert channels stored otherwise to

@@ -12,6 +12,7 @@
 #include "Runtime/Serialize/Loading/SerializedFile.h"
 #include "Runtime/ScriptingAPI/ApplicationLogForwarding.h"
 #include "Runtime/ScriptingAPI/AudioSettingsBindings.h"
+#include "Runtime/ScriptingAPI/CullingGroupBindings.h"
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
 
 namespace
@@ -85,6 +86,7 @@ void InstallPlayerScriptingServices()
     s_PreviousRangeQuery = SetScriptInstanceRangeQuery(&GetScriptInstanceRange);
     InstallAudioSettingsScripting();
     InstallApplicationLogForwarding();
+    InstallCullingGroupScripting();
     s_PreviousRectTransformScripting = SetRectTransformScriptingInterface(&s_RectTransformScripting);
     s_Installed = true;
 }
@@ -100,6 +102,7 @@ void UninstallPlayerScriptingServices()
     s_PreviousRangeQuery = nullptr;
     UninstallAudioSettingsScripting();
     UninstallApplicationLogForwarding();
+    UninstallCullingGroupScripting();
     if (GetRectTransformScriptingInterface() == &s_RectTransformScripting)
         SetRectTransformScriptingInterface(s_PreviousRectTransformScripting);
     s_PreviousRectTransformScripting = nullptr;

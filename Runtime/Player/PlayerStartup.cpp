@@ -39,6 +39,8 @@
 #include "Runtime/GfxDevice/PluginInterfaceRegistry.h"
 #include "Runtime/GfxDevice/GfxDeviceCaps.h"
 #include "Runtime/Lighting/Lights/LightCameraCulling.h"
+#include "Runtime/Lighting/Lights/ShadowCasterCulling.h"
+#include "Runtime/Camera/Culling/CullingGroup.h"
 #include "Runtime/Meshes/DynamicBatching.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
 #include "Runtime/Mono/ManagedRuntimeFacade.h"
@@ -130,7 +132,9 @@ void CleanupEngine()
     UninstallPlayerPhysicsServices();
     UninstallPlayerSkinnedMeshServices();
     UninstallCanvasScripting();
+    UninstallShadowCasterCulling();
     UninstallLightCameraCulling();
+    CleanupCullingGroups();
     UninstallCameraRenderSequence();
     ReleaseSkyboxMeshes();
     UninstallPlayerCameraServices();
@@ -285,6 +289,8 @@ bool InitializeEngine()
     InstallPlayerCameraServices();
     InstallCameraRenderSequence();
     InstallLightCameraCulling();
+    InstallShadowCasterCulling();
+    InitializeCullingGroups();
     InstallPlayerTextureServices();
     InstallPlayerTextServices();
     InstallPlayerRenderTextureServices();

@@ -14,6 +14,7 @@
 #include "Runtime/ScriptingAPI/CanvasRendererBindings.h"
 #include "Runtime/ScriptingAPI/ComponentBindings.h"
 #include "Runtime/ScriptingAPI/CoroutineBindings.h"
+#include "Runtime/ScriptingAPI/CullingGroupBindings.h"
 #include "Runtime/ScriptingAPI/DebugLogBindings.h"
 #include "Runtime/ScriptingAPI/DirectorBindings.h"
 #include "Runtime/ScriptingAPI/DisplayBindings.h"
@@ -448,8 +449,8 @@ const InternalCallEntry* BuildTable(size_t& count)
         {"QuarnEngine.Light::INTERNAL_get_color", Native(&LightGetColor)},
         {"QuarnEngine.Light::INTERNAL_set_color", Native(&LightSetColor)},
         // QuarnEngine.CullingGroup
-        {"QuarnEngine.CullingGroup::Dispose", kNotBuiltYet},
-        {"QuarnEngine.CullingGroup::FinalizerFailure", kNotBuiltYet},
+        {"QuarnEngine.CullingGroup::Dispose", Native(&CullingGroupBindingDispose)},
+        {"QuarnEngine.CullingGroup::FinalizerFailure", Native(&CullingGroupBindingFinalizerFailure)},
         // QuarnEngine.Gradient
         {"QuarnEngine.Gradient::Init", Native(&GradientInit)},
         {"QuarnEngine.Gradient::Cleanup", Native(&GradientCleanup)},

@@ -8,6 +8,7 @@
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/Culling/CameraCullingResults.h"
 #include "Runtime/Camera/Culling/CameraRenderData.h"
+#include "Runtime/Camera/Culling/CullingGroup.h"
 #include "Runtime/Camera/Culling/LODGroupManager.h"
 #include "Runtime/Camera/Culling/LightCullingServices.h"
 #include "Runtime/Camera/Culling/RendererScene.h"
@@ -186,6 +187,8 @@ void CullScene(Camera& camera, CameraCullingResults& results)
     // (BecameVisible) write: they finish first.
     SyncFence(results.filterFence);
     InvokeSceneCulledCallbacks(results.visible);
+    if (CullingGroupRegistry* groups = GetCullingGroupRegistry())
+        CullCullingGroups(*groups, results.cullingParameters, camera.GetInstanceID());
 
     SendWillRenderObject(results);
 

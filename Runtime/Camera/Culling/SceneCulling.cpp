@@ -43,7 +43,9 @@ struct SceneCullingJobData
     int jobCount;
 };
 
-bool PassesLayerDistance(const CullingParameters& parameters, const RendererSceneNode& node, const AABB& bounds)
+}  // namespace
+
+bool PassesLayerCullDistance(const CullingParameters& parameters, const RendererSceneNode& node, const AABB& bounds)
 {
     const uint32_t layer = node.layer & 31u;
     const float distance = parameters.layerCullDistances[layer];
@@ -60,11 +62,15 @@ bool PassesLayerDistance(const CullingParameters& parameters, const RendererScen
     return IntersectAABBPlanes(bounds, &plane, 1);
 }
 
-bool PassesNodeTests(const CullingParameters& parameters, const LODDataArray& lodData, const RendererSceneNode& node)
+bool PassesSceneNodeTests(const CullingParameters& parameters, const LODDataArray& lodData,
+                          const RendererSceneNode& node)
 {
     return (parameters.cullingMask & (1u << (node.layer & 31u))) != 0 && node.renderer != nullptr &&
            !node.pendingRemoval && IsNodeLODVisible(lodData, node);
 }
+
+namespace
+{
 
 void CullRange(void* userData, unsigned index)
 {
@@ -81,11 +87,11 @@ void CullRange(void* userData, unsigned index)
     for (uint64_t n = range.start; n < end; ++n)
     {
         const RendererSceneNode& node = nodes[n];
-        if (!PassesNodeTests(parameters, scene.lodData, node))
+        if (!PassesSceneNodeTests(parameters, scene.lodData, node))
             continue;
         if (!IntersectAABBOptimizedPlanes(bounds[n], data.planes, data.paddedPlaneCount))
             continue;
-        if (!PassesLayerDistance(parameters, node, bounds[n]))
+        if (!PassesLayerCullDistance(parameters, node, bounds[n]))
             continue;
         local.indices[local.count++] = static_cast<int32_t>(n);
     }

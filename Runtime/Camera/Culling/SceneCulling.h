@@ -20,6 +20,7 @@
 #include "Runtime/Core/Jobs/JobTypes.h"
 #include "Runtime/Meshes/Renderer/BaseRenderer.h"
 
+struct CullingParameters;
 struct SceneCullingParameters;
 
 enum { kMinNodesPerCullingJob = 256 };
@@ -35,6 +36,13 @@ void ScheduleSceneCullingJobs(JobFence& cullingFence, const JobFence& dependency
 void ScheduleSceneCullingJobs(JobFence& cullingFence, const JobFence& dependency,
                               const SceneCullingParameters& parameters, VisibleIndexList visible[kCullingListCount],
                               unsigned workerCount);
+// The node test: layer in the culling mask, renderer set and not marked for
+// removal, LOD visible.
+bool PassesSceneNodeTests(const CullingParameters& parameters, const LODDataArray& lodData,
+                          const RendererSceneNode& node);
+// The layer distance test (spherical: centre within the distance, 0 no
+// limit; planar: not wholly beyond the far plane moved to the distance).
+bool PassesLayerCullDistance(const CullingParameters& parameters, const RendererSceneNode& node, const AABB& bounds);
 // The number of ranges a list of that many nodes is split into.
 int GetSceneCullingRangeCount(uint64_t nodeCount, unsigned workerCount);
 
