@@ -507,6 +507,9 @@ PAIRS = [
     # extraction of 10,000 renderers into render nodes 
     ("RenderersBenchmarks", "BM_SceneCulling100000/jobs:1/real_time", "BM_SceneCulling100000/jobs:0/real_time", 1.2, "time"),
     ("RenderersBenchmarks", "BM_ExtractRenderNodes10000/jobs:1/real_time", "BM_ExtractRenderNodes10000/jobs:0/real_time", 1.5, "time"),
+    # Shadow-caster culling of 100,000 nodes for a directional and a point light, split for the
+    # job queue's workers against one range per list.
+    ("LightsBenchmarks", "BM_ShadowCasterCulling100000/jobs:1/real_time", "BM_ShadowCasterCulling100000/jobs:0/real_time", 1.2, "time"),
     # Loading and building a shader asset against decompressing its program blob (the
     # ratio shows what the parse and the build add to the blob's decoding).
     ("ShadersBenchmarks", "BM_LoadAndBuildUIDefault", "BM_DecompressUIDefaultBlob", 120.0, "time"),

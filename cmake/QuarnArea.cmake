@@ -120,6 +120,7 @@ set(QUARN_UNITY_SKIP
   Runtime/Network/CloudServices/CloudServiceHandlerTests.cpp
   Runtime/ScriptingAPI/WebTestServerTests.cpp
   Runtime/ScriptingAPI/AnalyticsBindingsTests.cpp
+  Runtime/ScriptingAPI/CullingGroupBindingsTests.cpp
   Runtime/GfxDevice/opengles/RenderTextureGLESContextTests.cpp
   Runtime/GfxDevice/opengles/ProgramConstantsGLESContextTests.cpp
   Runtime/Serialize/Loading/BuiltinResourceManagerTests.cpp
