@@ -12,6 +12,7 @@
 #include "Runtime/Audio/AudioScriptingInterface.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Camera/CameraServices.h"
+#include "Runtime/Camera/Culling/CullingGroup.h"
 #include "Runtime/Camera/Culling/LightCullingServices.h"
 #include "Runtime/Camera/Culling/RenderNodeQueue.h"
 #include "Runtime/Camera/GraphicsSettings.h"
@@ -165,6 +166,8 @@ const PlayerInterface kInterfaces[] = {
     LEFT_TO_HOST("SetConsolePrintHook",
                  "the shell prints to the system log when standard output is not a stream; tests capture the "
                  "console; without a hook lines go to standard output"),
+    INSTALLED("SetCullingGroupScriptingServices", "Runtime/ScriptingAPI/CullingGroupBindings.cpp",
+              GetCullingGroupScriptingServices() != nullptr),
     INSTALLED("SetCurrentGLInterfaceGLES", "Runtime/GfxDevice/opengles/GfxDeviceGLES.cpp",
               GetCurrentGLInterfaceGLES() != nullptr),
     NOT_BUILT_UNASKED("SetDefaultReflectionReceiver", kReflections),
