@@ -29,6 +29,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Process/Preferences.h"
 #include "Runtime/Core/SceneManager/PlayerSceneLoading.h"
+#include "Runtime/GI/Enlighten/GIKitHost.h"
 #include "Runtime/Core/Transform/RectTransform.h"
 #include "Runtime/Core/Scripting/ScriptingBridge.h"
 #include "Runtime/Network/NetworkView.h"
@@ -122,6 +123,8 @@ bool HookSet(int32_t slot) { return GetPlayerLoopHookTable().IsSet(slot); }
 
 const PlayerInterface kInterfaces[] = {
     // --- Setters of the lower layers ---
+    INSTALLED("SetAllocationHook", "Runtime/GI/Enlighten/GIKitHost.cpp (the GI kit's memory under label GI)",
+              IsGIKitHostInstalled()),
     INSTALLED("SetAnimatedValueIndexLookup", "Runtime/Animation/Evaluation/MuscleCurveNames.cpp",
               GetAnimatedValueIndexLookup() != nullptr),
     INSTALLED("SetAnimationEventDispatcher", "Runtime/Animation/Bindings/AnimationModule.cpp",
@@ -226,6 +229,8 @@ const PlayerInterface kInterfaces[] = {
     NOT_BUILT("SetLightmapGIRuntimeServices", kGI, GetLightmapGIRuntimeServices() != nullptr),
     INSTALLED("SetLocalFileSystemShellServices", "Classes/ShellEngineServices.cpp",
               AreLocalFileSystemShellServicesInstalled()),
+    INSTALLED("SetMessageHandler", "Runtime/GI/Enlighten/GIKitHost.cpp (the GI kit's messages in the engine log)",
+              IsGIKitHostInstalled()),
     INSTALLED("SetMeshServicesInterface", "Runtime/Meshes/Mesh.cpp", GetMeshServicesInterface() != nullptr),
     LEFT_TO_HOST("SetParticleFrameClockSource",
                  "tests step a clock of their own; without one particles read the time manager and quality settings"),

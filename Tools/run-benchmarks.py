@@ -1011,6 +1011,9 @@ PAIRS = [
     # The ring-buffer memory file between a producer and a consumer thread with the default
     # four-block limit against unbounded, in throughput: the bounded producer waits for the
     # consumer's releases.
+    # One GI system's six files through the stream's 4,096-byte window
+    # against the same readers sending every read to the file.
+    ("GIBenchmarks", "BM_GIData_ReadSystemThroughWindow", "BM_GIData_ReadSystemUnbuffered", 1.0, "time"),
     ("FilesBenchmarks", "BM_RingBufferBounded/writeBytes:4096/real_time", "BM_RingBufferUnbounded/writeBytes:4096/real_time", 0.3, "rate"),
     ("FilesBenchmarks", "BM_RingBufferBounded/writeBytes:32768/real_time", "BM_RingBufferUnbounded/writeBytes:32768/real_time", 0.2, "rate"),
     ("FilesBenchmarks", "BM_RingBufferBounded/writeBytes:100000/real_time", "BM_RingBufferUnbounded/writeBytes:100000/real_time", 0.3, "rate"),

@@ -48,6 +48,7 @@
 #include "Runtime/Particles/ParticlesModule.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Player/PlayerPhysics2DServices.h"
+#include "Runtime/GI/Enlighten/GIKitHost.h"
 #include "Runtime/Player/PlayerPhysicsServices.h"
 #include "Runtime/Player/PlayerSkinnedMeshServices.h"
 #include "Runtime/Platform/iOS/Input/TouchInput.h"
@@ -307,6 +308,8 @@ bool InitializeEngine()
     InstallPlayerPhysics2DServices();
     InstallPlayerPhysicsServices();
     InstallPlayerSkinnedMeshServices();
+    // The GI kit's memory under label GI and its messages in the log.
+    InstallGIKitHost();
     // The canvas module (its manager and loop steps), whose frame update
     // starts with the scripts' will-render handlers.
     UI::InitCanvasModule();

@@ -23,6 +23,8 @@
 //   assets of the global managers;
 // - "Raw/sample-stream.bundle", the asset bundle the sample script streams
 //   through the URL transport (SampleStreamedBundle.h);
+// - "Assets/Scenes/GI/Sample", the first scene's real-time GI data folder:
+//   the GI bake tool's sample room (Tools/GIBake/GIBake.h);
 // and, with "-pack", the same files packed into "data.quarn3d" in place of
 // the loose files; with "-former-names", "level0" carries type trees and the
 // script component's ready event names its stored listeners' fields by their
@@ -168,6 +170,7 @@
 #include "Tools/SampleData/SampleSparks.h"
 #include "Tools/SampleData/SampleWater.h"
 #include "Tools/SampleData/SampleWind.h"
+#include "Tools/GIBake/GIBake.h"
 #include "UI/Graphics/MeshEffects.h"
 #include "UI/Graphics/UIAssembly.h"
 #include "ScriptingAPI/ManagedGameObject.h"
@@ -2902,6 +2905,20 @@ bool WriteLevel0(const std::string& folder, const FirstPictureScene& picture, co
 // graphic raycaster deliver to it as a click; at frames 320 and 321 a tap on
 // the overlay's drop-down along the top edge, which opens its list, and
 // at 350 and 351 one on the list's second item, which chooses it.
+// The GI bake tool's sample room in "Assets/Scenes/GI/Sample", the GI data
+// folder of the first scene ("Assets/Scenes/Sample.scene").
+bool WriteSampleGIData(const std::string& data)
+{
+    GIBakeResult room;
+    std::string error;
+    if (!BakeGIScene(MakeGISampleRoom(), room, error))
+    {
+        std::fprintf(stderr, "SampleData: baking the GI room failed: %s\n", error.c_str());
+        return false;
+    }
+    return WriteGIBakeFiles(room, PlayerJoinPath(data, kSampleGIDataFolder));
+}
+
 bool WriteSampleLevelTouches(const std::string& bundle)
 {
     const std::string path = PlayerJoinPath(bundle, "level-touches.txt");
@@ -4035,6 +4052,9 @@ int main(int argc, char** argv)
             // The bundle the sample streams from its streaming assets.
             std::filesystem::create_directories(PlayerJoinPath(data, "Raw"), error);
             ok = ok && WriteSampleStreamedBundle(PlayerJoinPath(PlayerJoinPath(data, "Raw"), kSampleStreamedBundleFileName));
+            // The sample scene's real-time GI data: the baked room, in the
+            // scene's GI data folder (beside the scene's path, relative to Data).
+            ok = ok && WriteSampleGIData(data);
             DestroyLitScene(litAssets, lit);
             DestroySampleProcedural(s_Procedural);
             DestroyFirstPicture(assets, picture);
