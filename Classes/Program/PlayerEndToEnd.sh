@@ -1847,7 +1847,16 @@ error: SoundPlayer: no clip for the effect LevelStart"
     map_page_one "${f}900.png"
     gone=$("$BIN/FramePixelCheck" "${f}900.png" 480 320 8 "find:0,0,479,319=230,153,26~8@1-480,1-320" 2>&1)
     case "$gone" in *"has no pixel"*) ;; *) fail "frame900.png still shows the level menu: $gone" ;; esac
+    # A new game's label first; the level played, the menu reads Continue.
+    label=$(grep -E '^Sample flow: level menu label' "$OUT" | tr '\n' '|')
+    [ "$label" = "Sample flow: level menu label New game|Sample flow: level menu label Continue|" ] || fail "the labels: $label"
     [ "$(ls "$WORK/frames" | wc -l)" -eq 149 ] || fail "$(ls "$WORK/frames" | wc -l) frames written, expected 149 (every tenth of 1499 shown)"
+    # A second run in the same home continues: its level menu reads Continue.
+    play_bounded -sample-flow -touch-script "$WORK/bundle/flow-touches.txt" -frame-step 60 -screen-width 480 \
+      -screen-height 320 -headless-frames 400; status=$?
+    [ $status -eq 0 ] || fail "second run: exit status $status"
+    count "Sample flow: level menu label Continue" 1
+    lacks "Sample flow: level menu label New game"
     ;;
   hostile-files)
     # Named pipes in place of the player's own files (the save, the

@@ -27,6 +27,8 @@
 #include "Game/Core/GameFlow.h"
 #include "Game/Core/GameUtil.h"
 #include "Game/Core/LevelState.h"
+#include "Game/Core/SaveData.h"
+#include "Game/Core/SaveManager.h"
 #include "Game/Sample/SampleFlowLayout.h"
 #include "Game/Sample/SampleGameAssembly.h"
 #include "Game/UI/Map/LevelMenuScreen.h"
@@ -36,6 +38,7 @@
 #include "Game/UI/UiEvents.h"
 #include "Game/Visuals/MapPanZoom.h"
 #include "Kits/Gestures/TouchManager.h"
+#include "Kits/ManagedRuntime/InternalCallRegistry.h"
 #include "Kits/ManagedRuntime/ManagedArray.h"
 #include "Kits/ManagedRuntime/ManagedDelegate.h"
 #include "Kits/ManagedRuntime/ManagedHeap.h"
@@ -67,6 +70,9 @@ const char* const kSampleFlowInfoPanelId = "Level101Info";
 const char* const kSampleSplashScreenClassName = "SampleSplashScreen";
 const char* const kSampleTitleScreenClassName = "SampleTitleScreen";
 const char* const kSampleLevelMenuClassName = "SampleLevelMenu";
+// The sample script's run count in the player preferences, counted up in
+// its start (1 in the first run).
+const char* const kSampleRunsKey = "SampleRuns";
 
 namespace
 {
@@ -221,6 +227,17 @@ void StartSampleFlow()
     qe::Object::DontDestroyOnLoad(object);
     EventHub::Instance()->AddListener(reinterpret_cast<EventListener*>(log));
     log->listening = Bool::From(true);
+    // The first run in a home is a new game: the first picture's level
+    // entry made group 1 of the save as it booted the game, which a
+    // newcomer's level menu would read as progress. Later runs keep what
+    // the flow played.
+    if (mr::LookupInternalCall("QuarnEngine.PlayerPrefs::GetInt") != nullptr &&
+        qe::PlayerPrefs::GetInt(mr::StringFromUtf8(kSampleRunsKey), 0) <= 1)
+        if (SaveData* data = SaveManager::Instance()->GetData())
+        {
+            data->groups->Clear();
+            SaveManager::Instance()->Save();
+        }
     qe::SceneManagement::SceneManager::LoadScene(mr::StringFromUtf8(kSplashSceneName));
 }
 
