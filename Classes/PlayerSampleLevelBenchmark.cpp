@@ -14,7 +14,10 @@
 // process's CPU time at every present, so a frame's cost is the engine's,
 // the scripts' and the rasteriser's threads' work between two presents,
 // without the display link's waits; each window's frames are replayed as
-// the iterations' manual times.
+// the iterations' manual times. Then the host loads the sample's level menu
+// scene "LevelMenu" and opens its world map (the game's MapScreen over the
+// nine-page map, its first page with level button 1 shown) for 50 frames
+// more: one frame of the map screen against one of the first picture.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -29,6 +32,8 @@
 #include "Classes/PlayerProgram.h"
 #include "Classes/Testing/PlayerEnvironment.h"
 #include "Game/Sample/SampleGameAssembly.h"
+#include "Game/UI/Map/LevelMenuScreen.h"
+#include "Game/UI/Menus/TitleMenu.h"
 #include "Kits/Shell/ShellHost.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "ScriptingAPI/CoreClasses.h"
@@ -46,7 +51,12 @@ constexpr int kLevelFrom = 60;
 constexpr int kLevelTo = 160;
 constexpr int kPictureFrom = 170;
 constexpr int kPictureTo = 220;
-constexpr int kFrames = 225;
+// The level menu loads, its map opens, and the map's frames.
+constexpr int kMenuLoad = 225;
+constexpr int kMapOpen = 250;
+constexpr int kMapFrom = 280;
+constexpr int kMapTo = 330;
+constexpr int kFrames = 335;
 // Frames of one overlay state in the level's window.
 constexpr int kOverlayBlock = 5;
 
@@ -106,18 +116,31 @@ public:
         }
         if (m_Presents > kPictureFrom && m_Presents <= kPictureTo && m_PictureShown)
             pictureCosts.push_back(now - m_Last);
+        if (m_Presents == kMenuLoad)
+            qe::SceneManagement::SceneManager::LoadScene(mr::StringFromUtf8(kLevelMenuSceneName));
+        if (m_Presents == kMapOpen)
+            if (qe::GameObject* menuObject = qe::GameObject::Find(mr::StringFromUtf8("MenuCanvas")))
+                if (LevelMenuScreen* menu = menuObject->GetComponent<LevelMenuScreen>())
+                {
+                    menu->OpenMap();
+                    m_MapShown = true;
+                }
+        if (m_Presents > kMapFrom && m_Presents <= kMapTo && m_MapShown)
+            mapCosts.push_back(now - m_Last);
         m_Last = now;
     }
 
     std::vector<double> levelCosts;
     std::vector<double> levelWithoutOverlayCosts;
     std::vector<double> pictureCosts;
+    std::vector<double> mapCosts;
 
 private:
     ShellHost* m_Previous;
     bool m_OverlayShown = true;
     int m_Presents = 0;
     bool m_PictureShown = false;
+    bool m_MapShown = false;
     double m_Last = 0.0;
 };
 
@@ -126,6 +149,7 @@ struct PlayedCosts
     std::vector<double> level;
     std::vector<double> levelWithoutOverlay;
     std::vector<double> picture;
+    std::vector<double> map;
 };
 
 // The frames' costs of the one run (empty when it could not run).
@@ -163,6 +187,7 @@ PlayedCosts PlayFrames()
     played.level = host.levelCosts;
     played.levelWithoutOverlay = host.levelWithoutOverlayCosts;
     played.picture = host.pictureCosts;
+    played.map = host.mapCosts;
     return played;
 }
 
@@ -171,6 +196,7 @@ enum class Window
     kLevel,
     kLevelWithoutOverlay,
     kPicture,
+    kMap,
 };
 
 void ReplayFrames(benchmark::State& state, Window window)
@@ -178,10 +204,11 @@ void ReplayFrames(benchmark::State& state, Window window)
     static const PlayedCosts s_Played = PlayFrames();
     const std::vector<double>& costs = window == Window::kLevel                ? s_Played.level
                                        : window == Window::kLevelWithoutOverlay ? s_Played.levelWithoutOverlay
+                                       : window == Window::kMap                 ? s_Played.map
                                                                                 : s_Played.picture;
     if (costs.empty())
     {
-        state.SkipWithError("the player did not show the sample level and the first picture");
+        state.SkipWithError("the player did not show the sample level, the first picture and the world map");
         return;
     }
     size_t next = 0;
@@ -195,8 +222,10 @@ void ReplayFrames(benchmark::State& state, Window window)
 void BM_SampleLevelFrame(benchmark::State& state) { ReplayFrames(state, Window::kLevel); }
 void BM_SampleLevelFrameWithoutOverlay(benchmark::State& state) { ReplayFrames(state, Window::kLevelWithoutOverlay); }
 void BM_FirstPictureRunFrame(benchmark::State& state) { ReplayFrames(state, Window::kPicture); }
+void BM_MapScreenRunFrame(benchmark::State& state) { ReplayFrames(state, Window::kMap); }
 
 BENCHMARK(BM_SampleLevelFrame)->UseManualTime();
 BENCHMARK(BM_SampleLevelFrameWithoutOverlay)->UseManualTime();
+BENCHMARK(BM_MapScreenRunFrame)->UseManualTime();
 BENCHMARK(BM_FirstPictureRunFrame)->UseManualTime();
 }  // namespace samplelevelbench

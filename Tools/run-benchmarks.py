@@ -696,6 +696,10 @@ PAIRS = [
     # The same frame of level 101 with its UI overlay "SampleHud" drawn against frames of the same
     # run with the overlay's canvas disabled.
     ("ShellBenchmarks", "BM_SampleLevelFrame/manual_time", "BM_SampleLevelFrameWithoutOverlay/manual_time", 1.3, "time"),
+    # One headless frame of the sample's world map (the level menu scene with its map screen
+    # open on page 1: markers, arrows, indicator, the level buttons and the question's canvas over
+    # the nine map pages) against one frame of the first picture in the same player run.
+    ("ShellBenchmarks", "BM_MapScreenRunFrame/manual_time", "BM_FirstPictureRunFrame/manual_time", 3.0, "time"),
     # A frame of the sample scene on llvmpipe (two sprites into a render texture, the sprites and
     # the GUI texture on screen) against a frame of the same cameras that only clears their
     # targets (a trend of what drawing the scene adds to a frame).
