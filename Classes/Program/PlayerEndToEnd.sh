@@ -740,10 +740,10 @@ case "$CASE" in
       "find:0,250,47,319=51,153,255~6@24-24,24-24" >>"$OUT" 2>&1 ||
       fail "docs/level-102.png does not show level 102 with its hero"
     # Its picture of the flow (docs/flow-level-101.png): level 101 in the
-    # level scene with the HUD's button A and menu opener, the information
-    # panel closed.
-    "$BIN/FramePixelCheck" "$(dirname "$frame")/flow-level-101.png" 480 320 8 \
-      "find:0,0,479,319=128,0,255~8@16-16,16-16" "find:400,60,479,140=255,255,255~8@32-32,32-32" >>"$OUT" 2>&1 ||
+    # level scene, the hero under the day sky, with the HUD's button A and
+    # menu opener, the information panel closed.
+    "$BIN/FramePixelCheck" "$(dirname "$frame")/flow-level-101.png" 480 320 8 240,2=78,129,203 \
+      "find:160,60,320,220=230,115,26~8@24-40,36-54" "find:0,0,479,319=128,0,255~8@16-16,16-16" "find:400,60,479,140=255,255,255~8@32-32,32-32" >>"$OUT" 2>&1 ||
       fail "docs/flow-level-101.png does not show level 101 with its HUD"
     ;;
   lit-mesh)
@@ -1839,8 +1839,12 @@ error: SoundPlayer: no clip for the effect LevelStart"
       >>"$OUT" 2>&1 || fail "frame640.png does not show the information panel"
     hidden=$("$BIN/FramePixelCheck" "${f}640.png" 480 320 8 "find:0,0,479,319=128,0,255~8@1-480,1-320" 2>&1)
     case "$hidden" in *"has no pixel"*) ;; *) fail "frame640.png shows button A under the information panel: $hidden" ;; esac
-    "$BIN/FramePixelCheck" "${f}690.png" 480 320 8 "find:0,0,479,319=128,0,255~8@16-16,16-16" \
-      >>"$OUT" 2>&1 || fail "frame690.png does not show button A after the close"
+    # The scene's camera on level 101's hero (its rig's orange in the
+    # middle) under the day sky, left of the enter gate.
+    "$BIN/FramePixelCheck" "${f}690.png" 480 320 8 "find:0,0,479,319=128,0,255~8@16-16,16-16" 240,2=78,129,203 \
+      "find:160,60,320,220=230,115,26~8@24-40,36-54" >>"$OUT" 2>&1 ||
+      fail "frame690.png does not show level 101's hero and button A after the close"
+    lacks "lacks its hero or its camera set-up"
     "$BIN/FramePixelCheck" "${f}730.png" 480 320 8 "find:0,0,479,319=77,179,230~8@100-100,32-32" \
       >>"$OUT" 2>&1 || fail "frame730.png does not show the HUD's menu"
     # Back on the map, page 1, the level menu faded out (no play button).

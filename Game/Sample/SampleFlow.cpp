@@ -18,8 +18,9 @@
 // scene <name>" when a scene starts, "Sample flow: LevelButtonPressed" and
 // "Sample flow: InfoPanelClosed" as the hub carries them, "Sample flow:
 // tap at frame <n> hit nothing" for a touch that begins over no control of
-// the current event system, and posts ShowInfoPanel for "Level101Info"
-// once level 101 has started in the level scene.
+// the current event system, and once level 101 has started in the level
+// scene puts the scene's camera on its hero (StageSampleFlowLevel) and posts
+// ShowInfoPanel for "Level101Info".
 #include <cstdio>
 #include <string>
 
@@ -256,8 +257,12 @@ void SampleFlowLog::Update()
     // The level scene's panels start in the scene's first frame; the
     // information panel is asked for in the next one.
     if (scene == kGameLevelSceneName && sceneFrames == 2 && LevelStateManager::Instance()->GetCurrentLevelId() == kFlowInfoLevel)
+    {
+        if (!StageSampleFlowLevel())
+            Say("level " + std::to_string(kFlowInfoLevel) + " lacks its hero or its camera set-up");
         EventHub::Instance()->SendFrom(mr::StringFromUtf8(uievent::ShowInfoPanel), nullptr,
                                        mr::StringFromUtf8(kSampleFlowInfoPanelId));
+    }
     for (int32_t i = 0; i < qe::Input::get_touchCount(); ++i)
     {
         const qe::Touch touch = qe::Input::GetTouch(i);

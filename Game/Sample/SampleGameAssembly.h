@@ -740,6 +740,14 @@ extern const char* const kSampleLevelOption;  // "sample-level"
 bool SampleLevelRun();
 inline constexpr int32_t kSampleLevelPlayUpdate = 12;
 void ShowSampleLevelPlay();
+// The flow run's level 101 in the level scene: its hero, colliders on,
+// stands 2.5 units left of the enter gate as in the level run, the
+// scene's camera "Camera" becomes the main camera with 3.2 units above and below, the level's
+// camera-bounds trigger gives it the rig that follows the hero, the
+// backdrop's layers follow it and the hero's rig is drawn at the level
+// run's size. False when the level lacks its hero, its camera set-up or
+// the scene its camera.
+bool StageSampleFlowLevel();
 // The watcher the run keeps through the level change: once the screen
 // anchor is placed, "SampleLevel: the screen anchor <name> stands at (x, y)
 // under the camera"; each time the level's hero stops walking,

@@ -176,6 +176,34 @@ void StageSampleLevel()
 
 bool SampleLevelRun() { return HasCommandLineArgument(kSampleLevelOption); }
 
+bool StageSampleFlowLevel()
+{
+    const GameWorldServices* world = GetGameWorldServices();
+    Hero* hero = mr::As<Hero>(world != nullptr && world->getHero != nullptr ? world->getHero() : nullptr);
+    qe::GameObject* cameraObject = qe::GameObject::Find(mr::StringFromUtf8("Camera"));
+    qe::Camera* camera = cameraObject != nullptr ? cameraObject->GetComponent<qe::Camera>() : nullptr;
+    qe::GameObject* boundsObject = qe::GameObject::Find(mr::StringFromUtf8(kSampleLevelBoundsName));
+    CameraBoundsTrigger* bounds = boundsObject != nullptr ? boundsObject->GetComponent<CameraBoundsTrigger>() : nullptr;
+    qe::GameObject* gate = qe::GameObject::Find(mr::StringFromUtf8("LevelEnterGate(Clone)"));
+    if (!LevelObjectAlive(hero) || camera == nullptr || bounds == nullptr || gate == nullptr ||
+        hero->GetComponent<qe::BoxCollider2D>() == nullptr || hero->GetComponent<qe::CircleCollider2D>() == nullptr)
+        return false;
+    // Where the level run starts it: on the ground left of the enter gate,
+    // among the level's scenery, standing on its solid box.
+    hero->GetComponent<qe::BoxCollider2D>()->set_enabled(Bool::From(true));
+    hero->GetComponent<qe::CircleCollider2D>()->set_enabled(Bool::From(true));
+    if (qe::Rigidbody2D* body = hero->GetComponent<qe::Rigidbody2D>())
+        body->set_velocity(qe::Vector2(0.0f, 0.0f));
+    const qe::Vector3 gateAt = gate->get_transform()->get_position();
+    hero->get_transform()->set_position(qe::Vector3(gateAt.x - kSampleLevelHeroGap, gateAt.y, 0.0f));
+    camera->set_orthographicSize(kSampleLevelHalfHeight);
+    cameraObject->set_tag(mr::StringFromUtf8("MainCamera"));
+    bounds->set_enabled(Bool::From(true));
+    StageSampleLevel();
+    GrowSampleLevelRig(hero);
+    return true;
+}
+
 void ShowSampleLevelPlay()
 {
     if (!SampleLevelRun())
