@@ -156,6 +156,8 @@ void LevelStateManager::LeaveToTargetLevel()
     if (there == nullptr)
         LevelStateRaiseUnknown(targetLevel);
     startFromSave = Bool::From(false);
+    // The level the hero leaves through the gate.
+    previousLevel = currentLevel;
     if (here->groupId == there->groupId)
     {
         // The level scene's entry restores the level state from the save's
@@ -414,6 +416,7 @@ QUARN_DEFINE_MANAGED_TYPE(LevelStateManager)
     builder.Statics<LevelStateStatics>();
     builder.StaticField("instance", &LevelStateStatics::instance);
     builder.Method("Instance", &L::Instance, kGamePublic).Method("GetCurrentLevelId", &L::GetCurrentLevelId, kGamePublic);
+    builder.Method("GetPreviousLevel", &L::GetPreviousLevel, kGamePublic);
     builder.Method("GetCurrentMusicGroup", &L::GetCurrentMusicGroup, kGamePublic).Method("SetCurrentLevel", &L::SetCurrentLevel, kGamePublic);
     builder.Method("SetCurrentLevelOnly", &L::SetCurrentLevelOnly, kGamePublic).Method("SetCurrentGroup", &L::SetCurrentGroup, kGamePublic);
     builder.Method("IsGroupCompleted", &L::IsGroupCompleted, kGamePublic).Method("SetGroupCompleted", &L::SetGroupCompleted, kGamePublic);

@@ -47,6 +47,8 @@ struct LevelStateManager : ManagedObject
     static LevelStateManager* Instance();
 
     int32_t GetCurrentLevelId() { return currentLevel; }
+    // The level the hero left through the last gate (0 after a reset).
+    int32_t GetPreviousLevel() { return previousLevel; }
     int32_t GetCurrentMusicGroup() { return currentGroup; }
     // The level and its group from the level table; an id the table does
     // not know raises ArgumentException.

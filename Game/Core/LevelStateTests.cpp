@@ -302,6 +302,7 @@ TEST_F(Game_LevelState, LeavingWithinTheGroupOnlyChangesLevel)
     state->LeaveToTargetLevel();
 
     EXPECT_EQ(state->currentLevel, 103);
+    EXPECT_EQ(state->GetPreviousLevel(), 101) << "the level left through the gate";
     EXPECT_FALSE(state->startFromSave.IsTrue());
     EXPECT_FALSE(state->reentry.IsTrue());
     EXPECT_EQ(SceneLoads(), std::vector<std::string>{std::string("load ") + kGameLevelSceneName});

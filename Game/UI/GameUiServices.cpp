@@ -3,7 +3,9 @@
 #include "Game/Core/GameServices.h"
 #include "Game/Core/GameCoreAssembly.h"
 #include "Game/Tween/TweenSupport.h"
+#include "Game/UI/Directors/LessonDirectors.h"
 #include "Game/UI/Directors/LevelDirectors.h"
+#include "Game/UI/Directors/SmallSequences.h"
 #include "Game/UI/Hud/GameHud.h"
 #include "Game/UI/Hud/WorldCanvasPanel.h"
 #include "Game/UI/LevelScroller.h"
@@ -15,6 +17,7 @@
 #include "Game/UI/Menus/TitleMenu.h"
 #include "Game/UI/Util/UiHelpers.h"
 #include "Game/UI/Panels/InfoPanels.h"
+#include "Game/UI/Panels/StatePanels.h"
 #include "Game/UI/Panels/TutorialHints.h"
 #include "Game/UI/ScreenOverlay.h"
 #include "Game/UI/SlotChildLayout.h"
@@ -324,6 +327,9 @@ void AddGameUiClasses(mr::AssemblyBuilder& assembly)
     AddLanguageStyleClasses(assembly);
     AddUiHelperClasses(assembly);
     AddLevelDirectorClasses(assembly);
+    AddLessonDirectorClasses(assembly);
+    AddSmallSequenceClasses(assembly);
+    AddStatePanelClasses(assembly);
 }
 }  // namespace
 

@@ -8,7 +8,8 @@
 // cursor's "CursorHide" and "CursorShow", the HUD's hide and show the
 // visuals' "HudHide" and "HudShow", the HUD's action events the hero's
 // "HeroActionStart" … "HandoverAbort", the collected count's change the
-// level state's "LevelCountChanged". The world's names StoryEnded,
+// level state's "LevelCountChanged", the sensor panel's events the circle
+// sensors' "CarrierStarted" and "CarrierReleased". The world's names StoryEnded,
 // LevelCompleted, ScrollerMoveStarted, TokensGathered and TargetSelected
 // stand for a story's end, the level solved for the first time, the
 // scroller's move, the pieces gathered and a level object tapped.
@@ -105,8 +106,8 @@ inline constexpr char DragEnded[] = "DragEnded";
 inline constexpr char TouchPressed[] = "TouchPressed";
 inline constexpr char TouchReleased[] = "TouchReleased";
 inline constexpr char HeroAnimationSignal[] = "HeroAnimationSignal";
-inline constexpr char SensorStateChanged[] = "SensorStateChanged";
-inline constexpr char SensorReleased[] = "SensorReleased";
+inline constexpr char SensorStateChanged[] = "CarrierStarted";
+inline constexpr char SensorReleased[] = "CarrierReleased";
 
 // Every event above, key (its constant's name) to text, in the order above.
 std::span<const worldnames::NameEntry> EventTypes();

@@ -124,6 +124,8 @@ const NameEntry kMessages[] = {
     // A map gate tells its variants that its open flag was set; a portal's
     // width tween calls its opening's setter.
     {"GateStateChanged", "GateStateChanged"},
+    // A registered level item tells its object's components of its state.
+    {"RegisteredItemChanged", "RegisteredItemChanged"},
     {"PortalWidthUpdate", "SetOpeningWidth"},
     // The carriers' tween callbacks: a travel's and a hop's end, the step
     // message no carrier or mechanism receives, the end of the hero

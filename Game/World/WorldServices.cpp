@@ -39,6 +39,7 @@
 #include "Game/World/Hero/ColliderSwitchObject.h"
 #include "Game/World/Hero/FlagMovers.h"
 #include "Game/World/Hero/LevelExitTriggers.h"
+#include "Game/World/Hero/RegisteredItem.h"
 #include "Game/World/Hero/TransformToggle.h"
 #include "Game/World/Pieces/HeroMimic.h"
 #include "Game/World/Props/AfterimageTrail.h"
@@ -70,6 +71,7 @@ namespace
 void AddGameWorldClasses(mr::AssemblyBuilder& assembly)
 {
     AddLevelControllerClasses(assembly);
+    AddRegisteredItemClasses(assembly);
     AddTouchTargetClasses(assembly);
     AddHeroClasses(assembly);
     AddHeroMotorClasses(assembly);
@@ -226,6 +228,7 @@ GameWorldServices MakeWorldTable()
     InstallRequirementListEntries(table);
     InstallMapGateEntries(table);
     InstallHeroEntries(table);
+    InstallRegisteredItemEntries(table);
     InstallSavePointEntries(table);
     InstallCarrierEntries(table);
     InstallStoryPieceEntries(table);

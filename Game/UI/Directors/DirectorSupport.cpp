@@ -31,6 +31,8 @@ const char* const kDirectorDragGuidePrefab = "DragGuide";
 
 namespace directors
 {
+void RunLater(qe::MonoBehaviour* host, const char* method, float seconds) { host->Invoke(mr::StringFromUtf8(method), seconds); }
+
 List<ManagedString*>* EventTypes(std::initializer_list<const char*> texts)
 {
     List<ManagedString*>* list = mr::New<List<ManagedString*>>();

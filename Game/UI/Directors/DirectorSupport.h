@@ -49,6 +49,13 @@ inline constexpr float kDirectorFadeSeconds = 0.5f;
 
 namespace directors
 {
+// --- Hub and delayed calls ---
+
+// The director as the hub's listener.
+inline EventListener* AsListener(QuarnEngine::MonoBehaviour* director) { return reinterpret_cast<EventListener*>(director); }
+// The director's method of that name after the seconds (MonoBehaviour::Invoke).
+void RunLater(QuarnEngine::MonoBehaviour* host, const char* method, float seconds);
+
 // --- Event types and cases ---
 
 // A new list of the texts, in that order.

@@ -57,10 +57,6 @@ struct DirectorBStatics
     Bool retryPending;
 };
 
-EventListener* AsListener(qe::MonoBehaviour* director) { return reinterpret_cast<EventListener*>(director); }
-
-void RunLater(qe::MonoBehaviour* host, const char* method, float seconds) { host->Invoke(mr::StringFromUtf8(method), seconds); }
-
 template<class D>
 void RunAfter(D* host, void (*action)(D*), float seconds)
 {

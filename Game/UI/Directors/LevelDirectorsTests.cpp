@@ -25,6 +25,7 @@
 #include "Game/UI/ScreenOverlay.h"
 #include "Game/UI/UiEvents.h"
 #include "Game/Visuals/EndingScripts.h"
+#include "Game/Visuals/SpriteStateSwitcher.h"
 #include "Game/World/Hero/TouchTarget.h"
 #include "Kits/ManagedRuntime/ManagedDelegate.h"
 #include "ScriptingAPI/ManagedCollider2D.h"
@@ -35,13 +36,12 @@
 namespace qe = QuarnEngine;
 using directortest::DirectorScene;
 using directortest::HubLog;
+using directortest::Post;
 using qe::Vector2;
 using strings = std::vector<std::string>;
 
 namespace
 {
-void Post(const char* type, ManagedObject* data = nullptr) { EventHub::Instance()->SendWithData(mr::StringFromUtf8(type), data); }
-
 class GameUI_Directors : public gameuitest::GameUiWorldTest
 {
 protected:

@@ -7,6 +7,8 @@
 // prefab cache, and the current level's id and step. It destroys the
 // screen overlays the scenes showed.
 //
+// The scene keeps a save of its own (group 1, no marks) while it lives.
+//
 // DirectorHubLog records the hub events of the listed types as "<type>",
 // "<type>:<data text>" or "<type>@<sender>" (with data "<type>:<data>@<sender>").
 //
@@ -22,6 +24,8 @@
 #include "Game/Core/GameServices.h"
 #include "Game/Core/LevelState.h"
 #include "Game/Core/ResourceCache.h"
+#include "Game/Core/SaveData.h"
+#include "Game/Core/SaveManager.h"
 #include "Game/UI/Directors/DirectorSupport.h"
 #include "Game/UI/ScreenOverlay.h"
 #include "Game/UI/Testing/GameUiHarness.h"
@@ -45,10 +49,22 @@ namespace directortest
 {
 namespace qe = QuarnEngine;
 
+inline void Post(const char* type, ManagedObject* data = nullptr)
+{
+    EventHub::Instance()->SendWithData(mr::StringFromUtf8(type), data);
+}
+
 // The events heard since the last Start, as the header tells.
 std::vector<std::string>& HubLog();
 void StartHubLog(std::initializer_list<const char*> types);
 void StopHubLog();
+
+// A component that writes "<object> item <id> state <state>" into the hub
+// log when a registered item on its object tells its change.
+struct ItemChangeRecorder : QuarnEngine::MonoBehaviour
+{
+    void RegisteredItemChanged(ManagedObject* item);
+};
 
 class DirectorScene
 {
@@ -76,6 +92,11 @@ public:
         LevelStateManager* state = LevelStateManager::Instance();
         m_Level = state->currentLevel;
         m_Gate = state->targetGate;
+        m_Group = state->currentGroup;
+        m_SaveData = SaveManager::Instance()->data;
+        // A save of its own, in group 1: no marks, no records.
+        SaveManager::Instance()->data = SaveData::New(mr::StringFromUtf8("director-tests"), mr::StringFromUtf8("now"));
+        state->currentGroup = 1;
         state->SetCurrentLevelOnly(levelId);
         state->targetGate = 0;
         state->levelRecords->Clear();
@@ -102,6 +123,9 @@ public:
         PerLevelState::Instance()->ClearAll();
         LevelController::Instance()->BeginLevel();
         LevelController::Instance()->SetHero(nullptr);
+        SaveManager::Instance()->data = m_SaveData;
+        state->currentGroup = m_Group;
+        state->previousLevel = 0;
     }
     DirectorScene(const DirectorScene&) = delete;
     DirectorScene& operator=(const DirectorScene&) = delete;
@@ -175,6 +199,17 @@ public:
         entry->counts->itemCount = count;
         record->objectStates->set_Item(mr::StringFromUtf8(std::to_string(key).c_str()), entry);
     }
+    // The save's current group holds the reached mark, or the seen story.
+    static void SaveReachedMark(int32_t id)
+    {
+        SaveManager::Instance()->EnsureCurrentGroup();
+        SaveManager::Instance()->GetCurrentGroup()->reachedNodes->Add(id);
+    }
+    static void SaveSeenStory(int32_t id)
+    {
+        SaveManager::Instance()->EnsureCurrentGroup();
+        SaveManager::Instance()->GetCurrentGroup()->seenStories->Add(id);
+    }
     static bool Shown(ShowHidePair* pair) { return pair->IsShown().IsTrue(); }
     static bool Active(qe::Component* component) { return component->get_gameObject()->get_activeSelf().IsTrue(); }
 
@@ -185,5 +220,7 @@ private:
     GameUiServices m_Ui{};
     int32_t m_Level = 0;
     int32_t m_Gate = 0;
+    int32_t m_Group = 0;
+    SaveData* m_SaveData = nullptr;
 };
 }  // namespace directortest

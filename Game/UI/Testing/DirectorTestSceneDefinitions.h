@@ -5,6 +5,7 @@
 
 #include "Game/UI/Testing/DirectorTestScene.h"
 
+#include "Game/World/Hero/RegisteredItem.h"
 #include "Kits/ManagedRuntime/ManagedGCHandle.h"
 #include "Kits/ManagedRuntime/ManagedObjectMethods.h"
 
@@ -17,6 +18,7 @@ struct HubLogListener : ManagedObject
 }  // namespace directortest
 
 QUARN_DECLARE_MANAGED_TYPE(directortest::HubLogListener);
+QUARN_DECLARE_MANAGED_TYPE(directortest::ItemChangeRecorder);
 
 namespace directortest
 {
@@ -45,9 +47,22 @@ std::vector<uint32_t>& HubLogHandles()
     return handles;
 }
 
-void AddDirectorTestClasses(mr::AssemblyBuilder& assembly) { assembly.Add<HubLogListener>(); }
+void AddDirectorTestClasses(mr::AssemblyBuilder& assembly)
+{
+    assembly.Add<HubLogListener>();
+    assembly.Add<ItemChangeRecorder>();
+}
 const bool s_DirectorTestClassesAdded = (gameplaytest::AddGameplayTestClasses(&AddDirectorTestClasses), true);
 }  // namespace
+
+void ItemChangeRecorder::RegisteredItemChanged(ManagedObject* item)
+{
+    auto* registered = mr::As<RegisteredItem>(item);
+    if (registered == nullptr)
+        return;
+    HubLog().push_back(mr::StringToUtf8(get_gameObject()->get_name()) + " item " + std::to_string(registered->id) + " state " +
+                       std::to_string(registered->state));
+}
 
 std::vector<std::string>& HubLog()
 {
@@ -78,6 +93,12 @@ void StopHubLog()
     HubLogHandles().clear();
 }
 }  // namespace directortest
+
+QUARN_DEFINE_MANAGED_TYPE(directortest::ItemChangeRecorder)
+{
+    builder.Name("GameWorldTests", "DirectorItemChangeRecorder").Base<QuarnEngine::MonoBehaviour>().Attributes(kTypeAttrPublic);
+    builder.Method(kRegisteredItemChanged, &directortest::ItemChangeRecorder::RegisteredItemChanged);
+}
 
 QUARN_DEFINE_MANAGED_TYPE(directortest::HubLogListener)
 {
