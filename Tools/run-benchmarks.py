@@ -820,6 +820,10 @@ PAIRS = [
     # list copy, each director's case look-up, hero check and cast) against the six directors'
     # OnPairClosed called directly with the same pair (the same compares).
     ("GameUIBenchmarks", "BM_Directors_PairClosedPostToSix", "BM_Directors_SixDirectOnPairClosedCalls", 25.0, "time"),
+    # The sensor state panel's SensorReleased over 100 entries (each entry's casts and live checks,
+    # the state read, the target's flag written) against a plain loop reading the same 100 states
+    # and writing the same flags.
+    ("GameUIBenchmarks", "BM_SensorPanel_Released100", "BM_SensorPanel_PlainLoop100", 8.0, "time"),
     # The screen overlay's Show/Hide pair with the two one-second frames that finish its slide
     # (two move tweens) against its six hub posts and two touch switches made directly with the
     # same two frames.

@@ -50,7 +50,7 @@ qe::CanvasGroup* MakeGroup(gameplaytest::GameplayWorld& world, qe::GameObject* p
 }
 
 // Null when the player did not start.
-DirectorBench* BenchWorld()
+DirectorBench* DirectorBenchWorld()
 {
     static DirectorBench bench;
     static const bool made = [] {
@@ -94,7 +94,7 @@ DirectorBench* BenchWorld()
 
 void BM_Directors_PairClosedPostToSix(benchmark::State& state)
 {
-    DirectorBench* bench = BenchWorld();
+    DirectorBench* bench = DirectorBenchWorld();
     if (bench == nullptr)
     {
         state.SkipWithError("the player did not start");
@@ -109,7 +109,7 @@ BENCHMARK(BM_Directors_PairClosedPostToSix);
 
 void BM_Directors_SixDirectOnPairClosedCalls(benchmark::State& state)
 {
-    DirectorBench* bench = BenchWorld();
+    DirectorBench* bench = DirectorBenchWorld();
     if (bench == nullptr)
     {
         state.SkipWithError("the player did not start");

@@ -34,7 +34,6 @@
 namespace qe = QuarnEngine;
 using directortest::DirectorScene;
 using directortest::HubLog;
-using directortest::Post;
 using qe::Vector2;
 using strings = std::vector<std::string>;
 
@@ -240,7 +239,7 @@ TEST_F(GameUI_LessonDirectors, DirectorDLeadsThePieceLessonFromObjectToObjectToI
     world->Frames(12);
     ASSERT_EQ(DirectorScene::Step(), 3);
 
-    Post(uievent::TokensGathered);
+    directortest::Post(uievent::TokensGathered);
     EXPECT_EQ(DirectorScene::Step(), 4);
     EXPECT_TRUE(DirectorScene::Shown(director->pieceHintPair));
     EXPECT_FALSE(HeroHasControl());
@@ -258,7 +257,7 @@ TEST_F(GameUI_LessonDirectors, DirectorDLeadsThePieceLessonFromObjectToObjectToI
         EXPECT_EQ(AlphaOf(director->stageSprites->Data()[i]), 1.0f);
 
     // The first plain tap guides from object 1 to 2 and switches the panels.
-    Post(uievent::TargetSelected, objects[1]->get_gameObject());
+    directortest::Post(uievent::TargetSelected, objects[1]->get_gameObject());
     EXPECT_EQ(director->stageIndex, 2);
     EXPECT_EQ(director->dragGuide->anchorA, objects[1]->get_gameObject());
     EXPECT_EQ(director->dragGuide->anchorB, objects[2]->get_gameObject());
@@ -271,7 +270,7 @@ TEST_F(GameUI_LessonDirectors, DirectorDLeadsThePieceLessonFromObjectToObjectToI
     // Taps 2 to 4 step on; the fourth finds no fourth sprite in the array.
     for (int32_t index = 2; index <= 4; ++index)
     {
-        Post(uievent::TargetSelected, objects[index]->get_gameObject());
+        directortest::Post(uievent::TargetSelected, objects[index]->get_gameObject());
         EXPECT_EQ(director->stageIndex, index + 1) << index;
     }
     world->Frames(60);
@@ -279,7 +278,7 @@ TEST_F(GameUI_LessonDirectors, DirectorDLeadsThePieceLessonFromObjectToObjectToI
     EXPECT_EQ(AlphaOf(director->stageSprites->Data()[2]), 0.0f);
 
     // The hinted object at step 5 with stageIndex beyond the sprites.
-    Post(uievent::TargetSelected, objects[6]->get_gameObject());
+    directortest::Post(uievent::TargetSelected, objects[6]->get_gameObject());
     EXPECT_EQ(DirectorScene::Step(), 6);
     world->Frames(30);
     EXPECT_EQ(AlphaOf(director->stageGroup4), 0.0f);
@@ -288,14 +287,14 @@ TEST_F(GameUI_LessonDirectors, DirectorDLeadsThePieceLessonFromObjectToObjectToI
     director->ShowFinalStage();
     EXPECT_EQ(DirectorScene::Step(), 7);
     EXPECT_EQ(director->stageIndex, 6);
-    Post(uievent::TargetSelected, objects[5]->get_gameObject());
+    directortest::Post(uievent::TargetSelected, objects[5]->get_gameObject());
     EXPECT_EQ(DirectorScene::Step(), 8);
     EXPECT_TRUE(DirectorScene::Shown(director->endPair));
 
     gameplaytest::LoggedErrors().clear();
-    Post(uievent::TargetSelected, scene->MakeGroup("NotAnObject"));
+    directortest::Post(uievent::TargetSelected, scene->MakeGroup("NotAnObject"));
     EXPECT_EQ(gameplaytest::LoggedErrors(), (strings{kDirectorTapWithoutObject}));
-    Post(uievent::ScrollerRaised);
+    directortest::Post(uievent::ScrollerRaised);
     EXPECT_EQ(DirectorScene::Step(), 8);
     EXPECT_FALSE(HeroHasControl());
 }
@@ -347,7 +346,7 @@ TEST_F(GameUI_LessonDirectors, DirectorEGathersUnlocksAndShowsItsEndState)
     d->lessonPair->Close();
     EXPECT_TRUE(HeroHasControl());
     EXPECT_EQ(DirectorScene::Step(), 2);
-    Post(uievent::TokensGathered);
+    directortest::Post(uievent::TokensGathered);
     EXPECT_EQ(DirectorScene::Step(), 3);
     EXPECT_TRUE(plain->touchTarget->touchEnabled.IsTrue()) << "every object unlocked";
     EXPECT_EQ(HubLog(), (strings{"PointAtActionA:0", "PointAtActionA:1"}));
@@ -358,23 +357,23 @@ TEST_F(GameUI_LessonDirectors, DirectorEGathersUnlocksAndShowsItsEndState)
     world->Frames(1);
     hero->piece = carried;
     carried->tokens->Add(pieces.MakeToken(0, carried->get_transform()));
-    Post(uievent::TokensGathered);
+    directortest::Post(uievent::TokensGathered);
     EXPECT_EQ(DirectorScene::Step(), 3);
     carried->tokens->Add(pieces.MakeToken(0, carried->get_transform()));
-    Post(uievent::TokensGathered);
+    directortest::Post(uievent::TokensGathered);
     EXPECT_EQ(DirectorScene::Step(), 4);
     EXPECT_TRUE(DirectorScene::Shown(d->endPair));
     EXPECT_TRUE(DirectorScene::Active(d->solvedSpriteA));
     world->Frames(30);
     EXPECT_EQ(AlphaOf(d->solvedSpriteB), 1.0f);
 
-    Post(uievent::LevelCompleted);
+    directortest::Post(uievent::LevelCompleted);
     EXPECT_EQ(DirectorScene::Step(), 5);
     world->Frames(30);
     EXPECT_EQ(AlphaOf(d->solvedSpriteB), 0.0f);
 
     // The scroller risen: the end group, the record, the raised hint.
-    Post(uievent::ScrollerRaised);
+    directortest::Post(uievent::ScrollerRaised);
     EXPECT_TRUE(DirectorScene::Shown(d->raisedPair));
     EXPECT_NE(LevelStateManager::Instance()->GetLevelRecord(102), nullptr) << "the progress recorded now";
     world->Frames(30);
@@ -382,11 +381,11 @@ TEST_F(GameUI_LessonDirectors, DirectorEGathersUnlocksAndShowsItsEndState)
 
     // Popups for the effect-flagged object only.
     HubLog().clear();
-    Post(uievent::LevelObjectCleared, plain);
-    Post(uievent::TargetSelected, plain->get_gameObject());
+    directortest::Post(uievent::LevelObjectCleared, plain);
+    directortest::Post(uievent::TargetSelected, plain->get_gameObject());
     EXPECT_TRUE(HubLog().empty());
-    Post(uievent::LevelObjectCleared, flagged);
-    Post(uievent::TargetSelected, flagged->get_gameObject());
+    directortest::Post(uievent::LevelObjectCleared, flagged);
+    directortest::Post(uievent::TargetSelected, flagged->get_gameObject());
     EXPECT_EQ(HubLog(), (strings{std::string(uievent::PopupMessage) + "@" + kDirectorEClearedKey, uievent::HidePopup}));
     hero->piece = nullptr;
 }
@@ -430,7 +429,7 @@ TEST_F(GameUI_LessonDirectors, DirectorEsLevelReadyChecksRunEachOnItsOwn)
         directors::Freeze();
         for (int32_t key : c.keys)
             DirectorScene::SetRecord(102, key, 1);
-        Post(uievent::LevelReady);
+        directortest::Post(uievent::LevelReady);
         world->Frames(30);
         EXPECT_EQ(!DirectorScene::Active(d->carryMarker), c.markerHidden);
         EXPECT_EQ(HeroHasControl(), c.markerHidden) << "released with the marker";
@@ -486,10 +485,10 @@ TEST_F(GameUI_LessonDirectors, DirectorFGuidesTwoStagesThenOpensPlayAndMarksTheF
     EXPECT_EQ(DirectorScene::Step(), 0) << "the enable restores nothing";
 
     DirectorScene::SetRecord(102, 8, 1);
-    Post(uievent::IntroPanelClosed);
+    directortest::Post(uievent::IntroPanelClosed);
     EXPECT_EQ(DirectorScene::Step(), 0) << "key 8: the lesson was done";
     LevelStateManager::Instance()->levelRecords->Clear();
-    Post(uievent::IntroPanelClosed);
+    directortest::Post(uievent::IntroPanelClosed);
     EXPECT_EQ(DirectorScene::Step(), 1);
     EXPECT_EQ(items[0]->state, 0);
     EXPECT_EQ(items[1]->state, 9) << "only the first item of the id";
@@ -500,25 +499,25 @@ TEST_F(GameUI_LessonDirectors, DirectorFGuidesTwoStagesThenOpensPlayAndMarksTheF
     ASSERT_NE(d->dragGuide, nullptr);
     EXPECT_EQ(d->dragGuide->anchorA, objects[4]->get_gameObject());
     EXPECT_EQ(d->dragGuide->anchorB, objects[7]->get_gameObject());
-    Post(uievent::DragStarted, objects[7]->get_gameObject());
+    directortest::Post(uievent::DragStarted, objects[7]->get_gameObject());
     EXPECT_FALSE(d->dragGuide->target->get_activeSelf().IsTrue());
 
-    Post(uievent::LevelReady);
+    directortest::Post(uievent::LevelReady);
     EXPECT_EQ(DirectorScene::Step(), 1) << "no key 7 yet";
     DirectorScene::SetRecord(102, 7, 1);
-    Post(uievent::LevelReady);
+    directortest::Post(uievent::LevelReady);
     EXPECT_EQ(DirectorScene::Step(), 2);
     EXPECT_TRUE(objects[6]->touchTarget->touchEnabled.IsTrue());
     EXPECT_FALSE(objects[4]->touchTarget->touchEnabled.IsTrue());
     EXPECT_EQ(d->dragGuide->anchorA, objects[6]->get_gameObject());
     DirectorScene::SetRecord(102, 9, 1);
-    Post(uievent::LevelReady);
+    directortest::Post(uievent::LevelReady);
     EXPECT_EQ(DirectorScene::Step(), 3);
     EXPECT_TRUE(DirectorScene::Shown(d->hintPair));
 
     d->hintPair->Close();
     EXPECT_TRUE(HeroHasControl());
-    Post(uievent::TokensGathered);
+    directortest::Post(uievent::TokensGathered);
     EXPECT_EQ(DirectorScene::Step(), 4);
     EXPECT_EQ(d->proximityFade->followed, hero->get_transform());
     EXPECT_TRUE(objects[4]->touchTarget->touchEnabled.IsTrue());
@@ -528,12 +527,12 @@ TEST_F(GameUI_LessonDirectors, DirectorFGuidesTwoStagesThenOpensPlayAndMarksTheF
         marker->SetColour(qe::Color(1.0f, 1.0f, 1.0f, 1.0f));
     for (int32_t key : {11, 13})
         DirectorScene::SetRecord(102, key, 1);
-    Post(uievent::LevelReady);
+    directortest::Post(uievent::LevelReady);
     world->Frames(30);
     EXPECT_EQ(f.markers[0]->GetColour().a, 0.0f);
     EXPECT_EQ(f.markers[1]->GetColour().a, 1.0f);
 
-    Post(uievent::LevelCompleted);
+    directortest::Post(uievent::LevelCompleted);
     EXPECT_EQ(items[0]->state, 1);
     EXPECT_EQ(items[1]->state, 9);
     EXPECT_TRUE(gameplaytest::LoggedExceptions().empty()) << gameplaytest::LoggedExceptions().size();
@@ -640,7 +639,7 @@ TEST_F(GameUI_LessonDirectors, PerLevelFadeElementTeachesActionAAndAlwaysRestart
         EXPECT_TRUE(DirectorScene::Shown(element->firstPair));
         EXPECT_FALSE(HeroHasControl());
 
-        Post(uievent::ActionAPressed);
+        directortest::Post(uievent::ActionAPressed);
         world->Frames(60);
         EXPECT_EQ(AlphaOf(element->pressGroup), 0.0f) << "a press before the lesson does nothing";
         element->firstPair->Close();
@@ -648,12 +647,12 @@ TEST_F(GameUI_LessonDirectors, PerLevelFadeElementTeachesActionAAndAlwaysRestart
         EXPECT_TRUE(HeroHasControl());
         EXPECT_EQ(HubLog(), (strings{"HudActionEnabled:0", "SetActionAVisible:1", "HudActionEnabled:1", "PointAtActionA:0"}));
         world->Frames(30);
-        Post(uievent::ActionAPressed);
+        directortest::Post(uievent::ActionAPressed);
         world->Frames(60);
         EXPECT_EQ(AlphaOf(element->actionGroup), 0.0f);
         EXPECT_EQ(AlphaOf(element->pressGroup), 1.0f);
 
-        Post(uievent::TokensGathered);
+        directortest::Post(uievent::TokensGathered);
         EXPECT_TRUE(DirectorScene::Shown(element->secondPair));
         EXPECT_FALSE(HeroHasControl());
         element->secondPair->Close();

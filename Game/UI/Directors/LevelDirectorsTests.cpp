@@ -36,7 +36,6 @@
 namespace qe = QuarnEngine;
 using directortest::DirectorScene;
 using directortest::HubLog;
-using directortest::Post;
 using qe::Vector2;
 using strings = std::vector<std::string>;
 
@@ -161,8 +160,8 @@ TEST_F(GameUI_Directors, ThePatternsEdgeCasesHoldForEachDirector)
          [&] {
              DirectorScene::SetStep(1);
              PartsA a = MakeA();
-             Post(uievent::MapMoving, a.nextPair);
-             Post(uievent::ScrollerRaised, a.nextPair);
+             directortest::Post(uievent::MapMoving, a.nextPair);
+             directortest::Post(uievent::ScrollerRaised, a.nextPair);
              EXPECT_EQ(DirectorScene::Step(), 1);
              EXPECT_TRUE(HeroHasControl());
              world->DestroyNow(a.host);
@@ -173,7 +172,7 @@ TEST_F(GameUI_Directors, ThePatternsEdgeCasesHoldForEachDirector)
              PartsA a = MakeA();
              ShowHidePair* foreign = scene->MakePair("Foreign");
              foreign->Close();
-             Post(uievent::PairClosed, scene->MakeGroup("NotAPair"));
+             directortest::Post(uievent::PairClosed, scene->MakeGroup("NotAPair"));
              EXPECT_EQ(DirectorScene::Step(), 1);
              EXPECT_TRUE(HeroHasControl());
              EXPECT_FALSE(DirectorScene::Shown(a.introPair));
@@ -200,10 +199,10 @@ TEST_F(GameUI_Directors, ThePatternsEdgeCasesHoldForEachDirector)
          [&] {
              PartsB b = MakeB();
              world->Frames(26);
-             Post(uievent::TokensGathered);
+             directortest::Post(uievent::TokensGathered);
              ASSERT_EQ(DirectorScene::Step(), 1);
              scene->MakePair("Foreign")->Close();
-             Post(uievent::MapSettled, b.pairA);
+             directortest::Post(uievent::MapSettled, b.pairA);
              EXPECT_EQ(DirectorScene::Step(), 1);
              EXPECT_TRUE(DirectorScene::Shown(b.pairA));
              world->DestroyNow(b.host);
@@ -230,7 +229,7 @@ TEST_F(GameUI_Directors, ThePatternsEdgeCasesHoldForEachDirector)
              PartsC c = MakeC();
              world->Frames(15);
              ASSERT_EQ(DirectorScene::Step(), 1);
-             Post(uievent::MapMoving, c.firstPair);
+             directortest::Post(uievent::MapMoving, c.firstPair);
              EXPECT_EQ(DirectorScene::Step(), 1);
              EXPECT_FALSE(HeroHasControl());
              world->DestroyNow(c.host);
@@ -270,7 +269,7 @@ TEST_F(GameUI_Directors, DirectorAGoesThroughEveryStep)
     // 1 s later and releases it.
     a.introPair->Close();
     EXPECT_FALSE(HeroHasControl());
-    Post(uievent::LevelObjectUsed);
+    directortest::Post(uievent::LevelObjectUsed);
     world->Frames(45);
     EXPECT_EQ(DirectorScene::Step(), 0);
     world->Frames(10);
@@ -279,7 +278,7 @@ TEST_F(GameUI_Directors, DirectorAGoesThroughEveryStep)
     EXPECT_TRUE(HeroHasControl());
     world->Frames(30);
     EXPECT_EQ(AlphaOf(d->hintGroup), 0.0f);
-    Post(uievent::LevelObjectUsed);
+    directortest::Post(uievent::LevelObjectUsed);
     world->Frames(60);
     EXPECT_EQ(DirectorScene::Step(), 1) << "a use at another step than 0 does nothing";
 
@@ -311,12 +310,12 @@ TEST_F(GameUI_Directors, DirectorAGoesThroughEveryStep)
     EXPECT_EQ(HubLog(), (strings{uievent::HideHud, uievent::ShowHud}));
 
     // Level object 4 tapped: solved. A story's end shows the intro again.
-    Post(uievent::TargetSelected, locked->get_gameObject());
+    directortest::Post(uievent::TargetSelected, locked->get_gameObject());
     EXPECT_EQ(DirectorScene::Step(), 3);
-    Post(uievent::TargetSelected, tapped->get_gameObject());
+    directortest::Post(uievent::TargetSelected, tapped->get_gameObject());
     EXPECT_EQ(DirectorScene::Step(), 4);
     ASSERT_FALSE(DirectorScene::Shown(a.introPair));
-    Post(uievent::StoryEnded);
+    directortest::Post(uievent::StoryEnded);
     EXPECT_TRUE(DirectorScene::Shown(a.introPair));
 }
 
@@ -369,7 +368,7 @@ TEST_F(GameUI_Directors, DirectorAsIntroWaitsWhileTheOverlayIsShown)
     world->Frames(30);
     EXPECT_FALSE(DirectorScene::Shown(a.introPair));
     overlay->Hide();
-    Post(uievent::StoryEnded);
+    directortest::Post(uievent::StoryEnded);
     EXPECT_TRUE(DirectorScene::Shown(a.introPair));
 }
 
@@ -389,7 +388,7 @@ TEST_F(GameUI_Directors, DirectorBGoesThroughEveryStep)
 
     b.introPair->Close();
     EXPECT_TRUE(HeroHasControl());
-    Post(uievent::TokensGathered);
+    directortest::Post(uievent::TokensGathered);
     EXPECT_EQ(DirectorScene::Step(), 1);
     EXPECT_TRUE(DirectorScene::Shown(b.pairA));
     EXPECT_FALSE(HeroHasControl());
@@ -403,7 +402,7 @@ TEST_F(GameUI_Directors, DirectorBGoesThroughEveryStep)
     // The signal opens area A; its marker rises 0.5 over 5 s.
     qe::GameObject* piece = world->MakeBox("Piece", Vector2(10.0f, -0.5f), Vector2(0.5f, 0.5f), "PieceLayer");
     const float markerY = d->areaGroupA->get_transform()->get_position().y;
-    Post(uievent::HeroAnimationSignal);
+    directortest::Post(uievent::HeroAnimationSignal);
     EXPECT_TRUE(DirectorScene::Active(d->areaA));
     world->Frames(260);
     EXPECT_NEAR(d->areaGroupA->get_transform()->get_position().y, markerY + 0.5f, 1e-3f);
@@ -411,11 +410,11 @@ TEST_F(GameUI_Directors, DirectorBGoesThroughEveryStep)
     EXPECT_EQ(AlphaOf(d->areaGroupA), 1.0f);
 
     // A press clears the signal; the release after it does nothing.
-    Post(uievent::ActionBPressed);
-    Post(uievent::ActionBReleased);
+    directortest::Post(uievent::ActionBPressed);
+    directortest::Post(uievent::ActionBReleased);
     EXPECT_EQ(DirectorScene::Step(), 3);
-    Post(uievent::HeroAnimationSignal);
-    Post(uievent::ActionBReleased);
+    directortest::Post(uievent::HeroAnimationSignal);
+    directortest::Post(uievent::ActionBReleased);
     EXPECT_EQ(DirectorScene::Step(), 4) << "area A passed; area B is not checked by the same release";
     EXPECT_TRUE(DirectorScene::Shown(b.pairB));
     EXPECT_FALSE(HeroHasControl());
@@ -424,9 +423,9 @@ TEST_F(GameUI_Directors, DirectorBGoesThroughEveryStep)
     EXPECT_EQ(DirectorScene::Step(), 5);
     piece->get_transform()->set_position(qe::Vector3(20.0f, -0.5f, 0.0f));
     world->Frames(2);
-    Post(uievent::HeroAnimationSignal);
+    directortest::Post(uievent::HeroAnimationSignal);
     EXPECT_TRUE(DirectorScene::Active(d->areaB));
-    Post(uievent::ActionBReleased);
+    directortest::Post(uievent::ActionBReleased);
     EXPECT_EQ(DirectorScene::Step(), 6);
     EXPECT_TRUE(HeroHasControl());
     world->Frames(51);
@@ -439,7 +438,7 @@ TEST_F(GameUI_Directors, DirectorBGoesThroughEveryStep)
 
     // A record holding key 3 hides both areas and the final object.
     DirectorScene::SetRecord(102, kDirectorBSolvedKey, 1);
-    Post(uievent::LevelReady);
+    directortest::Post(uievent::LevelReady);
     EXPECT_FALSE(DirectorScene::Active(d->areaA));
     EXPECT_FALSE(DirectorScene::Active(d->areaB));
     EXPECT_FALSE(d->finalObject->get_activeSelf().IsTrue());
@@ -480,11 +479,11 @@ TEST_F(GameUI_Directors, DirectorBsFailedCheckRestartsTheLevelAndTheNextDirector
     directortest::StartHubLog({uievent::PopupMessageHeld});
     PartsB b = MakeB();
     world->Frames(26);
-    Post(uievent::TokensGathered);
+    directortest::Post(uievent::TokensGathered);
     b.pairA->Close();
-    Post(uievent::HeroAnimationSignal);
+    directortest::Post(uievent::HeroAnimationSignal);
     ASSERT_EQ(DirectorScene::Step(), 3);
-    Post(uievent::ActionBReleased);
+    directortest::Post(uievent::ActionBReleased);
     EXPECT_TRUE(LevelDirectorB::GetRetryPending().IsTrue());
     EXPECT_EQ(PerLevelState::Instance()->Get(102), 0) << "the restart clears the step";
     SceneLoader* loader = SceneLoader::Instance();
@@ -545,12 +544,12 @@ TEST_F(GameUI_Directors, DirectorCGoesThroughBothLessonsAndRidesTheCarrier)
     EXPECT_TRUE(HeroHasControl());
     world->Frames(30);
     EXPECT_EQ(AlphaOf(d->actionHintGroup), 1.0f);
-    Post(uievent::ActionAPressed);
+    directortest::Post(uievent::ActionAPressed);
     world->Frames(60);
     EXPECT_EQ(AlphaOf(d->actionHintGroup), 0.0f);
     EXPECT_EQ(AlphaOf(d->afterActionGroup), 1.0f);
 
-    Post(uievent::TokensGathered);
+    directortest::Post(uievent::TokensGathered);
     EXPECT_EQ(DirectorScene::Step(), 3);
     EXPECT_TRUE(DirectorScene::Shown(c.secondPair));
     EXPECT_FALSE(hero->selectable.IsTrue());
@@ -570,20 +569,20 @@ TEST_F(GameUI_Directors, DirectorCGoesThroughBothLessonsAndRidesTheCarrier)
 
     // Dragging the target hides the guide only; dragging the hero moves
     // the guide on and switches the panels.
-    Post(uievent::DragStarted, target->get_gameObject());
+    directortest::Post(uievent::DragStarted, target->get_gameObject());
     EXPECT_FALSE(d->dragGuide->target->get_activeSelf().IsTrue());
     world->Frames(30);
     EXPECT_EQ(AlphaOf(d->dragHintGroup), 1.0f);
-    Post(uievent::DragStarted, hero->get_gameObject());
+    directortest::Post(uievent::DragStarted, hero->get_gameObject());
     EXPECT_EQ(d->dragGuide->target->get_transform()->get_position().x, 6.0f) << "the guide moved on to the target";
     world->Frames(30);
     EXPECT_EQ(AlphaOf(d->dragHintGroup), 0.0f);
     EXPECT_EQ(AlphaOf(d->carryGroup), 1.0f);
 
     // A plain object's tap does nothing; the hinted one ends the lesson.
-    Post(uievent::TargetSelected, plain->get_gameObject());
+    directortest::Post(uievent::TargetSelected, plain->get_gameObject());
     EXPECT_EQ(DirectorScene::Step(), 4);
-    Post(uievent::TargetSelected, target->get_gameObject());
+    directortest::Post(uievent::TargetSelected, target->get_gameObject());
     EXPECT_EQ(DirectorScene::Step(), 5);
     EXPECT_EQ(hero->get_transform()->GetParent(), c.carrier->get_transform());
     EXPECT_FALSE(d->dragGuide->target->get_activeSelf().IsTrue());
@@ -598,7 +597,7 @@ TEST_F(GameUI_Directors, DirectorCGoesThroughBothLessonsAndRidesTheCarrier)
     // A tap at any step ends the lesson.
     hero->get_transform()->SetParentProperty(nullptr);
     DirectorScene::SetStep(2);
-    Post(uievent::TargetSelected, target);
+    directortest::Post(uievent::TargetSelected, target);
     EXPECT_EQ(DirectorScene::Step(), 5);
 }
 
@@ -624,7 +623,7 @@ TEST_F(GameUI_Directors, DirectorCReentersAtEachStep)
         EXPECT_EQ(DirectorScene::Shown(parts.firstPair), c.firstShown);
         EXPECT_EQ(DirectorScene::Shown(parts.secondPair), c.secondShown);
         // No guide after re-entry at 4 and 5: a drag does nothing.
-        Post(uievent::DragStarted, hero->get_gameObject());
+        directortest::Post(uievent::DragStarted, hero->get_gameObject());
         world->Frames(30);
         EXPECT_EQ(parts.director->dragGuide, nullptr);
         EXPECT_EQ(AlphaOf(parts.director->carryGroup), 0.0f);
@@ -638,8 +637,8 @@ TEST_F(GameUI_Directors, ATapWithoutALevelObjectIsLogged)
     PartsC c = MakeC();
     world->Frames(12);
     gameplaytest::LoggedErrors().clear();
-    Post(uievent::TargetSelected, scene->MakeGroup("NotAnObject"));
-    Post(uievent::TargetSelected);
+    directortest::Post(uievent::TargetSelected, scene->MakeGroup("NotAnObject"));
+    directortest::Post(uievent::TargetSelected);
     EXPECT_EQ(gameplaytest::LoggedErrors(), (strings{kDirectorTapWithoutObject, kDirectorTapWithoutObject}));
     EXPECT_EQ(DirectorScene::Step(), 1);
 }
@@ -652,7 +651,7 @@ TEST_F(GameUI_Directors, ALevelWithoutAHeroLogsOnceAndTheDirectorStaysAtItsStep)
     PartsC c = MakeC();
     world->Frames(12);
     for (const char* type : {uievent::PairClosed, uievent::TokensGathered, uievent::ActionAPressed})
-        Post(type, c.firstPair);
+        directortest::Post(type, c.firstPair);
     EXPECT_EQ(DirectorScene::Step(), 0);
     EXPECT_FALSE(DirectorScene::Shown(c.firstPair));
     EXPECT_EQ(gameplaytest::LoggedErrors(), (strings{std::string(kDirectorNoHeroText) + "LevelDirectorC"}));

@@ -65,6 +65,12 @@ struct ItemChangeRecorder : QuarnEngine::MonoBehaviour
 {
     void RegisteredItemChanged(ManagedObject* item);
 };
+}  // namespace directortest
+
+QUARN_DECLARE_MANAGED_TYPE(directortest::ItemChangeRecorder);
+
+namespace directortest
+{
 
 class DirectorScene
 {

@@ -18,7 +18,6 @@ struct HubLogListener : ManagedObject
 }  // namespace directortest
 
 QUARN_DECLARE_MANAGED_TYPE(directortest::HubLogListener);
-QUARN_DECLARE_MANAGED_TYPE(directortest::ItemChangeRecorder);
 
 namespace directortest
 {
