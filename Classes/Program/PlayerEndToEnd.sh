@@ -1588,6 +1588,10 @@ PY
     # Level 102's lesson, far left of the camera: the game's level director C
     # shows its first hint 0.2 s after the hero's arrival and stands at step 1.
     count "SampleDirector: level 102 at step 1" 1
+    # The lesson's registered object panel over levels 101 to 104: the hero
+    # came from level 101, which the run completed, so 2 s later the next
+    # level not done, 102, has its registered item (on the lesson) set to 1.
+    count "SampleItems: item 102 state 1" 1
     # The level scene's UI element changes its colour once (its updates assign
     # the same colour again): the UI layer's rebuild queue rebuilds it once, in
     # stage 3 of the canvas step.

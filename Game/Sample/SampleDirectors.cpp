@@ -1,15 +1,18 @@
-// The watcher of level 102's lesson: the step the game's level director
-// stands at when its first hint shows.
+// The watchers of level 102's lesson: the step the game's level director
+// stands at when its first hint shows, and the states the level's
+// registered item tells.
 #include <cstdio>
 
 #include "Game/Core/LevelState.h"
 #include "Game/Sample/SampleGameAssembly.h"
 #include "Game/UI/Directors/LevelDirectors.h"
 #include "Game/World/Gates/ShowHidePair.h"
+#include "Game/World/Hero/RegisteredItem.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "ScriptingAPI/ManagedGameObject.h"
 
 const char* const kSampleDirectorWatcherClassName = "SampleDirectorWatcher";
+const char* const kSampleItemWatcherClassName = "SampleItemWatcher";
 
 void SampleDirectorWatcher::Update()
 {
@@ -31,4 +34,23 @@ QUARN_DEFINE_MANAGED_TYPE(SampleDirectorWatcher)
     builder.Method("Update", &SampleDirectorWatcher::Update);
 }
 
-void AddSampleDirectorClasses(mr::AssemblyBuilder& assembly) { assembly.Add<SampleDirectorWatcher>(); }
+void SampleItemWatcher::RegisteredItemChanged(ManagedObject* item)
+{
+    RegisteredItem* registered = mr::As<RegisteredItem>(item);
+    if (registered == nullptr)
+        return;
+    std::printf("SampleItems: item %d state %d\n", registered->id, registered->state);
+    std::fflush(stdout);
+}
+
+QUARN_DEFINE_MANAGED_TYPE(SampleItemWatcher)
+{
+    builder.Name("", kSampleItemWatcherClassName).Base<QuarnEngine::MonoBehaviour>().Attributes(kTypeAttrPublic);
+    builder.Method(kRegisteredItemChanged, &SampleItemWatcher::RegisteredItemChanged);
+}
+
+void AddSampleDirectorClasses(mr::AssemblyBuilder& assembly)
+{
+    assembly.Add<SampleDirectorWatcher>();
+    assembly.Add<SampleItemWatcher>();
+}

@@ -704,6 +704,15 @@ struct SampleDirectorWatcher : QuarnEngine::MonoBehaviour
     void Update();
 };
 QUARN_DECLARE_MANAGED_TYPE(SampleDirectorWatcher);
+// The watcher beside level 102's own registered item, the game's
+// RegisteredItem 102 on its lesson (SampleDirectors.cpp): each state change
+// the item tells prints "SampleItems: item <id> state <state>".
+extern const char* const kSampleItemWatcherClassName;  // "SampleItemWatcher"
+struct SampleItemWatcher : QuarnEngine::MonoBehaviour
+{
+    void RegisteredItemChanged(ManagedObject* item);
+};
+QUARN_DECLARE_MANAGED_TYPE(SampleItemWatcher);
 // Adds the lesson's watchers.
 void AddSampleDirectorClasses(mr::AssemblyBuilder& assembly);
 

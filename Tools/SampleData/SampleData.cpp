@@ -51,6 +51,7 @@
 #include "Game/World/Props/HeroStation.h"
 #include "Game/UI/Directors/LevelDirectors.h"
 #include "Game/UI/Panels/TutorialHints.h"
+#include "Game/World/Hero/RegisteredItem.h"
 #include "Game/World/Props/TwoEndCarrier.h"
 #include "Game/World/Gates/CameraBounds.h"
 #include "Game/World/Gates/MapGate.h"
@@ -1152,6 +1153,9 @@ bool WriteSampleHeroFile(const std::string& folder, GlobalManagersBuilder& build
 // bound while inactive and stored active as the hero is. It draws nothing;
 // with a spawn offset it has a child "SpawnPoint" that far along x, which
 // the gate's stored spawn point holds.
+bool AddScriptBehaviour(GlobalManagersBuilder& builder, GameObject& owner, const char* className, const char* assembly,
+                        MonoScript*& script, MonoBehaviour*& behaviour, int16_t& scriptType);
+
 bool AddSampleGatePrefab(GlobalManagersBuilder& builder, ResourceManager& resources, const char* name, const char* triggerClass,
                          Vector2f size, const float* spawnOffsetX)
 {
@@ -1174,6 +1178,8 @@ bool AddSampleGatePrefab(GlobalManagersBuilder& builder, ResourceManager& resour
     GameObject* spawn = spawnOffsetX != nullptr ? MakePrefabObject("SpawnPoint", nullptr) : nullptr;
     BoxCollider2D* area = static_cast<BoxCollider2D*>(Make(CLASS_BoxCollider2D));
     MonoBehaviour* behaviours[2] = {};
+    MonoBehaviour* itemBehaviour = nullptr;
+    int16_t itemType = 0;
     for (int i = 0; i < scriptCount; ++i)
         behaviours[i] = static_cast<MonoBehaviour*>(Make(CLASS_MonoBehaviour));
     if (root == nullptr || activeState == nullptr || area == nullptr || (spawnOffsetX != nullptr && spawn == nullptr) ||
@@ -1202,6 +1208,17 @@ bool AddSampleGatePrefab(GlobalManagersBuilder& builder, ResourceManager& resour
             return false;
         }
         gate->spawnPoint = static_cast<QuarnEngine::Transform*>(ManagedWrapperForObject(spawnTransform));
+        // The gate back to level 101 is that level's registered item.
+        MonoScript* itemScript = nullptr;
+        if (!AddScriptBehaviour(builder, *root, "RegisteredItem", kGameAssemblyFileName, itemScript, itemBehaviour, itemType))
+            return false;
+        RegisteredItem* item = mr::As<RegisteredItem>(itemBehaviour->GetInstance());
+        if (item == nullptr)
+        {
+            std::fprintf(stderr, "SampleData: the %s prefab's registered item has no managed instance\n", name);
+            return false;
+        }
+        item->id = kSampleLevelId;
     }
     root->CopyState(*activeState);
     DestroyGameObjectHierarchy(*activeState);
@@ -1214,6 +1231,7 @@ bool AddSampleGatePrefab(GlobalManagersBuilder& builder, ResourceManager& resour
     {
         builder.AddAsset(*spawn, false);
         builder.AddAsset(*spawn->QueryComponent<Transform>(), false);
+        builder.AddAsset(*itemBehaviour, false, itemType);
     }
     resources.AddResource(SampleLevelPrefabKey(name).c_str(), PPtr<Object>(root));
     return true;
@@ -1223,7 +1241,7 @@ bool AddSampleGatePrefab(GlobalManagersBuilder& builder, ResourceManager& resour
 // game's MapGateTrigger; nothing arrives through it in the sample) and its
 // enter-trigger gate 2 ("LevelEnterGate", 1 x 2, the game's
 // MapGateEnterTrigger), and level 102's gate 1 ("ArrivalGate", 1 x 2, its
-// spawn point 1.5 to its left).
+// spawn point 1.5 to its left, and the game's RegisteredItem 101).
 bool AddSampleGatePrefabs(GlobalManagersBuilder& builder, ResourceManager& resources)
 {
     return AddSampleGatePrefab(builder, resources, kSampleGatePrefabName, "MapGateTrigger", Vector2f(2.0f, 2.0f), nullptr) &&
@@ -1923,8 +1941,12 @@ bool AddSampleFaderPanelPrefab(GlobalManagersBuilder& builder, ResourceManager& 
 }
 
 // Level 102's lesson (SampleGameDocuments.h), "Levels/PropDirector" in the
-// resources: a root with the game's LevelDirectorC and the sample's
-// SampleDirectorWatcher; its children are the director's parts: the hint
+// resources: a root with the game's LevelDirectorC, the sample's
+// SampleDirectorWatcher, the game's RegisteredObjectPanel (over levels 101
+// to 104), the game's RegisteredItem 102 (the level's own item: level 101
+// is done in the run, so the panel gives the next level, 102, its state 1
+// 2 s after the hero came from 101) and the sample's SampleItemWatcher;
+// its children are the director's parts: the hint
 // pairs "FirstPair" and "SecondPair" (the game's ShowHidePair, each over
 // its child panel "Panel"), the canvas groups "ActionHint", "AfterAction",
 // "Carry" and "DragHint", the carrier "Carrier" and the target sprite
@@ -1983,18 +2005,22 @@ bool AddSampleDirectorPrefab(GlobalManagersBuilder& builder, ResourceManager& re
         pairs[i]->otherPart = static_cast<QuarnEngine::Transform*>(ManagedWrapperForObject(panel->QueryComponent<Transform>()));
     }
 
-    const char* classes[2] = {"LevelDirectorC", kSampleDirectorWatcherClassName};
-    const char* assemblies[2] = {kGameAssemblyFileName, kSampleGameAssemblyFileName};
-    MonoBehaviour* behaviours[2] = {};
-    int16_t scriptTypes[2] = {};
-    for (int i = 0; i < 2; ++i)
+    const char* classes[5] = {"LevelDirectorC", kSampleDirectorWatcherClassName, "RegisteredObjectPanel", "RegisteredItem",
+                              kSampleItemWatcherClassName};
+    const char* assemblies[5] = {kGameAssemblyFileName, kSampleGameAssemblyFileName, kGameAssemblyFileName,
+                                 kGameAssemblyFileName, kSampleGameAssemblyFileName};
+    MonoBehaviour* behaviours[5] = {};
+    int16_t scriptTypes[5] = {};
+    for (int i = 0; i < 5; ++i)
     {
         MonoScript* script = nullptr;
         if (!AddScriptBehaviour(builder, *root, classes[i], assemblies[i], script, behaviours[i], scriptTypes[i]))
             return false;
     }
     LevelDirectorC* director = mr::As<LevelDirectorC>(behaviours[0]->GetInstance());
-    if (director == nullptr || behaviours[1]->GetInstance() == nullptr)
+    RegisteredItem* levelItem = mr::As<RegisteredItem>(behaviours[3]->GetInstance());
+    if (director == nullptr || levelItem == nullptr || behaviours[1]->GetInstance() == nullptr ||
+        behaviours[2]->GetInstance() == nullptr || behaviours[4]->GetInstance() == nullptr)
     {
         std::fprintf(stderr, "SampleData: the lesson's scripts have no managed instances\n");
         return false;
@@ -2003,6 +2029,7 @@ bool AddSampleDirectorPrefab(GlobalManagersBuilder& builder, ResourceManager& re
                                             &director->dragHintGroup};
     for (int i = 0; i < 4; ++i)
         *fields[i] = static_cast<QuarnEngine::CanvasGroup*>(ManagedWrapperForObject(groups[i]));
+    levelItem->id = kSampleSecondLevelId;
     director->firstPair = pairs[0];
     director->secondPair = pairs[1];
     director->carrier = static_cast<QuarnEngine::GameObject*>(ManagedWrapperForObject(carrier));
@@ -2016,7 +2043,7 @@ bool AddSampleDirectorPrefab(GlobalManagersBuilder& builder, ResourceManager& re
         builder.AddAsset(*asset, false);
     for (int i = 0; i < 2; ++i)
         builder.AddAsset(*pairBehaviours[i], false, pairType);
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < 5; ++i)
         builder.AddAsset(*behaviours[i], false, scriptTypes[i]);
     resources.AddResource(SampleLevelPrefabKey(kSampleDirectorPrefabName).c_str(), PPtr<Object>(root));
     return true;

@@ -2,8 +2,9 @@
 // answered false), a passage's opening marking its gate's id, and the
 // component that arms a passage's opening when the hero arrives through
 // its gate, on the gameplay harness with the level's registered items read
-// through a copy of the world's table (the registered item class is not
-// built yet: a stand-in of the tests' assembly carries the id).
+// through a copy of the world's table (a stand-in of the tests' assembly
+// carries the id), and once through the world's own table with the game's
+// registered level item.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -17,6 +18,7 @@
 #include "Game/World/Gates/PassageFlags.h"
 #include "Game/World/Gates/Testing/GateDoubles.h"
 #include "Game/World/Hero/LevelController.h"
+#include "Game/World/Hero/RegisteredItem.h"
 #include "Game/World/Hero/Testing/HeroDoubles.h"
 #include "Game/World/WorldServices.h"
 #include "ScriptingAPI/ManagedGameObject.h"
@@ -167,6 +169,27 @@ TEST_F(World_PassageFlags, TheOpeningIsArmedOnlyOnTheFirstArrivalThroughItsGate)
         if (passage != nullptr)
             world->DestroyNow(passage->get_gameObject());
     }
+    LevelController::Instance()->ClearRegisteredItems();
+}
+
+TEST_F(World_PassageFlags, TheArmingFindsTheGamesOwnRegisteredItemsThroughTheWorldsTable)
+{
+    // The world's own table: the registered level item registers itself when
+    // it starts, and the table reads its id.
+    SetGameWorldServices(&GameWorldServiceTable());
+    LevelController::Instance()->ClearRegisteredItems();
+    LevelStateManager::Instance()->targetGate = 2;
+    QuarnEngine::GameObject* object = world->MakeObject("Passage", Vector2(0.0f, 0.0f));
+    object->AddComponent<MapGate>()->gateId = 407;
+    MapGatePassage* passage = object->AddComponent<MapGatePassage>();
+    object->AddComponent<RegisteredItem>()->id = 407;
+    world->Frames(1);
+    ASSERT_EQ(LevelController::Instance()->FindRegisteredItem(407), object->GetComponent<RegisteredItem>());
+    PassageOpenFlags* arm = world->MakeObject("Arm", Vector2(0.0f, 0.0f))->AddComponent<PassageOpenFlags>();
+    arm->arrivalGateId = 2;
+    arm->passageItemId = 407;
+    world->Frames(1);
+    EXPECT_TRUE(passage->openLaterOnLoad.IsTrue());
     LevelController::Instance()->ClearRegisteredItems();
 }
 }  // namespace
