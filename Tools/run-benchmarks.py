@@ -967,6 +967,9 @@ PAIRS = [
     # Image conversions of a 2048 x 2048 RGB565 image against a memcpy of the same bytes: one
     # row converter per row into RGB24, and the chained conversion into RGBA32 (each pixel's
     # channels unpacked, widened and stored, which the copy does not do).
+    # The procedural kit: a 256 x 256 value-noise output against a constant
+    # output of the same size through the same engine path (about 2x here).
+    ("SubstanceKitBenchmarks", "BM_SubstanceNoiseOutput256", "BM_SubstanceConstantOutput256", 4.0, "time"),
     ("TexturesBenchmarks", "BM_ImageConversion_RGB565ToRGB24", "BM_ImageConversion_MemcpySameBytes", 35.0, "time"),
     ("TexturesBenchmarks", "BM_ImageConversion_RGB565ToRGBA32Chained", "BM_ImageConversion_MemcpySameBytes", 55.0, "time"),
     # PNG encoding of a screenshot-like 1024 frame at zlib level 6 against level 1: the
