@@ -177,9 +177,12 @@ int LinkerHandlePushAssemblyMemory(LinkerHandle* handle, const void* bytes, uint
 int LinkerHandleCreateOutputCopy(LinkerHandle* handle, uint32_t* outUID, uint32_t formatCode, uint32_t mipCount,
                                  uint32_t mode, const ChannelAssignment& assignment);
 int LinkerHandleConstifyInput(LinkerHandle* handle, uint32_t inputUID, const int32_t value[4]);
+// Mode 2 clears the selection; mode 1 selects a derived output, or every
+// derived output that reads a graph output of that UID.
 int LinkerHandleSelectOutputs(LinkerHandle* handle, uint32_t mode, uint32_t uid);
-// The linked data of the selected derived outputs and the graphs they read;
-// the bytes stay valid until the handle is released.
+// The linked data of the selected derived outputs and the graphs they read
+// (nothing selected: every graph, without outputs; nothing pushed:
+// kErrorState); the bytes stay valid until the handle is released.
 int LinkerHandleLink(LinkerHandle* handle, const uint8_t** outBytes, uint32_t* outSize);
 
 // --- Engine ---

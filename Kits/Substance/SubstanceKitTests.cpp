@@ -269,7 +269,28 @@ TEST(SubstanceKit, TheLinkerRenumbersCollidingUIDsAndTellsTheCallback)
     ASSERT_EQ(LinkerHandleConstifyInput(handle, 204, seed), kOk);
     const uint8_t* bytes = nullptr;
     uint32_t size = 0;
-    EXPECT_EQ(LinkerHandleLink(handle, &bytes, &size), kErrorState) << "nothing selected";
+    LinkerHandle* empty = nullptr;
+    ASSERT_EQ(LinkerHandleInit(&empty, context), kOk);
+    EXPECT_EQ(LinkerHandleLink(empty, &bytes, &size), kErrorState) << "nothing pushed";
+    LinkerHandleRelease(empty);
+    {
+        // Nothing selected: every graph, no outputs, all inputs described.
+        ASSERT_EQ(LinkerHandleLink(handle, &bytes, &size), kOk);
+        std::vector<uint64_t> aligned((size + 7) / 8);
+        std::memcpy(aligned.data(), bytes, size);
+        Collected none;
+        EngineContext* describing = EngineContextCreate(CollectingCallbacks(none));
+        EngineHandle* all = nullptr;
+        ASSERT_EQ(HandleInit(&all, describing, aligned.data(), size, nullptr), kOk);
+        InputDesc described;
+        EXPECT_EQ(HandleGetInputDesc(all, 6, &described), kOk);
+        EXPECT_EQ(described.uid, 206u);
+        EXPECT_NE(HandleGetInputDesc(all, 7, &described), kOk) << "the constant seed is not described";
+        OutputDesc output;
+        EXPECT_NE(HandleGetOutputDesc(all, 0, &output), kOk);
+        HandleRelease(all);
+        EngineContextRelease(describing);
+    }
     EXPECT_EQ(LinkerHandleSelectOutputs(handle, kSelectSelect, 999), kErrorUnknownUID);
     EXPECT_EQ(LinkerHandleSelectOutputs(handle, 5, 0), kErrorArgument);
     ASSERT_EQ(LinkerHandleSelectOutputs(handle, kSelectSelect, uid), kOk);

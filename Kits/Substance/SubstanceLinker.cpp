@@ -179,25 +179,37 @@ int LinkerHandleSelectOutputs(LinkerHandle* handle, uint32_t mode, uint32_t uid)
     }
     if (mode != kSelectSelect)
         return kErrorArgument;
+    // A derived output, or a graph output: every derived output made from it.
+    bool found = false;
     for (const detail::DerivedOutput& output : handle->derived)
     {
-        if (output.uid == uid)
+        bool reads = output.uid == uid;
+        for (const ChannelEntry& entry : output.assignment.entries)
+            reads = reads || entry.sourceUID == uid;
+        if (reads)
         {
-            handle->selected.insert(uid);
-            return kOk;
+            handle->selected.insert(output.uid);
+            found = true;
         }
     }
-    return kErrorUnknownUID;
+    return found ? kOk : kErrorUnknownUID;
 }
 
 int LinkerHandleLink(LinkerHandle* handle, const uint8_t** outBytes, uint32_t* outSize)
 {
     if (handle == nullptr || outBytes == nullptr || outSize == nullptr)
         return kErrorArgument;
-    if (handle->selected.empty())
-        return kErrorState;
     detail::LinkedData linked;
     std::set<size_t> usedGraphs;
+    // Nothing selected: every graph, without outputs (its inputs can still
+    // be described).
+    if (handle->selected.empty())
+    {
+        if (handle->graphs.empty())
+            return kErrorState;
+        for (size_t g = 0; g < handle->graphs.size(); ++g)
+            usedGraphs.insert(g);
+    }
     for (const detail::DerivedOutput& output : handle->derived)
     {
         if (handle->selected.count(output.uid) == 0)

@@ -325,7 +325,7 @@ bool ReadLinked(const uint8_t* bytes, size_t size, LinkedData& out)
                 return false;
         }
     }
-    if (!in.U32(count) || count == 0 || count > kMaxGraphs * kMaxOutputs)
+    if (!in.U32(count) || count > kMaxGraphs * kMaxOutputs)
         return false;
     linked.outputs.resize(count);
     for (DerivedOutput& output : linked.outputs)

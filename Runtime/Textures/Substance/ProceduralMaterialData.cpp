@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Kits/Substance/Substance.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Textures/Image.h"
@@ -140,8 +141,13 @@ void SubstanceLinkedData::Release()
     const ProceduralMaterialServices* services = GetProceduralMaterialServices();
     if (services != nullptr && services->detachLinkedData != nullptr)
         services->detachLinkedData(this);
-    if (engineHandle != nullptr && services != nullptr && services->releaseEngineHandle != nullptr)
-        services->releaseEngineHandle(engineHandle);
+    if (engineHandle != nullptr)
+    {
+        if (services != nullptr && services->releaseEngineHandle != nullptr)
+            services->releaseEngineHandle(engineHandle);
+        else
+            substance::HandleRelease(engineHandle);
+    }
     engineHandle = nullptr;
     if (!notOwned && bytes != nullptr)
         QUARN_FREE(kMemSubstance, bytes);

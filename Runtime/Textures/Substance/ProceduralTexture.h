@@ -104,6 +104,10 @@ public:
     void UpdateOutputFormat();
 
     void UploadGeneratedOutput(SubstanceOutputRecord& record);
+    // The texture format of an engine format byte: 0 -> 4 (RGBA32), 1 -> 10
+    // (DXT1), 7 -> 33, 11 -> 34 (ETC RGB), 17 -> 12 (DXT5); any other is
+    // unknown and gives 4.
+    static TextureFormat FormatOfEngineOutput(uint8_t engineFormat, bool* outKnown = nullptr);
     void UploadBakedData();
     void UploadPlaceholder();
     void UnloadFromDevice();
