@@ -6,7 +6,6 @@
 // the procedural kit. Included by tests only.
 #pragma once
 
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
