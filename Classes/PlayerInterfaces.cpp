@@ -19,6 +19,7 @@
 #include "Runtime/Camera/RenderLoops/CameraRender.h"
 #include "Runtime/Camera/RenderLoops/CameraRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/ForwardRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/ReflectionProbes.h"
 #include "Runtime/Core/BaseClasses/PersistentManagerInterface.h"
 #include "Runtime/Core/GameObjects/DelayedCallManager.h"
 #include "Runtime/Core/GameObjects/TimeManagerInterface.h"
@@ -98,13 +99,11 @@ const char kAudioMixer[] = "the audio mixer and the player's pause listener";
 const char kGI[] = "global illumination";
 const char kPhysics[] = "3D physics";
 const char kPhysics2D[] = "2D queries";
-const char kReflections[] = "reflection probes";
 const char kDeferred[] = "the deferred rendering paths";
 const char kHalosFlares[] = "halos and lens flares";
 const char kProcedural[] = "procedural materials";
 const char kModules[] = "the engine module list";
 const char kLogEvent[] = "the scripts' log message event";
-const char kCubeCapture[] = "rendering into cube render textures";
 const char kWebRequests[] = "web requests";
 
 #define QUERY(expression) []() -> bool { return (expression); }
@@ -173,7 +172,8 @@ const PlayerInterface kInterfaces[] = {
               GetCullingGroupScriptingServices() != nullptr),
     INSTALLED("SetCurrentGLInterfaceGLES", "Runtime/GfxDevice/opengles/GfxDeviceGLES.cpp",
               GetCurrentGLInterfaceGLES() != nullptr),
-    NOT_BUILT_UNASKED("SetDefaultReflectionReceiver", kReflections),
+    INSTALLED("SetDefaultReflectionReceiver", "Runtime/Camera/RenderLoops/ReflectionProbes.cpp",
+              GetDefaultReflectionReceiver() != nullptr),
     NOT_BUILT_UNASKED("SetDeferredNodeNeedsLights", kDeferred),
     INSTALLED("SetDelayedCallManager", "Runtime/Core/GameObjects/DelayedCallManager.cpp",
               GetDelayedCallManagerPtr() != nullptr),
@@ -187,6 +187,8 @@ const PlayerInterface kInterfaces[] = {
               GetEngineShellCallbacks().quitApplication != nullptr && GetEngineShellCallbacks().gfxInited != nullptr),
     INSTALLED("SetFontTextureRebuiltHandler", "Runtime/Player/PlayerTextServices.cpp",
               TextRenderingPrivate::GetFontTextureRebuiltHandler() != nullptr),
+    INSTALLED("SetForcedReflectionProbeQuery", "Runtime/Camera/RenderLoops/ReflectionProbes.cpp",
+              GetReflectionProbeManager() != nullptr),
     INSTALLED("SetForwardRenderLoopServices", "Runtime/Player/PlayerForwardServices.cpp",
               GetForwardRenderLoopServices() == &GetPlayerForwardServices()),
     INSTALLED("SetGLCapabilityDetectionGLES", "Runtime/GfxDevice/opengles/GfxDeviceCapsGLES.cpp",
@@ -263,6 +265,8 @@ const PlayerInterface kInterfaces[] = {
     INSTALLED("SetRPCMethodCallback", "Runtime/Network/NetworkView.cpp", IsNetworkCallRegistrationInstalled()),
     INSTALLED("SetRectTransformScriptingInterface", "Runtime/Player/PlayerScriptingServices.cpp",
               GetRectTransformScriptingInterface() != nullptr),
+    INSTALLED("SetReflectionProbeUpdate", "Runtime/Camera/RenderLoops/ReflectionProbes.cpp",
+              GetReflectionProbeManager() != nullptr),
     NOT_BUILT_UNASKED("SetRegisterStaticModulesFunction", kModules),
     INSTALLED("SetRenderObjectMessageServices", "Runtime/Player/PlayerCameraServices.cpp",
               GetRenderObjectMessageServices() != nullptr),
@@ -386,7 +390,8 @@ const PlayerInterface kInterfaces[] = {
               GetCameraRenderHooks().drawSkybox != nullptr),
     INSTALLED("CameraRenderHooks::onDemandRender", "Runtime/UI/CanvasManager.cpp",
               GetCameraRenderHooks().onDemandRender != nullptr),
-    NOT_BUILT("CameraRenderHooks::blitToCubeFace", kCubeCapture, GetCameraRenderHooks().blitToCubeFace != nullptr),
+    INSTALLED("CameraRenderHooks::blitToCubeFace", "Runtime/Camera/RenderLoops/CubemapConvolution.cpp",
+              GetCameraRenderHooks().blitToCubeFace != nullptr),
 
     // --- The camera render loop's passes ---
     INSTALLED("RenderLoopPassHooks::forwardLoop", "Runtime/Camera/RenderLoops/ForwardRenderLoop.cpp",

@@ -54,6 +54,7 @@
 #include "Runtime/Platform/iOS/Input/TouchInput.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Camera/RenderLoops/CameraRender.h"
+#include "Runtime/Camera/RenderLoops/ReflectionProbes.h"
 #include "Runtime/Camera/TempRenderTexturePool.h"
 #include "Runtime/Player/PlayerCameraServices.h"
 #include "Runtime/Player/PlayerGrabPassServices.h"
@@ -136,6 +137,7 @@ void CleanupEngine()
     UninstallShadowCasterCulling();
     UninstallLightCameraCulling();
     CleanupCullingGroups();
+    UninstallReflectionProbes();
     UninstallCameraRenderSequence();
     ReleaseSkyboxMeshes();
     UninstallPlayerCameraServices();
@@ -289,6 +291,7 @@ bool InitializeEngine()
     InstallPlayerInputAndScreen();
     InstallPlayerCameraServices();
     InstallCameraRenderSequence();
+    InstallReflectionProbes();
     InstallLightCameraCulling();
     InstallShadowCasterCulling();
     InitializeCullingGroups();

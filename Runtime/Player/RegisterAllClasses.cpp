@@ -20,6 +20,7 @@
 #include "Runtime/Camera/GUIElement.h"
 #include "Runtime/Camera/GUILayer.h"
 #include "Runtime/Camera/GUITexture/GUITexture.h"
+#include "Runtime/Camera/RenderLoops/ReflectionProbe.h"
 #include "Runtime/Text/GUIText.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasGroup.h"
@@ -191,6 +192,7 @@ void RegisterAllClasses()
     RegisterClassCallbacks(CLASS_Motion, &Motion::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_SpriteRenderer, &SpriteRenderer::RegisterClass, &SpriteRenderer::InitializeClass, nullptr, &SpriteRenderer::CleanupClass);
     RegisterClassCallbacks(CLASS_Sprite, &Sprite::RegisterClass, &Sprite::InitializeClass, nullptr, &Sprite::CleanupClass);
+    RegisterClassCallbacks(CLASS_ReflectionProbe, &ReflectionProbe::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_CanvasRenderer, &UI::CanvasRenderer::RegisterClass, &UI::CanvasRenderer::InitializeClass, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_Canvas, &UI::Canvas::RegisterClass, &UI::Canvas::InitializeClass, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_RectTransform, &RectTransform::RegisterClass, &RectTransform::InitializeClass, nullptr, &RectTransform::CleanupClass);

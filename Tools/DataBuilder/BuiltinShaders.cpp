@@ -226,6 +226,50 @@ std::vector<ShaderSource> MakeSources()
         s.passes.push_back(TexturedPass("", "", "vec4(1.0)", "", "FRAG_COLOR = TEX2D(_MainTex, v_uv);\n", false));
         sources.push_back(s);
     }
+    // Whole-cube passes of reflection probes: a full-target quad whose
+    // texture coordinate is the face's corner direction. The blend mixes two
+    // cubes at _Level, the copy samples _MainTex at _Level (a level of detail
+    // for the resample), the blur averages a 5 x 5 grid of directions around
+    // the texel, _Radius texels of the target level wide, from level _Level.
+    {
+        const char* const cubeState = "    ZTest Always Cull Off ZWrite Off\n";
+        auto cubePass = [](const std::string& uniforms, const std::string& body) {
+            PassSource pass;
+            pass.varyings = {{"highp vec3", "v_dir"}};
+            pass.vertexBody = std::string(kStandardVertex) + "v_dir = a_uv3;\n";
+            pass.fragmentUniforms = uniforms;
+            pass.fragmentBody = body;
+            return pass;
+        };
+        ShaderSource blend{{"Hidden/CubeBlend", nullptr, 0},
+                           "    _TexA (\"Cubemap\", Cube) = \"grey\" {}\n    _TexB (\"Cubemap\", Cube) = \"grey\" {}\n"
+                           "    _value (\"Value\", Range(0, 1)) = 0.5\n",
+                           cubeState,
+                           {}};
+        blend.passes.push_back(cubePass("uniform lowp samplerCube _TexA;\nuniform lowp samplerCube _TexB;\n"
+                                        "uniform highp float _value;\nuniform highp float _Level;\n",
+                                        "FRAG_COLOR = mix(TEXCUBELOD(_TexA, v_dir, _Level), TEXCUBELOD(_TexB, v_dir, _Level), "
+                                        "_value);\n"));
+        sources.push_back(blend);
+        ShaderSource copy{{"Hidden/CubeCopy", nullptr, 0}, "    _MainTex (\"Main\", Cube) = \"\" {}\n", cubeState, {}};
+        copy.passes.push_back(cubePass("uniform lowp samplerCube _MainTex;\nuniform highp float _Level;\n",
+                                       "FRAG_COLOR = TEXCUBELOD(_MainTex, v_dir, _Level);\n"));
+        sources.push_back(copy);
+        ShaderSource blur{{"Hidden/CubeBlur", nullptr, 0}, "    _MainTex (\"Main\", Cube) = \"\" {}\n", cubeState, {}};
+        blur.passes.push_back(cubePass(
+            "uniform lowp samplerCube _MainTex;\nuniform highp float _Texel;\nuniform highp float _Scale;\n"
+            "uniform highp float _Radius;\nuniform highp float _Level;\n",
+            "highp vec3 n = normalize(v_dir);\n"
+            "highp vec3 a = abs(n.y) < 0.999 ? vec3(0.0, 1.0, 0.0) : vec3(1.0, 0.0, 0.0);\n"
+            "highp vec3 t = normalize(cross(a, n));\nhighp vec3 b = cross(n, t);\n"
+            "highp float spread = _Texel * _Radius * _Scale;\n"
+            "mediump vec4 sum = vec4(0.0);\n"
+            "for (int i = -2; i <= 2; ++i)\n"
+            "  for (int j = -2; j <= 2; ++j)\n"
+            "    sum += TEXCUBELOD(_MainTex, n + (float(i) * t + float(j) * b) * spread, _Level);\n"
+            "FRAG_COLOR = sum / 25.0;\n"));
+        sources.push_back(blur);
+    }
     // Immediate-mode GUI textures: plain, clipped by the GUI clip texture,
     // blitted, and clipped text (the texture's alpha only).
     const char* const guiState = "    Tags { \"ForceSupported\"=\"True\" \"RenderType\"=\"Overlay\" }\n"

@@ -261,6 +261,8 @@ std::vector<std::string> MakeMetalPrograms(const GlslPassSource& pass)
 std::string MakeGlslProgram(const GlslPassSource& pass, bool es3)
 {
     const bool normal = Names(pass.vertexBody, "a_normal");
+    // A three-component texture coordinate (cube directions).
+    const bool direction = Names(pass.vertexBody, "a_uv3");
     std::string text;
     if (es3)
         text += "#version 300 es\n";
@@ -271,12 +273,16 @@ std::string MakeGlslProgram(const GlslPassSource& pass, bool es3)
         if (normal)
             text += "#define a_normal in_NORMAL0\n";
         text += "#define a_color in_COLOR0\n#define a_uv in_TEXCOORD0\n";
+        if (direction)
+            text += "#define a_uv3 in_TEXCOORD0\n";
         text += "in highp vec4 in_POSITION0;\n";
         if (normal)
             text += "in highp vec3 in_NORMAL0;\n";
         if (Names(pass.vertexBody, "a_color"))
             text += "in lowp vec4 in_COLOR0;\n";
-        if (Names(pass.vertexBody, "a_uv"))
+        if (direction)
+            text += "in highp vec3 in_TEXCOORD0;\n";
+        else if (Names(pass.vertexBody, "a_uv"))
             text += "in highp vec2 in_TEXCOORD0;\n";
     }
     else
@@ -285,6 +291,8 @@ std::string MakeGlslProgram(const GlslPassSource& pass, bool es3)
         if (normal)
             text += "#define a_normal _glesNormal\n";
         text += "#define a_color _glesColor\n#define a_uv _glesMultiTexCoord0.xy\n";
+        if (direction)
+            text += "#define a_uv3 _glesMultiTexCoord0.xyz\n";
         text += "attribute highp vec4 _glesVertex;\n";
         if (normal)
             text += "attribute highp vec3 _glesNormal;\n";
@@ -301,6 +309,10 @@ std::string MakeGlslProgram(const GlslPassSource& pass, bool es3)
 
     text += "#ifdef FRAGMENT\nprecision mediump float;\n";
     text += es3 ? "#define TEX2D texture\n" : "#define TEX2D texture2D\n";
+    // Cube samples at an explicit level; ES 2 programs sample the cube's
+    // own level instead.
+    if (Names(pass.fragmentBody, "TEXCUBELOD"))
+        text += es3 ? "#define TEXCUBELOD(s, d, l) textureLod(s, d, l)\n" : "#define TEXCUBELOD(s, d, l) textureCube(s, d)\n";
     text += pass.fragmentUniforms;
     for (const GlslVarying& varying : pass.varyings)
         text += std::string(es3 ? "in " : "varying ") + varying.type + " " + varying.name + ";\n";

@@ -24,8 +24,9 @@ struct GlslVarying
 
 // One pass: its state commands and its program. The vertex body reads
 // a_position (vec4) and, when it names them, a_normal (vec3), a_color (vec4)
-// and a_uv (vec2), and sets gl_Position; the fragment body samples with
-// TEX2D and writes FRAG_COLOR.
+// and a_uv (vec2) or a_uv3 (the same coordinate as a vec3), and sets
+// gl_Position; the fragment body samples with TEX2D (and cubes at a level
+// with TEXCUBELOD(sampler, direction, level)) and writes FRAG_COLOR.
 struct GlslPassSource
 {
     std::string state;

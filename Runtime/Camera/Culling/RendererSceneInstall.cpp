@@ -11,6 +11,8 @@
 
 namespace
 {
+ReflectionProbeUpdateFunction s_ReflectionProbeUpdate = nullptr;
+
 class SceneServices : public RendererSceneServices
 {
 public:
@@ -52,7 +54,11 @@ public:
     void UpdateLights() override {}
     // The render preparation: renderers waiting to join the scene join it.
     void ApplyRendererUpdates() override { Renderer::ProcessPendingSceneRefresh(true); }
-    void UpdateReflectionProbes() override {}
+    void UpdateReflectionProbes() override
+    {
+        if (s_ReflectionProbeUpdate != nullptr)
+            s_ReflectionProbeUpdate();
+    }
     void ForgetCamera(Camera& camera) override
     {
         if (LODGroupManager* lod = GetLODGroupManager())
@@ -88,6 +94,13 @@ public:
 SceneServices s_SceneServices;
 LightmapIndices s_LightmapIndices;
 }  // namespace
+
+ReflectionProbeUpdateFunction SetReflectionProbeUpdate(ReflectionProbeUpdateFunction update)
+{
+    ReflectionProbeUpdateFunction previous = s_ReflectionProbeUpdate;
+    s_ReflectionProbeUpdate = update;
+    return previous;
+}
 
 void InstallRendererSceneServices()
 {

@@ -71,6 +71,17 @@ void BlitCopy(Texture* source, RenderTexture* destination)
     BlitWithMaterial(source, destination, *material, -1, true);
 }
 
+void BlitCopyToActiveTarget(Texture* source)
+{
+    Material* material = GetBlitCopyMaterial();
+    if (material == nullptr)
+    {
+        LogFormat(kLogModeError, 0, "Unable to use Blit. Shader is not yet initialized!");
+        return;
+    }
+    BlitWithMaterial(source, nullptr, *material, -1, false);
+}
+
 void CopyScreenToTexture(RenderTexture& destination)
 {
     int x = 0;

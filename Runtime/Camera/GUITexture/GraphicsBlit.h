@@ -34,6 +34,9 @@ class Texture;
 namespace Graphics
 {
 void BlitCopy(Texture* source, RenderTexture* destination);
+// The same into whatever target is current (a face or level of a render
+// texture made current by the caller).
+void BlitCopyToActiveTarget(Texture* source);
 void BlitWithMaterial(Texture* source, RenderTexture* destination, Material& material, int pass, bool setTarget);
 void CopyScreenToTexture(RenderTexture& destination);
 // Forgets the copy material (the GUI texture class's clean-up calls it).

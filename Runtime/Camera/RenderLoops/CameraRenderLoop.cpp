@@ -121,7 +121,8 @@ RenderLoopContext::RenderLoopContext()
       opaqueList(kMemTempJobAlloc),
       transparentList(kMemTempJobAlloc),
       depthPassState{nullptr, -1},
-      owner(nullptr)
+      owner(nullptr),
+      hasReflectionProbes(false)
 {
     std::memset(static_cast<void*>(&renderData), 0, sizeof(renderData));
 }
@@ -307,6 +308,11 @@ void RunCameraRenderLoop(CameraRenderLoop& loop, int32_t path, CameraCullingResu
         context.renderData.cullingParameters = nullptr;
     }
     context.shadowMapCache = shadowMapCache;
+    if (ReflectionProbeManager* probes = GetReflectionProbeManager())
+    {
+        context.reflectionProbes = probes->GetCullingData();
+        context.hasReflectionProbes = true;
+    }
 
     const WireframeRestore wireframe;
 

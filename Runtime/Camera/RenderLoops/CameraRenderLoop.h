@@ -25,6 +25,7 @@
 #include <cstdint>
 
 #include "Runtime/Camera/Culling/CameraRenderData.h"
+#include "Runtime/Camera/RenderLoops/ReflectionProbes.h"
 #include "Runtime/Camera/RenderLoops/RenderObjectSort.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
@@ -131,6 +132,10 @@ public:
     // Handed to the depth pass over entry lists: no shader, tag -1.
     ReplacementPassState depthPassState;
     CameraRenderLoop* owner;
+    // Copy of the reflection-probe manager's culling data, made when the
+    // loop runs; hasReflectionProbes is false without a manager.
+    ReflectionProbeCullingData reflectionProbes;
+    bool hasReflectionProbes;
 };
 
 // One per camera; created with the camera (all fields zero) and destroyed

@@ -506,6 +506,8 @@ void RunForwardRenderLoop(RenderLoopContext& context, RenderObjectList& entries,
     for (int i = 0; i < 6; ++i)
         range.shadowPlanes[i] = data.shadowPlanes[i];
     inputs.shadowRange = &range;
+    if (context.hasReflectionProbes)
+        inputs.reflectionProbes = &context.reflectionProbes;
     inputs.cameraHasShadows = inputs.renderingPath != 0 && data.shadowDistance > 0.0f;
 
     JobFence sortFence;

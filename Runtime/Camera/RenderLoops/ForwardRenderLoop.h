@@ -83,6 +83,9 @@ struct ForwardRenderInputs
     const ShadowRangeInputs* shadowRange = nullptr;
     // Lightmaps are decoded as RGBM.
     bool rgbmLightmaps = false;
+    // The reflection probes objects choose from (null: no probe values are
+    // handed to the device).
+    const ReflectionProbeCullingData* reflectionProbes = nullptr;
 };
 
 // What the preparation settles; the quality level's values unless the

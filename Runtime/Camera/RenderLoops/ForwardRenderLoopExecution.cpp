@@ -9,6 +9,7 @@
 #include "Runtime/Camera/Culling/RenderNodeDrawUtilities.h"
 #include "Runtime/Camera/RenderLoops/BatchDrawer.h"
 #include "Runtime/Camera/RenderLoops/PerObjectRenderState.h"
+#include "Runtime/Camera/RenderLoops/ReflectionProbeDrawState.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Math/Rect.h"
 #include "Runtime/Core/Transform/RectTransform.h"
@@ -219,6 +220,10 @@ void ForwardDrawBody(const ForwardDrawRange& range, ForwardShaderRenderLoop& loo
     lightmapTracker.Begin(drawer);
     LODFadeTracker lodFadeTracker;
     lodFadeTracker.Begin(drawer);
+    ReflectionProbeDrawState probeTracker;
+    if (inputs.reflectionProbes != nullptr)
+        probeTracker.Begin(drawer);
+    ReflectionSample probeSample;
 
     ForwardItemState previous{};
     previous.lightmapWord = 0xFFFFFFFFu;
@@ -272,6 +277,11 @@ void ForwardDrawBody(const ForwardDrawRange& range, ForwardShaderRenderLoop& loo
         lodFadeTracker.Set(drawer, node.lodFade);
         shTracker.Set(drawer, lightMode == kSortLightModeForwardBase ? lights->sh : zeroSH);
         probeVolumeTracker.Set(drawer, node.lightProbeProxyVolume);
+        if (inputs.reflectionProbes != nullptr)
+        {
+            ReflectionProbeManager::GetNodeReflectionSample(*inputs.reflectionProbes, node, probeSample);
+            probeTracker.Set(drawer, probeSample);
+        }
 
         SharedMaterialData& material = *const_cast<SharedMaterialData*>(state.material);
         if (additive)

@@ -138,6 +138,7 @@ enum ClassIDType : int32_t
     CLASS_Motion = 207,
     CLASS_SpriteRenderer = 212,
     CLASS_Sprite = 213,
+    CLASS_ReflectionProbe = 215,
     CLASS_CanvasRenderer = 222,
     CLASS_Canvas = 223,
     CLASS_RectTransform = 224,

@@ -89,6 +89,11 @@ void OnActiveSceneChanged(SceneHandle, SceneHandle)
 }
 }  // namespace
 
+DefaultReflectionReceiver* GetDefaultReflectionReceiver()
+{
+    return s_DefaultReflectionReceiver;
+}
+
 DefaultReflectionReceiver* SetDefaultReflectionReceiver(DefaultReflectionReceiver* receiver)
 {
     DefaultReflectionReceiver* previous = s_DefaultReflectionReceiver;

@@ -39,6 +39,7 @@ public:
 
 // Installs (null removes) and returns the previous receiver.
 DefaultReflectionReceiver* SetDefaultReflectionReceiver(DefaultReflectionReceiver* receiver);
+DefaultReflectionReceiver* GetDefaultReflectionReceiver();
 
 class RenderSettings : public LevelGameManager
 {

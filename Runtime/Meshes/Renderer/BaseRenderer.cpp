@@ -53,15 +53,40 @@ void SetDefaultMaterialEntry(RenderNodeMaterial& entry, RendererMaterialServices
     entry.customRenderQueue = -1;
 }
 
+ForcedReflectionProbeQuery s_ForcedReflectionProbeQuery = nullptr;
+
 // Probe bounds from the anchor (its world position with the world AABB's
-// extent) or the world AABB; the reflection probe indices -1.
+// extent) or the world AABB. reflectionProbe0 and reflectionProbe1 carry the
+// forced probe's index and importance: -1 unless the anchor carries a placed
+// cube probe, whose renderer keeps its world AABB.
 void GetProbeAnchorBounds(const Transform* anchor, const AABB& worldAABB, AABB& outBounds, RenderNode& node)
 {
-    outBounds = anchor != nullptr ? AABB(anchor->GetPosition(), worldAABB.m_Extent) : worldAABB;
     node.reflectionProbe0 = -1;
     node.reflectionProbe1 = -1;
+    if (anchor == nullptr)
+    {
+        outBounds = worldAABB;
+        return;
+    }
+    int16_t index = -1;
+    int16_t importance = -1;
+    if (s_ForcedReflectionProbeQuery != nullptr && s_ForcedReflectionProbeQuery(*anchor, index, importance))
+    {
+        outBounds = worldAABB;
+        node.reflectionProbe0 = index;
+        node.reflectionProbe1 = importance;
+        return;
+    }
+    outBounds = AABB(anchor->GetPosition(), worldAABB.m_Extent);
 }
 }  // namespace
+
+ForcedReflectionProbeQuery SetForcedReflectionProbeQuery(ForcedReflectionProbeQuery query)
+{
+    ForcedReflectionProbeQuery previous = s_ForcedReflectionProbeQuery;
+    s_ForcedReflectionProbeQuery = query;
+    return previous;
+}
 
 BaseRenderer::BaseRenderer(RendererType type)
     : m_TransformDirty(1),

@@ -351,8 +351,17 @@ protected:
 // its hashes copied), layer, LOD fade, instance ID and back pointer; the
 // light-probe sample is cleared.
 void CopyToRenderNode(BaseRenderer& renderer, RenderNode& node, float lodFade);
-// Probe bounds, reflection probe indices, proxy volume and the light-probe
-// sample (written back into the renderer's tetrahedron hint).
+// Whether the anchor's game object carries a cube reflection probe placed in
+// this frame's probe culling data, with that probe's index and importance.
+// The reflection-probe manager installs it (null removes); while none is
+// installed no anchor forces a probe.
+class Transform;
+typedef bool (*ForcedReflectionProbeQuery)(const Transform& anchor, int16_t& outIndex, int16_t& outImportance);
+ForcedReflectionProbeQuery SetForcedReflectionProbeQuery(ForcedReflectionProbeQuery query);
+
+// Probe bounds, the forced reflection probe (reflectionProbe0 its index,
+// reflectionProbe1 its importance, both -1 for none), proxy volume and the
+// light-probe sample (written back into the renderer's tetrahedron hint).
 void FillRenderNodeProbes(BaseRenderer& renderer, RendererData& data, const LightProbeContext& context,
                           RenderNode& node);
 // Material and subset arrays from the allocator. Main thread: loads
