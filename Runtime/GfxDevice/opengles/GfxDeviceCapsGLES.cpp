@@ -532,6 +532,10 @@ void InitGfxDeviceCapsGLES(GLInterfaceGLES& gl, GfxDeviceCaps& caps, int& inOutL
     // projection, and reads back upright.
     caps.renderTexturesNeedNoFlip = true;
     caps.hasLayeredRenderTextures = caps.hasRenderTextures && caps.has3DTextures && caps.has2DArrayTextures;
+    // Cube faces attach to a framebuffer at every level; a mip level other
+    // than 0 needs OpenGL ES 3, desktop GL or GL_OES_fbo_render_mipmap.
+    caps.hasCubeRenderTextures = true;
+    caps.hasMipMappedRenderTextures = !IsES(level) || IsES3(level) || gl.HasExtension("GL_OES_fbo_render_mipmap");
 
     // 22. Depth and stencil. Adreno's OpenGL ES 2.0 drivers attach stencil
     // to depth textures only with cube-map depth textures.

@@ -778,7 +778,12 @@ bool GfxDeviceGLES::BackendCreateColorSurface(GfxRenderSurface* surface, uint32_
         return false;
     const bool sRGB = (surface->flags & kSurfaceSRGBGLES) != 0;
     const FormatIndexGLES row = m_GL.GetTranslation().GetRenderTextureFormatRow(surface->format, sRGB);
-    return CreateColorSurfaceGLES(*this, *static_cast<GfxRenderSurfaceGLES*>(surface), row);
+    // The render texture's dimension comes as the creation flags: a cube
+    // target is a cube-map texture whose faces attach one at a time.
+    GfxRenderSurfaceGLES& gles = *static_cast<GfxRenderSurfaceGLES*>(surface);
+    if (createFlags >= kGLTexDim2D && createFlags <= kGLTexDim2DArray)
+        gles.dimension = static_cast<int32_t>(createFlags);
+    return CreateColorSurfaceGLES(*this, gles, row);
 }
 
 bool GfxDeviceGLES::BackendCreateDepthSurface(GfxRenderSurface* surface, uint32_t createFlags)

@@ -1,0 +1,352 @@
+// Reflection probes on Mesa (llvmpipe) through the OpenGL ES 3 device, with
+// the built-in cube shaders the data builder writes: a real-time probe
+// rendered by the manager's hidden camera into a 32-texel cube (its sky a
+// six-pass shader painting each direction in a colour of its own, drawn
+// through the camera's sky hooks), its convolved levels, and the blend of
+// two cubes.
+#include "Runtime/Camera/RenderLoops/ReflectionProbes.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Runtime/Camera/Culling/Testing/CullingTestSupport.h"
+#include "Runtime/Camera/GUITexture/GraphicsBlit.h"
+#include "Runtime/Camera/RenderLoops/CameraRender.h"
+#include "Runtime/Camera/RenderLoops/CameraRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/CubemapConvolution.h"
+#include "Runtime/Camera/RenderLoops/Skybox.h"
+#include "Runtime/Camera/TempRenderTexturePool.h"
+#include "Runtime/GfxDevice/opengles/Testing/GfxDeviceGLESTestSupport.h"
+#include "Runtime/GfxDevice/opengles/Testing/ProgramGLESTestSupport.h"
+#include "Runtime/Materials/Material.h"
+#include "Runtime/Materials/Testing/MaterialGLESTestSupport.h"
+#include "Runtime/Meshes/MeshVertexFormat.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/ShaderErrors.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/Testing/RuntimeShaderTestSupport.h"
+#include "Runtime/Shaders/Testing/ShaderAssetTestSupport.h"
+#include "Runtime/Textures/Image.h"
+#include "Runtime/Textures/RenderTexture.h"
+#include "Tools/DataBuilder/BinarySubProgramWriter.h"
+#include "Tools/DataBuilder/BuiltinShaders.h"
+#include "Tools/DataBuilder/ShaderAssetWriter.h"
+
+namespace
+{
+struct Colour
+{
+    int r, g, b;
+};
+// The sky's pass i paints the directions of sky face i: +z, -z, +x, -x, +y,
+// -y.
+const Colour kSkyColours[6] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}, {255, 0, 255}, {0, 255, 255}};
+// The same colours by cube face (+x, -x, +y, -y, +z, -z).
+const Colour kCubeFaceColours[6] = {kSkyColours[2], kSkyColours[3], kSkyColours[4],
+                                    kSkyColours[5], kSkyColours[0], kSkyColours[1]};
+
+ShaderAssetDesc SixColourSky()
+{
+    ShaderAssetDesc desc;
+    desc.name = "Test/SixColourSky";
+    desc.script = "Shader \"Test/SixColourSky\" {\n SubShader { Tags { \"Queue\"=\"Background\" } Cull Off ZWrite Off\n";
+    for (int face = 0; face < 6; ++face)
+    {
+        const std::string index = std::to_string(face);
+        desc.script += "  Pass {\n   Program \"vp\" { SubProgram \"gles3 \" { GpuProgramIndex " + index +
+                       " } }\n   Program \"fp\" { SubProgram \"gles3 \" { GpuProgramIndex " + index + " } }\n  }\n";
+        const Colour& c = kSkyColours[face];
+        BinarySubProgramDesc entry;
+        entry.programType = 4;
+        entry.code = "#version 300 es\n#ifdef VERTEX\nin highp vec4 in_POSITION0;\n"
+                     "uniform highp mat4 glstate_matrix_mvp;\n"
+                     "void main()\n{\ngl_Position = glstate_matrix_mvp * in_POSITION0;\n}\n#endif\n"
+                     "#ifdef FRAGMENT\nprecision mediump float;\nlayout(location = 0) out mediump vec4 SV_Target0;\n"
+                     "void main()\n{\nSV_Target0 = vec4(" +
+                     std::to_string(c.r / 255.0f) + ", " + std::to_string(c.g / 255.0f) + ", " +
+                     std::to_string(c.b / 255.0f) + ", 1.0);\n}\n#endif\n";
+        entry.constantBuffers.push_back(BinarySubProgramDesc::ConstantBuffer{});
+        desc.entries.push_back(WriteBinarySubProgram(entry));
+    }
+    desc.script += " }\n Fallback Off\n}\n";
+    desc.baked = true;
+    return desc;
+}
+
+Material* g_Sky = nullptr;
+
+bool HasSky(Camera&)
+{
+    return g_Sky != nullptr;
+}
+
+void DrawSky(Camera& camera)
+{
+    if (g_Sky != nullptr)
+        RenderSkybox(g_Sky, camera);
+}
+
+::testing::AssertionResult Near(const uint8_t* pixel, const Colour& c, int tolerance)
+{
+    return glestest::PixelNear(pixel, static_cast<uint8_t>(c.r), static_cast<uint8_t>(c.g), static_cast<uint8_t>(c.b),
+                               255, tolerance);
+}
+
+class RenderLoops_ReflectionProbesGLES : public cullingtest::CullingTest
+{
+protected:
+    void RegisterMoreClasses() override
+    {
+        cullingtest::CullingTest::RegisterMoreClasses();
+        Shader::RegisterClass();
+        Material::RegisterClass();
+        Texture::RegisterClass();
+        RenderTexture::RegisterClass();
+    }
+    void SetUp() override
+    {
+        if (!materialtest::OpenRealDeviceGLES(real, environment, 64, 64))
+            GTEST_SKIP() << "no OpenGL ES context on this machine";
+        cullingtest::CullingTest::SetUp();
+        m_Screen->width = 64;
+        m_Screen->height = 64;
+        m_CreatedContext = GetGlobalShaderPassContext() == nullptr;
+        ShaderPassContext::CreateGlobal();
+        ResolveStaticVertexFormats();
+        Shader::ClearReportQueues();
+        mapper.reset(new shadertest::ScopedScriptMapper());
+        for (const char* name : {"Hidden/BlitCopy", "Hidden/CubeBlend", "Hidden/CubeCopy", "Hidden/CubeBlur"})
+        {
+            ShaderAssetDesc desc;
+            ASSERT_TRUE(MakeBuiltinShader(name, desc)) << name;
+            Shader* shader = shadertest::NewShaderFromAsset(desc);
+            ASSERT_NE(shader, nullptr) << name;
+            m_Assets.push_back(shader);
+            mapper->mapper->GetShaders().Add(PPtr<Shader>(shader), name);
+        }
+        TempRenderTexturePool::Create();
+        m_PreviousLoopHooks = GetRenderLoopPassHooks();
+        m_PreviousHooks = GetCameraRenderHooks();
+        InstallCameraRenderSequence();
+        GetCameraRenderHooks().hasSkyboxMaterial = HasSky;
+        GetCameraRenderHooks().drawSkybox = DrawSky;
+        InstallReflectionProbes();
+        m_Started = true;
+    }
+    void TearDown() override
+    {
+        if (!m_Started)
+        {
+            environment.reset();
+            real.reset();
+            return;
+        }
+        g_Sky = nullptr;
+        for (std::unique_ptr<ReflectionProbeRecord>& probe : m_Probes)
+            GetReflectionProbeManager()->RemoveProbe(*probe);
+        GetReflectionProbeManager()->ReleaseRenderDataCache(true);
+        UninstallReflectionProbes();
+        UninstallCameraRenderSequence();
+        GetRenderLoopPassHooks() = m_PreviousLoopHooks;
+        GetCameraRenderHooks() = m_PreviousHooks;
+        TempRenderTexturePool::Destroy();
+        ReleaseSkyboxMeshes();
+        Graphics::ForgetBlitCopyMaterial();
+        Material::CleanupClass();
+        cullingtest::CullingTest::TearDown();
+        for (Object* object : m_Assets)
+            DeleteObject(object);
+        m_Assets.clear();
+        mapper.reset();
+        DestroyMeshVertexFormatManager();
+        Shader::ClearReportQueues();
+        SetCurrentShaderName("");
+        if (m_CreatedContext)
+            ShaderPassContext::DestroyGlobal();
+        environment.reset();
+        real.reset();
+    }
+
+    GfxDeviceGLES& Device() { return *real->device; }
+
+    Material* LoadSky()
+    {
+        Shader* shader = shadertest::NewShaderFromAsset(SixColourSky());
+        if (shader == nullptr)
+            return nullptr;
+        m_Assets.push_back(shader);
+        Material* material = Material::NewFromShader(shader, 0);
+        m_Assets.push_back(material);
+        return material;
+    }
+
+    // A 8-bit cube render texture of that size.
+    RenderTexture* MakeCube(int size, bool mips)
+    {
+        RenderTexture* texture = Make<RenderTexture>();
+        texture->Reset();
+        texture->SetWidth(size);
+        texture->SetHeight(size);
+        texture->SetDimension(kTexDimCube);
+        texture->SetColorFormat(kRTFormatARGB32);
+        texture->SetDepthFormat(kDepthFormatNone);
+        texture->SetMipMap(mips);
+        texture->SetGenerateMips(false);
+        texture->AwakeFromLoad(kAwakeFromLoadDefault);
+        EXPECT_TRUE(texture->Create());
+        return texture;
+    }
+
+    // Each face of level 0 cleared to its colour.
+    void FillFaces(RenderTexture* cube, const Colour* colours)
+    {
+        Device().StartFrame();
+        for (int face = 0; face < 6; ++face)
+        {
+            RenderTexture::SetActive(cube, 0, face, 0, 0);
+            const Colour& c = colours[face];
+            Device().ClearTarget(kGfxClearAll, ColorRGBAf(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, 1.0f), 1.0f, 0);
+        }
+        RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
+        Device().FinishFrame();
+    }
+
+    // The RGBA bytes of one level of one face, rows bottom to top.
+    std::vector<uint8_t> ReadFace(RenderTexture* cube, int mip, int face)
+    {
+        const int size = std::max(1, cube->GetWidth() >> mip);
+        RenderTexture::SetActive(cube, mip, face, 0, 0);
+        ImageBuffer image(size, size, kTexFormatRGBA32);
+        EXPECT_TRUE(Device().ReadPixelsToImage(0, 0, size, size, image));
+        RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
+        std::vector<uint8_t> bytes(static_cast<size_t>(size) * size * 4);
+        for (int y = 0; y < size; ++y)
+            std::memcpy(bytes.data() + static_cast<size_t>(y) * size * 4,
+                        image.GetImageData() + static_cast<size_t>(y) * image.GetRowBytes(), size * 4);
+        return bytes;
+    }
+    static const uint8_t* Texel(const std::vector<uint8_t>& face, int size, int x, int y)
+    {
+        return face.data() + (static_cast<size_t>(y) * size + x) * 4;
+    }
+
+    ReflectionProbeRecord& AddProbe(int32_t resolution)
+    {
+        m_Probes.emplace_back(new ReflectionProbeRecord());
+        ReflectionProbeRecord& probe = *m_Probes.back();
+        probe.name = "Probe";
+        probe.settings.mode = kReflectionProbeRealtime;
+        probe.settings.resolution = resolution;
+        probe.settings.hdr = false;
+        probe.settings.clearFlags = 1;
+        probe.settings.nearClip = 0.1f;
+        probe.settings.farClip = 100.0f;
+        GetReflectionProbeManager()->AddProbe(probe);
+        return probe;
+    }
+
+    std::unique_ptr<glestest::RealDeviceGLES> real;
+    std::unique_ptr<glestest::ScopedProgramEnvironmentGLES> environment;
+    std::unique_ptr<shadertest::ScopedScriptMapper> mapper;
+    std::vector<std::unique_ptr<ReflectionProbeRecord>> m_Probes;
+
+private:
+    std::vector<Object*> m_Assets;
+    RenderLoopPassHooks m_PreviousLoopHooks{};
+    CameraRenderHooks m_PreviousHooks{};
+    bool m_CreatedContext = false;
+    bool m_Started = false;
+};
+
+TEST_F(RenderLoops_ReflectionProbesGLES, ARealtimeProbeShowsEachDirectionOfItsSurroundingsInTheFaceFacingIt)
+{
+    g_Sky = LoadSky();
+    ASSERT_NE(g_Sky, nullptr);
+    ReflectionProbeRecord& probe = AddProbe(32);
+    ReflectionProbeManager& manager = *GetReflectionProbeManager();
+    manager.RequestProbeUpdate(probe, kReflectionProbeNoTimeSlicing, kInstanceIDNone, false);
+    manager.ProcessUpdateRequests();
+
+    ASSERT_NE(probe.realtimeTexture, nullptr);
+    EXPECT_TRUE(probe.realtimeTextureValid);
+    EXPECT_FALSE(probe.updatePending);
+    EXPECT_EQ(probe.realtimeTexture->GetWidth(), 32);
+    ASSERT_GT(probe.realtimeTexture->GetMipmapCount(), 1);
+    for (int face = 0; face < 6; ++face)
+    {
+        SCOPED_TRACE(face);
+        const std::vector<uint8_t> level0 = ReadFace(probe.realtimeTexture, 0, face);
+        for (int at : {4, 16, 27})
+            EXPECT_TRUE(Near(Texel(level0, 32, at, at), kCubeFaceColours[face], 3)) << at;
+    }
+    // The culling data shows the finished texture.
+    manager.RebuildCullingData();
+    EXPECT_EQ(manager.GetCullingData().cubeData[0].texture, probe.realtimeTexture->GetTextureID());
+}
+
+TEST_F(RenderLoops_ReflectionProbesGLES, ConvolvedLevelsBlurAcrossTheFaceSeams)
+{
+    // Faces of distinct colours: at level 0 the texels either side of a seam
+    // are far apart; the blurred levels bring them closer.
+    RenderTexture* a = MakeCube(32, true);
+    RenderTexture* b = MakeCube(32, true);
+    FillFaces(a, kCubeFaceColours);
+    EXPECT_EQ(ConvolveCubemapMips(a, b, 63, 1, 0xFFFFFFFFu, true), kCubeConvolutionDone);
+
+    // The distance of the texel at the middle of face 0's edge x = 0 from
+    // the face's own colour, level by level.
+    auto edgeDistance = [&](int mip) {
+        const int size = 32 >> mip;
+        const std::vector<uint8_t> face = ReadFace(a, mip, 0);
+        const uint8_t* edge = Texel(face, size, 0, size / 2);
+        const Colour& own = kCubeFaceColours[0];
+        return std::abs(edge[0] - own.r) + std::abs(edge[1] - own.g) + std::abs(edge[2] - own.b);
+    };
+    const int level0 = edgeDistance(0);
+    const int level2 = edgeDistance(2);
+    EXPECT_LE(level0, 6);
+    EXPECT_GT(level2, 30);
+    // The middle of a blurred face keeps its own colour most.
+    const std::vector<uint8_t> middle = ReadFace(a, 2, 0);
+    const uint8_t* centre = Texel(middle, 8, 4, 4);
+    EXPECT_GT(centre[2], centre[0]);
+    EXPECT_GT(centre[2], centre[1]);
+}
+
+TEST_F(RenderLoops_ReflectionProbesGLES, TheBlendAtOneHalfIsTheMeanAndAboveOneIsTheSecondCube)
+{
+    const Colour first[6] = {{200, 0, 0}, {0, 200, 0}, {0, 0, 200}, {200, 200, 0}, {40, 80, 120}, {250, 250, 250}};
+    const Colour second[6] = {{0, 100, 50}, {100, 0, 50}, {50, 50, 0}, {0, 0, 200}, {120, 80, 40}, {0, 0, 0}};
+    RenderTexture* a = MakeCube(16, false);
+    RenderTexture* b = MakeCube(16, false);
+    RenderTexture* destination = MakeCube(16, false);
+    FillFaces(a, first);
+    FillFaces(b, second);
+    for (int face = 0; face < 6; ++face)
+        EXPECT_TRUE(Near(Texel(ReadFace(a, 0, face), 16, 8, 8), first[face], 1)) << "filled " << face;
+
+    Device().StartFrame();
+    ASSERT_TRUE(CubemapBlend(a, b, destination, 0.5f));
+    Device().FinishFrame();
+    for (int face = 0; face < 6; ++face)
+    {
+        const std::vector<uint8_t> bytes = ReadFace(destination, 0, face);
+        const Colour mean{(first[face].r + second[face].r) / 2, (first[face].g + second[face].g) / 2,
+                          (first[face].b + second[face].b) / 2};
+        EXPECT_TRUE(Near(Texel(bytes, 16, 8, 8), mean, 1)) << face;
+    }
+
+    Device().StartFrame();
+    ASSERT_TRUE(CubemapBlend(a, b, destination, 1.5f));
+    Device().FinishFrame();
+    for (int face = 0; face < 6; ++face)
+    {
+        const std::vector<uint8_t> bytes = ReadFace(destination, 0, face);
+        EXPECT_TRUE(Near(Texel(bytes, 16, 3, 12), second[face], 1)) << face;
+    }
+}
+}  // namespace
