@@ -1103,6 +1103,9 @@ PAIRS = [
     # A command buffer of 50 commands (global values and clears) prepared and executed against the
     # same 50 calls issued directly (the ratio shows what the two stream walks add per command).
     ("RenderLoopsBenchmarks", "BM_CommandBufferExecute50", "BM_CommandBufferSameCallsDirectly50", 6.0, "time"),
+    # The reflection samples of 10,000 renderers chosen from 16 cube probes against the same 10,000
+    # renderers receiving the default sample (no probe placed).
+    ("RenderLoopsBenchmarks", "BM_ReflectionProbeSelection10000Over16", "BM_ReflectionProbeDefaultOnly10000", 40.0, "time"),
     # Filling one render node per renderer for 10,000 renderers against copying their data
     # blocks into the same nodes.
     ("RenderersBenchmarks", "BM_Fill10000RenderNodes", "BM_Copy10000RendererDataBlocks", 10.0, "time"),

@@ -1468,6 +1468,28 @@ PY
       "find:15,20,75,100=255,255,255~8@8-60,8-80" "find:15,20,75,100=96,160,255~8@8-60,8-80" \
       >>"$OUT" 2>&1 || fail "frame$last.png does not show the water"
     ;;
+  sample-render)
+    # "-sample-render": the on-screen camera turns to the sample's rendering
+    # corner, 100 units above the first picture (it looks at (0, 100) and
+    # shows 1.5 units above and below, 42.7 pixels a unit; its inset and
+    # caption are hidden). The mirror sphere (radius 0.5, 21 pixels) stands
+    # at the centre between a red wall on its left and a blue wall on its
+    # right; it shows the corner's real-time reflection probe in the
+    # direction of its normal: its left side red, its right side blue, its
+    # middle (facing the camera, where the probe sees nothing) the probe's
+    # black. Around it the camera's grey. Image coordinates, origin top-left.
+    make_data -pack
+    mkdir -p "$WORK/frames"
+    play_bounded -frame-step 30 -sample-render -headless-frames 6 -frame-output "$WORK/frames/frame%d.png"; status=$?
+    [ $status -eq 0 ] || fail "exit status $status"
+    count "SampleRender: the on-screen camera looks at the rendering corner" 1
+    lacks "Attempting to update a disabled Reflection Probe"
+    last=$(ls "$WORK/frames" | sed -n 's/^frame\([0-9]*\)\.png$/\1/p' | sort -n | tail -n 1)
+    [ -n "$last" ] || fail "no frames"
+    "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 128 128 12 \
+      46,64=255,0,0 82,64=0,0,255 64,64=0,0,0 10,10=64,64,64 \
+      >>"$OUT" 2>&1 || fail "frame$last.png does not show the sphere reflecting the walls"
+    ;;
   effects)
     # The game's ambient particle effects after the level's entry: the
     # effect manager, made from its prefab by the entry, shown at z 0 and

@@ -290,6 +290,7 @@ void SampleScript::Start()
     ShowWorldMap();
     ShowTapMarker();
     ShowWater();
+    ShowRenderCorner();
     ShowGUI();
     ShowCrate();
     StartNetSession();

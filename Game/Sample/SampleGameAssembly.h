@@ -241,6 +241,11 @@ struct SampleScript : QuarnEngine::MonoBehaviour
     // waterfall and flock ("SampleWater: the on-screen camera looks at the
     // level's water").
     void ShowWater();
+    // The rendering corner (SampleRender.cpp), only when the player was
+    // started with "-sample-render": the on-screen camera turned to the
+    // scene's corner of rendering features far above the first picture
+    // ("SampleRender: the on-screen camera looks at the rendering corner").
+    void ShowRenderCorner();
     // The immediate-mode GUI (SampleGUI.cpp), only when the player was
     // started with "-sample-gui": the game's link button and a box with the
     // label "GUI" in the lower-left corner.
@@ -734,6 +739,7 @@ void ShowSampleLevelHero();
 // water props stand as a line of <n> nodes, a waterfall of <v> vertices and
 // a flock of <b> birds" (nothing when one of them is not in the scene).
 extern const char* const kSampleWaterOption;  // "sample-water"
+extern const char* const kSampleRenderOption;  // "sample-render"
 void ReportSampleWater();
 
 // The "-sample-level" run (SampleLevelPlay.cpp), once the level is built:

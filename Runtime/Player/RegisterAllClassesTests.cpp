@@ -65,7 +65,7 @@ TEST_F(Player_RegisterAllClasses, RegistrationsAgreeWithTheClassDescriptions)
     for (int32_t classID : {CLASS_TextAsset, CLASS_MonoManager, CLASS_Mesh, CLASS_MonoBehaviour, CLASS_MonoScript,
                             CLASS_LightmapSettings, CLASS_LightProbes, CLASS_Light, CLASS_GUILayer, CLASS_GUITexture,
                             CLASS_Font, CLASS_RenderSettings, CLASS_Sprite, CLASS_SpriteRenderer, CLASS_AnimationClip,
-                            CLASS_Animator, CLASS_CanvasGroup, CLASS_Canvas, CLASS_CanvasRenderer})
+                            CLASS_Animator, CLASS_CanvasGroup, CLASS_Canvas, CLASS_CanvasRenderer, CLASS_ReflectionProbe})
         EXPECT_NE(ClassRegistry::FindClass(classID)->factory, nullptr) << classID;
 }
 
@@ -81,10 +81,10 @@ TEST_F(Player_RegisterAllClasses, RegistrationOrderDoesNotMatter)
 
     RegisterAllClasses();
     ClassRegistry::RunRegistrationCallbacks();
-    EXPECT_EQ(ClassRegistry::GetRegisteredClassCount(), 98u);
+    EXPECT_EQ(ClassRegistry::GetRegisteredClassCount(), 99u);
     EXPECT_TRUE(ClassRegistry::IsDerivedFrom(CLASS_RectTransform, CLASS_Component));
     EXPECT_TRUE(ClassRegistry::IsDerivedFrom(CLASS_MeshRenderer, CLASS_Renderer));
-    EXPECT_EQ(ClassRegistry::GetDerivedRange(CLASS_Object).count, 98);
+    EXPECT_EQ(ClassRegistry::GetDerivedRange(CLASS_Object).count, 99);
     // A bundle's stored record can be made by a load: the class is there.
     EXPECT_TRUE(ClassRegistry::IsDerivedFrom(CLASS_AssetBundle, CLASS_NamedObject));
     Object* bundle = ClassRegistry::CreateObject(CLASS_AssetBundle, kInstanceIDNone, kMemBaseObject, ObjectCreationMode::CreateDefault);

@@ -165,6 +165,7 @@
 #include "Tools/SampleData/SampleProcedural.h"
 #include "Runtime/Textures/Substance/ProceduralMaterial.h"
 #include "Runtime/Textures/Substance/ProceduralTexture.h"
+#include "Tools/SampleData/SampleRenderCorner.h"
 #include "Tools/SampleData/SampleShaders.h"
 #include "Tools/SampleData/SampleShards.h"
 #include "Tools/SampleData/SampleScenery.h"
@@ -318,12 +319,14 @@ void SetUpPlayerSettings(PlayerSettings& settings)
     settings.cloudProjectId = "quarn-sample";
 }
 
-// One quality level, without shadows.
+// One quality level, without shadows; real-time reflection probes update
+// (the rendering corner's).
 void SetUpQualitySettings(QualitySettings& quality)
 {
     QualitySetting level;
     level.name = "Sample";
     level.shadows = 0;
+    level.realtimeReflectionProbes = true;
     quality.m_QualitySettings = {level};
     quality.m_CurrentQuality = 0;
 }
@@ -336,6 +339,10 @@ SampleWaterAssets s_Water;
 // The procedural material's checker quad in the first picture (made with
 // the water's textured shader).
 SampleProceduralAssets s_Procedural;
+
+// The rendering corner's assets (SampleRenderCorner.h), made with the
+// managers' assets.
+RenderCornerAssets s_Corner;
 
 // The sprite shader in the managers' assets (AddNamedShaders).
 ManagersAsset s_SpriteShaderAsset{};
@@ -370,6 +377,8 @@ bool AddNamedShaders(GlobalManagersBuilder& builder, ScriptMapper& mapper, const
         {&lit.diffuseShaderAsset, lit.diffuseShader},
         {&lit.brokenShaderAsset, lit.brokenShader},
         {&s_Water.shaderAsset, s_Water.shader},
+        {&s_Corner.flatShaderAsset, s_Corner.flatShader},
+        {&s_Corner.mirrorShaderAsset, s_Corner.mirrorShader},
     };
     for (const auto& [desc, shader] : own)
     {
@@ -2558,6 +2567,11 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
     for (Object* asset : {static_cast<Object*>(s_Water.fallTexture), static_cast<Object*>(s_Water.fallMaterial),
                           static_cast<Object*>(s_Water.lineMaterial)})
         outAssets.push_back(ManagersAsset{asset->GetInstanceID(), builder.AddAsset(*asset)});
+    // The rendering corner's materials and sphere (its shaders are with the
+    // named shaders).
+    for (Object* asset : {static_cast<Object*>(s_Corner.red), static_cast<Object*>(s_Corner.blue),
+                          static_cast<Object*>(s_Corner.mirror), static_cast<Object*>(s_Corner.sphere)})
+        outAssets.push_back(ManagersAsset{asset->GetInstanceID(), builder.AddAsset(*asset)});
     if (levelResources == nullptr || !WriteSampleWaterFile(folder, builder, *levelResources, assets, outAssets) ||
         !WriteSampleHeroFile(folder, builder, *levelResources, assets, outAssets))
         return false;
@@ -2680,7 +2694,7 @@ bool AddRain(const GameObject& ground, std::vector<GameObject*>& objects)
 bool AddSampleHud(SceneBuilder& scene);
 
 bool WriteLevel0(const std::string& folder, const FirstPictureScene& picture, const LitScene& lit,
-                 const std::vector<ManagersAsset>& managersAssets)
+                 const RenderCorner& corner, const std::vector<ManagersAsset>& managersAssets)
 {
     const Node nodes[] = {
         {"World", -1, false, false, false, CLASS_CircleCollider2D},
@@ -2909,6 +2923,8 @@ bool WriteLevel0(const std::string& folder, const FirstPictureScene& picture, co
         scene.AddSceneGameObject(*go);
     if (s_Procedural.quadObject != nullptr)
         scene.AddSceneGameObject(*s_Procedural.quadObject);
+    for (GameObject* go : corner.gameObjects)
+        scene.AddSceneGameObject(*go);
     // The level run's UI overlay, stored off.
     if (!AddSampleHud(scene))
         return false;
@@ -4070,10 +4086,12 @@ int main(int argc, char** argv)
             // The first picture's speaker plays the chime; the picture's
             // assets own it from here.
             assets.chime = s_Sounds.chime;
+            RenderCorner corner;
             ok = ok && CreateFirstPictureScene(assets, picture) &&
                  CreateLitSceneAssets(litAssets) && CreateLitScene(litAssets, picture.renderSettings, lit) &&
+                 CreateRenderCornerAssets(s_Corner) && CreateRenderCorner(s_Corner, litAssets.quad, corner) &&
                  WriteManagers(data, assets, litAssets, managersAssets) &&
-                 WriteLevel0(data, picture, lit, managersAssets) && WriteLevelScene(data) && WriteFrontScenes(data) &&
+                 WriteLevel0(data, picture, lit, corner, managersAssets) && WriteLevelScene(data) && WriteFrontScenes(data) &&
                  WriteDefaultResourcesWithSkin(PlayerJoinPath(data, kDefaultResourcesFileName)) && WriteInfoPlist(bundle) &&
                  WriteLaunchImage(bundle) && WriteSampleLevelTouches(bundle) && WriteSampleFlowTouches(bundle);
             // The bundle the sample streams from its streaming assets.
@@ -4082,6 +4100,7 @@ int main(int argc, char** argv)
             // The sample scene's real-time GI data: the baked room, in the
             // scene's GI data folder (beside the scene's path, relative to Data).
             ok = ok && WriteSampleGIData(data);
+            DestroyRenderCorner(s_Corner, corner);
             DestroyLitScene(litAssets, lit);
             DestroySampleProcedural(s_Procedural);
             DestroyFirstPicture(assets, picture);

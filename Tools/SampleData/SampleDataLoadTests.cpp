@@ -226,6 +226,7 @@ TEST_F(SampleData_WrittenData, TheGlobalManagersLoadWithTheSampleSettings)
     ASSERT_NE(nullptr, quality);
     ASSERT_EQ(1u, quality->m_QualitySettings.size());
     EXPECT_EQ(0, quality->GetCurrent().shadows);
+    EXPECT_TRUE(quality->GetCurrent().realtimeReflectionProbes);
 
     TagManager* tags = Manager<TagManager>(ManagerContext::kTagManager);
     ASSERT_NE(nullptr, tags);

@@ -1,0 +1,239 @@
+#include "Tools/SampleData/SampleRenderCorner.h"
+
+#include <cmath>
+#include <string>
+
+#include "Runtime/Camera/RenderLoops/ReflectionProbe.h"
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Core/GameObjects/GameObject.h"
+#include "Runtime/Core/GameObjects/GameObjectUtility.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Math/Quaternion.h"
+#include "Runtime/Core/Transform/Transform.h"
+#include "Runtime/Materials/Material.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/Renderer/MeshFilter.h"
+#include "Runtime/Meshes/Renderer/MeshRenderer.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Tools/DataBuilder/GlslShaderSource.h"
+#include "Tools/SampleData/SampleShaders.h"
+
+const char* const kSampleFlatShaderName = "Sample/Flat";
+const char* const kSampleMirrorShaderName = "Sample/ProbeMirror";
+
+namespace
+{
+const float kCornerQuarterTurn = 1.5707964f;
+
+void LogCornerError(const std::string& what)
+{
+    LogFormat(kLogModeError, kInstanceIDNone, "Render corner: %s", what.c_str());
+}
+
+GlslShaderSource CornerFlatSource()
+{
+    GlslShaderSource s;
+    s.name = kSampleFlatShaderName;
+    s.properties = "    _Color (\"Color\", Color) = (1,1,1,1)\n";
+    s.subShaderState = "    Tags { \"RenderType\"=\"Opaque\" }\n    Cull Off\n";
+    GlslPassSource pass;
+    pass.vertexBody = "gl_Position = glstate_matrix_mvp * a_position;\n";
+    pass.fragmentUniforms = "uniform lowp vec4 _Color;\n";
+    pass.fragmentBody = "FRAG_COLOR = vec4(_Color.rgb, 1.0);\n";
+    s.passes.push_back(pass);
+    return s;
+}
+
+GlslShaderSource CornerMirrorSource()
+{
+    GlslShaderSource s;
+    s.name = kSampleMirrorShaderName;
+    s.subShaderState = "    Tags { \"RenderType\"=\"Opaque\" }\n";
+    GlslPassSource pass;
+    pass.state = "      Name \"FORWARD\"\n      Tags { \"LightMode\"=\"ForwardBase\" }\n";
+    pass.varyings = {{"highp vec3", "v_normal"}};
+    pass.vertexUniforms = "uniform highp mat4 quarn_ObjectToWorld;\n";
+    pass.vertexBody = "gl_Position = glstate_matrix_mvp * a_position;\n"
+                      "v_normal = mat3(quarn_ObjectToWorld) * a_normal;\n";
+    pass.fragmentUniforms = "uniform lowp samplerCube quarn_SpecCube0;\nuniform mediump vec4 quarn_SpecCube0_HDR;\n";
+    pass.fragmentBody = "mediump vec4 probe = TEXCUBELOD(quarn_SpecCube0, normalize(v_normal), 0.0);\n"
+                        "FRAG_COLOR = vec4(probe.rgb * quarn_SpecCube0_HDR.x, 1.0);\n";
+    s.passes.push_back(pass);
+    return s;
+}
+
+Mesh* MakeCornerSphere()
+{
+    Mesh* mesh = static_cast<Mesh*>(
+        ClassRegistry::CreateObject(CLASS_Mesh, kInstanceIDNone, kMemBaseObject, ObjectCreationMode::CreateDefault));
+    if (mesh == nullptr)
+        return nullptr;
+    mesh->Reset();
+    mesh->SetName("Sphere");
+    const int stacks = 16;
+    const int slices = 24;
+    const float radius = 0.5f;
+    std::vector<Vector3f> positions;
+    std::vector<Vector3f> normals;
+    for (int i = 0; i <= stacks; ++i)
+    {
+        const float polar = 3.14159265f * static_cast<float>(i) / stacks;
+        for (int j = 0; j <= slices; ++j)
+        {
+            const float azimuth = 2.0f * 3.14159265f * static_cast<float>(j) / slices;
+            const Vector3f n(std::sin(polar) * std::cos(azimuth), std::cos(polar), std::sin(polar) * std::sin(azimuth));
+            normals.push_back(n);
+            positions.push_back(n * radius);
+        }
+    }
+    std::vector<uint32_t> triangles;
+    for (int i = 0; i < stacks; ++i)
+    {
+        for (int j = 0; j < slices; ++j)
+        {
+            const uint32_t a = static_cast<uint32_t>(i * (slices + 1) + j);
+            const uint32_t b = a + static_cast<uint32_t>(slices + 1);
+            triangles.insert(triangles.end(), {a, b, a + 1, a + 1, b, b + 1});
+        }
+    }
+    if (!mesh->SetVertices(positions.data(), static_cast<uint32_t>(positions.size())) ||
+        !mesh->SetNormals(normals.data(), static_cast<uint32_t>(normals.size())) ||
+        !mesh->SetTriangles(triangles.data(), static_cast<uint32_t>(triangles.size()), 0, true))
+    {
+        DeleteObject(mesh);
+        return nullptr;
+    }
+    return mesh;
+}
+
+Material* MakeCornerMaterial(Shader* shader, const char* name, const ColorRGBAf& colour)
+{
+    if (shader == nullptr)
+        return nullptr;
+    Material* material = Material::NewFromShader(shader, 0);
+    if (material == nullptr)
+        return nullptr;
+    material->SetName(name);
+    material->SetColor(FastPropertyName("_Color"), colour);
+    return material;
+}
+
+GameObject* MakeCornerObject(RenderCorner& corner, const char* name, const Vector3f& offset, Mesh* mesh, Material* material)
+{
+    GameObject* gameObject = CreateGameObject(name, "Transform", "MeshFilter", "MeshRenderer", nullptr);
+    if (gameObject == nullptr)
+        return nullptr;
+    corner.gameObjects.push_back(gameObject);
+    gameObject->QueryComponent<Transform>()->SetLocalPositionNotify(kSampleRenderCornerCentre + offset);
+    gameObject->QueryComponent<MeshFilter>()->SetSharedMesh(mesh->GetInstanceID());
+    gameObject->QueryComponent<MeshRenderer>()->SetSharedMaterial(material->GetInstanceID());
+    return gameObject;
+}
+
+template<class T>
+void DeleteCornerAsset(T*& object)
+{
+    if (object != nullptr)
+        DeleteObject(object);
+    object = nullptr;
+}
+}  // namespace
+
+ShaderAssetDesc MakeSampleFlatShaderAsset() { return MakeGlslShaderAsset(CornerFlatSource(), kSampleFlatShaderName); }
+
+ShaderAssetDesc MakeSampleMirrorShaderAsset() { return MakeGlslShaderAsset(CornerMirrorSource(), kSampleMirrorShaderName); }
+
+bool CreateRenderCornerAssets(RenderCornerAssets& out)
+{
+    out = RenderCornerAssets();
+    out.flatShaderAsset = MakeSampleFlatShaderAsset();
+    out.flatShader = LoadShaderAsset(out.flatShaderAsset);
+    out.mirrorShaderAsset = MakeSampleMirrorShaderAsset();
+    out.mirrorShader = LoadShaderAsset(out.mirrorShaderAsset);
+    out.red = MakeCornerMaterial(out.flatShader, "CornerRed", ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f));
+    out.blue = MakeCornerMaterial(out.flatShader, "CornerBlue", ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f));
+    out.mirror = MakeCornerMaterial(out.mirrorShader, "CornerMirror", ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
+    out.sphere = MakeCornerSphere();
+    if (out.flatShader == nullptr || out.mirrorShader == nullptr || out.red == nullptr || out.blue == nullptr ||
+        out.mirror == nullptr || out.sphere == nullptr)
+    {
+        LogCornerError("an asset cannot be made");
+        RenderCorner none;
+        DestroyRenderCorner(out, none);
+        return false;
+    }
+    return true;
+}
+
+bool CreateRenderCorner(const RenderCornerAssets& assets, Mesh* quad, RenderCorner& out)
+{
+    out = RenderCorner();
+    if (assets.red == nullptr || quad == nullptr)
+    {
+        LogCornerError("the corner needs the assets first");
+        return false;
+    }
+    // The quad faces -z: a quarter turn about y faces it -x, the other way +x.
+    GameObject* red = MakeCornerObject(out, "CornerRedWall", Vector3f(-2.0f, 0.0f, 0.0f), quad, assets.red);
+    GameObject* blue = MakeCornerObject(out, "CornerBlueWall", Vector3f(2.0f, 0.0f, 0.0f), quad, assets.blue);
+    for (auto [wall, turn] : {std::pair<GameObject*, float>{red, -kCornerQuarterTurn}, {blue, kCornerQuarterTurn}})
+    {
+        if (wall == nullptr)
+            continue;
+        Transform* transform = wall->QueryComponent<Transform>();
+        transform->SetLocalRotationNotify(AxisAngleToQuaternion(Vector3f(0.0f, 1.0f, 0.0f), turn));
+        transform->SetLocalScaleNotify(Vector3f(6.0f, 6.0f, 1.0f));
+    }
+    GameObject* sphere = MakeCornerObject(out, "CornerSphere", Vector3f(0.0f, 0.0f, 0.0f), assets.sphere, assets.mirror);
+    if (sphere != nullptr)
+        sphere->SetLayer(kSampleRenderCornerMirrorLayer);
+
+    ReflectionProbe* probe = nullptr;
+    GameObject* probeObject = CreateGameObject("CornerProbe", "Transform", nullptr);
+    if (probeObject != nullptr)
+    {
+        out.gameObjects.push_back(probeObject);
+        probeObject->QueryComponent<Transform>()->SetLocalPositionNotify(kSampleRenderCornerCentre);
+        std::string error;
+        probe = static_cast<ReflectionProbe*>(AddComponent(*probeObject, "ReflectionProbe", &error));
+        if (probe == nullptr)
+            LogCornerError("the probe cannot be added: " + error);
+    }
+    if (probe != nullptr)
+    {
+        ReflectionProbeSettings settings;
+        settings.mode = kReflectionProbeRealtime;
+        settings.refreshMode = kReflectionProbeRefreshEveryFrame;
+        settings.timeSlicingMode = kReflectionProbeNoTimeSlicing;
+        settings.resolution = 32;
+        settings.hdr = false;
+        settings.boxSize = Vector3f(10.0f, 10.0f, 10.0f);
+        settings.nearClip = 0.1f;
+        settings.farClip = 10.0f;
+        settings.clearFlags = 2;
+        settings.backgroundColor = ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f);
+        settings.cullingMask = ~(1u << kSampleRenderCornerMirrorLayer);
+        probe->SetSettings(settings);
+    }
+    if (red == nullptr || blue == nullptr || sphere == nullptr || probe == nullptr)
+    {
+        RenderCornerAssets keep;
+        DestroyRenderCorner(keep, out);
+        return false;
+    }
+    return true;
+}
+
+void DestroyRenderCorner(RenderCornerAssets& assets, RenderCorner& corner)
+{
+    for (GameObject* gameObject : corner.gameObjects)
+        DestroyGameObjectHierarchy(*gameObject);
+    corner = RenderCorner();
+    DeleteCornerAsset(assets.red);
+    DeleteCornerAsset(assets.blue);
+    DeleteCornerAsset(assets.mirror);
+    DeleteCornerAsset(assets.sphere);
+    DeleteCornerAsset(assets.flatShader);
+    DeleteCornerAsset(assets.mirrorShader);
+}
