@@ -1,7 +1,8 @@
 // The "-sample-render" view: the on-screen camera "Camera" turned to the
 // sample scene's rendering corner (Tools/SampleData/SampleRenderCorner.h),
 // 100 units above the first picture, showing 1.5 units above and below its
-// centre (its inset and caption hidden).
+// centre (its inset and caption hidden), the corner's objects waiting under
+// "RenderCorner" (its reflection probe) switched on.
 #include <cstdio>
 
 #include "Game/Sample/SampleGameAssembly.h"
@@ -33,6 +34,13 @@ void SampleScript::ShowRenderCorner()
         std::printf("SampleRender: the scene lacks its camera; no view of the rendering corner\n");
         std::fflush(stdout);
         return;
+    }
+    // The corner's probe waits inactive under its holder.
+    if (qe::GameObject* corner = qe::GameObject::Find(mr::StringFromUtf8("RenderCorner")))
+    {
+        qe::Transform* holder = corner->get_transform();
+        for (int32_t i = 0; i < holder->get_childCount(); ++i)
+            holder->GetChild(i)->get_gameObject()->SetActive(Bool::From(true));
     }
     cameraObject->get_transform()->set_position(qe::Vector3(kSampleRenderViewX, kSampleRenderViewY, -10.0f));
     camera->set_orthographicSize(kSampleRenderHalfHeight);

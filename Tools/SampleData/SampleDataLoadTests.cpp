@@ -77,6 +77,8 @@
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/Services/PlayerSettings.h"
 #include "Runtime/Player/Services/QualitySettings.h"
+#include "Runtime/Camera/RenderLoops/ReflectionProbe.h"
+#include "Tools/SampleData/SampleRenderCorner.h"
 #include "Runtime/Serialize/Loading/PersistentManager.h"
 #include "Runtime/Serialize/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -1079,12 +1081,13 @@ TEST_F(SampleData_WrittenData, LevelZeroRainMeetsTheWorldThroughItsCollisionTrig
 
 TEST_F(SampleData_WrittenData, LevelZeroLoadsTheLitCubeItsLightAndTheBrokenQuad)
 {
-    // Four mesh renderers: the cube with the diffuse material in the cube's
+    // Seven mesh renderers: the cube with the diffuse material in the cube's
     // colour, the quad with the broken shader's material, the crate (the
-    // cube with a body and a box, waiting right of the view), and the
-    // procedural material's checker quad.
+    // cube with a body and a box, waiting right of the view), the
+    // procedural material's checker quad, and the rendering corner's two
+    // walls and mirror sphere.
     const std::vector<MeshRenderer*> renderers = LoadAllOf<MeshRenderer>("level0");
-    ASSERT_EQ(4u, renderers.size());
+    ASSERT_EQ(7u, renderers.size());
     for (MeshRenderer* renderer : renderers)
     {
         const std::string name = renderer->GetGameObject().GetName();
@@ -1111,6 +1114,20 @@ TEST_F(SampleData_WrittenData, LevelZeroLoadsTheLitCubeItsLightAndTheBrokenQuad)
             EXPECT_EQ(kSampleCratePosition, transform->GetPosition());
             EXPECT_NE(nullptr, renderer->GetGameObject().QueryComponentByClass(CLASS_Rigidbody));
             EXPECT_NE(nullptr, renderer->GetGameObject().QueryComponentByClass(CLASS_BoxCollider));
+        }
+        else if (name == "CornerRedWall" || name == "CornerBlueWall")
+        {
+            EXPECT_STREQ(kSampleFlatShaderName, material->GetShader()->GetName());
+            EXPECT_EQ(4u, mesh->GetVertexCount());
+            const float side = name == "CornerRedWall" ? -2.0f : 2.0f;
+            EXPECT_EQ(kSampleRenderCornerCentre + Vector3f(side, 0.0f, 0.0f), transform->GetPosition());
+        }
+        else if (name == "CornerSphere")
+        {
+            EXPECT_STREQ(kSampleMirrorShaderName, material->GetShader()->GetName());
+            EXPECT_EQ(kSampleRenderCornerCentre, transform->GetPosition());
+            EXPECT_EQ(kSampleRenderCornerMirrorLayer, renderer->GetGameObject().GetLayer());
+            EXPECT_EQ(1u, renderer->GetRendererData().GetReflectionProbeUsage());
         }
         else if (name == "ProceduralQuad")
         {
@@ -1146,6 +1163,31 @@ TEST_F(SampleData_WrittenData, LevelZeroLoadsTheLitCubeItsLightAndTheBrokenQuad)
     EXPECT_EQ(ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f), lights[0]->GetColor());
 }
 }  // namespace
+
+TEST_F(SampleData_WrittenData, TheRenderCornersProbeLoadsInactiveWithItsStoredSettings)
+{
+    const std::vector<ReflectionProbe*> probes = LoadAllOf<ReflectionProbe>("level0");
+    ASSERT_EQ(1u, probes.size());
+    ReflectionProbe& probe = *probes[0];
+    EXPECT_STREQ("CornerProbe", probe.GetGameObject().GetName());
+    EXPECT_FALSE(probe.GetGameObject().IsSelfActive());
+    const ReflectionProbeSettings& settings = probe.GetRecord().settings;
+    EXPECT_EQ(kReflectionProbeCube, settings.type);
+    EXPECT_EQ(kReflectionProbeRealtime, settings.mode);
+    EXPECT_EQ(kReflectionProbeRefreshEveryFrame, settings.refreshMode);
+    EXPECT_EQ(kReflectionProbeNoTimeSlicing, settings.timeSlicingMode);
+    EXPECT_EQ(32, settings.resolution);
+    EXPECT_EQ(Vector3f(10.0f, 10.0f, 10.0f), settings.boxSize);
+    EXPECT_FALSE(settings.hdr);
+    EXPECT_EQ(0.1f, settings.nearClip);
+    EXPECT_EQ(10.0f, settings.farClip);
+    EXPECT_EQ(2, settings.clearFlags);
+    EXPECT_EQ(~(1u << kSampleRenderCornerMirrorLayer), settings.cullingMask);
+    Transform* parent = probe.GetGameObject().QueryComponent<Transform>()->GetParent();
+    ASSERT_NE(nullptr, parent);
+    EXPECT_STREQ("RenderCorner", parent->GetGameObject().GetName());
+    EXPECT_EQ(kSampleRenderCornerCentre, parent->GetPosition());
+}
 
 TEST_F(SampleData_WrittenData, TheBuiltinFontLoadsWithItsTextureAndMaterialAndDrawsGlyphs)
 {

@@ -189,12 +189,23 @@ bool CreateRenderCorner(const RenderCornerAssets& assets, Mesh* quad, RenderCorn
     if (sphere != nullptr)
         sphere->SetLayer(kSampleRenderCornerMirrorLayer);
 
+    // The probe waits inactive under the corner's holder: only the
+    // "-sample-render" run switches it on, so that no other run renders it.
     ReflectionProbe* probe = nullptr;
-    GameObject* probeObject = CreateGameObject("CornerProbe", "Transform", nullptr);
+    GameObject* holder = CreateGameObject("RenderCorner", "Transform", nullptr);
+    GameObject* probeObject = holder != nullptr ? CreateGameObject("CornerProbe", "Transform", nullptr) : nullptr;
+    if (holder != nullptr)
+    {
+        out.gameObjects.push_back(holder);
+        holder->QueryComponent<Transform>()->SetLocalPositionNotify(kSampleRenderCornerCentre);
+    }
     if (probeObject != nullptr)
     {
         out.gameObjects.push_back(probeObject);
-        probeObject->QueryComponent<Transform>()->SetLocalPositionNotify(kSampleRenderCornerCentre);
+        probeObject->QueryComponent<Transform>()->SetParent(holder->QueryComponent<Transform>(),
+                                                            Transform::kLocalPositionStays);
+        probeObject->QueryComponent<Transform>()->SetLocalPositionNotify(Vector3f(0.0f, 0.0f, 0.0f));
+        probeObject->SetActive(false);
         std::string error;
         probe = static_cast<ReflectionProbe*>(AddComponent(*probeObject, "ReflectionProbe", &error));
         if (probe == nullptr)
@@ -227,7 +238,15 @@ bool CreateRenderCorner(const RenderCornerAssets& assets, Mesh* quad, RenderCorn
 
 void DestroyRenderCorner(RenderCornerAssets& assets, RenderCorner& corner)
 {
+    // Children go with their roots: the roots are picked before any goes.
+    std::vector<GameObject*> roots;
     for (GameObject* gameObject : corner.gameObjects)
+    {
+        Transform* transform = gameObject->QueryComponent<Transform>();
+        if (transform == nullptr || transform->GetParent() == nullptr)
+            roots.push_back(gameObject);
+    }
+    for (GameObject* gameObject : roots)
         DestroyGameObjectHierarchy(*gameObject);
     corner = RenderCorner();
     DeleteCornerAsset(assets.red);

@@ -14,10 +14,11 @@
 //     right: 6 x 6 flat quads facing the centre;
 //   - "CornerSphere" at the centre on layer kSampleRenderCornerMirrorLayer:
 //     the sphere with the mirror material (reflection probes blended);
-//   - "CornerProbe" at the centre: a real-time ReflectionProbe refreshed
-//     every frame without time slicing, 32 texels, box 10, near 0.1, far 10,
-//     a black background, its culling mask leaving out the mirror's layer
-//     (the sphere does not reflect itself).
+//   - "RenderCorner" at the centre, holding "CornerProbe" (stored inactive:
+//     the "-sample-render" run switches it on): a real-time ReflectionProbe
+//     refreshed every frame without time slicing, 32 texels, box 10, near
+//     0.1, far 10, a black background, its culling mask leaving out the
+//     mirror's layer (the sphere does not reflect itself).
 // The on-screen camera of the "-sample-render" run sees the sphere's left
 // half lean red and its right half blue.
 //
@@ -60,7 +61,7 @@ struct RenderCornerAssets
 
 struct RenderCorner
 {
-    std::vector<GameObject*> gameObjects;  // roots
+    std::vector<GameObject*> gameObjects;  // every object, parents first
 };
 
 ShaderAssetDesc MakeSampleFlatShaderAsset();

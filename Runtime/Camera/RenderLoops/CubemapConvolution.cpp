@@ -234,7 +234,9 @@ CubeConvolutionPlan PlanCubemapConvolution(int32_t size, uint32_t faceMask, uint
 bool CubemapBlend(Texture* a, Texture* b, RenderTexture* destination, float t)
 {
     Material* material = GetCubeMaterial(kMaterialBlend);
-    if (material == nullptr || a == nullptr || b == nullptr || destination == nullptr || !HasGfxDevice())
+    // A destination without surfaces would make the screen current instead.
+    if (material == nullptr || a == nullptr || b == nullptr || destination == nullptr || !destination->IsCreated() ||
+        !HasGfxDevice())
         return false;
     static const FastPropertyName texA("_TexA");
     static const FastPropertyName texB("_TexB");
@@ -264,7 +266,7 @@ bool CubemapBlend(Texture* a, Texture* b, RenderTexture* destination, float t)
 CubeConvolutionResult ConvolveCubemapMips(RenderTexture* a, RenderTexture* b, uint32_t faceMask, uint32_t firstLevel,
                                           uint32_t lastLevel, bool finalize)
 {
-    if (a == nullptr || b == nullptr || !HasGfxDevice())
+    if (a == nullptr || b == nullptr || !a->IsCreated() || !b->IsCreated() || !HasGfxDevice())
         return kCubeConvolutionFailed;
     Material* copy = GetCubeMaterial(kMaterialCopy);
     Material* blur = GetCubeMaterial(kMaterialBlur);
@@ -315,7 +317,7 @@ CubeConvolutionResult ConvolveCubemapMips(RenderTexture* a, RenderTexture* b, ui
 
 void BlitToCubeFace(RenderTexture* source, RenderTexture* cube, int32_t face)
 {
-    if (source == nullptr || cube == nullptr || face < 0 || face > 5)
+    if (source == nullptr || cube == nullptr || !cube->IsCreated() || face < 0 || face > 5)
         return;
     RenderTexture::SetActive(cube, 0, face, 0, 0);
     Graphics::BlitCopyToActiveTarget(source);

@@ -780,7 +780,7 @@ void ReflectionProbeManager::RenderProbeFaces(ReflectionProbeRecord& probe, int3
     }
     ReflectionProbeRenderData* data = probe.renderData != nullptr ? probe.renderData : AcquireRenderData(probe);
     Camera* camera = data != nullptr ? GetProbeCamera() : nullptr;
-    if (camera != nullptr && data->working != nullptr)
+    if (camera != nullptr && data->working != nullptr && data->working->IsCreated())
     {
         Transform* transform = static_cast<Transform*>(camera->GetGameObject().GetTransform());
         const ReflectionProbeSettings& settings = probe.settings;
@@ -870,7 +870,7 @@ void ReflectionProbeManager::FinishProbeUpdate(ReflectionProbeRecord& probe)
         if (probe.realtimeTexture == nullptr)
             probe.realtimeTexture = CreateProbeTexture(probe, MipCapability());
         copyInto(probe.realtimeTexture);
-        probe.realtimeTextureValid = probe.realtimeTexture != nullptr;
+        probe.realtimeTextureValid = probe.realtimeTexture != nullptr && probe.realtimeTexture->IsCreated();
         probe.finishedFrame = CurrentFrame();
     }
     // Both ways the update is over: a later request is accepted.
@@ -959,7 +959,10 @@ RenderTexture* ReflectionProbeManager::CreateProbeTexture(const ReflectionProbeR
         texture->SetFilterMode(2);
     texture->SetAnisoLevel(0);
     texture->AwakeFromLoad(kAwakeFromLoadClone);
-    if (HasGfxDevice())
+    // A device without cube targets renders no cube probe: the texture stays
+    // without surfaces (and the probe shows black).
+    const bool drawable = probe.settings.type == kReflectionProbeCard || GetGraphicsCapabilities().hasCubeRenderTextures;
+    if (HasGfxDevice() && drawable)
         texture->Create();
     return texture;
 }
