@@ -116,6 +116,8 @@ protected:
         m_Screen->height = 64;
         m_CreatedContext = GetGlobalShaderPassContext() == nullptr;
         ShaderPassContext::CreateGlobal();
+        // Declarations an earlier test cached belong to its device.
+        DestroyMeshVertexFormatManager();
         ResolveStaticVertexFormats();
         Shader::ClearReportQueues();
         mapper.reset(new shadertest::ScopedScriptMapper());
