@@ -101,7 +101,7 @@ const char kGI[] = "global illumination";
 const char kPhysics[] = "3D physics";
 const char kPhysics2D[] = "2D queries";
 const char kDeferred[] = "the deferred rendering paths";
-const char kHalosFlares[] = "halos and lens flares";
+const char kHalosFlares[] = "lens flares and projectors";
 const char kProcedural[] = "procedural materials";
 const char kModules[] = "the engine module list";
 const char kLogEvent[] = "the scripts' log message event";
@@ -228,7 +228,7 @@ const PlayerInterface kInterfaces[] = {
               GetLODGroupManagerInterface() != nullptr),
     INSTALLED("SetLightCullingServices", "Runtime/Lighting/Lights/LightCameraCulling.cpp",
               GetLightCullingServices() != nullptr),
-    NOT_BUILT("SetLightServices", kHalosFlares, GetLightServices() != nullptr),
+    INSTALLED("SetLightServices", "Runtime/Camera/RenderLoops/Halos.cpp", GetLightServices() != nullptr),
     NOT_BUILT("SetLightmapGIRuntimeServices", kGI, GetLightmapGIRuntimeServices() != nullptr),
     INSTALLED("SetLocalFileSystemShellServices", "Classes/ShellEngineServices.cpp",
               AreLocalFileSystemShellServicesInstalled()),
@@ -381,7 +381,8 @@ const PlayerInterface kInterfaces[] = {
               GetCameraRenderHooks().renderDepthTexture != nullptr),
     INSTALLED("CameraRenderHooks::releaseDepthTextures", "Runtime/Camera/RenderLoops/DepthPasses.cpp",
               GetCameraRenderHooks().releaseDepthTextures != nullptr),
-    NOT_BUILT("CameraRenderHooks::renderHalos", kHalosFlares, GetCameraRenderHooks().renderHalos != nullptr),
+    INSTALLED("CameraRenderHooks::renderHalos", "Runtime/Camera/RenderLoops/Halos.cpp",
+              GetCameraRenderHooks().renderHalos != nullptr),
     NOT_BUILT("CameraRenderHooks::renderFlares", kHalosFlares, GetCameraRenderHooks().renderFlares != nullptr),
     INSTALLED("CameraRenderHooks::renderGUILayer", "Runtime/Camera/RenderLoops/CameraRender.cpp",
               GetCameraRenderHooks().renderGUILayer != nullptr),

@@ -1106,6 +1106,9 @@ PAIRS = [
     # The reflection samples of 10,000 renderers chosen from 16 cube probes against the same 10,000
     # renderers receiving the default sample (no probe placed).
     ("RenderLoopsBenchmarks", "BM_ReflectionProbeSelection10000Over16", "BM_ReflectionProbeDefaultOnly10000", 40.0, "time"),
+    # The strips of 1,000 halos written by 16 geometry jobs on the job queue against the same
+    # vertices written on one thread (the ratio is the jobs' speed-up, below 1 with idle cores).
+    ("RenderLoopsBenchmarks", "BM_HaloGeometryJobs1000", "BM_HaloGeometryOneThread1000", 2.0, "time"),
     # Filling one render node per renderer for 10,000 renderers against copying their data
     # blocks into the same nodes.
     ("RenderersBenchmarks", "BM_Fill10000RenderNodes", "BM_Copy10000RendererDataBlocks", 10.0, "time"),

@@ -1478,6 +1478,8 @@ PY
     # direction of its normal: its left side red, its right side blue, its
     # middle (facing the camera, where the probe sees nothing) the probe's
     # black. Around it the camera's grey. Image coordinates, origin top-left.
+    # The probe and the halo light wait inactive under "RenderCorner" until
+    # the run switches them on.
     make_data -pack
     mkdir -p "$WORK/frames"
     play_bounded -frame-step 30 -sample-render -headless-frames 6 -frame-output "$WORK/frames/frame%d.png"; status=$?
@@ -1489,6 +1491,17 @@ PY
     "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 128 128 12 \
       46,64=255,0,0 82,64=0,0,255 64,64=0,0,0 10,10=64,64,64 \
       >>"$OUT" 2>&1 || fail "frame$last.png does not show the sphere reflecting the walls"
+    # The corner's point light draws its halo at the upper right, centred
+    # on (102, 30), 21 pixels in radius: its warm yellow added to the grey,
+    # brightest at the centre and fading towards the rim.
+    "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 128 128 12 \
+      102,30=251,213,102 119,30=132,118,78 102,46=135,120,78 127,30=64,64,64 \
+      >>"$OUT" 2>&1 || fail "frame$last.png does not show the light's halo"
+    # A second run draws the same frame.
+    mkdir -p "$WORK/frames2"
+    play_bounded -frame-step 30 -sample-render -headless-frames 6 -frame-output "$WORK/frames2/frame%d.png"; status=$?
+    [ $status -eq 0 ] || fail "second run: exit status $status"
+    cmp -s "$WORK/frames/frame$last.png" "$WORK/frames2/frame$last.png" || fail "two runs drew different frames"
     ;;
   effects)
     # The game's ambient particle effects after the level's entry: the

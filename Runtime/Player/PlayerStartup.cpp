@@ -54,6 +54,7 @@
 #include "Runtime/Platform/iOS/Input/TouchInput.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Camera/RenderLoops/CameraRender.h"
+#include "Runtime/Camera/RenderLoops/Halos.h"
 #include "Runtime/Camera/RenderLoops/ReflectionProbes.h"
 #include "Runtime/Camera/TempRenderTexturePool.h"
 #include "Runtime/Player/PlayerCameraServices.h"
@@ -137,6 +138,7 @@ void CleanupEngine()
     UninstallShadowCasterCulling();
     UninstallLightCameraCulling();
     CleanupCullingGroups();
+    UninstallHalos();
     UninstallReflectionProbes();
     UninstallCameraRenderSequence();
     ReleaseSkyboxMeshes();
@@ -292,6 +294,7 @@ bool InitializeEngine()
     InstallPlayerCameraServices();
     InstallCameraRenderSequence();
     InstallReflectionProbes();
+    InstallHalos();
     InstallLightCameraCulling();
     InstallShadowCasterCulling();
     InitializeCullingGroups();

@@ -379,6 +379,7 @@ bool AddNamedShaders(GlobalManagersBuilder& builder, ScriptMapper& mapper, const
         {&s_Water.shaderAsset, s_Water.shader},
         {&s_Corner.flatShaderAsset, s_Corner.flatShader},
         {&s_Corner.mirrorShaderAsset, s_Corner.mirrorShader},
+        {&s_Corner.haloShaderAsset, s_Corner.haloShader},
     };
     for (const auto& [desc, shader] : own)
     {
@@ -2401,6 +2402,10 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
             BuiltinShaderSettings& depthNormals = graphics->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals);
             depthNormals.m_Mode = 1;
             depthNormals.m_Shader = ShaderReference{s_DepthNormalsShader};
+            // Lights' halos draw with the rendering corner's halo shader.
+            BuiltinShaderSettings& halo = graphics->GetBuiltinShaderSettings(kBuiltinShaderLightHalo);
+            halo.m_Mode = 1;
+            halo.m_Shader = ShaderReference{s_Corner.haloShader->GetInstanceID()};
             break;
         }
         case CLASS_BuildSettings:

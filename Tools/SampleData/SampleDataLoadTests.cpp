@@ -1155,12 +1155,23 @@ TEST_F(SampleData_WrittenData, LevelZeroLoadsTheLitCubeItsLightAndTheBrokenQuad)
             EXPECT_EQ(Vector3f(1.0f, 1.0f, 1.0f), box->GetSize());
     }
 
-    // One directional light in white, intensity 1.
+    // One directional light in white, intensity 1, and the rendering
+    // corner's point light drawing a halo.
     const std::vector<Light*> lights = LoadAllOf<Light>("level0");
-    ASSERT_EQ(1u, lights.size());
-    EXPECT_EQ(kLightDirectional, lights[0]->GetType());
-    EXPECT_EQ(1.0f, lights[0]->GetIntensity());
-    EXPECT_EQ(ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f), lights[0]->GetColor());
+    ASSERT_EQ(2u, lights.size());
+    for (Light* light : lights)
+    {
+        if (std::string(light->GetGameObject().GetName()) == "CornerHaloLight")
+        {
+            EXPECT_EQ(kLightPoint, light->GetType());
+            EXPECT_EQ(1, light->GetSharedLightData()->m_DrawHalo);
+            EXPECT_EQ(1.0f, light->GetSharedLightData()->m_Range);
+            continue;
+        }
+        EXPECT_EQ(kLightDirectional, light->GetType());
+        EXPECT_EQ(1.0f, light->GetIntensity());
+        EXPECT_EQ(ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f), light->GetColor());
+    }
 }
 }  // namespace
 

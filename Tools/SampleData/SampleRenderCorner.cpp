@@ -10,6 +10,8 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Transform/Transform.h"
+#include "Runtime/Lighting/Lights/Light.h"
+#include "Runtime/Lighting/Lights/SharedLightData.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/Renderer/MeshFilter.h"
@@ -21,6 +23,7 @@
 
 const char* const kSampleFlatShaderName = "Sample/Flat";
 const char* const kSampleMirrorShaderName = "Sample/ProbeMirror";
+const char* const kSampleHaloShaderName = "Hidden/Internal-Halo";
 
 namespace
 {
@@ -59,6 +62,21 @@ GlslShaderSource CornerMirrorSource()
     pass.fragmentUniforms = "uniform lowp samplerCube quarn_SpecCube0;\nuniform mediump vec4 quarn_SpecCube0_HDR;\n";
     pass.fragmentBody = "mediump vec4 probe = TEXCUBELOD(quarn_SpecCube0, normalize(v_normal), 0.0);\n"
                         "FRAG_COLOR = vec4(probe.rgb * quarn_SpecCube0_HDR.x, 1.0);\n";
+    s.passes.push_back(pass);
+    return s;
+}
+
+GlslShaderSource CornerHaloSource()
+{
+    GlslShaderSource s;
+    s.name = kSampleHaloShaderName;
+    s.subShaderState = "    Tags { \"Queue\"=\"Transparent\" \"RenderType\"=\"Transparent\" }\n"
+                       "    Cull Off ZWrite Off Blend One One\n";
+    GlslPassSource pass;
+    pass.varyings = {{"lowp vec4", "v_color"}, {"highp vec2", "v_uv"}};
+    pass.vertexBody = "gl_Position = glstate_matrix_mvp * a_position;\nv_color = a_color;\nv_uv = a_uv;\n";
+    pass.fragmentUniforms = "uniform lowp sampler2D _HaloFalloff;\n";
+    pass.fragmentBody = "FRAG_COLOR = v_color * TEX2D(_HaloFalloff, v_uv).a;\n";
     s.passes.push_back(pass);
     return s;
 }
@@ -144,6 +162,8 @@ ShaderAssetDesc MakeSampleFlatShaderAsset() { return MakeGlslShaderAsset(CornerF
 
 ShaderAssetDesc MakeSampleMirrorShaderAsset() { return MakeGlslShaderAsset(CornerMirrorSource(), kSampleMirrorShaderName); }
 
+ShaderAssetDesc MakeSampleHaloShaderAsset() { return MakeGlslShaderAsset(CornerHaloSource(), kSampleHaloShaderName); }
+
 bool CreateRenderCornerAssets(RenderCornerAssets& out)
 {
     out = RenderCornerAssets();
@@ -151,11 +171,13 @@ bool CreateRenderCornerAssets(RenderCornerAssets& out)
     out.flatShader = LoadShaderAsset(out.flatShaderAsset);
     out.mirrorShaderAsset = MakeSampleMirrorShaderAsset();
     out.mirrorShader = LoadShaderAsset(out.mirrorShaderAsset);
+    out.haloShaderAsset = MakeSampleHaloShaderAsset();
+    out.haloShader = LoadShaderAsset(out.haloShaderAsset);
     out.red = MakeCornerMaterial(out.flatShader, "CornerRed", ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f));
     out.blue = MakeCornerMaterial(out.flatShader, "CornerBlue", ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f));
     out.mirror = MakeCornerMaterial(out.mirrorShader, "CornerMirror", ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
     out.sphere = MakeCornerSphere();
-    if (out.flatShader == nullptr || out.mirrorShader == nullptr || out.red == nullptr || out.blue == nullptr ||
+    if (out.flatShader == nullptr || out.mirrorShader == nullptr || out.haloShader == nullptr || out.red == nullptr || out.blue == nullptr ||
         out.mirror == nullptr || out.sphere == nullptr)
     {
         LogCornerError("an asset cannot be made");
@@ -227,7 +249,27 @@ bool CreateRenderCorner(const RenderCornerAssets& assets, Mesh* quad, RenderCorn
         settings.cullingMask = ~(1u << kSampleRenderCornerMirrorLayer);
         probe->SetSettings(settings);
     }
-    if (red == nullptr || blue == nullptr || sphere == nullptr || probe == nullptr)
+    // The halo light, waiting with the probe.
+    Light* light = nullptr;
+    GameObject* lightObject = holder != nullptr ? CreateGameObject("CornerHaloLight", "Transform", "Light", nullptr) : nullptr;
+    if (lightObject != nullptr)
+    {
+        out.gameObjects.push_back(lightObject);
+        Transform* transform = lightObject->QueryComponent<Transform>();
+        transform->SetParent(holder->QueryComponent<Transform>(), Transform::kLocalPositionStays);
+        transform->SetLocalPositionNotify(kSampleHaloOffset);
+        lightObject->SetLayer(kSampleRenderCornerMirrorLayer);
+        lightObject->SetActive(false);
+        light = lightObject->QueryComponent<Light>();
+        SharedLightData& data = light->GetWritableLightData();
+        data.m_Type = kLightPoint;
+        data.m_Range = 1.0f;
+        data.m_DrawHalo = 1;
+        light->SetColor(ColorRGBAf(1.0f, 0.8f, 0.2f, 1.0f));
+        light->SetIntensity(1.0f);
+        light->UpdateAfterChange();
+    }
+    if (red == nullptr || blue == nullptr || sphere == nullptr || probe == nullptr || light == nullptr)
     {
         RenderCornerAssets keep;
         DestroyRenderCorner(keep, out);
@@ -255,4 +297,5 @@ void DestroyRenderCorner(RenderCornerAssets& assets, RenderCorner& corner)
     DeleteCornerAsset(assets.sphere);
     DeleteCornerAsset(assets.flatShader);
     DeleteCornerAsset(assets.mirrorShader);
+    DeleteCornerAsset(assets.haloShader);
 }

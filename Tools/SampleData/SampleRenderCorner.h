@@ -44,6 +44,13 @@ const uint32_t kSampleRenderCornerMirrorLayer = 9;
 // below.
 const float kSampleRenderCornerHalfHeight = 1.5f;
 
+// The halo shader the graphics settings name for lights' halos: the vertex
+// colour times the halo falloff texture's alpha ("_HaloFalloff"), added.
+extern const char* const kSampleHaloShaderName;    // "Hidden/Internal-Halo"
+// The halo light, a child of "RenderCorner" (switched on with the probe):
+// a point light of range 1 on the mirror's layer, kSampleHaloOffset from the
+// centre, drawing its halo (radius 0.5 at the default halo strength).
+const Vector3f kSampleHaloOffset(0.9f, 0.8f, -1.0f);
 extern const char* const kSampleFlatShaderName;    // "Sample/Flat"
 extern const char* const kSampleMirrorShaderName;  // "Sample/ProbeMirror"
 
@@ -53,6 +60,8 @@ struct RenderCornerAssets
     Shader* flatShader = nullptr;
     ShaderAssetDesc mirrorShaderAsset;
     Shader* mirrorShader = nullptr;
+    ShaderAssetDesc haloShaderAsset;
+    Shader* haloShader = nullptr;
     Material* red = nullptr;
     Material* blue = nullptr;
     Material* mirror = nullptr;
@@ -65,6 +74,7 @@ struct RenderCorner
 };
 
 ShaderAssetDesc MakeSampleFlatShaderAsset();
+ShaderAssetDesc MakeSampleHaloShaderAsset();
 ShaderAssetDesc MakeSampleMirrorShaderAsset();
 
 // False (with an error logged, nothing kept) when an asset cannot be made.
