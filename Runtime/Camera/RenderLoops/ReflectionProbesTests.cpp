@@ -18,6 +18,7 @@
 #include "Runtime/Camera/RenderLoops/CubemapConvolution.h"
 #include "Runtime/Camera/RenderLoops/ReflectionProbe.h"
 #include "Runtime/Camera/RenderLoops/ReflectionProbeDrawState.h"
+#include "Runtime/Camera/RenderLoops/Testing/ForwardLoopTestSupport.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/Core/Testing/LogCapture.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamValues.h"
@@ -672,5 +673,53 @@ TEST_F(RenderLoops_ReflectionProbeDrawState, EqualSamplesApplyOnceAndAWeightChan
     EXPECT_EQ(state.GetApplyCount(), 2u);
     EXPECT_EQ(values.GetVectorParam(kShaderVecQuarnSpecCube0_BoxMin).w, 0.5f);
     EXPECT_TRUE(drawer.HasPendingPerDrawValues());
+}
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The forward loop hands each object its probes
+
+namespace
+{
+std::vector<Vector4f> g_DrawnBoxMin;
+
+void RecordProbeDraw(const RenderNode*, int, const ShaderChannelBindings&, int)
+{
+    g_DrawnBoxMin.push_back(GetGfxDevice().GetBuiltinParamValues().GetVectorParam(kShaderVecQuarnSpecCube0_BoxMin));
+}
+
+class RenderLoops_ForwardReflectionProbes : public forwardtest::ForwardLoopTest
+{
+};
+
+TEST_F(RenderLoops_ForwardReflectionProbes, EachDrawnObjectSeesTheProbeItsBoundsChoose)
+{
+    ReflectionProbeManager manager;
+    std::unique_ptr<ReflectionProbeRecord> probe = CubeProbe(Vector3f(0, 0, 0), Vector3f(4, 4, 4));
+    manager.AddProbe(*probe);
+    manager.RebuildCullingData();
+    ReflectionProbeCullingData snapshot = manager.GetCullingData();
+
+    SharedMaterialData* material = MakeMaterial(forwardtest::ForwardLitShader());
+    ASSERT_NE(material, nullptr);
+    for (const Vector3f& at : {Vector3f(0, 0, 0), Vector3f(50, 0, 0)})
+    {
+        RenderNode& node = AddNode(at, material, RecordProbeDraw, nullptr);
+        node.nodeFlags = 0;
+        node.probeBounds = node.rendererData.worldAABB;
+        node.rendererData.SetFlagField(kReflectionProbeUsageMask, kReflectionProbeUsageShift, 1);
+    }
+    SetSameLightList({});
+    std::vector<RenderObjectEntry> entries = MakeEntries();
+    ForwardRenderInputs inputs = MakeInputs();
+    inputs.reflectionProbes = &snapshot;
+    g_DrawnBoxMin.clear();
+    RunForwardRenderLoop(inputs, entries.data(), entries.size(), true, false, false, 0);
+    ASSERT_EQ(g_DrawnBoxMin.size(), 2u);
+    // The first object inside the probe's box: its box, weight 1; the second
+    // far from it: the default sample's infinite box, weight 0.
+    EXPECT_EQ(g_DrawnBoxMin[0], Vector4f(-2, -2, -2, 1));
+    EXPECT_TRUE(std::isinf(g_DrawnBoxMin[1].x) && g_DrawnBoxMin[1].x < 0.0f);
+    EXPECT_EQ(g_DrawnBoxMin[1].w, 0.0f);
 }
 }  // namespace
