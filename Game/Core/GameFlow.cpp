@@ -10,6 +10,7 @@
 #include "Game/Core/Localization.h"
 #include "Game/Core/Preferences.h"
 #include "Game/Core/SaveManager.h"
+#include "Game/Core/ResourceCache.h"
 #include "Game/Core/SceneLoader.h"
 #include "Kits/ManagedRuntime/ManagedIterator.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
@@ -27,6 +28,7 @@ const char* const kGameSoundTableName = "SoundEffects";
 const char* const kGameAudioPrefix = "Audio/";
 const char* const kGameMissingClipText = " is not an audio clip of the game's resources";
 const char* const kGameLevelSceneName = "LevelScene";
+const char* const kGameNoticePrefab = "Prefabs/MessagePopup";
 const char* const kGameUiSoundName = "ButtonClick";
 const char* const kGameColliderLayerName = "TravelBlock";
 const char* const kGameZoneLayerName = "Ceiling";
@@ -384,6 +386,17 @@ void GameFlow::LoadMainScene()
     flow->ResetTransitionDurations();
 }
 
+void GameFlow::ShowNotice(ManagedString* key)
+{
+    QuarnEngine::GameObject* prefab = ResourceCache::Instance()->Load(mr::StringFromUtf8(kGameNoticePrefab), Bool::From(true));
+    if (!FlowAlive(prefab))
+        return;
+    auto* made = mr::As<QuarnEngine::GameObject>(QuarnEngine::Object::Instantiate(prefab));
+    const GameUiServices* ui = GetGameUiServices();
+    if (made != nullptr && ui != nullptr && ui->showNoticeText != nullptr)
+        ui->showNoticeText(made, key);
+}
+
 // --- Registration ---
 
 QUARN_DEFINE_MANAGED_TYPE(GameSizePair)
@@ -445,7 +458,7 @@ QUARN_DEFINE_MANAGED_TYPE(GameFlow)
     builder.Method("SoundTableName", &F::SoundTableName, kGamePublic).Method("LoadAudioClip", &F::LoadAudioClip, kGamePublic);
     builder.Method("ParseSizePair", &F::ParseSizePair, kGamePublic).Method("LoadScene", &F::LoadScene, kGamePublic);
     builder.Method("SetUiInputEnabled", &F::SetUiInputEnabled, kGamePublic);
-    builder.Method("LoadMainScene", &F::LoadMainScene, kGamePublic);
+    builder.Method("LoadMainScene", &F::LoadMainScene, kGamePublic).Method("ShowNotice", &F::ShowNotice, kGamePublic);
 }
 
 void AddGameFlowClasses(mr::AssemblyBuilder& assembly)

@@ -21,6 +21,7 @@ extern const char* const kGameMissingClipText;     // " is not an audio clip of 
 extern const char* const kGameTitleTrackName;      // "Title"
 // The scene every level is played in, and the fade durations of a change to it.
 extern const char* const kGameLevelSceneName;      // "LevelScene"
+extern const char* const kGameNoticePrefab;        // "Prefabs/MessagePopup"
 inline constexpr float kGameDefaultFadeOut = 0.6f;
 inline constexpr float kGameDefaultFadeIn = 1.2f;
 // The physics layers of the collider queries: the colliders that
@@ -110,6 +111,11 @@ struct GameFlow : ManagedObject
     // Keeps the screen awake, changes to the level scene with the current
     // durations, then restores 1.2 s and 0.6 s.
     static void LoadMainScene();
+    // A message window made from the game's notice prefab (kGameNoticePrefab,
+    // through the resource cache) showing the localised text of the key,
+    // through the interface table's showNoticeText row; a new window each
+    // call. Nothing when the prefab is missing.
+    static void ShowNotice(ManagedString* key);
     // Enables or disables the current UI event system, if there is one.
     static void SetUiInputEnabled(Bool enabled);
     // The interface's click (kGameUiSoundName) through the sound player's

@@ -622,6 +622,7 @@ QUARN_DEFINE_MANAGED_TYPE(SaveManager)
     builder.Method("MarkStorySeen", &S::MarkStorySeen, kGamePublic).Method("GetLastReachedNode", &S::GetLastReachedNode, kGamePublic);
     builder.Method("GetGroupBest", &S::GetGroupBest, kGamePublic).Method("TotalCollected", &S::TotalCollected, kGamePublic);
     builder.Method("CollectedOutside", &S::CollectedOutside, kGamePublic).Method("GroupCount", &S::GroupCount, kGamePublic);
+    builder.Method("IsLevelMarked", &S::IsLevelMarked, kGamePublic).Method("MarkLevel", &S::MarkLevel, kGamePublic);
     builder.Method("HasNoGroups", &S::HasNoGroups, kGamePublic).Method("IsFinalGroupDone", &S::IsFinalGroupDone, kGamePublic);
     builder.Method("GetProgressFlag", &S::GetProgressFlag, kGamePublic).Method("SetProgressFlag", &S::SetProgressFlag, kGamePublic);
     builder.Method("ClearHolders", &S::ClearHolders, kGamePublic).Method("UnlockAllGroups", &S::UnlockAllGroups, kGamePublic);

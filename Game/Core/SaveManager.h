@@ -78,6 +78,10 @@ struct SaveManager : ManagedObject
     int32_t CollectedOutside(int32_t groupId);
     int32_t GroupCount();
     Bool HasNoGroups();
+    // The save's mark of a level, which this game never sets: the query
+    // answers no and the mark does nothing.
+    Bool IsLevelMarked(int32_t) { return Bool::From(false); }
+    void MarkLevel(int32_t) {}
     Bool IsFinalGroupDone();
     Bool GetProgressFlag();
     void SetProgressFlag();

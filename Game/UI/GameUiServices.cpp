@@ -17,6 +17,7 @@
 #include "Game/UI/Menus/TitleMenu.h"
 #include "Game/UI/Util/UiHelpers.h"
 #include "Game/UI/Panels/InfoPanels.h"
+#include "Game/UI/Panels/MessagePopup.h"
 #include "Game/UI/Panels/StatePanels.h"
 #include "Game/UI/Panels/TutorialHints.h"
 #include "Game/UI/ScreenOverlay.h"
@@ -242,6 +243,7 @@ const GameUiServices& GameUiTable()
         made.readScroller = &GameUiReadScroller;
         FillGameUiComponentRows(made);
         FillGameUiBubbleRows(made);
+        FillMessagePopupRows(made);
         made.findChildLayout = &GameUiFindChildLayout;
         made.childLayoutAdd = &GameUiChildLayoutAdd;
         made.childLayoutAddAtOrigin = &GameUiChildLayoutAddAtOrigin;
@@ -323,6 +325,7 @@ void AddGameUiClasses(mr::AssemblyBuilder& assembly)
     AddLevelMenuClasses(assembly);
     AddGameUiBubbleClasses(assembly);
     AddDistanceFadeClasses(assembly);
+    AddMessagePopupClasses(assembly);
     AddTitleMenuClasses(assembly);
     AddLanguageStyleClasses(assembly);
     AddUiHelperClasses(assembly);
