@@ -46,6 +46,10 @@ protected:
     }
     void TearDown() override
     {
+        // The popups the test made (and its prefab) go with it.
+        m_Prefab = nullptr;
+        for (MessagePopup* popup : Popups())
+            world->DestroyNow(popup->get_gameObject());
         ResourceCache::Instance()->prefabs->Remove(mr::StringFromUtf8(kGameNoticePrefab));
         PlayerPrefs::SetBackend(m_PrefsBefore);
         gameuitest::GameUiWorldTest::TearDown();
