@@ -2,6 +2,7 @@
 #include "ScriptingAPI/CoreClasses.h"
 
 #include "ScriptingAPI/ManagedGameCenter.h"
+#include "ScriptingAPI/ManagedIOS.h"
 
 #include "Kits/ManagedRuntime/CoreEventArgs.h"
 #include "Kits/ManagedRuntime/ManagedObjectMethods.h"
@@ -676,30 +677,22 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::ISerializationCallbackReceiver)
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::iOS::ADBannerView)
 {
     builder.Name("QuarnEngine.iOS", "ADBannerView").Attributes(kSealedClass);
-    builder.Field("_bannerView", &iOS::ADBannerView::_bannerView);
-    builder.Method("FireBannerWasClicked", &MissingBody<"QuarnEngine.iOS.ADBannerView::FireBannerWasClicked", void>, kInternalStatic);
-    builder.Method("FireBannerWasLoaded", &MissingBody<"QuarnEngine.iOS.ADBannerView::FireBannerWasLoaded", void>, kInternalStatic);
-    builder.Method("FireBannerFailedToLoad", &MissingBody<"QuarnEngine.iOS.ADBannerView::FireBannerFailedToLoad", void>,
-                   kInternalStatic);
+    quarnapi::DescribeADBannerView(builder);
 }
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::iOS::ADInterstitialAd)
 {
     builder.Name("QuarnEngine.iOS", "ADInterstitialAd").Attributes(kSealedClass);
-    builder.Field("interstitialView", &iOS::ADInterstitialAd::interstitialView);
-    builder.Method("FireInterstitialWasLoaded", &MissingBody<"QuarnEngine.iOS.ADInterstitialAd::FireInterstitialWasLoaded", void>,
-                   kInternalStatic);
-    builder.Method("FireInterstitialWasViewed", &MissingBody<"QuarnEngine.iOS.ADInterstitialAd::FireInterstitialWasViewed", void>,
-                   kInternalStatic);
+    quarnapi::DescribeADInterstitialAd(builder);
 }
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::iOS::LocalNotification)
 {
     builder.Name("QuarnEngine.iOS", "LocalNotification").Attributes(kSealedClass);
-    builder.Field("notificationWrapper", &iOS::LocalNotification::notificationWrapper);
+    quarnapi::DescribeLocalNotification(builder);
 }
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::iOS::RemoteNotification)
 {
     builder.Name("QuarnEngine.iOS", "RemoteNotification").Attributes(kSealedClass);
-    builder.Field("notificationWrapper", &iOS::RemoteNotification::notificationWrapper);
+    quarnapi::DescribeRemoteNotification(builder);
 }
 
 // --- QuarnEngine.Rendering ---
@@ -885,6 +878,7 @@ void AddCoreClasses(mr::AssemblyBuilder& assembly)
     assembly.Add<iOS::ADInterstitialAd>();
     assembly.Add<iOS::LocalNotification>();
     assembly.Add<iOS::RemoteNotification>();
+    AddIOSClasses(assembly);
     assembly.Add<Rendering::CommandBuffer>();
     assembly.Add<Rendering::GraphicsDeviceType>();
     assembly.Add<Rendering::ReflectionProbeBlendInfo>();

@@ -5,6 +5,7 @@
 #include "Kits/ManagedRuntime/ManagedHeap.h"
 #include "Kits/ManagedRuntime/ManagedInvoke.h"
 #include "Kits/ManagedRuntime/ManagedObjectMethods.h"
+#include "ScriptingAPI/CoreClasses.h"
 #include "ScriptingAPI/InternalCall.h"
 
 // The parameter type names of the signatures.

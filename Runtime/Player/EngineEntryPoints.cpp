@@ -16,7 +16,9 @@
 #include "Runtime/Files/AssetCatalogFileSystem.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/AssetBundles/WWWStreamedBundle.h"
+#include "Runtime/Mono/CoreManagedClasses.h"
 #include "Runtime/Mono/ManagedRuntimeFacade.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Network/WebRequest/QuarnWebRequest.h"
 #include "Runtime/Network/WebRequest/TransportiPhone.h"
 #include "Runtime/Platform/iOS/GameCenter/GameCenterGlue.h"
@@ -322,12 +324,36 @@ void EngineNoteDidBecomeActive()
     s_PendingEvents[kPendingResumeOnActivate] = true;
 }
 
+void EngineBannerWasClicked() { s_PendingEvents[kPendingBannerClicked] = true; }
+void EngineBannerWasLoaded() { s_PendingEvents[kPendingBannerLoaded] = true; }
+void EngineBannerFailedToLoad() { s_PendingEvents[kPendingBannerFailed] = true; }
+void EngineInterstitialWasLoaded() { s_PendingEvents[kPendingInterstitialLoaded] = true; }
+void EngineInterstitialWasViewed() { s_PendingEvents[kPendingInterstitialViewed] = true; }
+
 void EngineDeliverPendingEvents()
 {
-    // Displays, banners and interstitials have no scripting classes in this
-    // player; their flags are cleared.
-    for (int i = kPendingDisplaysUpdated; i <= kPendingInterstitialViewed; ++i)
+    // Displays have no scripting class in this player: their flag is
+    // cleared. The ad events go to the scripts' ad classes, once each.
+    s_PendingEvents[kPendingDisplaysUpdated] = false;
+    const CoreManagedClasses* core = GetCoreManagedClassesIfBuilt();
+    ManagedMethod* const adEvents[] = {
+        core != nullptr ? core->adBannerViewFireBannerWasClicked : nullptr,
+        core != nullptr ? core->adBannerViewFireBannerWasLoaded : nullptr,
+        core != nullptr ? core->adBannerViewFireBannerFailedToLoad : nullptr,
+        core != nullptr ? core->adInterstitialAdFireInterstitialWasLoaded : nullptr,
+        core != nullptr ? core->adInterstitialAdFireInterstitialWasViewed : nullptr,
+    };
+    for (int i = kPendingBannerClicked; i <= kPendingInterstitialViewed; ++i)
+    {
+        if (!s_PendingEvents[i])
+            continue;
         s_PendingEvents[i] = false;
+        if (ManagedMethod* method = adEvents[i - kPendingBannerClicked])
+        {
+            ScriptingInvocation invocation(method);
+            invocation.Invoke(nullptr);
+        }
+    }
     if (s_PendingEvents[kPendingPauseOnResign])
     {
         s_PendingEvents[kPendingPauseOnResign] = false;

@@ -76,6 +76,16 @@ void EngineNoteWillResignActive();
 void EngineNoteDidBecomeActive();
 // Called by the player loop: delivers the events noted since the last frame.
 void EngineDeliverPendingEvents();
+// The shell's ad objects mark what the platform told them; the next
+// EngineDeliverPendingEvents raises each marked event once, in this order:
+// banner clicked, banner loaded, banner failed to load, interstitial loaded,
+// interstitial viewed (the scripts' ADBannerView and ADInterstitialAd
+// events).
+void EngineBannerWasClicked();
+void EngineBannerWasLoaded();
+void EngineBannerFailedToLoad();
+void EngineInterstitialWasLoaded();
+void EngineInterstitialWasViewed();
 // The engine's platform part of each frame, which EngineStartNoGraphics
 // installs for the player loop: the background job queue's main-thread
 // completions (once it exists) and the pending events.
