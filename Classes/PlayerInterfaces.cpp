@@ -59,6 +59,7 @@
 #include "Runtime/Meshes/SpriteGeometry/Polygon2D.h"
 #include "Runtime/Particles/ParticleSkinnedMeshServices.h"
 #include "Runtime/Platform/iOS/GameCenter/GameCenterGlue.h"
+#include "Runtime/ScriptingAPI/AdBindings.h"
 #include "Runtime/ScriptingAPI/UnhandledExceptionBindings.h"
 #include "Runtime/Mono/ManagedRuntimeFacade.h"
 #include "Runtime/Core/GameObjects/MessageIdentifiers.h"
@@ -362,6 +363,8 @@ const PlayerInterface kInterfaces[] = {
               GetInstalledVRDevicePluginInterface() != nullptr),
     INSTALLED("SetUnhandledExceptionReporter", "ScriptingAPI/UnhandledExceptionHandler.cpp",
               mr::GetUnhandledExceptionReporter() != nullptr),
+    INSTALLED("SetShellAdReleaseFunctions", "Classes/ShellEngineServices.cpp (Classes/UI/QuarnAds.cpp)",
+              GetShellAdReleaseFunctions() != nullptr),
     INSTALLED("SetGameCenterFocusSender", "Runtime/Player/EngineEntryPoints.cpp", GetGameCenterFocusSender() != nullptr),
     LEFT_TO_HOST("SetGameCenterAnswerClass",
                  "tests watch the game-centre answers with a class of their own; the default is the scripts' platform class"),

@@ -1,5 +1,11 @@
 #include "Classes/ShellEngineServices.h"
 
+#include <chrono>
+
+#include "Classes/QuarnAppController.h"
+#include "Classes/UI/QuarnAds.h"
+#include "Runtime/ScriptingAPI/AdBindings.h"
+
 #include <string>
 
 #include "Classes/Quarn/DisplayManager.h"
@@ -122,6 +128,57 @@ void RegisterShellNativeFunctions()
 }
 }  // namespace
 
+namespace
+{
+const ShellAdReleaseFunctions kShellAdRelease = {
+    [](void* banner) { static_cast<QuarnADBanner*>(banner)->Release(); },
+    [](void* interstitial) { static_cast<QuarnInterstitialAd*>(interstitial)->Release(); },
+};
+
+// A block for the main queue once its time has come: it asks for a later
+// turn again until then.
+struct DelayedAdBlock
+{
+    void (*block)(void*);
+    void* user;
+    std::chrono::steady_clock::time_point due;
+};
+
+void RunDelayedAdBlock(void* user)
+{
+    auto* delayed = static_cast<DelayedAdBlock*>(user);
+    QuarnAppController* app = GetAppController();
+    if (app != nullptr && std::chrono::steady_clock::now() < delayed->due)
+        return app->GetPlatform().ScheduleOnMainQueue(&RunDelayedAdBlock, delayed);
+    delayed->block(delayed->user);
+    delete delayed;
+}
+
+void ScheduleAdBlock(void (*block)(void*), void* user, double delaySeconds)
+{
+    QuarnAppController* app = GetAppController();
+    if (app == nullptr)
+        return block(user);
+    auto* delayed = new DelayedAdBlock{block, user,
+                                       std::chrono::steady_clock::now() +
+                                           std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                               std::chrono::duration<double>(delaySeconds))};
+    app->GetPlatform().ScheduleOnMainQueue(&RunDelayedAdBlock, delayed);
+}
+}  // namespace
+
+void InstallShellAds()
+{
+    SetShellAdReleaseFunctions(&kShellAdRelease);
+    SetAdMainQueue(&ScheduleAdBlock);
+}
+
+void UninstallShellAds()
+{
+    SetShellAdReleaseFunctions(nullptr);
+    SetAdMainQueue(nullptr);
+}
+
 void InstallShellEngineServices(const char* bundlePath)
 {
     if (bundlePath != nullptr && bundlePath[0] != '\0')
@@ -144,10 +201,14 @@ void InstallShellEngineServices(const char* bundlePath)
     ShellWWWCreateOperationQueues();
     RegisterShellNativeFunctions();
     RegisterShellStreamedBundleFunctions();
+    // The scripts' ad objects let go of the shell's banners and
+    // interstitials; the ads wait for the main queue's later turns.
+    InstallShellAds();
 }
 
 void UninstallShellEngineServices()
 {
+    UninstallShellAds();
     ReleaseShellStreamedBundles();
     ClearPlayerShellServices();
     SetScriptDisplayServices(nullptr);

@@ -26,3 +26,8 @@
 
 void InstallShellEngineServices(const char* bundlePath);
 void UninstallShellEngineServices();
+
+// The shell's ads: the scripts' release of banners and interstitials and
+// the main queue the ads wait on (part of the services above).
+void InstallShellAds();
+void UninstallShellAds();

@@ -57,6 +57,8 @@ PAIRS = [
     # Color property getter through the value form (a cleared local filled
     # through its address) against its native function called directly.
     ("ScriptingAPIBenchmarks", "BM_InternalCall_ResolvedWrapperCall", "BM_InternalCall_DirectNativeCall", 1.5, "time"),
+    # 1,000 ad banners laid out through a rotation (the view notifications and each banner's layout) against the same centres in a plain loop.
+    ("ShellBenchmarks", "BM_AdBanners_LaidOutThroughARotation", "BM_AdBanners_CentresInAPlainLoop", 50.0, "time"),
     # Game-centre answers drained one a frame against calling the answer method directly.
     ("ScriptingAPIBenchmarks", "BM_GameCenter_QueuedAnswersDrainedOneAFrame", "BM_GameCenter_DirectManagedCalls", 5.0, "time"),
     ("ScriptingAPIBenchmarks", "BM_EngineObject_EqualityOfLiveObjects", "BM_EngineObject_PointerCompare", 2.0, "time"),

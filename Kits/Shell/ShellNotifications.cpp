@@ -3,6 +3,7 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
 
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -54,14 +55,32 @@ void ShellPostNotification(const char* name, void* object)
 {
     if (name == nullptr)
         return;
-    // A copy: a handler may add or remove observers.
-    const dynamic_array<Registration> registrations(Registrations());
-    const ShellNotification notification = {name, object};
-    for (const Registration& registration : registrations)
+    // The receivers are taken first (a handler may add or remove observers),
+    // into a buffer kept per nesting depth, so that a post allocates nothing
+    // once its buffer has grown.
+    struct Receiver
+    {
+        void* observer;
+        ShellNotificationHandler handler;
+    };
+    static std::vector<std::vector<Receiver>>* s_Buffers = new std::vector<std::vector<Receiver>>();
+    static size_t s_Depth = 0;
+    if (s_Buffers->size() <= s_Depth)
+        s_Buffers->resize(s_Depth + 1);
+    const size_t depth = s_Depth++;
+    (*s_Buffers)[depth].clear();
+    for (const Registration& registration : Registrations())
     {
         if (registration.name == name)
-            registration.handler(registration.observer, notification);
+            (*s_Buffers)[depth].push_back(Receiver{registration.observer, registration.handler});
     }
+    const ShellNotification notification = {name, object};
+    for (size_t i = 0; i < (*s_Buffers)[depth].size(); ++i)
+    {
+        const Receiver receiver = (*s_Buffers)[depth][i];
+        receiver.handler(receiver.observer, notification);
+    }
+    --s_Depth;
 }
 
 int ShellGetNotificationObserverCount(const char* name)

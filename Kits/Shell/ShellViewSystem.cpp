@@ -220,6 +220,12 @@ void ShellSetStatusBarOrientation(int32_t orientation)
     ShellRecordViewEvent("statusBar.orientation", orientation);
 }
 
+void ShellSetStatusBarHidden(bool hidden)
+{
+    ViewState().statusBar.hidden = hidden;
+    ShellRecordViewEvent("statusBar.hidden", hidden ? 1 : 0);
+}
+
 void ShellUpdateStatusBarAppearance()
 {
     ViewSystemState& state = ViewState();

@@ -168,6 +168,8 @@ ShellStatusBar ShellGetStatusBar();
 void ShellSetStatusBarOrientation(int32_t orientation);
 // The hidden flag and style the root controller prefers.
 void ShellUpdateStatusBarAppearance();
+// The application's own show or hide of the status bar.
+void ShellSetStatusBarHidden(bool hidden);
 
 // The views' animation switch (on at start).
 void ShellSetAnimationsEnabled(bool enabled);

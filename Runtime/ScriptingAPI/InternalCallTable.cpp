@@ -50,6 +50,7 @@
 #include "Runtime/ScriptingAPI/TimeBindings.h"
 #include "Runtime/ScriptingAPI/TouchScreenKeyboardBindings.h"
 #include "Runtime/ScriptingAPI/WWWBindings.h"
+#include "Runtime/ScriptingAPI/AdBindings.h"
 #include "Runtime/ScriptingAPI/GameCenterBindings.h"
 #include "Runtime/Platform/iOS/GameCenter/GameCenterGlue.h"
 #include "Runtime/ScriptingAPI/WebRequestBindings.h"
@@ -1025,9 +1026,9 @@ const InternalCallEntry* BuildTable(size_t& count)
         {"QuarnEngine.iOS.RemoteNotification::get_userInfo", Native(&RemoteNotificationGetUserInfo)},
         {"QuarnEngine.iOS.RemoteNotification::Destroy", Native(&RemoteNotificationDestroy)},
         // QuarnEngine.iOS.ADBannerView
-        {"QuarnEngine.iOS.ADBannerView::Native_DestroyBanner", kNotBuiltYet},
+        {"QuarnEngine.iOS.ADBannerView::Native_DestroyBanner", Native(&ADBannerViewNativeDestroyBanner)},
         // QuarnEngine.iOS.ADInterstitialAd
-        {"QuarnEngine.iOS.ADInterstitialAd::Native_DestroyInterstitial", kNotBuiltYet},
+        {"QuarnEngine.iOS.ADInterstitialAd::Native_DestroyInterstitial", Native(&ADInterstitialAdNativeDestroyInterstitial)},
         // QuarnEngine.AndroidJNIHelper
         {"QuarnEngine.AndroidJNIHelper::INTERNAL_CALL_CreateJavaProxy", Native(&AndroidJNIHelperCreateJavaProxy)},
         // QuarnEngine.AndroidJNI
