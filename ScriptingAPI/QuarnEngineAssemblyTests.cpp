@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ScriptingAPI/MissingMethodBody.h"
+
 #include <string>
 
 #include "Kits/ManagedRuntime/ManagedException.h"
@@ -62,13 +64,13 @@ TEST(ManagedAPI_QuarnEngineAssembly, LoadsWithTheLayoutsNativeCodeReads)
 TEST(ManagedAPI_QuarnEngineAssembly, AMethodWithoutItsBodyRaisesMissingMethodException)
 {
     ASSERT_NE(nullptr, LoadEngineAssembly());
-    ManagedMethod* method = mr::ClassFindMethod(mr::ClassOf<QuarnEngine::iOS::ADBannerView>(), "FireBannerWasClicked", 0);
-    ASSERT_NE(nullptr, method);
+    // Every method of the assembly has its body now; the placeholder still
+    // raises, naming the method.
     ManagedObject* exception = nullptr;
-    EXPECT_EQ(nullptr, mr::RuntimeInvokeNoArgs(method, nullptr, &exception));
+    EXPECT_FALSE(mr::CatchInto(&exception, [] { quarnapi::MissingBody<"QuarnEngine.Example::Method", void, int32_t>(1); }));
     ASSERT_NE(nullptr, exception);
     EXPECT_STREQ("MissingMethodException", exception->klass->name);
-    EXPECT_EQ("QuarnEngine.iOS.ADBannerView::FireBannerWasClicked", mr::StringToUtf8(mr::ExceptionGetMessage(exception)));
+    EXPECT_EQ("QuarnEngine.Example::Method", mr::StringToUtf8(mr::ExceptionGetMessage(exception)));
 
     // Parameters are described for the engine's callers.
     ManagedMethod* loaded = mr::ClassFindMethod(mr::ClassOf<QuarnEngine::SceneManagement::SceneManager>(), "Internal_SceneLoaded", -1);
