@@ -23,38 +23,6 @@ const char* const kAbsentFromTheEngineAssembly[] = {
     "ProceduralPropertyDescription",
 };
 
-// The method entries whose bodies the scripting API has not given yet: they
-// are registered and raise MissingMethodException when called. A method
-// that gets its body leaves this list.
-const char* const kMethodsWithoutBodies[] = {
-    "ADBannerView::FireBannerFailedToLoad",
-    "ADBannerView::FireBannerWasClicked",
-    "ADBannerView::FireBannerWasLoaded",
-    "ADInterstitialAd::FireInterstitialWasLoaded",
-    "ADInterstitialAd::FireInterstitialWasViewed",
-    "GameCenterPlatform::AchievementCallbackWrapper",
-    "GameCenterPlatform::AuthenticateCallbackWrapper",
-    "GameCenterPlatform::ClearAchievementDescriptions",
-    "GameCenterPlatform::ClearFriends",
-    "GameCenterPlatform::ClearUsers",
-    "GameCenterPlatform::LeaderboardCallbackWrapper",
-    "GameCenterPlatform::PopulateLocalUser",
-    "GameCenterPlatform::ProgressCallbackWrapper",
-    "GameCenterPlatform::SafeSetUserImage",
-    "GameCenterPlatform::ScoreCallbackWrapper",
-    "GameCenterPlatform::ScoreLoaderCallbackWrapper",
-    "GameCenterPlatform::SetAchievementDescription",
-    "GameCenterPlatform::SetAchievementDescriptionImage",
-    "GameCenterPlatform::SetFriendImage",
-    "GameCenterPlatform::SetFriends",
-    "GameCenterPlatform::SetUser",
-    "GameCenterPlatform::SetUserImage",
-    "GameCenterPlatform::TriggerAchievementDescriptionCallback",
-    "GameCenterPlatform::TriggerFriendsCallbackWrapper",
-    "GameCenterPlatform::TriggerResetAchievementCallback",
-    "GameCenterPlatform::TriggerUsersCallbackWrapper",
-};
-
 bool IsReferenceKind(const ManagedType* type)
 {
     switch (ManagedTypeGetKind(type))
@@ -165,8 +133,8 @@ TEST_F(Mono_CoreManagedClasses, TheEngineAssemblyHoldsEveryEntryAndSaysWhichBodi
             EXPECT_EQ(std::string(entry.nameSpace) + "." + ShortMethodName(entry), ExceptionMessage(raised));
         }
     }
-    const std::set<std::string> expected(std::begin(kMethodsWithoutBodies), std::end(kMethodsWithoutBodies));
-    EXPECT_EQ(expected, withoutBodies);
+    // Every method the table names has its body.
+    EXPECT_EQ(std::set<std::string>(), withoutBodies);
     EXPECT_EQ(mr::ClassOf<QuarnEngine::Object>(), record.object);
     EXPECT_EQ(mr::ClassOf<QuarnEngine::MonoBehaviour>(), record.monoBehaviour);
 }
