@@ -228,6 +228,7 @@ void ShellMediaReset()
     s.refuseOutputs = false;
     s.sessionActive = false;
     s.holdTransitions = false;
+    s.decoded = 0;
     s.streams.clear();
     s.pending.clear();
     s.players.clear();

@@ -106,8 +106,8 @@ bool ShellWriteFrameSequence(const std::string& path, const ShellFrameSequenceHe
 
 void ShellMediaSetPresent(bool present);
 bool ShellMediaIsPresent();
-// Absent again, no streams, no held work, no players; the route flag of the
-// test knobs cleared.
+// Absent again: no streams, no held work, no players, the test knobs off
+// and the decoded-frame count 0.
 void ShellMediaReset();
 // A stream URL that plays the frame-sequence file at the path.
 void ShellMediaRegisterStream(const std::string& url, const std::string& path);
