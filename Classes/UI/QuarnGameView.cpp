@@ -2,6 +2,7 @@
 
 #include "Classes/QuarnAppController.h"
 #include "Classes/UI/OrientationSupport.h"
+#include "Kits/Shell/ShellMedia.h"
 
 struct QuarnGameView::Wishes
 {
@@ -40,6 +41,10 @@ void QuarnGameView::LayoutSubviews()
     if (m_SurfaceSize[0] != m_BoundsWidth || m_SurfaceSize[1] != m_BoundsHeight)
         m_RecreateView = true;
     OnUpdateSurfaceSize(m_BoundsWidth, m_BoundsHeight);
+    // The views shown over the game view (a movie's) follow its layout.
+    const std::vector<ShellUIViewRef> overlays = ShellGameViewOverlay().Subviews();
+    for (const ShellUIViewRef& view : overlays)
+        view->OnUpdateViewLayout();
 }
 
 void QuarnGameView::WillRotateToOrientation(int32_t to, int32_t from)

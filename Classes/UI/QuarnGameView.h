@@ -35,7 +35,7 @@ public:
     // the engine answers.
     void OnUpdateSurfaceSize(double width, double height);
     // A size change marks the surface for re-creation; the size goes to the
-    // engine.
+    // engine; the views over the game view are laid out.
     void LayoutSubviews() override;
     // The content orientation for a rotation: the target when coming from
     // nothing (0), else turned by the rotation between the two.

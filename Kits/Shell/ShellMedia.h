@@ -389,6 +389,8 @@ public:
     virtual void TouchesMoved() {}
     virtual void TouchesEnded() {}
     virtual void TouchesCancelled() {}
+    // Sent to the views over the game view after its layout pass.
+    virtual void OnUpdateViewLayout() {}
 
 private:
     ShellUIView* m_Parent = nullptr;
