@@ -2,6 +2,13 @@
 
 #include "Runtime/Camera/RenderLoops/CameraRender.h"
 #include "Runtime/Camera/RenderLoops/CameraRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/ShadowMaps.h"
+#include "Runtime/Camera/TempRenderTexturePool.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Lighting/Lights/LightShaderSetup.h"
+#include "Runtime/Lighting/Lights/SharedLightData.h"
+#include "Runtime/Lighting/ShadowMapCache.h"
+#include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Lighting/Lights/LightCulling.h"
 #include "Runtime/Lighting/Lights/RenderSettings.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
@@ -49,14 +56,99 @@ void PlayerForwardServices::GetSpotCookie(TextureBindingInfo& outSpotCookie)
     }
 }
 
-bool PlayerForwardServices::PrepareShadowedLight(ForwardShaderRenderLoop&, ShadowedLight&)
+bool PlayerForwardServices::PrepareShadowedLight(ForwardShaderRenderLoop& loop, ShadowedLight& record)
 {
-    return false;
+    record.cachedShadowMap = nullptr;
+    record.casterCulling = nullptr;
+    if (record.light == nullptr || record.light->lightData == nullptr)
+        return false;
+    const SharedLightData& light = *record.light->lightData;
+    ShadowMapCache* cache = loop.context != nullptr ? loop.context->shadowMapCache : nullptr;
+    if (cache != nullptr)
+    {
+        if (CachedShadowMap* cached = FindCachedShadowMap(*cache, light.m_InstanceID))
+        {
+            record.cachedShadowMap = cached;
+            GetTextureBindingInfo(record.shadowTexture, cached->texture);
+            record.worldToShadow = cached->worldToShadow[0];
+            return true;
+        }
+    }
+    if (loop.inputs.cullingResults == nullptr)
+        return false;
+    MinMaxAABB bounds(record.receiverBoundsMin - Vector3f(0.01f, 0.01f, 0.01f),
+                      record.receiverBoundsMax + Vector3f(0.01f, 0.01f, 0.01f));
+    ShadowMapSettings settings = GetCurrentShadowMapSettings();
+    // The screen-space collection of cascades is not built: the lighting
+    // passes sample the map itself, so a directional light gets one cascade.
+    settings.useCascadedShadowMaps = false;
+    record.casterCulling = PrepareShadowMap(*loop.inputs.cullingResults, *record.light, bounds, settings);
+    return record.casterCulling != nullptr;
 }
 
-void PlayerForwardServices::RenderShadowedLight(ForwardShaderRenderLoop&, ShadowedLight&, ShaderPassContext&) {}
+void PlayerForwardServices::RenderShadowedLight(ForwardShaderRenderLoop& loop, ShadowedLight& record,
+                                                ShaderPassContext& passContext)
+{
+    const SharedLightData& light = *record.light->lightData;
+    const bool soft = (loop.flags & kForwardLoopSoftShadows) != 0;
+    SetPassLightFlags(passContext, light.m_Type, light.m_Shadows.m_Type, loop.shadowProjection, false, soft);
+    GetGfxDevice().SetCameraViewMatrix(loop.inputs.worldToCamera);
+    if (record.cachedShadowMap != nullptr)
+    {
+        const CachedShadowMap& cached = *static_cast<CachedShadowMap*>(record.cachedShadowMap);
+        GetTextureBindingInfo(record.shadowTexture, cached.texture);
+        record.worldToShadow = cached.worldToShadow[0];
+        record.releaseAfterList = 0;
+        return;
+    }
+    ShadowMapJobHeader& header = *static_cast<ShadowMapJobHeader*>(record.casterCulling);
+    RenderTexture* texture = RenderShadowMap(header, passContext);
+    GetTextureBindingInfo(record.shadowTexture, texture);
+    record.worldToShadow = header.cascades.worldToShadow[0];
+    record.releaseAfterList = 0;
+    if (texture == nullptr)
+    {
+        ClearPassLightFlags(passContext);
+        return;
+    }
+    if (light.m_Type == kLightDirectional)
+        SetShadowMatrices(header.cascades.worldToShadow, header.splits.count, header.splits.distances,
+                          header.cascades.spheres, passContext);
+    ClearPassLightFlags(passContext);
+    CachedShadowMap entry;
+    entry.texture = texture;
+    for (int i = 0; i < 4; ++i)
+        entry.worldToShadow[i] = header.cascades.worldToShadow[i];
+    entry.cascades.cascadeCount = header.splits.count;
+    entry.cascades.splitDistances = Vector4f(header.splits.distances[0], header.splits.distances[1],
+                                             header.splits.distances[2], header.splits.distances[3]);
+    for (int i = 0; i < 4; ++i)
+        entry.cascades.splitSpheres[i] = header.cascades.spheres[i];
+    ShadowMapCache* cache = loop.context != nullptr ? loop.context->shadowMapCache : nullptr;
+    if (cache != nullptr)
+        AddCachedShadowMap(*cache, entry, light.m_InstanceID);
+    else
+    {
+        // No camera cache to hand the map to: it goes back to the pool after
+        // the list.
+        record.releaseAfterList = 1;
+        record.stereoShadowTexture = texture;
+    }
+}
 
-void PlayerForwardServices::ReleaseShadowedLight(ShadowedLight&) {}
+void PlayerForwardServices::ReleaseShadowedLight(ShadowedLight& record)
+{
+    if (record.casterCulling != nullptr)
+        static_cast<ShadowMapJobHeader*>(record.casterCulling)->Release();
+    record.casterCulling = nullptr;
+    if (record.releaseAfterList != 0 && record.stereoShadowTexture != nullptr)
+    {
+        if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
+            pool->ReleaseTempBuffer(static_cast<RenderTexture*>(record.stereoShadowTexture));
+    }
+    record.stereoShadowTexture = nullptr;
+    record.releaseAfterList = 0;
+}
 
 void InstallPlayerForwardServices()
 {

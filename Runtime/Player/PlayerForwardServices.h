@@ -4,7 +4,11 @@
 // "quarn_AmbientGround", "glstate_lightmodel_ambient" and
 // "quarn_IndirectSpecColor") each time a list is drawn, and the default spot
 // cookie. Without render settings no ambient value is written and there is
-// no cookie. Shadow maps are not built: no light of a list has shadows.
+// no cookie. Shadows: a light's map of this camera comes from the camera's
+// shadow-map cache, or is prepared from its shadow-caster record
+// (ShadowMaps.h), rendered before the list draws and stored in the cache;
+// a directional light gets one cascade (the screen-space collection of
+// cascades is not built), point lights get none.
 //
 // The player's start-up installs the services (in place of the camera
 // layer's clear-only ones), with the render loop's fog switch over the

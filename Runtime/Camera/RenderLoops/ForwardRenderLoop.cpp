@@ -496,6 +496,7 @@ void RunForwardRenderLoop(RenderLoopContext& context, RenderObjectList& entries,
     inputs.viewportRect =
         Vector4f(context.viewportRect[0], context.viewportRect[1], context.viewportRect[2], context.viewportRect[3]);
     inputs.renderingPath = results.sceneCullingParameters.renderingPath;
+    inputs.cullingResults = &results;
     inputs.depthBucketSort = context.camera != nullptr && RenderLoopUsesDepthBucketSort(context);
     const CameraRenderData& data = context.renderData;
     ShadowRangeInputs range;

@@ -41,6 +41,7 @@
 #include "Runtime/Lighting/Lights/LightCulling.h"
 
 class Camera;
+struct CameraCullingResults;
 class SharedLightmapSettingsData;
 class SharedMaterialData;
 struct ActiveLight;
@@ -86,6 +87,9 @@ struct ForwardRenderInputs
     // The reflection probes objects choose from (null: no probe values are
     // handed to the device).
     const ReflectionProbeCullingData* reflectionProbes = nullptr;
+    // The culling the list's lights come from (their shadow-caster records);
+    // null: no light gets a new shadow map.
+    CameraCullingResults* cullingResults = nullptr;
 };
 
 // What the preparation settles; the quality level's values unless the
@@ -204,6 +208,15 @@ bool ForwardItemStateDiffers(const ForwardItemState& previous, const ForwardItem
 // range.
 void AddShadowReceiver(const Vector3f& boundsMin, const Vector3f& boundsMax, const ActiveLight& light,
                        const Matrix4x4f& worldToCamera, dynamic_array<ShadowedLight>& records, float shadowRange);
+
+// The shadow values of a light for the passes that follow: nothing without
+// a texture; else "quarn_WorldToShadow0" = the matrix, "_ShadowMapTexture" =
+// the texture, for a point light "_LightPositionRange", "_LightShadowData"
+// and "quarn_LightmapFade" from the light's strength and the list's fade
+// values, and the four "_ShadowOffsets" of half a texel.
+void SetLightShadowProperties(const ForwardShaderRenderLoop& loop, const SharedLightData& light,
+                              const TextureBindingInfo& texture, const Matrix4x4f& worldToShadow,
+                              ShaderPassContext& passContext);
 
 // What a forward list hands to the layers above.
 class ForwardRenderLoopServices

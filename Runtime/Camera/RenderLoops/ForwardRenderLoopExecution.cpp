@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "Runtime/Camera/Culling/CameraRenderData.h"
 #include "Runtime/Camera/Culling/RenderNodeDrawUtilities.h"
 #include "Runtime/Camera/RenderLoops/BatchDrawer.h"
 #include "Runtime/Camera/RenderLoops/PerObjectRenderState.h"
@@ -22,6 +23,7 @@
 #include "Runtime/Player/Services/BuildSettings.h"
 #include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderTags.h"
@@ -30,6 +32,46 @@
 
 namespace
 {
+FastPropertyName s_ShadowMapTexture("_ShadowMapTexture");
+
+// One draw range's shadow keywords: set while a light's shadows apply, so
+// that they are cleared before the next draw without shadows.
+struct ShadowStateHolder
+{
+    ShaderPassContext& passContext;
+    const ForwardShaderRenderLoop& loop;
+    bool applied;
+};
+
+void ApplyLightShadowState(ShadowStateHolder& holder, const SharedLightData& light, const ShadowedLight& record)
+{
+    SetLightShadowProperties(holder.loop, light, record.shadowTexture, record.worldToShadow, holder.passContext);
+    SetPassLightFlags(holder.passContext, light.m_Type, light.m_Shadows.m_Type, holder.loop.shadowProjection, false,
+                      (holder.loop.flags & kForwardLoopSoftShadows) != 0);
+    holder.applied = true;
+}
+
+void DropLightShadowState(ShadowStateHolder& holder)
+{
+    if (!holder.applied)
+        return;
+    ClearPassLightFlags(holder.passContext);
+    holder.applied = false;
+}
+
+// The list's record of a light with a shadow texture, or null.
+const ShadowedLight* FindShadowedLight(const ForwardShaderRenderLoop& loop, const ActiveLight& light)
+{
+    if (loop.mainLightShadows.light == &light)
+        return loop.mainLightShadows.shadowTexture.textureID != 0 ? &loop.mainLightShadows : nullptr;
+    for (const ShadowedLight& record : loop.additionalLightShadows)
+    {
+        if (record.light == &light)
+            return record.shadowTexture.textureID != 0 ? &record : nullptr;
+    }
+    return nullptr;
+}
+
 // Items per draw range at least; one range covers a list of this system.
 const uint32_t kMinItemsPerRange = 128;
 
@@ -91,11 +133,14 @@ void RenderForwardShadows(ForwardShaderRenderLoop& loop, const ActiveLight* main
     ForwardRenderLoopServices* services = GetForwardRenderLoopServices();
     if (services == nullptr)
         return;
+    ClearPassLightFlags(passContext);
     RenderShadowMaps(loop, mainLight, *services, passContext);
     // Shadow maps leave other targets and matrices behind.
     RenderLoopPassHooks& hooks = GetRenderLoopPassHooks();
     if ((loop.flags & kForwardLoopShadows) != 0 && hooks.setupCamera != nullptr && loop.inputs.camera != nullptr)
         hooks.setupCamera(*loop.inputs.camera, cameraSetupFlags | kCameraSetupTarget);
+    if ((loop.flags & kForwardLoopShadows) != 0)
+        ClearPassLightFlags(passContext);
 }
 
 void RenderShadowMaps(ForwardShaderRenderLoop& loop, const ActiveLight* mainLight, ForwardRenderLoopServices& services,
@@ -209,6 +254,7 @@ void ForwardDrawBody(const ForwardDrawRange& range, ForwardShaderRenderLoop& loo
     const bool scissorWasOn = device.IsScissorOn();
     const RectInt savedScissor = device.GetScissorBox();
     const ForwardRenderInputs& inputs = loop.inputs;
+    ShadowStateHolder shadows{passContext, loop, false};
 
     BatchDrawer drawer(device);
     drawer.Start(inputs.nodes, (loop.flags & kForwardLoopDynamicBatching) != 0);
@@ -296,6 +342,14 @@ void ForwardDrawBody(const ForwardDrawRange& range, ForwardShaderRenderLoop& loo
                 const bool local = light.lightType != kLightDirectional;
                 if (local)
                     SetLightScissorRect(light.screenRect, light.hasPerEyeRects != 0, viewport, false, device);
+                const ShadowedLight* shadowed =
+                    (state.stateWord & ForwardItemState::kReceivesShadows) != 0 && light.castsShadows != 0
+                        ? FindShadowedLight(loop, light)
+                        : nullptr;
+                if (shadowed != nullptr)
+                    ApplyLightShadowState(shadows, *light.lightData, *shadowed);
+                else
+                    DropLightShadowState(shadows);
                 const uint32_t added = EnableNodeKeywords(passContext, node.keywordMask);
                 drawer.DrawNodeWithPass(passContext, material, entry.shader, pass, passIndex, nullptr,
                                         entry.nodeIndex, entry.subsetIndex, false);
@@ -316,8 +370,19 @@ void ForwardDrawBody(const ForwardDrawRange& range, ForwardShaderRenderLoop& loo
                     SetupVertexLitLights(lights->vertexLightCount, lights->GetVertexLights(), passContext);
                     break;
                 case kSortLightModeForwardBase:
+                {
                     SetupBasePassLights(*lights, passContext, loop.spotCookie, loop.attenuationTexture);
+                    const ActiveLight* main = lights->mainLight;
+                    const ShadowedLight* shadowed =
+                        (state.stateWord & ForwardItemState::kReceivesShadows) != 0 && main != nullptr
+                            ? FindShadowedLight(loop, *main)
+                            : nullptr;
+                    if (shadowed != nullptr)
+                        ApplyLightShadowState(shadows, *main->lightData, *shadowed);
+                    else
+                        DropLightShadowState(shadows);
                     break;
+                }
                 default:
                     SetupNoLights(passContext);
                     break;
@@ -337,8 +402,55 @@ void ForwardDrawBody(const ForwardDrawRange& range, ForwardShaderRenderLoop& loo
     }
 
     drawer.Flush();
+    DropLightShadowState(shadows);
     if (scissorWasOn)
         device.SetScissorBox(savedScissor);
     else
         device.TurnOffScissor();
+}
+
+void SetLightShadowProperties(const ForwardShaderRenderLoop& loop, const SharedLightData& light,
+                              const TextureBindingInfo& texture, const Matrix4x4f& worldToShadow,
+                              ShaderPassContext& passContext)
+{
+    if (texture.textureID == 0)
+        return;
+    BuiltinShaderParamValues& builtins = GetGfxDevice().GetBuiltinParamValues();
+    builtins.SetMatrixParam(kShaderMatQuarnWorldToShadow0, worldToShadow);
+    TextureBindingDesc desc;
+    desc.textureId = texture.textureID;
+    desc.dimension = texture.dimension;
+    desc.texelSize[0] = texture.texelSizeX;
+    desc.texelSize[1] = texture.texelSizeY;
+    desc.texelSize[2] = texture.width;
+    desc.texelSize[3] = texture.height;
+    desc.hdrDecode[0] = texture.hdrDecode.x;
+    desc.hdrDecode[1] = texture.hdrDecode.y;
+    desc.hdrDecode[2] = texture.hdrDecode.z;
+    desc.hdrDecode[3] = texture.hdrDecode.w;
+    passContext.properties.SetTextureBinding(s_ShadowMapTexture, &desc);
+    if (light.m_Type == kLightPoint)
+    {
+        const Vector3f p = light.GetPosition();
+        const float range = light.GetEffectiveRange();
+        builtins.SetVectorParam(kShaderVecLightPositionRange, Vector4f(p.x, p.y, p.z, range > 0.0f ? 1.0f / range : 0.0f));
+    }
+    float fade[4] = {1.0f - light.m_Shadows.m_Strength, kInfinity, 0.0f, 1.0f};
+    if (loop.inputs.camera != nullptr)
+    {
+        float centre[4];
+        float distance = 0.0f;
+        float radius = 0.0f;
+        ComputeShadowFadeCenter(*loop.inputs.camera, centre, distance, radius);
+        ComputeLightShadowFadeParams(*loop.inputs.camera, fade, light.m_Shadows.m_Strength, distance, radius);
+    }
+    const Vector4f shadowData(fade[0], fade[1], fade[2], fade[3]);
+    builtins.SetVectorParam(kShaderVecLightShadowData, shadowData);
+    builtins.SetVectorParam(kShaderVecQuarnLightmapFade, shadowData);
+    const float b = texture.width > 0.0f ? 0.5f / texture.width : 0.0f;
+    const float c = texture.height > 0.0f ? 0.5f / texture.height : 0.0f;
+    builtins.SetVectorParam(kShaderVecShadowOffsets0, Vector4f(-b, -c, 0.0f, 0.0f));
+    builtins.SetVectorParam(kShaderVecShadowOffsets1, Vector4f(b, -c, 0.0f, 0.0f));
+    builtins.SetVectorParam(kShaderVecShadowOffsets2, Vector4f(-b, c, 0.0f, 0.0f));
+    builtins.SetVectorParam(kShaderVecShadowOffsets3, Vector4f(b, c, 0.0f, 0.0f));
 }
