@@ -512,6 +512,9 @@ PAIRS = [
     # Shadow-caster culling of 100,000 nodes for a directional and a point light, split for the
     # job queue's workers against one range per list.
     ("LightsBenchmarks", "BM_ShadowCasterCulling100000/jobs:1/real_time", "BM_ShadowCasterCulling100000/jobs:0/real_time", 1.2, "time"),
+    # A forward frame of 1,000 nodes with the directional light's shadow map of all of them rendered
+    # first, against the same frame without it.
+    ("RenderLoopsBenchmarks", "BM_ForwardFrame1000WithShadowMap/shadows:1", "BM_ForwardFrame1000WithShadowMap/shadows:0", 2.5, "time"),
     # Loading and building a shader asset against decompressing its program blob (the
     # ratio shows what the parse and the build add to the blob's decoding).
     ("ShadersBenchmarks", "BM_LoadAndBuildUIDefault", "BM_DecompressUIDefaultBlob", 120.0, "time"),

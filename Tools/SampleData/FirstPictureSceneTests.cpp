@@ -414,9 +414,13 @@ TEST_F(SampleData_FirstPicture, EverySampleShaderProgramCompilesForBothLanguageL
         for (const bool es3 : {true, false})
         {
             const std::vector<std::string> programs = GetSampleShaderPrograms(name, es3);
-            ASSERT_EQ(programs.size(), 1u) << name;
-            glestest::BuiltProgramGLES built(GetGfxDevice(), es3 ? 4 : 5, programs[0], name);
-            EXPECT_TRUE(built.Ready()) << name << (es3 ? " (ES 3)\n" : " (ES 2)\n") << programs[0];
+            // The diffuse shader has its shadow-caster pass too.
+            ASSERT_EQ(programs.size(), std::string(name) == kSampleDiffuseShaderName ? 2u : 1u) << name;
+            for (const std::string& program : programs)
+            {
+                glestest::BuiltProgramGLES built(GetGfxDevice(), es3 ? 4 : 5, program, name);
+                EXPECT_TRUE(built.Ready()) << name << (es3 ? " (ES 3)\n" : " (ES 2)\n") << program;
+            }
         }
     }
     EXPECT_TRUE(GetSampleShaderPrograms("Sample/None", true).empty());

@@ -2,7 +2,7 @@
 // - "globalgamemanagers" (player settings for a 128x128 screen in gamma
 //   space, landscape only, tags with the "Default" sorting layer, the shader name
 //   map, scripting, graphics settings naming the sprites' material, time,
-//   delayed calls, build settings, one quality level without shadows,
+//   delayed calls, build settings, one quality level with shadows,
 //   resources, the start-up method table listing the sample game's
 //   SampleStartup methods around the first scene's awakening)
 //   and "globalgamemanagers.assets" (the shaders found by name, the sample's
@@ -319,13 +319,14 @@ void SetUpPlayerSettings(PlayerSettings& settings)
     settings.cloudProjectId = "quarn-sample";
 }
 
-// One quality level, without shadows; real-time reflection probes update
-// (the rendering corner's).
+// One quality level, with hard and soft shadows to 20 units; real-time
+// reflection probes update (the rendering corner's).
 void SetUpQualitySettings(QualitySettings& quality)
 {
     QualitySetting level;
     level.name = "Sample";
-    level.shadows = 0;
+    level.shadows = 2;
+    level.shadowDistance = 20.0f;
     level.realtimeReflectionProbes = true;
     quality.m_QualitySettings = {level};
     quality.m_CurrentQuality = 0;
@@ -2418,6 +2419,9 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
             build->m_GraphicsAPIs.push_back(11);  // OpenGL ES 3
             // The sample's mouse script takes the mouse messages.
             build->usesOnMouseEvents = true;
+            // The sun casts soft shadows.
+            build->hasShadows = true;
+            build->hasSoftShadows = true;
             break;
         }
         case CLASS_ResourceManager:

@@ -227,7 +227,8 @@ TEST_F(SampleData_WrittenData, TheGlobalManagersLoadWithTheSampleSettings)
     QualitySettings* quality = Manager<QualitySettings>(ManagerContext::kQualitySettings);
     ASSERT_NE(nullptr, quality);
     ASSERT_EQ(1u, quality->m_QualitySettings.size());
-    EXPECT_EQ(0, quality->GetCurrent().shadows);
+    EXPECT_EQ(2, quality->GetCurrent().shadows);
+    EXPECT_EQ(20.0f, quality->GetCurrent().shadowDistance);
     EXPECT_TRUE(quality->GetCurrent().realtimeReflectionProbes);
 
     TagManager* tags = Manager<TagManager>(ManagerContext::kTagManager);

@@ -212,6 +212,7 @@ bool CreateLitScene(const LitSceneAssets& assets, RenderSettings* renderSettings
             AxisAngleToQuaternion(Vector3f(0.0f, 1.0f, 0.0f), kQuarterTurn));
         out.sun = sun->QueryComponent<Light>();
         out.sun->GetWritableLightData().m_Type = kLightDirectional;
+        out.sun->GetWritableLightData().m_Shadows.m_Type = 2;
         out.sun->SetColor(ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
         out.sun->SetIntensity(1.0f);
         out.sun->UpdateAfterChange();

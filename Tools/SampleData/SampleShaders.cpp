@@ -88,6 +88,12 @@ GlslShaderSource DiffuseSource()
                       "v_color = _Color.rgb * _LightColor0.rgb * facing + max(ambient, vec3(0.0));\n";
     pass.fragmentBody = "FRAG_COLOR = vec4(v_color, 1.0);\n";
     s.passes.push_back(pass);
+    // What the light's shadow map holds of the object: its depth.
+    GlslPassSource caster;
+    caster.state = "      Name \"SHADOWCASTER\"\n      Tags { \"LightMode\"=\"ShadowCaster\" }\n";
+    caster.vertexBody = "gl_Position = glstate_matrix_mvp * a_position;\n";
+    caster.fragmentBody = "FRAG_COLOR = vec4(0.0);\n";
+    s.passes.push_back(caster);
     return s;
 }
 

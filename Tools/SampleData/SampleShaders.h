@@ -11,7 +11,9 @@
 //
 //   "Sample/Diffuse": one ForwardBase pass; _Color times the main light's
 //   colour (_LightColor0) times max(0, N.L), plus the object's ambient from
-//   its spherical harmonics (quarn_SHAr .. quarn_SHC).
+//   its spherical harmonics (quarn_SHAr .. quarn_SHC); and a ShadowCaster
+//   pass that writes the object's depth into shadow maps (it receives no
+//   shadows itself).
 //
 //   "Sample/Water": transparent queue, Cull Off, ZWrite Off, Blend SrcAlpha
 //   OneMinusSrcAlpha, unlit; _MainTex (white unless set) times _Color, with

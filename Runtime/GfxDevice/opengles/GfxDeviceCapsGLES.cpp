@@ -586,7 +586,9 @@ void InitGfxDeviceCapsGLES(GLInterfaceGLES& gl, GfxDeviceCaps& caps, int& inOutL
     // 24.
     if (caps.hasRenderTextures)
         caps.maxRenderTextureSize = GetInteger(gl, GL_MAX_RENDERBUFFER_SIZE);
-    caps.hasShadowSamplers = gl.HasExtension("GL_EXT_shadow_samplers");
+    // Depth-comparison samplers are core from OpenGL ES 3.0 (and in every
+    // desktop core profile); OpenGL ES 2.0 needs the extension.
+    caps.hasShadowSamplers = es3 || core || gl.HasExtension("GL_EXT_shadow_samplers");
     caps.hasNativeShadowMaps = caps.hasShadowSamplers;
     gles.hasMapBuffer = core || HasAnyUnlessClamped(gl, clamped, {"GL_OES_mapbuffer", "GL_ARB_vertex_buffer_object"});
     gles.hasMapBufferRange =

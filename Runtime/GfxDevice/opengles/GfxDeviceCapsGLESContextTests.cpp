@@ -102,7 +102,7 @@ TEST(GfxDeviceGLES_RealDetection, OpenGLES30OnMesaByTheRules)
     EXPECT_EQ(has("GL_EXT_texture_sRGB_decode"), gles.hasSRGBDecode);
     EXPECT_EQ(has("GL_EXT_copy_image") || has("GL_OES_copy_image"), gles.hasCopyImage);
     EXPECT_EQ(has("GL_EXT_debug_label"), gles.hasDebugLabel);
-    EXPECT_EQ(has("GL_EXT_shadow_samplers"), caps.hasShadowSamplers);
+    EXPECT_TRUE(caps.hasShadowSamplers) << "core in OpenGL ES 3.0";
     EXPECT_EQ(has("GL_EXT_texture_compression_s3tc"), caps.hasS3TC);
     EXPECT_EQ(has("GL_KHR_texture_compression_astc_ldr"), caps.supportsTextureFormat[48]);
     EXPECT_TRUE(caps.supportsTextureFormat[45]) << "ETC2 is core";
