@@ -525,8 +525,6 @@ void InitGfxDeviceCapsGLES(GLInterfaceGLES& gl, GfxDeviceCaps& caps, int& inOutL
     // 21. Framebuffer objects are part of every level this back end runs (OpenGL ES 2.0 and
     // desktop GL 3 and later), so render textures are always there.
     caps.hasRenderTextures = true;
-    // Cube faces are framebuffer attachments on every such level too.
-    caps.hasCubeRenderTextures = true;
     // A framebuffer's rows run from the bottom as a texture's do, so a
     // picture drawn into a render texture is upright without flipping the
     // projection, and reads back upright.
