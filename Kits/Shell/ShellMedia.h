@@ -40,6 +40,7 @@
 #include <string>
 #include <vector>
 
+#include "Kits/Shell/ShellAdKit.h"
 #include "Kits/Shell/ShellViewSystem.h"
 
 // --- Time values ---
@@ -354,11 +355,6 @@ private:
 typedef std::shared_ptr<ShellAVAssetReader> ShellAVAssetReaderRef;
 
 // --- Views over the game view ---
-
-struct ShellRect
-{
-    double x, y, width, height;
-};
 
 struct ShellColor
 {
