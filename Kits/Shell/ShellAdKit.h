@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "Kits/Shell/ShellViewSystem.h"
+
 class ShellViewController;
 
 // --- The ad framework ---
@@ -127,11 +129,6 @@ private:
 
 void ShellWebKitSetPresent(bool present);
 bool ShellWebKitIsPresent();
-
-struct ShellRect
-{
-    double x = 0, y = 0, width = 0, height = 0;
-};
 
 class ShellWindowView
 {

@@ -23,6 +23,12 @@
 #include <vector>
 
 // A 2D affine transform (x' = a x + c y + tx, y' = b x + d y + ty).
+// A rectangle in points: its origin (top left) and size.
+struct ShellRect
+{
+    double x = 0, y = 0, width = 0, height = 0;
+};
+
 struct ShellAffineTransform
 {
     double a, b, c, d, tx, ty;
