@@ -103,7 +103,6 @@ const char kPhysics[] = "3D physics";
 const char kPhysics2D[] = "2D queries";
 const char kDeferred[] = "the deferred rendering paths";
 const char kHalosFlares[] = "lens flares and projectors";
-const char kProcedural[] = "procedural materials";
 const char kModules[] = "the engine module list";
 const char kLogEvent[] = "the scripts' log message event";
 const char kWebRequests[] = "web requests";
@@ -261,7 +260,8 @@ const PlayerInterface kInterfaces[] = {
               GetProceduralMaterialCopyFunction() != nullptr),
     INSTALLED("SetProceduralMaterialReloadFunction", "Runtime/Textures/Substance/ProceduralMaterial.cpp",
               GetProceduralMaterialReloadFunction() != nullptr),
-    NOT_BUILT("SetProceduralMaterialServices", kProcedural, GetProceduralMaterialServices() != nullptr),
+    INSTALLED("SetProceduralMaterialServices", "Runtime/Textures/Substance/SubstanceProcessingSystem.cpp",
+              GetProceduralMaterialServices() != nullptr),
     INSTALLED("SetQualityLevelUploadSettings", "Runtime/GfxDevice/AsyncUploadManager.cpp",
               GetQualityLevelUploadSettings() != nullptr),
     INSTALLED("SetRPCMethodCallback", "Runtime/Network/NetworkView.cpp", IsNetworkCallRegistrationInstalled()),
@@ -346,7 +346,8 @@ const PlayerInterface kInterfaces[] = {
     INSTALLED("SetSpriteRenderDataInvalidator", "Runtime/Meshes/SpriteRenderer/Sprite.cpp",
               GetSpriteRenderDataInvalidator() != nullptr),
     INSTALLED("SetStackTraceProvider", "Runtime/Mono/MonoManager.cpp", GetStackTraceProvider() != nullptr),
-    NOT_BUILT("SetSubstanceSystem", kProcedural, GetSubstanceSystem() != nullptr),
+    INSTALLED("SetSubstanceSystem", "Runtime/Textures/Substance/SubstanceProcessingSystem.cpp",
+              GetSubstanceSystem() != nullptr),
     INSTALLED("SetSystemFontLookup", "Classes/ShellEngineServices.cpp (fontconfig, Kits/Shell/ShellSystemFonts.cpp)",
               GetSystemFontLookup() != nullptr),
     INSTALLED("SetTargetFrameRateListener", "Runtime/Player/EngineEntryPoints.cpp",

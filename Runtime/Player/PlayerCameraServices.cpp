@@ -1,5 +1,7 @@
 #include "Runtime/Player/PlayerCameraServices.h"
 
+#include "Runtime/Textures/Substance/SubstanceProcessingSystem.h"
+
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Camera/CameraServices.h"
@@ -64,6 +66,14 @@ void RefreshRenderingAfterSceneLoad()
         pool->PurgeUnused(TempRenderTexturePool::kSceneLoadMaxAge);
     if (HasGfxDevice())
         GetGfxDevice().ForgetCachedState();
+}
+
+// The procedural processing system's frame: results taken, requests handed
+// over, generated outputs uploaded.
+void PlayerCameraRendering::ProcessProceduralMaterialQueue()
+{
+    if (SubstanceProcessingSystem* system = SubstanceProcessingSystem::Get())
+        system->Update(0);
 }
 
 void PlayerCameraRendering::PrepareRenderers()

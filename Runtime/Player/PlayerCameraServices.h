@@ -38,7 +38,7 @@ public:
     void StorePreviousFrameMatrices() override;
     void UpdateVisibility() override;
     void ReleaseUnusedTemporaryRenderTextures() override;
-    void ProcessProceduralMaterialQueue() override {}
+    void ProcessProceduralMaterialQueue() override;
     void PrepareRenderers() override;
     void UpdateSkinnedMeshes() override;
     void UpdateCamerasWithoutRendering() override;

@@ -2565,9 +2565,10 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
     // The sparks' soft dot and its material.
     for (Object* asset : {static_cast<Object*>(s_SparkTexture), static_cast<Object*>(s_SparksMaterial)})
         outAssets.push_back(ManagersAsset{asset->GetInstanceID(), builder.AddAsset(*asset)});
-    // The procedural material, its baked texture and its quad's mesh.
-    for (Object* asset : {static_cast<Object*>(s_Procedural.checker), static_cast<Object*>(s_Procedural.material),
-                          static_cast<Object*>(s_Procedural.quad)})
+    // The procedural package, its materials and textures and the quads' mesh.
+    for (Object* asset : {static_cast<Object*>(s_Procedural.package), static_cast<Object*>(s_Procedural.checker),
+                          static_cast<Object*>(s_Procedural.noise), static_cast<Object*>(s_Procedural.material),
+                          static_cast<Object*>(s_Procedural.cachedMaterial), static_cast<Object*>(s_Procedural.quad)})
         outAssets.push_back(ManagersAsset{asset->GetInstanceID(), builder.AddAsset(*asset)});
     // The sprite shader, which the level hero's rig draws with.
     outAssets.push_back(s_SpriteShaderAsset);
@@ -2930,8 +2931,9 @@ bool WriteLevel0(const std::string& folder, const FirstPictureScene& picture, co
         scene.AddSceneGameObject(*go);
     for (GameObject* go : lit.gameObjects)
         scene.AddSceneGameObject(*go);
-    if (s_Procedural.quadObject != nullptr)
-        scene.AddSceneGameObject(*s_Procedural.quadObject);
+    for (GameObject* go : {s_Procedural.quadObject, s_Procedural.cachedQuadObject})
+        if (go != nullptr)
+            scene.AddSceneGameObject(*go);
     for (GameObject* go : corner.gameObjects)
         scene.AddSceneGameObject(*go);
     // The level run's UI overlay, stored off.

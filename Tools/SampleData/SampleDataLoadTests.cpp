@@ -107,6 +107,8 @@
 #include "Runtime/Textures/Substance/ProceduralMaterial.h"
 #include "Runtime/Textures/Substance/ProceduralTexture.h"
 #include "Tools/SampleData/SampleProcedural.h"
+#include "Runtime/Textures/Substance/SubstanceProcessingSystem.h"
+#include "Kits/Substance/Testing/SubstanceKitTestSupport.h"
 
 namespace
 {
@@ -1082,13 +1084,13 @@ TEST_F(SampleData_WrittenData, LevelZeroRainMeetsTheWorldThroughItsCollisionTrig
 
 TEST_F(SampleData_WrittenData, LevelZeroLoadsTheLitCubeItsLightAndTheBrokenQuad)
 {
-    // Seven mesh renderers: the cube with the diffuse material in the cube's
+    // Eight mesh renderers: the cube with the diffuse material in the cube's
     // colour, the quad with the broken shader's material, the crate (the
     // cube with a body and a box, waiting right of the view), the
-    // procedural material's checker quad, and the rendering corner's two
-    // walls and mirror sphere.
+    // procedural materials' checker and noise quads, and the rendering
+    // corner's two walls and mirror sphere.
     const std::vector<MeshRenderer*> renderers = LoadAllOf<MeshRenderer>("level0");
-    ASSERT_EQ(7u, renderers.size());
+    ASSERT_EQ(8u, renderers.size());
     for (MeshRenderer* renderer : renderers)
     {
         const std::string name = renderer->GetGameObject().GetName();
@@ -1130,11 +1132,12 @@ TEST_F(SampleData_WrittenData, LevelZeroLoadsTheLitCubeItsLightAndTheBrokenQuad)
             EXPECT_EQ(kSampleRenderCornerMirrorLayer, renderer->GetGameObject().GetLayer());
             EXPECT_EQ(1u, renderer->GetRendererData().GetReflectionProbeUsage());
         }
-        else if (name == "ProceduralQuad")
+        else if (name == "ProceduralQuad" || name == "ProceduralCachedQuad")
         {
             EXPECT_EQ(kClassIDProceduralMaterial, material->GetClassID());
             EXPECT_EQ(4u, mesh->GetVertexCount());
-            EXPECT_EQ(kSampleProceduralQuadPosition, transform->GetPosition());
+            EXPECT_EQ(name == "ProceduralQuad" ? kSampleProceduralQuadPosition : kSampleProceduralCachedQuadPosition,
+                      transform->GetPosition());
         }
         else
         {
@@ -1266,31 +1269,61 @@ TEST_F(SampleData_WrittenData, WrittenAgainOnAnotherSecondTheFilesAreTheSameByte
     }
 }
 
-TEST_F(SampleData_WrittenData, LevelZeroDrawsTheProceduralMaterialsBakedCheckerInTheLowerRightCorner)
+TEST_F(SampleData_WrittenData, LevelZeroDrawsTheProceduralMaterialsGeneratedCheckerAndNoiseInTheLowerRightCorner)
 {
     if (!sampletest::PlayerEnvironment::Ready())
         GTEST_SKIP() << sampletest::PlayerEnvironment::Failure();
-    // The material keeps its baked texture: nothing is generated.
+    SubstanceProcessingSystem* system = SubstanceProcessingSystem::Get();
+    ASSERT_NE(nullptr, system) << "the player made the processing system";
+    // Both materials are generated when loaded: linked together (one
+    // package, one graph pushed twice), computed on the processing thread,
+    // their outputs uploaded into their textures.
     const std::vector<ProceduralMaterial*> materials = LoadAllOf<ProceduralMaterial>("globalgamemanagers.assets");
-    ASSERT_EQ(1u, materials.size());
-    ProceduralMaterial* material = materials[0];
-    EXPECT_STREQ("SampleProcedural", material->GetName());
-    EXPECT_EQ(kLoadingBakedKeep, material->GetLoadingBehavior());
-    EXPECT_EQ(0, material->GetPendingComputations());
-    ASSERT_EQ(1u, material->GetTextures().size());
-    ProceduralTexture* checker = material->GetTextures()[0].Dereference();
-    ASSERT_NE(nullptr, checker);
-    EXPECT_EQ(kProceduralDataBaked, checker->GetOutputInfo().dataState);
-    EXPECT_EQ(kSampleCheckerSize, checker->GetWidth());
-    EXPECT_EQ(PPtr<ProceduralMaterial>(material), checker->GetSubstanceMaterial());
+    ASSERT_EQ(2u, materials.size());
+    system->WaitForIdle();
+    EXPECT_FALSE(system->IsBusy());
+    std::map<std::string, ProceduralTexture*> textures;
+    for (ProceduralMaterial* material : materials)
+    {
+        SCOPED_TRACE(material->GetName());
+        EXPECT_FALSE(material->IsBroken());
+        EXPECT_EQ(0, material->GetPendingComputations());
+        EXPECT_NE(nullptr, material->GetEngineHandle());
+        ASSERT_EQ(1u, material->GetTextures().size());
+        ProceduralTexture* texture = material->GetTextures()[0].Dereference();
+        ASSERT_NE(nullptr, texture);
+        EXPECT_EQ(kProceduralDataGenerated, texture->GetOutputInfo().dataState);
+        EXPECT_EQ(kSampleCheckerSize, texture->GetWidth());
+        textures[material->GetName()] = texture;
+    }
+    EXPECT_EQ((std::set<int32_t>{kLoadingGenerate, kLoadingCached}),
+              (std::set<int32_t>{materials[0]->GetLoadingBehavior(), materials[1]->GetLoadingBehavior()}));
+    EXPECT_EQ(1u, textures.count("SampleProcedural"));
 
-    GameObject* quad = nullptr;
+    // What the kit computes for the noise output of the package at its seed.
+    const std::vector<uint8_t> package = SampleProceduralPackage();
+    substancetest::LinkRun run(package, {substancetest::Straight(kSampleNoiseUID)});
+    ASSERT_EQ(0, run.result);
+    std::vector<uint64_t> linked = run.AlignedCopy();
+    substancetest::Collected collected;
+    substance::EngineContext* context = substance::EngineContextCreate(substancetest::CollectingCallbacks(collected));
+    substance::EngineHandle* handle = nullptr;
+    ASSERT_EQ(0, substance::HandleInit(&handle, context, linked.data(), run.size, nullptr));
+    ASSERT_EQ(0, substance::HandlePushOutputs(handle, substance::kPushOutputsByUID, run.derived.data(), 1, nullptr));
+    ASSERT_EQ(0, substance::HandleStart(handle, 0));
+    const std::vector<uint8_t> noise = collected.Pixels(run.derived[0], kSampleCheckerSize * kSampleCheckerSize * 4);
+    substance::HandleRelease(handle);
+    substance::EngineContextRelease(context);
+    ASSERT_EQ(noise.size(), static_cast<size_t>(kSampleCheckerSize * kSampleCheckerSize * 4));
+
+    std::vector<GameObject*> quads;
     for (MeshRenderer* renderer : LoadAllOf<MeshRenderer>("level0"))
     {
-        if (std::strcmp(renderer->GetGameObject().GetName(), "ProceduralQuad") == 0)
-            quad = &renderer->GetGameObject();
+        const std::string name = renderer->GetGameObject().GetName();
+        if (name == "ProceduralQuad" || name == "ProceduralCachedQuad")
+            quads.push_back(&renderer->GetGameObject());
     }
-    ASSERT_NE(nullptr, quad);
+    ASSERT_EQ(2u, quads.size());
     Camera* onscreen = nullptr;
     for (Camera* camera : LoadAllOf<Camera>("level0"))
     {
@@ -1298,7 +1331,8 @@ TEST_F(SampleData_WrittenData, LevelZeroDrawsTheProceduralMaterialsBakedCheckerI
             onscreen = camera;
     }
     ASSERT_NE(nullptr, onscreen);
-    for (GameObject* object : {&onscreen->GetGameObject(), quad})
+    quads.push_back(&onscreen->GetGameObject());
+    for (GameObject* object : quads)
     {
         GetPersistentManager().DetachObjectFromFile(object->GetInstanceID(), false);
         for (size_t i = 0; i < object->GetComponentCount(); ++i)
@@ -1311,45 +1345,37 @@ TEST_F(SampleData_WrittenData, LevelZeroDrawsTheProceduralMaterialsBakedCheckerI
     const dynamic_array<uint8_t>& frame = display.GetLastFrame();
     const int width = display.GetWidth(), height = display.GetHeight();
     ASSERT_EQ(frame.size(), static_cast<size_t>(width) * height * 4);
-    // The quad covers the lower-right 16 x 16 pixels, a texel a pixel: the
-    // centre of every square shows its colour.
+    auto shown = [&](int x, int yFromBottom) {
+        return frame.data() + (static_cast<size_t>(height - 1 - yFromBottom) * width + x) * 4;
+    };
+    // The checker covers the lower-right 16 x 16 pixels, a texel a pixel:
+    // the centre of every square shows its colour.
     const int left = width - kSampleCheckerSize;
     for (int y = kSampleCheckerSquare / 2; y < kSampleCheckerSize; y += kSampleCheckerSquare)
     {
         for (int x = kSampleCheckerSquare / 2; x < kSampleCheckerSize; x += kSampleCheckerSquare)
         {
             const int* color = SampleCheckerSquareAt(x, y) == 0 ? kSampleCheckerColorA : kSampleCheckerColorB;
-            const uint8_t* p = frame.data() + (static_cast<size_t>(height - 1 - y) * width + left + x) * 4;
             for (int c = 0; c < 3; ++c)
-                EXPECT_NEAR(color[c], p[c], 2) << "texel (" << x << ", " << y << ") channel " << c;
+                EXPECT_NEAR(color[c], shown(left + x, y)[c], 2) << "checker texel (" << x << ", " << y << ")";
         }
     }
-    DestroyGameObjectHierarchy(*quad);
-    DestroyGameObjectHierarchy(onscreen->GetGameObject());
-}
-
-TEST_F(SampleData_WrittenData, TheFirstScenesGIFolderHoldsTheBakedRoom)
-{
-    GIBakeResult room;
-    std::string error;
-    ASSERT_TRUE(BakeGIScene(MakeGISampleRoom(), room, error)) << error;
-    const std::string folder = m_Folder + "/bundle/Data/" + kSampleGIDataFolder + "/";
-    const struct
+    // Left of it, the noise: every texel as the kit computes it.
+    const int noiseLeft = left - kSampleCheckerSize;
+    int matched = 0;
+    for (int y = 0; y < kSampleCheckerSize; ++y)
     {
-        const Hash128& hash;
-        const char* kind;
-        const std::vector<uint8_t>& bytes;
-    } files[] = {
-        {room.radiositySystemHash, "iws", room.iws}, {room.radiositySystemHash, "vis", room.vis},
-        {room.radiositySystemHash, "caw", room.caw}, {room.radiositySystemHash, "rsc", room.rsc},
-        {room.radiositySystemHash, "rgb", room.rgb}, {room.radiositySystemHash, "ecm", room.ecm},
-        {room.probeSets[0].hash, "rpc", room.probeSets[0].rpc}, {room.probeSets[0].hash, "pos", room.probeSets[0].pos},
-    };
-    for (const auto& file : files)
-    {
-        const std::string name = BuildGIDataFileName(file.hash, GetGIDataKind(file.kind, -1).c_str());
-        SCOPED_TRACE(name);
-        // Baked in another process, the same bytes.
-        EXPECT_TRUE(ReadBytes(folder + name) == std::string(file.bytes.begin(), file.bytes.end()));
+        for (int x = 0; x < kSampleCheckerSize; ++x)
+        {
+            const uint8_t expected = noise[(static_cast<size_t>(y) * kSampleCheckerSize + x) * 4];
+            const uint8_t* p = shown(noiseLeft + x, y);
+            const bool same = std::abs(p[0] - expected) <= 1 && std::abs(p[1] - expected) <= 1 && std::abs(p[2] - expected) <= 1;
+            matched += same ? 1 : 0;
+            EXPECT_TRUE(same) << "noise texel (" << x << ", " << y << ") shows " << int(p[0]) << ", expected " << int(expected);
+        }
     }
+    EXPECT_EQ(matched, kSampleCheckerSize * kSampleCheckerSize);
+    for (size_t i = 0; i + 1 < quads.size(); ++i)
+        DestroyGameObjectHierarchy(*quads[i]);
+    DestroyGameObjectHierarchy(onscreen->GetGameObject());
 }

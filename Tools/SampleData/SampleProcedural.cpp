@@ -15,6 +15,8 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/Substance/ProceduralMaterial.h"
 #include "Runtime/Textures/Substance/ProceduralTexture.h"
+#include "Runtime/Textures/Substance/SubstanceArchive.h"
+#include "Tools/DataBuilder/SubstancePackageBuilder.h"
 
 namespace
 {
@@ -59,6 +61,96 @@ int SampleCheckerSquareAt(int x, int y)
     return ((x / kSampleCheckerSquare) + (y / kSampleCheckerSquare)) % 2;
 }
 
+std::vector<uint8_t> SampleProceduralPackage()
+{
+    using substance::PackageFormat::PackColor;
+    SubstancePackageBuilder builder;
+    SubstanceGraphBuilder& graph = builder.AddGraph("SampleTiles");
+    graph.AddStandardInputs(100, 4, kSampleProceduralSeed);
+    const uint32_t checker = graph.Checker(
+        PackColor(uint8_t(kSampleCheckerColorA[0]), uint8_t(kSampleCheckerColorA[1]), uint8_t(kSampleCheckerColorA[2]), 255),
+        PackColor(uint8_t(kSampleCheckerColorB[0]), uint8_t(kSampleCheckerColorB[1]), uint8_t(kSampleCheckerColorB[2]), 255),
+        kSampleCheckerSize / kSampleCheckerSquare);
+    graph.AddOutput(kSampleCheckerUID, 0, checker);
+    graph.AddOutput(kSampleNoiseUID, 0, graph.Noise(4, 1));
+    return builder.Write();
+}
+
+namespace
+{
+ProceduralTexture* MakeOutputTexture(const char* name, uint32_t uid)
+{
+    ProceduralTexture* texture = NewObject<ProceduralTexture>(kClassIDProceduralTexture, name);
+    if (texture == nullptr)
+        return nullptr;
+    texture->GetOutputInfo().format = 1;  // raw
+    texture->GetOutputInfo().substanceTextureUID = static_cast<uint64_t>(uid) << 32;
+    texture->GetOutputInfo().mipmaps = 1;
+    // Alpha from the output's own alpha channel (opaque), not from its red.
+    texture->GetOutputInfo().alphaSourceIsGrayscale = false;
+    texture->GetSettings().m_FilterMode = 0;
+    texture->GetSettings().m_WrapMode = 1;
+    return texture;
+}
+
+// A material of the package's graph with its inputs as the package has
+// them (identifiers, indices, defaults), showing the texture.
+bool SetUpMaterial(ProceduralMaterial& material, const char* name, int32_t behavior, SubstanceArchive* package,
+                   ProceduralTexture* texture, Shader* shader, uint8_t hashSeed)
+{
+    material.SetName(name);
+    material.SetShader(shader);
+    material.SetLoadingBehavior(behavior);
+    material.SetSize(4, 4);
+    material.SetGenerateMipmaps(false);
+    material.SetSubstancePackage(package);
+    material.GetTextures().push_back(PPtr<ProceduralTexture>(texture));
+    // Created without textures it took itself for broken; it is not.
+    material.SetFlags(0);
+    material.GetData().m_PrototypeName = "SampleTiles";
+    for (int i = 0; i < 16; ++i)
+        material.GetData().m_Hash.bytes[i] = static_cast<uint8_t>(hashSeed + i);
+    std::vector<substance::PackageFormat::Graph> graphs;
+    const dynamic_array<uint8_t>& bytes = package->GetPackageBytes();
+    if (!substance::PackageFormat::ReadPackage(bytes.data(), bytes.size(), graphs) || graphs.empty())
+        return false;
+    const substance::PackageFormat::Graph& graph = graphs[0];
+    for (size_t i = 0; i < graph.inputs.size(); ++i)
+    {
+        SubstanceInput input;
+        input.name = graph.inputs[i].name;
+        input.label = graph.inputs[i].name;
+        input.internalType = static_cast<int32_t>(graph.inputs[i].type);
+        input.internalIdentifier = graph.inputs[i].uid;
+        input.internalIndex = static_cast<uint32_t>(i);
+        for (int c = 0; c < 4; ++c)
+            input.value.scalar[c] = graph.inputs[i].defaults[c];
+        for (const substance::PackageFormat::Output& output : graph.outputs)
+            input.alteredTexturesUID.insert(output.uid);
+        material.GetData().m_Inputs.push_back(input);
+    }
+    texture->SetSubstanceMaterial(&material);
+    QuarnTexEnv env;
+    env.m_Texture = PPtr<Texture>(texture);
+    material.GetSavedProperties().m_TexEnvs[FastPropertyName("_MainTex")] = env;
+    material.RebuildSharedData();
+    return true;
+}
+
+GameObject* MakeQuadObject(const char* name, const Vector3f& position, Mesh* mesh, Material* material)
+{
+    GameObject* object = CreateGameObject(name, "Transform", "MeshFilter", "MeshRenderer", nullptr);
+    if (object == nullptr)
+        return nullptr;
+    Transform* transform = object->QueryComponent<Transform>();
+    transform->SetLocalPositionNotify(position);
+    transform->SetLocalScaleNotify(Vector3f(0.5f, 0.5f, 0.5f));
+    object->QueryComponent<MeshFilter>()->SetSharedMesh(mesh->GetInstanceID());
+    object->QueryComponent<MeshRenderer>()->SetSharedMaterial(material->GetInstanceID());
+    return object;
+}
+}  // namespace
+
 bool CreateSampleProcedural(Shader* texturedShader, SampleProceduralAssets& out)
 {
     if (texturedShader == nullptr)
@@ -66,75 +158,49 @@ bool CreateSampleProcedural(Shader* texturedShader, SampleProceduralAssets& out)
         LogProceduralSampleError("no textured shader");
         return false;
     }
-    out.checker = NewObject<ProceduralTexture>(kClassIDProceduralTexture, "SampleChecker");
+    out.package = NewObject<SubstanceArchive>(kClassIDSubstanceArchive, "SampleTiles");
+    out.checker = MakeOutputTexture("SampleChecker", kSampleCheckerUID);
+    out.noise = MakeOutputTexture("SampleNoise", kSampleNoiseUID);
     out.material = ProceduralMaterial::Create(kAwakeFromLoadClone, kMemBaseObject);
+    out.cachedMaterial = ProceduralMaterial::Create(kAwakeFromLoadClone, kMemBaseObject);
     out.quad = MakeTexturedQuad();
-    if (out.checker == nullptr || out.material == nullptr || out.quad == nullptr)
+    if (out.package == nullptr || out.checker == nullptr || out.noise == nullptr || out.material == nullptr ||
+        out.cachedMaterial == nullptr || out.quad == nullptr)
     {
         LogProceduralSampleError("the procedural classes are not registered");
         DestroySampleProcedural(out);
         return false;
     }
-
-    std::vector<uint8_t> pixels(kSampleCheckerSize * kSampleCheckerSize * 4);
-    for (int y = 0; y < kSampleCheckerSize; ++y)
+    const std::vector<uint8_t> package = SampleProceduralPackage();
+    out.package->SetPackageBytes(package.data(), package.size());
+    if (!SetUpMaterial(*out.material, "SampleProcedural", kLoadingGenerate, out.package, out.checker, texturedShader, 1) ||
+        !SetUpMaterial(*out.cachedMaterial, "SampleProceduralCached", kLoadingCached, out.package, out.noise,
+                       texturedShader, 101))
     {
-        for (int x = 0; x < kSampleCheckerSize; ++x)
-        {
-            const int* color = SampleCheckerSquareAt(x, y) == 0 ? kSampleCheckerColorA : kSampleCheckerColorB;
-            uint8_t* p = &pixels[(static_cast<size_t>(y) * kSampleCheckerSize + x) * 4];
-            p[0] = static_cast<uint8_t>(color[0]);
-            p[1] = static_cast<uint8_t>(color[1]);
-            p[2] = static_cast<uint8_t>(color[2]);
-            p[3] = 255;
-        }
-    }
-    ProceduralTexture& checker = *out.checker;
-    checker.SetBakedData(pixels.data(), pixels.size(),
-                         TextureParameters{kSampleCheckerSize, kSampleCheckerSize, 1, kTexFormatRGBA32});
-    checker.GetOutputInfo().format = 1;  // raw
-    checker.GetOutputInfo().substanceTextureUID = static_cast<uint64_t>(1) << 32;
-    checker.GetOutputInfo().mipmaps = 1;
-    checker.GetSettings().m_FilterMode = 0;
-    checker.GetSettings().m_WrapMode = 1;
-    checker.SetSubstanceMaterial(out.material);
-
-    ProceduralMaterial& material = *out.material;
-    material.SetName("SampleProcedural");
-    material.SetShader(texturedShader);
-    material.SetLoadingBehavior(kLoadingBakedKeep);
-    material.SetSize(4, 4);
-    material.SetGenerateMipmaps(false);
-    material.GetTextures().push_back(PPtr<ProceduralTexture>(out.checker));
-    // Created without textures it took itself for broken; it is not.
-    material.SetFlags(0);
-    material.GetData().m_PrototypeName = "SampleChecker";
-    QuarnTexEnv env;
-    env.m_Texture = PPtr<Texture>(out.checker);
-    material.GetSavedProperties().m_TexEnvs[FastPropertyName("_MainTex")] = env;
-    material.RebuildSharedData();
-
-    out.quadObject = CreateGameObject("ProceduralQuad", "Transform", "MeshFilter", "MeshRenderer", nullptr);
-    if (out.quadObject == nullptr)
-    {
-        LogProceduralSampleError("the quad's game object cannot be made");
+        LogProceduralSampleError("the package does not read");
         DestroySampleProcedural(out);
         return false;
     }
-    Transform* transform = out.quadObject->QueryComponent<Transform>();
-    transform->SetLocalPositionNotify(kSampleProceduralQuadPosition);
-    transform->SetLocalScaleNotify(Vector3f(0.5f, 0.5f, 0.5f));
-    out.quadObject->QueryComponent<MeshFilter>()->SetSharedMesh(out.quad->GetInstanceID());
-    out.quadObject->QueryComponent<MeshRenderer>()->SetSharedMaterial(out.material->GetInstanceID());
+    out.quadObject = MakeQuadObject("ProceduralQuad", kSampleProceduralQuadPosition, out.quad, out.material);
+    out.cachedQuadObject =
+        MakeQuadObject("ProceduralCachedQuad", kSampleProceduralCachedQuadPosition, out.quad, out.cachedMaterial);
+    if (out.quadObject == nullptr || out.cachedQuadObject == nullptr)
+    {
+        LogProceduralSampleError("the quads' game objects cannot be made");
+        DestroySampleProcedural(out);
+        return false;
+    }
     return true;
 }
 
 void DestroySampleProcedural(SampleProceduralAssets& assets)
 {
-    if (assets.quadObject != nullptr)
-        DestroyGameObjectHierarchy(*assets.quadObject);
-    for (Object* object : {static_cast<Object*>(assets.material), static_cast<Object*>(assets.checker),
-                           static_cast<Object*>(assets.quad)})
+    for (GameObject* object : {assets.quadObject, assets.cachedQuadObject})
+        if (object != nullptr)
+            DestroyGameObjectHierarchy(*object);
+    for (Object* object : {static_cast<Object*>(assets.material), static_cast<Object*>(assets.cachedMaterial),
+                           static_cast<Object*>(assets.checker), static_cast<Object*>(assets.noise),
+                           static_cast<Object*>(assets.quad), static_cast<Object*>(assets.package)})
     {
         if (object != nullptr)
             DeleteObject(object);

@@ -1,21 +1,28 @@
-// SampleProcedural: the sample's procedural material, made in memory:
-//   - the texture "SampleChecker": a ProceduralTexture (raw output format)
-//     with 16 x 16 baked RGBA32 pixels, a checker of 4 x 4 texel squares in
-//     kSampleCheckerColorA (the lower-left square) and kSampleCheckerColorB,
-//     point filtered and clamped;
-//   - the material "SampleProcedural": a ProceduralMaterial with loading
-//     behaviour 2 (its textures hold baked data, nothing is generated) over
-//     the given textured shader, its "_MainTex" the checker texture;
+// SampleProcedural: the sample's procedural materials, made in memory:
+//   - the package "SampleTiles" (a SubstanceArchive written with the package
+//     builder): one graph "SampleTiles" with "$outputsize" (16 x 16) and
+//     "$randomseed" (kSampleProceduralSeed), a checker of 4 x 4 texel
+//     squares in kSampleCheckerColorA (the lower-left square) and
+//     kSampleCheckerColorB as output kSampleCheckerUID, and a grey value
+//     noise of 4 cells as output kSampleNoiseUID;
+//   - the textures "SampleChecker" and "SampleNoise": ProceduralTextures of
+//     those outputs (raw format, one mip level, point filtered, clamped);
+//   - the material "SampleProcedural" (loading behaviour 1: generated when
+//     loaded) with the checker and "SampleProceduralCached" (behaviour 4:
+//     generated once, then read from the output cache) with the noise, both
+//     over the given textured shader, their "_MainTex" their texture;
 //   - the mesh "ProceduralQuad": a unit quad facing -z with UVs;
-// and in the scene "ProceduralQuad" at kSampleProceduralQuadPosition, scaled
-// to half a unit: the mesh with the material. In the first picture's
-// on-screen camera (32 pixels a unit) it covers the lower-right 16 x 16
-// pixels, one texel a pixel.
+// and in the scene "ProceduralQuad" at kSampleProceduralQuadPosition and
+// "ProceduralCachedQuad" at kSampleProceduralCachedQuadPosition, each
+// scaled to half a unit. In the first picture's on-screen camera (32 pixels
+// a unit) they cover the lower-right 16 x 16 pixels and the 16 x 16 left of
+// them, one texel a pixel.
 //
 // Creation needs the engine's classes registered (the player registers the
 // procedural classes); no device is needed. Main thread.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "Runtime/Core/Math/Vector3.h"
@@ -24,9 +31,14 @@ class GameObject;
 class Mesh;
 class ProceduralMaterial;
 class ProceduralTexture;
+class SubstanceArchive;
 class Shader;
 
 const Vector3f kSampleProceduralQuadPosition(0.75f, -2.75f, 0.0f);
+const Vector3f kSampleProceduralCachedQuadPosition(0.25f, -2.75f, 0.0f);
+constexpr uint32_t kSampleCheckerUID = 200;
+constexpr uint32_t kSampleNoiseUID = 201;
+constexpr int kSampleProceduralSeed = 11;
 // Bytes R, G, B of the two squares.
 const int kSampleCheckerColorA[3] = {240, 140, 20};
 const int kSampleCheckerColorB[3] = {20, 90, 200};
@@ -35,11 +47,18 @@ constexpr int kSampleCheckerSquare = 4;
 
 struct SampleProceduralAssets
 {
+    SubstanceArchive* package = nullptr;
     ProceduralTexture* checker = nullptr;
+    ProceduralTexture* noise = nullptr;
     ProceduralMaterial* material = nullptr;
+    ProceduralMaterial* cachedMaterial = nullptr;
     Mesh* quad = nullptr;
     GameObject* quadObject = nullptr;
+    GameObject* cachedQuadObject = nullptr;
 };
+
+// The package's bytes.
+std::vector<uint8_t> SampleProceduralPackage();
 
 // The checker's colour at a texel (rows from the bottom): 0 A, 1 B.
 int SampleCheckerSquareAt(int x, int y);

@@ -9,6 +9,7 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Mono/ManagedExceptionRaise.h"
 #include "Runtime/Textures/Substance/ProceduralTexture.h"
+#include "Runtime/Textures/Substance/SubstanceProcessingSystem.h"
 #include "Runtime/Textures/Texture2D.h"
 
 namespace
@@ -68,10 +69,12 @@ void ProceduralMaterial::InitializeClass()
 {
     SetProceduralMaterialCopyFunction(&ProceduralMaterial::CloneForRenderer);
     SetProceduralMaterialReloadFunction(&ReloadAllProceduralMaterials);
+    SubstanceProcessingSystem::Create();
 }
 
 void ProceduralMaterial::CleanupClass()
 {
+    SubstanceProcessingSystem::Destroy();
     if (GetProceduralMaterialCopyFunction() == &ProceduralMaterial::CloneForRenderer)
         SetProceduralMaterialCopyFunction(nullptr);
     if (GetProceduralMaterialReloadFunction() == &ReloadAllProceduralMaterials)
@@ -202,6 +205,9 @@ void ProceduralMaterial::RefreshOutputs()
         }
         SubstanceOutputInfo& info = m_Data.outputInfos[k];
         info = texture->GetOutputInfo();
+        // The texture's own ID, whether or not it was awakened before the
+        // material (a load awakens them in any order).
+        info.textureID = texture->GetInstanceID();
         info.texturePresent = texture->HasPixelData();
         info.usageKind = texture->GetUsageMode();
         texture->SetMaterial(this);

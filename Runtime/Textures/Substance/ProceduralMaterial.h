@@ -129,9 +129,9 @@ public:
     bool IsBroken() const { return m_Data.IsBroken(); }
 
     static void RegisterClass();
-    // Start-up: renderers' copies of procedural materials are made by Clone
-    // and global texture reloads regenerate the materials; clean-up takes
-    // both out again.
+    // Start-up: renderers' copies of procedural materials are made by Clone,
+    // global texture reloads regenerate the materials, and the processing
+    // system is created (with its thread); clean-up takes them out again.
     static void InitializeClass();
     static void CleanupClass();
 
