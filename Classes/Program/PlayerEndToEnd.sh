@@ -5,7 +5,7 @@
 # Cases: loose, packed, missing-managers, script-quit, cancelled-quit, forced-quit, hero-lands,
 # batchmode, windowed, headless-by-request, no-display, first-picture, lit-mesh, error-shader,
 # fresh-folder, damaged-scene, missing-scene, unreadable-scene, bad-options, unwritable-frames,
-# shared-frame-folder, no-x-server, help, readme-frame, windowed-play, former-names, mouse-events, world-map, tap-marker, sample-sound, sparks, game-boot, water, touch-timeline, sample-net, sample-physics, reproducible-frames, hostile-files, audio-capture-failures, damaged-stream, connect-session, connect-analytics, metal-frames, metal-parity, game-flow, game-centre. The windowed cases start their own X server (Xvfb) and are
+# shared-frame-folder, no-x-server, help, readme-frame, windowed-play, former-names, mouse-events, world-map, tap-marker, sample-sound, sparks, game-boot, water, touch-timeline, sample-net, sample-physics, reproducible-frames, hostile-files, audio-capture-failures, damaged-stream, connect-session, connect-analytics, metal-frames, metal-parity, game-flow, game-centre, procedural-cache. The windowed cases start their own X server (Xvfb) and are
 # skipped (exit status 77) without one. Runs that could hang are bounded by a time limit.
 set -uo pipefail
 BIN="$1"
@@ -672,12 +672,14 @@ case "$CASE" in
     # Image coordinates, origin top-left. The render texture shown by the GUI
     # texture in the lower-left 64x64 corner, upright: red over blue; sprite
     # A's red quarter seen by the on-screen camera; the background below the
-    # broken quad; in the far corner the procedural material's baked
-    # checker, 4-pixel squares of orange (its lower-left one) and blue.
+    # broken quad; in the far corner the procedural material's generated
+    # checker, 4-pixel squares of orange (its lower-left one) and blue, and
+    # left of it the cached material's grey noise as the kit computes it.
     for i in 1 3; do
       "$BIN/FramePixelCheck" "$WORK/frames/frame$i.png" 128 128 2 \
         24,87=255,0,0 24,103=0,0,255 88,23=255,0,0 100,124=64,64,64 \
-        114,125=240,140,20 118,125=20,90,200 114,121=20,90,200 118,121=240,140,20 >>"$OUT" 2>&1 ||
+        114,125=240,140,20 118,125=20,90,200 114,121=20,90,200 118,121=240,140,20 \
+        98,126=89,89,89 109,114=91,91,91 >>"$OUT" 2>&1 ||
         fail "frame$i.png does not show the picture"
     done
     # The caption "Quarn" in the built-in font, yellow, pixel correct with
@@ -709,6 +711,31 @@ case "$CASE" in
         find:104,44,127,56=255,195,161~6@7-9,5-7 118,54=255,195,161 117,61=230,103,23 \
         find:119,57,127,63=51,92,207~6@2-7,2-7 >>"$OUT" 2>&1 ||
         fail "frame$i.png does not show the hero's rig"
+    done
+    ;;
+  procedural-cache)
+    # The first picture twice with one home: the first run computes both
+    # procedural outputs and writes the cached material's noise into the
+    # output cache under the home's caches; the second computes only the
+    # generated checker, reads the noise from the cache and leaves its file
+    # as it was; both runs show the same procedural pixels (the rest of the
+    # frame follows the save the first run left).
+    make_data -pack
+    mkdir -p "$WORK/frames-1" "$WORK/frames-2"
+    play -headless-frames 4 -frame-output "$WORK/frames-1/frame%d.png"; status=$?
+    [ $status -eq 0 ] || fail "exit status $status (first run)"
+    has "SubstanceSystem: 2 procedural outputs computed, 0 read from the output cache"
+    cached=$(find "$HOME" -name '201.cache' | head -n 1)
+    [ -n "$cached" ] || fail "no cache file of the noise under $HOME"
+    before=$(sha256sum "$cached" | cut -d' ' -f1)
+    play -headless-frames 4 -frame-output "$WORK/frames-2/frame%d.png"; status=$?
+    [ $status -eq 0 ] || fail "exit status $status (second run)"
+    has "SubstanceSystem: 1 procedural outputs computed, 1 read from the output cache"
+    [ "$(sha256sum "$cached" | cut -d' ' -f1)" = "$before" ] || fail "the cache file changed"
+    for run in 1 2; do
+      "$BIN/FramePixelCheck" "$WORK/frames-$run/frame3.png" 128 128 0 98,126=89,89,89 109,114=91,91,91 \
+        114,125=240,140,20 118,125=20,90,200 >>"$OUT" 2>&1 ||
+        fail "run $run does not show the generated checker and the noise"
     done
     ;;
   readme-frame)

@@ -112,6 +112,7 @@ SubstanceProcessingSystem::SubstanceProcessingSystem()
     callbacks.user = this;
     m_EngineContext = substance::EngineContextCreate(callbacks);
     m_CacheStore = &GetBundleCacheStore();
+    m_ComputedAtStart = substance::GetComputedOutputCount();
 }
 
 SubstanceProcessingSystem::~SubstanceProcessingSystem()
@@ -178,6 +179,10 @@ void SubstanceProcessingSystem::Destroy()
         SetProceduralMaterialServices(nullptr);
     SubstanceProcessingSystem* system = gSystem;
     gSystem = nullptr;
+    if (system->m_ThreadStarted)
+        LogFormat(kLogModeLog, 0, "SubstanceSystem: %llu procedural outputs computed, %llu read from the output cache",
+                  static_cast<unsigned long long>(substance::GetComputedOutputCount() - system->m_ComputedAtStart),
+                  static_cast<unsigned long long>(system->m_OutputsFromCache.load()));
     QUARN_DELETE(system, kMemSubstance);
 }
 
@@ -773,6 +778,7 @@ void SubstanceProcessingSystem::TakeCachedOutputs(const SubstanceOutputMap& outp
 {
     if (&outputs == &m_Generated)
         return;
+    m_OutputsFromCache.fetch_add(outputs.size());
     for (auto& entry : m_Generated)
         if (entry.second.pixels != nullptr)
             QUARN_FREE(kMemSubstance, entry.second.pixels);

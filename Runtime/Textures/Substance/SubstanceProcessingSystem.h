@@ -10,7 +10,9 @@
 // logged as "%s Material(%s) Error Code (%u)". It also feeds "$time" to
 // animated materials, serves texture inputs the processing thread asks for,
 // and lets loading wait until all procedural work is done (WaitForIdle,
-// bounded: after 10 s without progress it logs an error and returns).
+// bounded: after 10 s without progress it logs an error and returns). At
+// its end the player's system logs how many outputs were computed and how
+// many came from the output cache.
 //
 // The loading layer knows it as its SubstanceSystem (load counter, busy
 // query, main-thread step); procedural materials reach it through the
@@ -210,4 +212,6 @@ private:
     Thread m_Thread;
     std::atomic<bool> m_Quit{false};
     bool m_ThreadStarted = false;
+    uint64_t m_ComputedAtStart = 0;
+    std::atomic<uint64_t> m_OutputsFromCache{0};
 };
