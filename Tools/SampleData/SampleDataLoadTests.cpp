@@ -1269,7 +1269,7 @@ TEST_F(SampleData_WrittenData, WrittenAgainOnAnotherSecondTheFilesAreTheSameByte
     }
 }
 
-TEST_F(SampleData_WrittenData, LevelZeroDrawsTheProceduralMaterialsGeneratedCheckerAndNoiseInTheLowerRightCorner)
+TEST_F(SampleData_WrittenData, LevelZeroDrawsTheProceduralMaterialsGeneratedCheckerAndNoiseInTheLowerCorners)
 {
     if (!sampletest::PlayerEnvironment::Ready())
         GTEST_SKIP() << sampletest::PlayerEnvironment::Failure();
@@ -1360,8 +1360,9 @@ TEST_F(SampleData_WrittenData, LevelZeroDrawsTheProceduralMaterialsGeneratedChec
                 EXPECT_NEAR(color[c], shown(left + x, y)[c], 2) << "checker texel (" << x << ", " << y << ")";
         }
     }
-    // Left of it, the noise: every texel as the kit computes it.
-    const int noiseLeft = left - kSampleCheckerSize;
+    // In the lower-left corner (the inset is not active here), the noise:
+    // every texel as the kit computes it.
+    const int noiseLeft = 0;
     int matched = 0;
     for (int y = 0; y < kSampleCheckerSize; ++y)
     {

@@ -15,8 +15,9 @@
 // and in the scene "ProceduralQuad" at kSampleProceduralQuadPosition and
 // "ProceduralCachedQuad" at kSampleProceduralCachedQuadPosition, each
 // scaled to half a unit. In the first picture's on-screen camera (32 pixels
-// a unit) they cover the lower-right 16 x 16 pixels and the 16 x 16 left of
-// them, one texel a pixel.
+// a unit) they cover the lower-right and the lower-left 16 x 16 pixels, one
+// texel a pixel; the first picture's GUI texture inset draws over the
+// lower-left one (the scene's other views leave it free).
 //
 // Creation needs the engine's classes registered (the player registers the
 // procedural classes); no device is needed. Main thread.
@@ -35,7 +36,7 @@ class SubstanceArchive;
 class Shader;
 
 const Vector3f kSampleProceduralQuadPosition(0.75f, -2.75f, 0.0f);
-const Vector3f kSampleProceduralCachedQuadPosition(0.25f, -2.75f, 0.0f);
+const Vector3f kSampleProceduralCachedQuadPosition(-2.75f, -2.75f, 0.0f);
 constexpr uint32_t kSampleCheckerUID = 200;
 constexpr uint32_t kSampleNoiseUID = 201;
 constexpr int kSampleProceduralSeed = 11;

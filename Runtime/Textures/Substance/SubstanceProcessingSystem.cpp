@@ -180,7 +180,7 @@ void SubstanceProcessingSystem::Destroy()
     SubstanceProcessingSystem* system = gSystem;
     gSystem = nullptr;
     if (system->m_ThreadStarted)
-        LogFormat(kLogModeLog, 0, "SubstanceSystem: %llu procedural outputs computed, %llu read from the output cache",
+        PrintConsole("SubstanceSystem: %llu procedural outputs computed, %llu read from the output cache\n",
                   static_cast<unsigned long long>(substance::GetComputedOutputCount() - system->m_ComputedAtStart),
                   static_cast<unsigned long long>(system->m_OutputsFromCache.load()));
     QUARN_DELETE(system, kMemSubstance);
