@@ -19,9 +19,12 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -739,14 +742,42 @@ void StopFinalizerThread()
 #if QUARN_LEAK_CHECKER
 namespace
 {
-void GC_CALLBACK RegisterLeakCheckerRoot(void* object, size_t bytes, void*)
+// The words of every block the collector reaches, copied into one native
+// block that this global points to. The leak checker scans a native block it
+// reaches as it scans a root region, and one block costs it one scan, where
+// each registered root region costs a read of the process's memory map at
+// every check: with the thousands of blocks a run ends with, seconds.
+uintptr_t* s_ReachableWords = nullptr;
+
+struct ReachableCopy
 {
-    __lsan_register_root_region(object, bytes);
+    uintptr_t* next;
+    uintptr_t* end;
+};
+
+void GC_CALLBACK CountReachableWords(void*, size_t bytes, void* total)
+{
+    *static_cast<size_t*>(total) += bytes / sizeof(uintptr_t);
 }
 
-void* RegisterReachableBlocks(void*)
+void GC_CALLBACK CopyReachableWords(void* object, size_t bytes, void* copy)
 {
-    GC_enumerate_reachable_objects_inner(&RegisterLeakCheckerRoot, nullptr);
+    ReachableCopy& into = *static_cast<ReachableCopy*>(copy);
+    const size_t words = std::min(bytes / sizeof(uintptr_t), static_cast<size_t>(into.end - into.next));
+    std::memcpy(into.next, object, words * sizeof(uintptr_t));
+    into.next += words;
+}
+
+void* CopyReachableBlocks(void*)
+{
+    size_t words = 0;
+    GC_enumerate_reachable_objects_inner(&CountReachableWords, &words);
+    std::free(s_ReachableWords);
+    s_ReachableWords = static_cast<uintptr_t*>(std::malloc(std::max<size_t>(words, 1) * sizeof(uintptr_t)));
+    if (s_ReachableWords == nullptr)
+        return nullptr;
+    ReachableCopy copy{s_ReachableWords, s_ReachableWords + words};
+    GC_enumerate_reachable_objects_inner(&CopyReachableWords, &copy);
     return nullptr;
 }
 }
@@ -758,9 +789,10 @@ void HeapRegisterWithLeakChecker()
     CollectionTurn turn;
     CollectorCall call;
     // The marks of a full collection tell which blocks are reachable;
-    // uncollectable blocks always are.
+    // uncollectable blocks always are. What they hold is what they held now:
+    // a later call takes a new copy.
     GC_gcollect();
-    GC_call_with_alloc_lock(&RegisterReachableBlocks, nullptr);
+    GC_call_with_alloc_lock(&CopyReachableBlocks, nullptr);
 }
 #else
 void HeapRegisterWithLeakChecker()

@@ -102,11 +102,12 @@ private:
 bool StartFinalizerThread();
 void StopFinalizerThread();
 
-// AddressSanitizer builds: runs a full collection and registers every block
-// the collector still holds (reachable objects and uncollectable tables) as a
-// root region of the leak checker, so that native records reached only
-// through managed memory are not reported as leaks, while native memory that
-// nothing reaches still is. Called once at process end (the runtime's
+// AddressSanitizer builds: runs a full collection and copies what every block
+// the collector still holds (reachable objects and uncollectable tables)
+// contains into one native block the leak checker reaches, so that native
+// records reached only through managed memory are not reported as leaks,
+// while native memory that nothing reaches still is. The copy is taken at the
+// call (a later call replaces it). Called once at process end (the runtime's
 // clean-up); does nothing in other builds.
 void HeapRegisterWithLeakChecker();
 }
