@@ -1030,6 +1030,12 @@ PAIRS = [
     # One GI system's six files through the stream's 4,096-byte window
     # against the same readers sending every read to the file.
     ("GIBenchmarks", "BM_GIData_ReadSystemThroughWindow", "BM_GIData_ReadSystemUnbuffered", 1.0, "time"),
+    # One GI radiosity solve of 1,024 points into a 64 x 64 output on four
+    # engine worker threads against one (the same bits either way). The solve
+    # is small: the hand-over of two task lists to the workers is a large part
+    # of it, so the limit only guards against the threads getting in each
+    # other's way much more than they do.
+    ("GIBenchmarks", "BM_GISolve_1024PointsInto64x64_4Threads/real_time", "BM_GISolve_1024PointsInto64x64_1Thread/real_time", 1.6, "time"),
     ("FilesBenchmarks", "BM_RingBufferBounded/writeBytes:4096/real_time", "BM_RingBufferUnbounded/writeBytes:4096/real_time", 0.3, "rate"),
     ("FilesBenchmarks", "BM_RingBufferBounded/writeBytes:32768/real_time", "BM_RingBufferUnbounded/writeBytes:32768/real_time", 0.2, "rate"),
     ("FilesBenchmarks", "BM_RingBufferBounded/writeBytes:100000/real_time", "BM_RingBufferUnbounded/writeBytes:100000/real_time", 0.3, "rate"),

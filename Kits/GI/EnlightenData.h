@@ -36,6 +36,7 @@ struct GeoGuid
 namespace Enlighten
 {
 using Geo::s32;
+using Geo::s64;
 using Geo::u16;
 using Geo::u32;
 using Geo::u64;

@@ -196,6 +196,12 @@ bool BakeGIScene(const GIBakeScene& scene, GIBakeResult& result, std::string& er
         error = "the scene has no quads";
         return false;
     }
+    const int scale = scene.texelsPerPoint;
+    if (scale < 1 || scale > 16)
+    {
+        error = "a point covers 1 to 16 texels a side";
+        return false;
+    }
     if (scene.raysPerPoint < 1)
     {
         error = "a point needs at least one ray";
@@ -205,7 +211,7 @@ bool BakeGIScene(const GIBakeScene& scene, GIBakeResult& result, std::string& er
     std::vector<QuadFrame> frames(quads.size());
     int width = scene.outputWidth;
     for (const GIBakeQuad& quad : quads)
-        width = std::max(width, quad.pointsU);
+        width = std::max(width, quad.pointsU * scale);
     int shelfX = 0;
     int shelfY = 0;
     int shelfHeight = 0;
@@ -225,7 +231,7 @@ bool BakeGIScene(const GIBakeScene& scene, GIBakeResult& result, std::string& er
         BasisOf(frames[q].normal, frames[q].tangent, frames[q].bitangent);
         frames[q].firstPoint = pointCount;
         pointCount += quad.pointsU * quad.pointsV;
-        if (shelfX + quad.pointsU > width)
+        if (shelfX + quad.pointsU * scale > width)
         {
             shelfY += shelfHeight;
             shelfX = 0;
@@ -234,11 +240,11 @@ bool BakeGIScene(const GIBakeScene& scene, GIBakeResult& result, std::string& er
         GIBakeQuadRect rect;
         rect.x = shelfX;
         rect.y = shelfY;
-        rect.width = quad.pointsU;
-        rect.height = quad.pointsV;
+        rect.width = quad.pointsU * scale;
+        rect.height = quad.pointsV * scale;
         result.quadRects.push_back(rect);
-        shelfX += quad.pointsU;
-        shelfHeight = std::max(shelfHeight, quad.pointsV);
+        shelfX += rect.width;
+        shelfHeight = std::max(shelfHeight, rect.height);
     }
     const int height = shelfY + shelfHeight;
     if (width > kMaxOutputSide || height > kMaxOutputSide)
@@ -274,7 +280,8 @@ bool BakeGIScene(const GIBakeScene& scene, GIBakeResult& result, std::string& er
                 point.normal[2] = frames[q].normal.z;
                 point.area = area;
                 point.quad = static_cast<uint32_t>(q);
-                pointTexels[index] = static_cast<uint32_t>((result.quadRects[q].x + i) + (result.quadRects[q].y + j) * width);
+                pointTexels[index] =
+                    static_cast<uint32_t>((result.quadRects[q].x + i * scale) + (result.quadRects[q].y + j * scale) * width);
             }
         }
     }
@@ -335,10 +342,18 @@ bool BakeGIScene(const GIBakeScene& scene, GIBakeResult& result, std::string& er
     // averages its own texel).
     std::vector<std::vector<WeightEntry>> texelRows(texelCount);
     std::vector<std::vector<WeightEntry>> albedoRows(pointCount);
+    const float share = 1.0f / static_cast<float>(scale * scale);
     for (int p = 0; p < pointCount; ++p)
     {
-        texelRows[pointTexels[p]].push_back(WeightEntry{static_cast<uint32_t>(p), 1.0f});
-        albedoRows[p].push_back(WeightEntry{pointTexels[p], 1.0f});
+        for (int dy = 0; dy < scale; ++dy)
+        {
+            for (int dx = 0; dx < scale; ++dx)
+            {
+                const uint32_t texel = pointTexels[p] + static_cast<uint32_t>(dx + dy * width);
+                texelRows[texel].push_back(WeightEntry{static_cast<uint32_t>(p), 1.0f});
+                albedoRows[p].push_back(WeightEntry{texel, share});
+            }
+        }
     }
 
     // The input-system hash: the quads as given.
@@ -347,6 +362,8 @@ bool BakeGIScene(const GIBakeScene& scene, GIBakeResult& result, std::string& er
     for (const GIBakeQuad& quad : quads)
         SpookyHash::Hash128(&quad, sizeof(GIBakeQuad), &seed1, &seed2);
     SpookyHash::Hash128(&scene.raysPerPoint, sizeof(int), &seed1, &seed2);
+    if (scale != 1)
+        SpookyHash::Hash128(&scale, sizeof(int), &seed1, &seed2);
     SpookyHash::Hash128(&scene.seed, sizeof(uint64_t), &seed1, &seed2);
     std::memcpy(result.inputSystemHash.bytes, &seed1, 8);
     std::memcpy(result.inputSystemHash.bytes + 8, &seed2, 8);
@@ -439,10 +456,17 @@ bool BakeGIScene(const GIBakeScene& scene, GIBakeResult& result, std::string& er
             for (int p = 0; p < pointCount; ++p)
             {
                 const GIBakeQuad& quad = quads[points[p].quad];
-                texture->GetTexels()[pointTexels[p]] = static_cast<uint32_t>(ToByte(quad.albedo.r)) |
-                                                       (static_cast<uint32_t>(ToByte(quad.albedo.g)) << 8) |
-                                                       (static_cast<uint32_t>(ToByte(quad.albedo.b)) << 16);
-                emission->data[pointTexels[p]] = EncodeRGBM(quad.emission);
+                for (int dy = 0; dy < scale; ++dy)
+                {
+                    for (int dx = 0; dx < scale; ++dx)
+                    {
+                        const uint32_t texel = pointTexels[p] + static_cast<uint32_t>(dx + dy * width);
+                        texture->GetTexels()[texel] = static_cast<uint32_t>(ToByte(quad.albedo.r)) |
+                                                      (static_cast<uint32_t>(ToByte(quad.albedo.g)) << 8) |
+                                                      (static_cast<uint32_t>(ToByte(quad.albedo.b)) << 16);
+                        emission->data[texel] = EncodeRGBM(quad.emission);
+                    }
+                }
             }
             Geo::MemoryStream rgbStream;
             ok = texture->WriteToStream(rgbStream);

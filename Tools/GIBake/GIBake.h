@@ -47,6 +47,9 @@ struct GIBakeScene
     uint64_t seed = 0x5eed0f91ba4e0001ull;
     // Rows of the output are at least this wide (quads are shelved into it).
     int outputWidth = 0;  // 0: wide enough for the widest quad row
+    // Each point covers this many texels a side of the output (and of the
+    // albedo texture): a texel takes its point, a point averages its texels.
+    int texelsPerPoint = 1;
 };
 
 // Where one quad's points lie in the output.
