@@ -1380,3 +1380,29 @@ TEST_F(SampleData_WrittenData, LevelZeroDrawsTheProceduralMaterialsGeneratedChec
         DestroyGameObjectHierarchy(*quads[i]);
     DestroyGameObjectHierarchy(onscreen->GetGameObject());
 }
+
+TEST_F(SampleData_WrittenData, TheFirstScenesGIFolderHoldsTheBakedRoom)
+{
+    GIBakeResult room;
+    std::string error;
+    ASSERT_TRUE(BakeGIScene(MakeGISampleRoom(), room, error)) << error;
+    const std::string folder = m_Folder + "/bundle/Data/" + kSampleGIDataFolder + "/";
+    const struct
+    {
+        const Hash128& hash;
+        const char* kind;
+        const std::vector<uint8_t>& bytes;
+    } files[] = {
+        {room.radiositySystemHash, "iws", room.iws}, {room.radiositySystemHash, "vis", room.vis},
+        {room.radiositySystemHash, "caw", room.caw}, {room.radiositySystemHash, "rsc", room.rsc},
+        {room.radiositySystemHash, "rgb", room.rgb}, {room.radiositySystemHash, "ecm", room.ecm},
+        {room.probeSets[0].hash, "rpc", room.probeSets[0].rpc}, {room.probeSets[0].hash, "pos", room.probeSets[0].pos},
+    };
+    for (const auto& file : files)
+    {
+        const std::string name = BuildGIDataFileName(file.hash, GetGIDataKind(file.kind, -1).c_str());
+        SCOPED_TRACE(name);
+        // Baked in another process, the same bytes.
+        EXPECT_TRUE(ReadBytes(folder + name) == std::string(file.bytes.begin(), file.bytes.end()));
+    }
+}
