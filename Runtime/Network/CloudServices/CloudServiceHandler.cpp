@@ -68,7 +68,11 @@ bool CloudServiceHandler::UpdateConfig(const CloudServiceConfig& config, const W
     all["Accept"] = "*/*";
     all["Content-Type"] = "application/json";
     m_Client.ReplaceRequestHeaders(all);
-    return m_Dispatcher.Configure(&m_Config);
+    // A running dispatcher keeps the configuration it was started with.
+    if (m_Dispatcher.GetState() == DataDispatcher::kRunning && !m_DispatcherConfigs.empty())
+        return true;
+    m_DispatcherConfigs.push_back(std::make_unique<const CloudServiceConfig>(config));
+    return m_Dispatcher.Configure(m_DispatcherConfigs.back().get());
 }
 
 bool CloudServiceHandler::StartEventSession(const std::string& sessionHeader, int32_t maxEventsPerContainer,

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -122,7 +123,13 @@ private:
     std::string m_ServiceName;
     std::string m_ServiceFolder;
     std::string m_ArchiveFolder;
+    // Read on the main thread only.
     CloudServiceConfig m_Config;
+    // The copies handed to the dispatcher, which reads its copy on the
+    // scheduler's thread: none changes once handed, and each lives as long
+    // as the handler (a new one is handed only to a dispatcher not running,
+    // whose jobs may still read the one before).
+    std::vector<std::unique_ptr<const CloudServiceConfig>> m_DispatcherConfigs;
     CloudJobScheduler m_Scheduler;
     SessionEventManager m_Events;
     WWWRestClient m_Client;
