@@ -116,9 +116,13 @@ void DrawSpriteGeometry(GfxDevice& device, const SharedSpriteRenderData& data, c
     vbo->DrawChunk(chunk, bindings, mask, GetSpriteFormatDeclaration(format, bindings.channelMask), nullptr, 0);
 }
 
-// One job's share of a batched draw.
+// One job's share of a batched draw. The device writes where the job's
+// vertices and indices go into the record's output, which lives until the
+// job has run: with a threaded device that happens on the render thread,
+// after the drawing call has returned.
 struct SpriteBatchJobRecord
 {
+    GfxAsyncCommandOutput output;
     struct Item
     {
         const SharedSpriteRenderData* data;
@@ -254,7 +258,6 @@ void DrawSpriteNodesBatched(const RenderNode* nodes, const BatchRunRecord& run, 
     const bool linear = IsLinearColorSpace();
 
     GfxAsyncCommandArgs args[kSpriteBatchMaxRecords];
-    GfxAsyncCommandOutput outputs[kSpriteBatchMaxRecords];
     int position = 0;
     // Sprites in a row mostly share one colour: it is packed once for them.
     ColorRGBAf packedFrom;
@@ -273,7 +276,7 @@ void DrawSpriteNodesBatched(const RenderNode* nodes, const BatchRunRecord& run, 
             GfxAsyncCommandArgs& entry = args[entryCount];
             entry = GfxAsyncCommandArgs();
             entry.handle = handle;
-            entry.output = &outputs[entryCount];
+            entry.output = &open->output;
             entry.userData = open;
             entry.vertexStride = stride;
             entry.vertexCount = open->vertexCount;
@@ -307,6 +310,7 @@ void DrawSpriteNodesBatched(const RenderNode* nodes, const BatchRunRecord& run, 
             {
                 open = static_cast<SpriteBatchJobRecord*>(
                     QUARN_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(SpriteBatchJobRecord), 16));
+                open->output = GfxAsyncCommandOutput();
                 open->channelMask = mask;
                 open->baseVertex = groupVertices;
                 open->vertexCount = 0;
