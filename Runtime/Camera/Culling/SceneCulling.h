@@ -15,6 +15,7 @@
 // are never taken.
 
 #include <cstdint>
+#include <cstring>
 
 #include "Runtime/Camera/Culling/CullingTypes.h"
 #include "Runtime/Core/Jobs/JobTypes.h"
@@ -43,6 +44,22 @@ bool PassesSceneNodeTests(const CullingParameters& parameters, const LODDataArra
 // The layer distance test (spherical: centre within the distance, 0 no
 // limit; planar: not wholly beyond the far plane moved to the distance).
 bool PassesLayerCullDistance(const CullingParameters& parameters, const RendererSceneNode& node, const AABB& bounds);
+
+// A culling job's combine step: each range's kept indices (written at its
+// start) moved down after the ranges before it, in order; the total kept.
+template<class Range, class Count>
+uint64_t CompactCulledRanges(int32_t* indices, const Range* ranges, Count rangeCount)
+{
+    uint64_t total = 0;
+    for (Count r = 0; r < rangeCount; ++r)
+    {
+        const Range& range = ranges[r];
+        if (range.start != total && range.count != 0)
+            std::memmove(indices + total, indices + range.start, static_cast<size_t>(range.count) * sizeof(int32_t));
+        total += range.count;
+    }
+    return total;
+}
 // The number of ranges a list of that many nodes is split into.
 int GetSceneCullingRangeCount(uint64_t nodeCount, unsigned workerCount);
 

@@ -107,16 +107,8 @@ void CombineCasterRanges(void* userData)
     for (int l = 0; l < data->listCount; ++l)
     {
         CasterListJob& listJob = data->lists[l];
-        int32_t* indices = listJob.destination->indices;
-        uint64_t total = 0;
-        for (int r = 0; r < listJob.rangeCount; ++r)
-        {
-            const CasterRange& range = listJob.ranges[r];
-            if (range.start != total && range.count != 0)
-                std::memmove(indices + total, indices + range.start, static_cast<size_t>(range.count) * sizeof(int32_t));
-            total += range.count;
-        }
-        listJob.destination->count = static_cast<uint32_t>(total);
+        listJob.destination->count =
+            static_cast<uint32_t>(CompactCulledRanges(listJob.destination->indices, listJob.ranges, listJob.rangeCount));
     }
     data->~CasterCullingJobData();
     QUARN_FREE(kMemTempJobAlloc, data);
