@@ -61,6 +61,8 @@ PAIRS = [
     ("ShellBenchmarks", "BM_AdBanners_LaidOutThroughARotation", "BM_AdBanners_CentresInAPlainLoop", 50.0, "time"),
     # Game-centre answers drained one a frame against calling the answer method directly.
     ("ScriptingAPIBenchmarks", "BM_GameCenter_QueuedAnswersDrainedOneAFrame", "BM_GameCenter_DirectManagedCalls", 5.0, "time"),
+    # 1,000 progress reports through the scripts' platform, the native layer and the stand-in against calling their callback.
+    ("ScriptingAPIBenchmarks", "BM_GameCenter_ProgressReportsAnsweredByTheStandIn", "BM_GameCenter_ProgressCallbackCalledDirectly", 400.0, "time"),
     ("ScriptingAPIBenchmarks", "BM_EngineObject_EqualityOfLiveObjects", "BM_EngineObject_PointerCompare", 2.0, "time"),
     ("ScriptingAPIBenchmarks", "BM_ColorGetter_ThroughValueForm", "BM_ColorGetter_DirectNativeCall", 2.0, "time"),
     # GetComponent<T> through the fast path against the collecting search of

@@ -1,13 +1,19 @@
 // Game-centre answers: 1,000 queued answers drained one a frame (each found
 // by name on the answer class and invoked with its argument) against 1,000
-// calls of the same managed method, found once, with the same argument.
+// calls of the same managed method, found once, with the same argument; and
+// 1,000 progress reports through the scripts' platform and the stand-in
+// against calling their callback directly.
 #include <benchmark/benchmark.h>
 
 #include "Kits/ManagedRuntime/ManagedClassBuilder.h"
+#include "Kits/ManagedRuntime/ManagedGCHandle.h"
+#include "Kits/ManagedRuntime/ManagedString.h"
+#include "Kits/Shell/ShellGameKit.h"
 #include "Runtime/Mono/ManagedMethodLookup.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Platform/iOS/GameCenter/GameCenterGlue.h"
 #include "Runtime/ScriptingAPI/Testing/ScriptingAPITestSupport.h"
+#include "ScriptingAPI/ManagedGameCenter.h"
 
 namespace
 {
@@ -82,4 +88,76 @@ void BM_GameCenter_DirectManagedCalls(benchmark::State& state)
     SetGameCenterAnswerClass(nullptr);
 }
 BENCHMARK(BM_GameCenter_DirectManagedCalls);
+}  // namespace
+
+// 1,000 progress reports of the scripts' platform, each sent to the
+// game-centre stand-in, answered inside the request and delivered by the
+// queue to its own callback, against calling the same callback 1,000 times.
+
+namespace
+{
+int64_t s_Reported = 0;
+void CountReport(ManagedObject*, Bool success) { s_Reported += success.IsTrue() ? 1 : 0; }
+
+void BM_GameCenter_ProgressReportsAnsweredByTheStandIn(benchmark::State& state)
+{
+    if (!apitest::EnsureScriptingAPITestRuntime())
+    {
+        state.SkipWithError("the managed runtime did not start");
+        return;
+    }
+    RegisterAllInternalCalls();
+    ShellGameKitWorld world;
+    world.authenticated = true;
+    world.localPlayer.playerID = "G:1";
+    world.localPlayer.hasPhoto = false;
+    ShellGameKitSetWorld(&world);
+    SetGameCenterAnswerClass(mr::ClassOf<QuarnEngine::SocialPlatforms::GameCenter::GameCenterPlatform>());
+    quarnapi::ResetGameCenterPlatformStatics();
+    auto* platform = quarnapi::ActiveSocialPlatformGetInstance();
+    auto* callback = mr::DelegateFromFunction<QuarnEngine::SocialPlatforms::SocialBoolCallback>(
+        static_cast<ManagedObject*>(mr::StringFromUtf8("counter")), &CountReport);
+    mr::GCHandleNewStrong(callback);
+    ManagedString* id = mr::StringFromUtf8("benchmark.progress");
+    mr::GCHandleNewStrong(id);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        ResetGameCenterStateForTests();
+        world.reportedAchievements.clear();
+        world.achievements.clear();
+        state.ResumeTiming();
+        for (int i = 0; i < kAnswers; ++i)
+        {
+            quarnapi::GameCenterReportProgress(platform, id, 0.05 * (i + 1), callback);
+            DrainGameCenterCallbackQueue();
+        }
+    }
+    benchmark::DoNotOptimize(s_Reported);
+    state.SetItemsProcessed(state.iterations() * kAnswers);
+    ShellGameKitSetWorld(nullptr);
+    ResetGameCenterStateForTests();
+    SetGameCenterAnswerClass(nullptr);
+}
+BENCHMARK(BM_GameCenter_ProgressReportsAnsweredByTheStandIn);
+
+void BM_GameCenter_ProgressCallbackCalledDirectly(benchmark::State& state)
+{
+    if (!apitest::EnsureScriptingAPITestRuntime())
+    {
+        state.SkipWithError("the managed runtime did not start");
+        return;
+    }
+    auto* callback = mr::DelegateFromFunction<QuarnEngine::SocialPlatforms::SocialBoolCallback>(
+        static_cast<ManagedObject*>(mr::StringFromUtf8("counter")), &CountReport);
+    mr::GCHandleNewStrong(callback);
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kAnswers; ++i)
+            callback->Invoke(Bool::From(true));
+    }
+    benchmark::DoNotOptimize(s_Reported);
+    state.SetItemsProcessed(state.iterations() * kAnswers);
+}
+BENCHMARK(BM_GameCenter_ProgressCallbackCalledDirectly);
 }  // namespace

@@ -73,14 +73,15 @@ void Texture2DInternalCreate(ManagedObject* self, int32_t width, int32_t height,
     ThrowIfNullPointer(self);
     Texture2D* texture = static_cast<Texture2D*>(
         ClassRegistry::CreateObject(CLASS_Texture2D, kInstanceIDNone, kMemBaseObject, ObjectCreationMode::CreateDefault));
+    // Without an installed bridge the raise returns: nothing more is done.
     if (texture == nullptr)
-        RaiseQuarnException("Failed to create texture because of invalid parameters.");
+        return RaiseQuarnException("Failed to create texture because of invalid parameters.");
     texture->Reset();
     const int flags = BoolArgument(mipmap) ? Texture2D::kCreateMipmaps : 0;
     if (!texture->InitTexture(width, height, static_cast<TextureFormat>(format), flags, 1, -1, nativeTexture))
     {
         DeleteObject(texture);
-        RaiseQuarnException("Failed to create texture because of invalid parameters.");
+        return RaiseQuarnException("Failed to create texture because of invalid parameters.");
     }
     texture->SetStoredColorSpace(BoolArgument(linear) ? 0 : 1);
     BindManagedWrapper(self, texture);

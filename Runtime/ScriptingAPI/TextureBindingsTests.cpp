@@ -10,6 +10,7 @@
 
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "Runtime/Camera/GUITexture/GraphicsBlit.h"
+#include "Runtime/Core/Scripting/ScriptingBridge.h"
 #include "Runtime/Core/Testing/LogCapture.h"
 #include "Runtime/GfxDevice/GfxDeviceCaps.h"
 #include "Runtime/ScriptingAPI/Testing/GraphicsAPITestSupport.h"
@@ -125,6 +126,24 @@ TEST_F(ScriptingAPI_TextureBindings, CreationAcceptsSixteenThousandAndRefusesOne
         EXPECT_EQ(texture->m_CachedPtr, nullptr);
         EXPECT_EQ(Texture2DCount(), before) << "the refused texture is gone";
     }
+}
+
+// Without an installed bridge a raise returns instead of leaving the call: a
+// refused texture still leaves nothing behind and the call touches nothing
+// after the refusal.
+TEST_F(ScriptingAPI_TextureBindings, WithoutABridgeARefusedTextureReturnsWithNothingBehind)
+{
+    ScriptingBridgeInterface* previous = SetScriptingBridge(nullptr);
+    const size_t before = Texture2DCount();
+    qe::Texture2D* texture = mr::New<qe::Texture2D>();
+    {
+        LogCapture log;
+        Texture2DInternalCreate(texture, 4, 4, 999, Bool::From(false), Bool::From(false), nullptr);
+        EXPECT_TRUE(log.Contains("TextureFormat is invalid!"));
+    }
+    EXPECT_EQ(texture->m_CachedPtr, nullptr);
+    EXPECT_EQ(Texture2DCount(), before);
+    SetScriptingBridge(previous);
 }
 
 TEST_F(ScriptingAPI_TextureBindings, PixelsGoInAndComeOutAtEveryMipFormAndTheSizeIsFixed)
