@@ -10,7 +10,7 @@ namespace Enlighten
 namespace
 {
 // What tells one container kind from another.
-struct ContainerSpec
+struct ContainerLayout
 {
     const char* readerName;   // the message prefix
     u32 version;
@@ -28,54 +28,54 @@ static_assert(offsetof(RadSystemCore, m_FormFactors) == 48, "blocks follow the h
 static_assert(offsetof(RadProbeSetCore, m_EntryOffsets) == 128, "blocks follow the header");
 static_assert(offsetof(ClusterAlbedoWorkspaceMaterialData, m_AlbedoLayout) == 16, "blocks follow the header");
 
-const ContainerSpec kInputWorkspaceSpec = {
+const ContainerLayout kInputWorkspaceLayout = {
     "ReadInputWorkspace", kInputWorkspaceVersion, 16, sizeof(InputWorkspace), 8, 4, {-1, 1, 3, 4, 0}, true,
     "InputWorkspace inputWorkspace"};
-const ContainerSpec kRadSystemCoreSpec = {
+const ContainerLayout kRadSystemCoreLayout = {
     "ReadRadSystemCore", kRadSystemCoreVersion, 48, sizeof(RadSystemCore), 8, 3, {-1, 2, 0, 0, 0}, true,
     "RadSystemCore system"};
-const ContainerSpec kRadProbeSetCoreSpec = {
+const ContainerLayout kRadProbeSetCoreLayout = {
     "ReadRadProbeSetCore", kRadProbeSetCoreVersion, 128, sizeof(RadProbeSetCore), 16, 5, {0, 3, 1, 2, 4}, true,
     "RadProbeSetCore probeSet"};
-const ContainerSpec kClusterAlbedoSpec = {
+const ContainerLayout kClusterAlbedoLayout = {
     "ReadClusterAlbedoWorkspaceMaterialData", kClusterAlbedoVersion, 16, sizeof(ClusterAlbedoWorkspaceMaterialData), 8,
     2, {-1, -1, 0, 0, 0}, false, "ClusterAlbedoWorkspaceMaterialData materialData"};
 
-DataBlock* BlocksOf(void* object, const ContainerSpec& spec)
+DataBlock* BlocksOf(void* object, const ContainerLayout& layout)
 {
-    return reinterpret_cast<DataBlock*>(static_cast<u8*>(object) + spec.headerSize);
+    return reinterpret_cast<DataBlock*>(static_cast<u8*>(object) + layout.headerSize);
 }
 
-const DataBlock* BlocksOf(const void* object, const ContainerSpec& spec)
+const DataBlock* BlocksOf(const void* object, const ContainerLayout& layout)
 {
-    return reinterpret_cast<const DataBlock*>(static_cast<const u8*>(object) + spec.headerSize);
+    return reinterpret_cast<const DataBlock*>(static_cast<const u8*>(object) + layout.headerSize);
 }
 
-void* CreateContainer(const ContainerSpec& spec)
+void* CreateContainer(const ContainerLayout& layout)
 {
-    void* object = Geo::AlignedMalloc(spec.objectSize, spec.alignment, spec.description);
+    void* object = Geo::AlignedMalloc(layout.objectSize, layout.alignment, layout.description);
     if (object == nullptr)
         return nullptr;
-    std::memset(object, 0, spec.objectSize);
+    std::memset(object, 0, layout.objectSize);
     // The identifier starts as all ones.
     std::memset(object, 0xFF, 16);
     return object;
 }
 
-void ReleaseContainer(void* object, const ContainerSpec& spec)
+void ReleaseContainer(void* object, const ContainerLayout& layout)
 {
     if (object == nullptr)
         return;
-    DataBlock* blocks = BlocksOf(object, spec);
-    for (int i = 0; i < spec.blockCount; ++i)
+    DataBlock* blocks = BlocksOf(object, layout);
+    for (int i = 0; i < layout.blockCount; ++i)
         FreeBlock(blocks[i]);
-    Geo::AlignedFree(object, spec.description);
+    Geo::AlignedFree(object, layout.description);
 }
 
-void Report(const ContainerSpec& spec, const char* what)
+void Report(const ContainerLayout& layout, const char* what)
 {
     char message[160];
-    std::snprintf(message, sizeof(message), "%s failed : %s", spec.readerName, what);
+    std::snprintf(message, sizeof(message), "%s failed : %s", layout.readerName, what);
     Geo::PostMessage(Geo::kMessageError, message);
 }
 
@@ -115,7 +115,7 @@ bool ReadBlock(Geo::IGeoStream& stream, DataBlock& block, bool load)
     return true;
 }
 
-void* ReadContainer(Geo::IGeoStream& stream, u32 mask, const ContainerSpec& spec)
+void* ReadContainer(Geo::IGeoStream& stream, u32 mask, const ContainerLayout& layout)
 {
     u32 magic = 0;
     u32 version = 0;
@@ -123,38 +123,38 @@ void* ReadContainer(Geo::IGeoStream& stream, u32 mask, const ContainerSpec& spec
     stream.Read(&version, sizeof(version), 1);
     if (magic != kContainerMagic)
     {
-        Report(spec, "invalid data format");
+        Report(layout, "invalid data format");
         return nullptr;
     }
-    if (version != spec.version)
+    if (version != layout.version)
         return nullptr;
-    void* object = CreateContainer(spec);
+    void* object = CreateContainer(layout);
     if (object == nullptr)
         return nullptr;
-    stream.Read(object, spec.headerSize, 1);
-    DataBlock* blocks = BlocksOf(object, spec);
+    stream.Read(object, layout.headerSize, 1);
+    DataBlock* blocks = BlocksOf(object, layout);
     bool fits = true;
-    for (int i = 0; i < spec.blockCount && fits; ++i)
+    for (int i = 0; i < layout.blockCount && fits; ++i)
     {
-        const int bit = spec.maskBits[i];
+        const int bit = layout.maskBits[i];
         const bool load = bit < 0 || (mask & (1u << bit)) != 0;
         fits = ReadBlock(stream, blocks[i], load);
     }
-    if (fits && (!spec.checksStreamState || stream.IsOk()))
+    if (fits && (!layout.checksStreamState || stream.IsOk()))
         return object;
-    if (spec.checksStreamState)
-        Report(spec, "corrupt data");
-    ReleaseContainer(object, spec);
+    if (layout.checksStreamState)
+        Report(layout, "corrupt data");
+    ReleaseContainer(object, layout);
     return nullptr;
 }
 
-bool WriteContainer(Geo::IGeoStream& stream, const void* object, const ContainerSpec& spec)
+bool WriteContainer(Geo::IGeoStream& stream, const void* object, const ContainerLayout& layout)
 {
     bool ok = stream.Write(&kContainerMagic, sizeof(u32), 1) == 1;
-    ok = ok && stream.Write(&spec.version, sizeof(u32), 1) == 1;
-    ok = ok && stream.Write(object, spec.headerSize, 1) == 1;
-    const DataBlock* blocks = BlocksOf(object, spec);
-    for (int i = 0; i < spec.blockCount && ok; ++i)
+    ok = ok && stream.Write(&layout.version, sizeof(u32), 1) == 1;
+    ok = ok && stream.Write(object, layout.headerSize, 1) == 1;
+    const DataBlock* blocks = BlocksOf(object, layout);
+    for (int i = 0; i < layout.blockCount && ok; ++i)
     {
         const DataBlock& block = blocks[i];
         const s32 length = block.m_DataStart != nullptr ? block.m_Length : 0;
@@ -166,32 +166,32 @@ bool WriteContainer(Geo::IGeoStream& stream, const void* object, const Container
     return ok;
 }
 
-s32 SolverOfFirstBlock(const void* object, const ContainerSpec& spec)
+s32 SolverOfFirstBlock(const void* object, const ContainerLayout& layout)
 {
     if (object == nullptr)
         return kSolverReference;
-    return static_cast<s32>(BlocksOf(object, spec)[0].m_SolverType);
+    return static_cast<s32>(BlocksOf(object, layout)[0].m_SolverType);
 }
 }  // namespace
 
 InputWorkspace* ReadInputWorkspace(Geo::IGeoStream& stream, u32 mask)
 {
-    return static_cast<InputWorkspace*>(ReadContainer(stream, mask, kInputWorkspaceSpec));
+    return static_cast<InputWorkspace*>(ReadContainer(stream, mask, kInputWorkspaceLayout));
 }
 
 RadSystemCore* ReadRadSystemCore(Geo::IGeoStream& stream, u32 mask)
 {
-    return static_cast<RadSystemCore*>(ReadContainer(stream, mask, kRadSystemCoreSpec));
+    return static_cast<RadSystemCore*>(ReadContainer(stream, mask, kRadSystemCoreLayout));
 }
 
 RadProbeSetCore* ReadRadProbeSetCore(Geo::IGeoStream& stream, u32 mask)
 {
-    return static_cast<RadProbeSetCore*>(ReadContainer(stream, mask, kRadProbeSetCoreSpec));
+    return static_cast<RadProbeSetCore*>(ReadContainer(stream, mask, kRadProbeSetCoreLayout));
 }
 
 ClusterAlbedoWorkspaceMaterialData* ReadClusterAlbedoWorkspaceMaterialData(Geo::IGeoStream& stream)
 {
-    return static_cast<ClusterAlbedoWorkspaceMaterialData*>(ReadContainer(stream, kAllBlocks, kClusterAlbedoSpec));
+    return static_cast<ClusterAlbedoWorkspaceMaterialData*>(ReadContainer(stream, kAllBlocks, kClusterAlbedoLayout));
 }
 
 VisibilityData* ReadVisibilityData(Geo::IGeoStream& stream)
@@ -216,22 +216,22 @@ VisibilityData* ReadVisibilityData(Geo::IGeoStream& stream)
 
 bool WriteInputWorkspace(Geo::IGeoStream& stream, const InputWorkspace& object)
 {
-    return WriteContainer(stream, &object, kInputWorkspaceSpec);
+    return WriteContainer(stream, &object, kInputWorkspaceLayout);
 }
 
 bool WriteRadSystemCore(Geo::IGeoStream& stream, const RadSystemCore& object)
 {
-    return WriteContainer(stream, &object, kRadSystemCoreSpec);
+    return WriteContainer(stream, &object, kRadSystemCoreLayout);
 }
 
 bool WriteRadProbeSetCore(Geo::IGeoStream& stream, const RadProbeSetCore& object)
 {
-    return WriteContainer(stream, &object, kRadProbeSetCoreSpec);
+    return WriteContainer(stream, &object, kRadProbeSetCoreLayout);
 }
 
 bool WriteClusterAlbedoWorkspaceMaterialData(Geo::IGeoStream& stream, const ClusterAlbedoWorkspaceMaterialData& object)
 {
-    return WriteContainer(stream, &object, kClusterAlbedoSpec);
+    return WriteContainer(stream, &object, kClusterAlbedoLayout);
 }
 
 bool WriteVisibilityData(Geo::IGeoStream& stream, const void* data, s32 length)
@@ -246,22 +246,22 @@ bool WriteVisibilityData(Geo::IGeoStream& stream, const void* data, s32 length)
 
 InputWorkspace* CreateInputWorkspace()
 {
-    return static_cast<InputWorkspace*>(CreateContainer(kInputWorkspaceSpec));
+    return static_cast<InputWorkspace*>(CreateContainer(kInputWorkspaceLayout));
 }
 
 RadSystemCore* CreateRadSystemCore()
 {
-    return static_cast<RadSystemCore*>(CreateContainer(kRadSystemCoreSpec));
+    return static_cast<RadSystemCore*>(CreateContainer(kRadSystemCoreLayout));
 }
 
 RadProbeSetCore* CreateRadProbeSetCore()
 {
-    return static_cast<RadProbeSetCore*>(CreateContainer(kRadProbeSetCoreSpec));
+    return static_cast<RadProbeSetCore*>(CreateContainer(kRadProbeSetCoreLayout));
 }
 
 ClusterAlbedoWorkspaceMaterialData* CreateClusterAlbedoWorkspaceMaterialData()
 {
-    return static_cast<ClusterAlbedoWorkspaceMaterialData*>(CreateContainer(kClusterAlbedoSpec));
+    return static_cast<ClusterAlbedoWorkspaceMaterialData*>(CreateContainer(kClusterAlbedoLayout));
 }
 
 VisibilityData* CreateVisibilityData(const void* bytes, s32 length)
@@ -303,22 +303,22 @@ void FreeBlock(DataBlock& block)
 
 void ReleaseInputWorkspace(InputWorkspace* object)
 {
-    ReleaseContainer(object, kInputWorkspaceSpec);
+    ReleaseContainer(object, kInputWorkspaceLayout);
 }
 
 void ReleaseRadSystemCore(RadSystemCore* object)
 {
-    ReleaseContainer(object, kRadSystemCoreSpec);
+    ReleaseContainer(object, kRadSystemCoreLayout);
 }
 
 void ReleaseRadProbeSetCore(RadProbeSetCore* object)
 {
-    ReleaseContainer(object, kRadProbeSetCoreSpec);
+    ReleaseContainer(object, kRadProbeSetCoreLayout);
 }
 
 void ReleaseClusterAlbedoWorkspaceMaterialData(ClusterAlbedoWorkspaceMaterialData* object)
 {
-    ReleaseContainer(object, kClusterAlbedoSpec);
+    ReleaseContainer(object, kClusterAlbedoLayout);
 }
 
 void ReleaseVisibilityData(VisibilityData* data)
@@ -328,16 +328,16 @@ void ReleaseVisibilityData(VisibilityData* data)
 
 s32 GetSolverType(const InputWorkspace* object)
 {
-    return SolverOfFirstBlock(object, kInputWorkspaceSpec);
+    return SolverOfFirstBlock(object, kInputWorkspaceLayout);
 }
 
 s32 GetSolverType(const RadSystemCore* object)
 {
-    return SolverOfFirstBlock(object, kRadSystemCoreSpec);
+    return SolverOfFirstBlock(object, kRadSystemCoreLayout);
 }
 
 s32 GetSolverType(const RadProbeSetCore* object)
 {
-    return SolverOfFirstBlock(object, kRadProbeSetCoreSpec);
+    return SolverOfFirstBlock(object, kRadProbeSetCoreLayout);
 }
 }  // namespace Enlighten
