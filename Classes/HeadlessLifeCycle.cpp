@@ -9,6 +9,7 @@
 #include <thread>
 #include <utility>
 
+#include "Kits/Shell/ShellMedia.h"
 #include "Kits/Shell/ShellTouch.h"
 #include "Runtime/Core/Process/ScriptingRandom.h"
 #include "Runtime/Particles/ParticlesModule.h"
@@ -160,6 +161,9 @@ void HeadlessLifeCycle::Tick()
         return;
     ApplyFrameStep();
     RunQueuedBlocks();
+    // The media stand-ins (present in tests only) keep the host's clock: a
+    // tick is a display-link period of 1/60 s.
+    ShellMediaHostTick(1.0 / 60.0);
     for (const LifeCycleStep& step : m_Script)
     {
         if (step.tick == m_Tick)

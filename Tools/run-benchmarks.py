@@ -58,6 +58,8 @@ PAIRS = [
     # through its address) against its native function called directly.
     ("ScriptingAPIBenchmarks", "BM_InternalCall_ResolvedWrapperCall", "BM_InternalCall_DirectNativeCall", 1.5, "time"),
     # 1,000 ad banners laid out through a rotation (the view notifications and each banner's layout) against the same centres in a plain loop.
+    # 300 movie frames of 128 x 128 sampled into textures through the texture cache against the same frames read and uploaded with glTexSubImage2D.
+    ("ShellBenchmarks", "BM_VideoFrames_SampledThroughTheTextureCache", "BM_VideoFrames_UploadedWithTexSubImage", 2.5, "time"),
     ("ShellBenchmarks", "BM_AdBanners_LaidOutThroughARotation", "BM_AdBanners_CentresInAPlainLoop", 50.0, "time"),
     # Game-centre answers drained one a frame against calling the answer method directly.
     ("ScriptingAPIBenchmarks", "BM_GameCenter_QueuedAnswersDrainedOneAFrame", "BM_GameCenter_DirectManagedCalls", 5.0, "time"),

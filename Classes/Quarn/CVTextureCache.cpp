@@ -5,6 +5,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDeviceFactory.h"
+#include "Runtime/GfxDevice/opengles/DisplaySurfacesGLES.h"
 #include "Runtime/GfxDevice/opengles/GLInterfaceGLES.h"
 
 #include <cstring>
@@ -130,7 +131,12 @@ CVObject* CreateCVTextureCache()
     }
     else
     {
+        // The main display's context; where the player shows its frames
+        // itself (no display connection of the shell), the device's, whose
+        // share group the display's would be in.
         context = ShellGetMainGLESContext();
+        if (context == nullptr)
+            context = static_cast<GLESContextHandle>(EngineGetDeviceGLESContext());
         if (context == nullptr)
             status = kCVReturnInvalidArgument;
     }

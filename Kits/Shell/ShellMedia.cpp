@@ -32,6 +32,7 @@ struct MediaState
     bool sessionActive = false;
     bool holdTransitions = false;
     uint64_t decoded = 0;
+    double clock = 0.0;
     std::map<std::string, std::string> streams;
     std::deque<std::function<void()>> pending;
     std::vector<std::weak_ptr<ShellAVPlayer>> players;
@@ -229,6 +230,7 @@ void ShellMediaReset()
     s.sessionActive = false;
     s.holdTransitions = false;
     s.decoded = 0;
+    s.clock = 0.0;
     s.streams.clear();
     s.pending.clear();
     s.players.clear();
@@ -257,6 +259,7 @@ size_t ShellMediaPendingCount() { return MediaWorld().pending.size(); }
 
 void ShellMediaAdvance(double seconds)
 {
+    MediaWorld().clock += seconds;
     std::vector<ShellAVPlayerRef> players;
     for (const std::weak_ptr<ShellAVPlayer>& weak : MediaWorld().players)
         if (ShellAVPlayerRef p = weak.lock())
@@ -273,6 +276,15 @@ void ShellMediaAdvance(double seconds)
 
 void ShellMediaPostAudioRouteChange() { ShellPostNotification(kAVAudioSessionRouteChangeNotification, nullptr); }
 uint64_t ShellMediaDecodedFrameCount() { return MediaWorld().decoded; }
+double ShellMediaClockSeconds() { return MediaWorld().clock; }
+
+void ShellMediaHostTick(double seconds)
+{
+    if (!MediaWorld().present)
+        return;
+    ShellMediaRunPending();
+    ShellMediaAdvance(seconds);
+}
 
 void ShellAVAudioSessionSetActive(bool active) { MediaWorld().sessionActive = active; }
 bool ShellAVAudioSessionIsActive() { return MediaWorld().sessionActive; }

@@ -126,6 +126,12 @@ void ShellMediaAdvance(double seconds);
 void ShellMediaPostAudioRouteChange();
 // How many frames the asset readers decoded so far (for tests).
 uint64_t ShellMediaDecodedFrameCount();
+// The seconds ShellMediaAdvance moved the world on since the last reset.
+double ShellMediaClockSeconds();
+// What a host that runs the player does once a tick of the given length
+// while the stand-ins are present: the held work runs, then the players move
+// on (nothing while absent).
+void ShellMediaHostTick(double seconds);
 
 // --- Errors ---
 

@@ -83,6 +83,7 @@
 #include "Game/Visuals/WaterLine.h"
 #include "Game/Visuals/Waterfall.h"
 #include "Kits/BaseLib/BaseLib.h"
+#include "Kits/Shell/ShellMedia.h"
 #include "Kits/ManagedRuntime/ManagedClassBuilder.h"
 #include "Kits/ManagedRuntime/ManagedHeap.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
@@ -2961,6 +2962,40 @@ bool WriteLevel0(const std::string& folder, const FirstPictureScene& picture, co
 // at 350 and 351 one on the list's second item, which chooses it.
 // The GI bake tool's sample room in "Assets/Scenes/GI/Sample", the GI data
 // folder of the first scene ("Assets/Scenes/Sample.scene").
+// The bundle's movie in its streaming assets: 20 frames of 32 x 32 at 10
+// frames a second in the media stand-in's frame-sequence form. Frame i is one
+// colour (BGRA: blue 12 i, green 100, red 200 - 8 i), so a picture of it
+// tells which frame it shows.
+const char* const kSampleMovieFileName = "sample-movie.qfsq";
+
+bool WriteSampleMovie(const std::string& path)
+{
+    ShellFrameSequenceHeader header;
+    header.width = 32;
+    header.height = 32;
+    header.frameRate = 10;
+    header.frameCount = 20;
+    std::vector<std::vector<uint8_t>> frames;
+    for (uint32_t i = 0; i < header.frameCount; ++i)
+    {
+        std::vector<uint8_t> frame(static_cast<size_t>(header.width) * header.height * 4);
+        for (size_t p = 0; p < frame.size(); p += 4)
+        {
+            frame[p + 0] = static_cast<uint8_t>(12 * i);
+            frame[p + 1] = 100;
+            frame[p + 2] = static_cast<uint8_t>(200 - 8 * i);
+            frame[p + 3] = 255;
+        }
+        frames.push_back(std::move(frame));
+    }
+    if (!ShellWriteFrameSequence(path, header, frames))
+    {
+        std::fprintf(stderr, "SampleData: the movie %s could not be written\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
 bool WriteSampleGIData(const std::string& data)
 {
     GIBakeResult room;
@@ -4108,6 +4143,7 @@ int main(int argc, char** argv)
             // The bundle the sample streams from its streaming assets.
             std::filesystem::create_directories(PlayerJoinPath(data, "Raw"), error);
             ok = ok && WriteSampleStreamedBundle(PlayerJoinPath(PlayerJoinPath(data, "Raw"), kSampleStreamedBundleFileName));
+            ok = ok && WriteSampleMovie(PlayerJoinPath(PlayerJoinPath(data, "Raw"), kSampleMovieFileName));
             // The sample scene's real-time GI data: the baked room, in the
             // scene's GI data folder (beside the scene's path, relative to Data).
             ok = ok && WriteSampleGIData(data);
