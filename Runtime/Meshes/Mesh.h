@@ -199,6 +199,12 @@ public:
     const dynamic_array<Matrix4x4f>& GetBindPoses() const { return m_SharedData->m_BindPose; }
     // The payload's bind poses for writing (the payload is made private first).
     dynamic_array<Matrix4x4f>& GetBindPosesForWriting();
+    // One CRC-32 of a bone's name per bind pose (the names an animator's
+    // skeleton knows the bones by), and the root bone's (0 when unnamed).
+    const dynamic_array<uint32_t>& GetBoneNameHashes() const { return m_BoneNameHashes; }
+    dynamic_array<uint32_t>& GetBoneNameHashesForWriting() { return m_BoneNameHashes; }
+    uint32_t GetRootBoneNameHash() const { return m_RootBoneNameHash; }
+    void SetRootBoneNameHash(uint32_t hash) { m_RootBoneNameHash = hash; }
     const BlendShapeData& GetBlendShapeData() const { return m_Shapes; }
     BlendShapeData& GetBlendShapeDataForWriting() { return m_Shapes; }
     const AABB& GetLocalAABB() const { return m_LocalAABB; }

@@ -5,15 +5,16 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/Renderer/SkinnedMeshRenderer.h"
+#include "Runtime/Meshes/SkinJob.h"
 #include "Runtime/Particles/ParticleSkinnedMeshServices.h"
 
 namespace
 {
-// A record and its matrices in one block.
+// The particles' record over the renderer's skinning record.
 struct SkinningBlock
 {
     ParticleSkinningRecord record;
-    Matrix4x4f matrices[1];
+    SkinJobData* skinning;
 };
 
 class SkinnedMeshRendererServices : public ParticleSkinnedMeshServices
@@ -31,34 +32,28 @@ public:
 
     ParticleSkinningRecord* PrepareSkinning(BaseRenderer& renderer, const Matrix4x4f& matrix) override
     {
-        SkinnedMeshRenderer& skinned = Skinned(renderer);
-        Mesh* mesh = skinned.GetMesh();
-        if (mesh == nullptr || !mesh->HasSharedMeshData())
+        SkinJobData* skinning = Skinned(renderer).PrepareSkinning(matrix);
+        if (skinning == nullptr)
             return nullptr;
-        const int32_t bones = static_cast<int32_t>(mesh->GetBindPoses().size());
-        if (bones <= 0 || mesh->GetSkin().size() < mesh->GetVertexCount() || !mesh->CheckBoneIndices(bones))
-            return nullptr;
-        const size_t bytes = sizeof(SkinningBlock) + sizeof(Matrix4x4f) * static_cast<size_t>(bones - 1);
-        SkinningBlock* block = static_cast<SkinningBlock*>(MallocLabeled(bytes, 16, kMemTempAlloc));
-        if (!skinned.CalculateSkinMatrices(matrix, block->matrices, bones))
-        {
-            FreeLabeled(block, kMemTempAlloc);
-            return nullptr;
-        }
+        SkinningBlock* block = static_cast<SkinningBlock*>(MallocLabeled(sizeof(SkinningBlock), 16, kMemTempAlloc));
+        block->skinning = skinning;
         ParticleSkinningRecord& record = block->record;
         record = ParticleSkinningRecord();
-        record.bonesPerVertex = 4;
-        record.influences = mesh->GetSkin().data();
-        record.vertexCount = mesh->GetVertexCount();
-        record.boneMatrices = block->matrices;
-        record.boneCount = bones;
+        record.bonesPerVertex = skinning->bonesPerVertex;
+        record.influences = skinning->boneWeights;
+        record.vertexCount = static_cast<uint32_t>(skinning->vertexCount);
+        record.boneMatrices = skinning->boneMatrices;
+        record.boneCount = skinning->boneCount;
         return &record;
     }
 
     void ReleaseSkinning(ParticleSkinningRecord* record) override
     {
-        if (record != nullptr)
-            FreeLabeled(reinterpret_cast<SkinningBlock*>(record), kMemTempAlloc);
+        if (record == nullptr)
+            return;
+        SkinningBlock* block = reinterpret_cast<SkinningBlock*>(record);
+        SkinnedMeshRenderer::ReleaseSkinning(block->skinning);
+        FreeLabeled(block, kMemTempAlloc);
     }
 
 private:

@@ -93,6 +93,14 @@ TEST_F(Player_SkinnedMeshServices, SkinnedRenderersResolveAndGiveTheirPose)
     services.ReleaseSkinning(record);
     services.ReleaseSkinning(nullptr);
 
+    // The renderer's quality picks the bone data: two bones per vertex.
+    skinned->SetQuality(2);
+    record = services.PrepareSkinning(*skinned, space);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->bonesPerVertex, 2);
+    EXPECT_EQ(record->influences, mesh->GetBoneWeights(2));
+    services.ReleaseSkinning(record);
+
     // Without bind poses there is no pose to give.
     mesh->GetBindPosesForWriting().clear();
     EXPECT_EQ(services.PrepareSkinning(*skinned, space), nullptr);

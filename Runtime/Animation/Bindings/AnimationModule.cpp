@@ -12,7 +12,6 @@ namespace
 {
 MotariAnimation* s_Module = nullptr;
 IAnimatorPoseAccess* s_PoseAccess = nullptr;
-SkinningPoseCallback s_SkinningPoseCallback = nullptr;
 
 void AnimationModuleRegistered() {}
 }  // namespace
@@ -27,18 +26,6 @@ IAnimatorPoseAccess* SetAnimatorPoseAccess(IAnimatorPoseAccess* access)
 IAnimatorPoseAccess* GetAnimatorPoseAccess()
 {
     return s_PoseAccess;
-}
-
-SkinningPoseCallback SetSkinningPoseCallback(SkinningPoseCallback callback)
-{
-    SkinningPoseCallback previous = s_SkinningPoseCallback;
-    s_SkinningPoseCallback = callback;
-    return previous;
-}
-
-SkinningPoseCallback GetSkinningPoseCallback()
-{
-    return s_SkinningPoseCallback;
 }
 
 bool MotariAnimation::ResolveSkeletonBones(Object* animator, const uint32_t* boneHashes, int32_t count,
@@ -92,7 +79,7 @@ void CleanupAnimationModule()
         SetAnimationModuleInterface(nullptr);
     if (GetIAnimation() == s_Module)
         SetIAnimation(nullptr);
-    s_SkinningPoseCallback = nullptr;
+    SetSkinningPoseCallback(nullptr);
     // Every binding came through the module; without it no owner could
     // take its binding back before freeing it.
     if (BindingCache* cache = GetBindingCache())

@@ -9,8 +9,10 @@
 #include "Runtime/Core/Geometry/BoundsUtility.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Math/TransformKernels.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Process/CRC32.h"
 #include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/GfxDevice/AsyncCommands.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
@@ -24,10 +26,13 @@
 #include "Runtime/Meshes/SharedMeshData.h"
 #include "Runtime/Meshes/SkinJob.h"
 #include "Runtime/Meshes/VertexData.h"
+#include "Runtime/Player/Services/AnimationModuleInterface.h"
+#include "Runtime/Player/Services/ModuleInterfaces.h"
 #include "Runtime/Player/Services/QualitySettings.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 
 const char* const kBoneInfluencesDoNotMatchBonesMessage = "Bone influences do not match bones.";
+const char* const kBonesDoNotMatchBindposeMessage = "Bones do not match bindpose.";
 
 namespace Quarn
 {
@@ -138,17 +143,69 @@ void FinishRecordOnFailure(SkinJobData* record)
 {
     SkinJobData::Release(record);
 }
+
+// The first animator on the object or its parents.
+Object* FindAnimatorAbove(Transform* transform, Transform*& outAnimatorTransform)
+{
+    for (Transform* node = transform; node != nullptr; node = node->GetParent())
+    {
+        GameObject* go = node->GetGameObjectPtr();
+        if (go == nullptr)
+            continue;
+        if (Component* animator = go->QueryComponentByClass(CLASS_Animator))
+        {
+            outAnimatorTransform = node;
+            return animator;
+        }
+    }
+    outAnimatorTransform = nullptr;
+    return nullptr;
+}
+
+// CRC-32 of the names from the animator's child down to the transform,
+// joined by "/".
+uint32_t HashPathBelow(Transform* animatorTransform, Transform* transform)
+{
+    dynamic_array<const char*> names(kMemTempAlloc);
+    for (Transform* node = transform; node != nullptr && node != animatorTransform; node = node->GetParent())
+    {
+        GameObject* go = node->GetGameObjectPtr();
+        names.push_back(go != nullptr ? go->GetName() : "");
+    }
+    uint32_t crc = CRC32Begin();
+    for (size_t i = names.size(); i > 0; --i)
+    {
+        const char* name = names[i - 1];
+        crc = CRC32Update(crc, name, std::strlen(name));
+        if (i > 1)
+            crc = CRC32Update(crc, "/", 1);
+    }
+    return CRC32End(crc);
+}
+
+// An animator skin-matrix job record (48 bytes, job-temporary, 16-byte
+// aligned); the callback frees it and gives back the mesh data.
+SkinningJobRecord* NewAnimatorSkinJob(Object* animator, const dynamic_array<uint16_t>& skeletonIndices,
+                                      int32_t rootIndex, int32_t boneCount, SharedMeshData* meshData, int32_t raw,
+                                      Matrix4x4f* output)
+{
+    void* memory = MallocLabeled(sizeof(SkinningJobRecord), 16, kMemTempJobAlloc);
+    SkinningJobRecord* record = static_cast<SkinningJobRecord*>(memory);
+    *record = SkinningJobRecord{animator, skeletonIndices.data(), rootIndex, boneCount, meshData, raw, output};
+    return record;
+}
 }  // namespace
 
 SkinnedMeshRenderer::SkinnedMeshRenderer(MemoryLabel label, ObjectCreationMode mode)
     : Renderer(kRendererDefault, label, mode), m_Bones(label), m_Quality(0), m_BlendShapeWeights(label),
       m_SkinnedBuffer(nullptr), m_BufferMode(0), m_BufferSize(0), m_PendingCommand(0), m_Skinned(false),
-      m_Registered(false)
+      m_Registered(false), m_SkeletonIndices(label), m_RootSkeletonIndex(0), m_Animator(nullptr)
 {
 }
 
 SkinnedMeshRenderer::~SkinnedMeshRenderer()
 {
+    UnbindFromAnimator();
     Unregister();
     ReleaseSkinnedBuffer();
 }
@@ -197,6 +254,7 @@ void SkinnedMeshRenderer::AwakeFromLoad(AwakeFromLoadMode mode)
 
 void SkinnedMeshRenderer::WillUnregister()
 {
+    UnbindFromAnimator();
     Unregister();
     ReleaseSkinnedBuffer();
     Renderer::WillUnregister();
@@ -209,6 +267,8 @@ Mesh* SkinnedMeshRenderer::GetMesh() const
 
 void SkinnedMeshRenderer::SetMesh(InstanceID mesh)
 {
+    // Another mesh names other bones.
+    UnbindFromAnimator();
     m_Mesh.SetInstanceID(mesh);
     m_Skinned = false;
     MarkBoundsDirty();
@@ -264,7 +324,39 @@ void SkinnedMeshRenderer::UpdateTransformAndBounds()
 
 bool SkinnedMeshRenderer::GetBoneWorldMatrices(Matrix4x4f* out, int32_t count) const
 {
-    if (count < 0 || static_cast<size_t>(count) > m_Bones.size())
+    if (count < 0)
+        return false;
+    if (m_Bones.empty())
+    {
+        // The bound animator's skeleton, at once.
+        Mesh* mesh = GetMesh();
+        SkinningPoseCallback callback = GetSkinningPoseCallback();
+        if (mesh == nullptr || mesh->GetBindPoses().empty() || m_Animator == nullptr || callback == nullptr ||
+            static_cast<size_t>(count) > m_SkeletonIndices.size())
+            return false;
+        if (count == 0)
+            return false;
+        SyncFence(m_SkinFence);
+        if (IAnimation* animation = GetIAnimation())
+        {
+            if (JobFence* poseFence = animation->GetPoseReaderFence(m_Animator))
+                WaitForFence(*poseFence);
+        }
+        callback(NewAnimatorSkinJob(m_Animator, m_SkeletonIndices, m_RootSkeletonIndex, count, nullptr, 1, out));
+        // The skeleton's pose is in the animator's space.
+        Component* animator = static_cast<Component*>(m_Animator);
+        if (GameObject* go = animator->GetGameObjectPtr())
+        {
+            if (Transform* transform = static_cast<Transform*>(go->GetTransform()))
+            {
+                const Matrix4x4f toWorld = transform->GetLocalToWorldMatrix();
+                for (int32_t i = 0; i < count; ++i)
+                    out[i] = toWorld * out[i];
+            }
+        }
+        return true;
+    }
+    if (static_cast<size_t>(count) > m_Bones.size())
         return false;
     bool any = false;
     for (int32_t i = 0; i < count; ++i)
@@ -298,6 +390,146 @@ bool SkinnedMeshRenderer::CalculateSkinMatrices(const Matrix4x4f& rootWorldToLoc
             MultiplyMatrices4x4(&rootWorldToLocal, &out[i], &out[i]);
     }
     return true;
+}
+
+void SkinnedMeshRenderer::UnbindFromAnimator()
+{
+    SyncFence(m_SkinFence);
+    if (m_Animator != nullptr)
+        m_Animator->RemoveEventCallback(&SkinnedMeshRenderer::OnAnimatorEvent, this);
+    m_Animator = nullptr;
+    m_SkeletonIndices.clear_dealloc();
+    m_RootSkeletonIndex = 0;
+}
+
+void SkinnedMeshRenderer::OnAnimatorEvent(void* userData, Object* sender, int32_t eventKind)
+{
+    (void)sender;
+    // The animator drops its runtime data: the skeleton nodes mean nothing.
+    if (eventKind == 3)
+        static_cast<SkinnedMeshRenderer*>(userData)->UnbindFromAnimator();
+}
+
+void SkinnedMeshRenderer::BindToAnimator()
+{
+    // 1.
+    UnbindFromAnimator();
+    Mesh* mesh = GetMesh();
+    if (mesh == nullptr || !mesh->HasSharedMeshData())
+        return;
+    // 2.
+    const dynamic_array<uint32_t>& hashes = mesh->GetBoneNameHashes();
+    if (hashes.size() != mesh->GetBindPoses().size())
+    {
+        LogFormat(kLogModeError, mesh->GetInstanceID(), "%s", kBonesDoNotMatchBindposeMessage);
+        return;
+    }
+    // 3.
+    GameObject* go = GetGameObjectPtr();
+    Transform* own = go != nullptr ? static_cast<Transform*>(go->GetTransform()) : nullptr;
+    Transform* animatorTransform = nullptr;
+    Object* animator = FindAnimatorAbove(own, animatorTransform);
+    IAnimation* animation = GetIAnimation();
+    if (animator == nullptr || animation == nullptr)
+        return;
+    SyncFence(m_SkinFence);
+    // 4.
+    int32_t rootIndex = 0;
+    if (animatorTransform != own)
+    {
+        uint32_t rootHash = mesh->GetRootBoneNameHash();
+        if (rootHash == 0)
+            rootHash = HashPathBelow(animatorTransform, own);
+        if (rootHash == 0)
+            return;
+        uint16_t node = 0;
+        if (!animation->ResolveSkeletonBones(animator, &rootHash, 1, &node))
+            return;
+        rootIndex = node;
+    }
+    // 5.
+    m_SkeletonIndices.resize_uninitialized(hashes.size());
+    if (!animation->ResolveSkeletonBones(animator, hashes.data(), static_cast<int32_t>(hashes.size()),
+                                         m_SkeletonIndices.data()))
+    {
+        m_SkeletonIndices.clear_dealloc();
+        return;
+    }
+    m_RootSkeletonIndex = rootIndex;
+    // 6.
+    m_Animator = animator;
+    animator->AddEventCallback(&SkinnedMeshRenderer::OnAnimatorEvent, this);
+}
+
+bool SkinnedMeshRenderer::ScheduleAnimatorSkinJob(SkinJobData& record, Mesh& mesh)
+{
+    SkinningPoseCallback callback = GetSkinningPoseCallback();
+    IAnimation* animation = GetIAnimation();
+    if (callback == nullptr || animation == nullptr || m_Animator == nullptr ||
+        m_SkeletonIndices.size() < static_cast<size_t>(record.boneCount))
+        return false;
+    SyncFence(m_SkinFence);
+    SkinningJobRecord* job = NewAnimatorSkinJob(m_Animator, m_SkeletonIndices, m_RootSkeletonIndex, record.boneCount,
+                                                mesh.AcquireSharedMeshData(), 0, record.boneMatrices);
+    // After whatever reads the animator's pose now; this job becomes the
+    // last reader.
+    JobFence* poseFence = animation->GetPoseReaderFence(m_Animator);
+    if (poseFence != nullptr)
+    {
+        ScheduleJobDepends(m_SkinFence, callback, job, *poseFence);
+        *poseFence = m_SkinFence;
+    }
+    else
+    {
+        ScheduleJob(m_SkinFence, callback, job);
+    }
+    record.dependencyFence = m_SkinFence;
+    return true;
+}
+
+int32_t SkinnedMeshRenderer::GetBonesPerVertex() const
+{
+    int32_t perVertex = m_Quality;
+    if (perVertex == 0)
+    {
+        const QualitySettings* quality = GetQualitySettingsPtr();
+        perVertex = quality != nullptr ? quality->GetCurrent().blendWeights : 4;
+    }
+    return perVertex == 1 || perVertex == 2 ? perVertex : 4;
+}
+
+SkinJobData* SkinnedMeshRenderer::PrepareSkinning(const Matrix4x4f& matrix)
+{
+    Mesh* mesh = GetMesh();
+    if (mesh == nullptr || !mesh->HasSharedMeshData())
+        return nullptr;
+    const int32_t bones = static_cast<int32_t>(mesh->GetBindPoses().size());
+    if (bones <= 0 || mesh->GetSkin().size() < mesh->GetVertexCount() || !mesh->CheckBoneIndices(bones))
+        return nullptr;
+    if (m_Bones.empty() && m_SkeletonIndices.empty())
+        BindToAnimator();
+    const int32_t perVertex = GetBonesPerVertex();
+    const void* weights = mesh->GetBoneWeights(perVertex);
+    if (weights == nullptr)
+        return nullptr;
+    SkinJobData* record = SkinJobData::Allocate(bones, 0, 0);
+    if (!CalculateSkinMatrices(matrix, record->boneMatrices, bones))
+    {
+        SkinJobData::Release(record);
+        return nullptr;
+    }
+    record->boneCount = bones;
+    record->bonesPerVertex = perVertex;
+    record->boneWeights = weights;
+    record->vertexCount = static_cast<int32_t>(mesh->GetVertexCount());
+    // The weights live in the mesh's data, kept with the record.
+    record->payload = mesh->AcquireSharedMeshData();
+    return record;
+}
+
+void SkinnedMeshRenderer::ReleaseSkinning(SkinJobData* record)
+{
+    SkinJobData::Release(record);
 }
 
 int SkinnedMeshRenderer::ChooseVertexBufferMode(const GfxDevice& device)
@@ -349,8 +581,16 @@ SkinJobData* SkinnedMeshRenderer::PrepareSkin(uint32_t flags)
             LogFormat(kLogModeError, GetInstanceID(), "%s", kBoneInfluencesDoNotMatchBonesMessage);
             return nullptr;
         }
-        if (mesh->GetSkin().empty() || m_Bones.empty())
+        if (mesh->GetSkin().empty())
             bones = 0;
+        else if (m_Bones.empty())
+        {
+            // Without a bone list the bones are an animator's skeleton.
+            if (m_SkeletonIndices.empty())
+                BindToAnimator();
+            if (m_SkeletonIndices.empty())
+                bones = 0;
+        }
     }
     if (bones == 0 && active == 0 && mesh->GetBlendShapeData().channels.empty())
         return nullptr;
@@ -367,20 +607,21 @@ SkinJobData* SkinnedMeshRenderer::PrepareSkin(uint32_t flags)
     // 5.
     if (bones > 0)
     {
-        int32_t perVertex = m_Quality;
-        if (perVertex == 0)
-        {
-            const QualitySettings* quality = GetQualitySettingsPtr();
-            perVertex = quality != nullptr ? quality->GetCurrent().blendWeights : 4;
-        }
-        if (perVertex != 1 && perVertex != 2)
-            perVertex = 4;
+        const int32_t perVertex = GetBonesPerVertex();
         record->bonesPerVertex = perVertex;
         record->boneWeights = mesh->GetBoneWeights(perVertex);
         Transform* root = GetRootBoneTransform();
         const Matrix4x4f rootWorldToLocal =
             root != nullptr ? root->GetWorldToLocalMatrixNoScale() : Matrix4x4f().SetIdentity();
-        if (record->boneWeights == nullptr || !CalculateSkinMatrices(rootWorldToLocal, record->boneMatrices, bones))
+        bool matrices = false;
+        if (record->boneWeights == nullptr)
+            matrices = false;
+        else if (!m_Bones.empty())
+            matrices = CalculateSkinMatrices(rootWorldToLocal, record->boneMatrices, bones);
+        else
+            // The animator's job writes them; the skinning job waits for it.
+            matrices = ScheduleAnimatorSkinJob(*record, *mesh);
+        if (!matrices)
         {
             FinishRecordOnFailure(record);
             return nullptr;

@@ -19,15 +19,22 @@
 // whose jobs skin into the mapped vertex buffers (SubmitSkinning). The
 // renderer's draw waits for its pending command first.
 //
-// Skinning on the device, the binding to an animator's skeleton (a renderer
-// without a bone list is not skinned) and the cloth round trip are not part
-// of this class. Main thread.
+// A renderer without a bone list whose mesh has bind poses binds itself to
+// the first animator on its object or above (BindToAnimator): the mesh's
+// bone-name hashes become skeleton nodes of the animator, and each frame a
+// job of the animation module (the skinning pose callback) writes the bone
+// matrices from the animator's pose before the skinning job reads them. The
+// animator's release of its runtime data unbinds the renderer.
+//
+// Skinning on the device and the cloth round trip are not part of this
+// class. Main thread.
 
 #include <cstdint>
 
 #include "Runtime/Core/BaseClasses/PPtr.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Geometry/AABB.h"
+#include "Runtime/Core/Jobs/JobTypes.h"
 #include "Runtime/GfxDevice/AsyncCommands.h"
 #include "Runtime/Meshes/Renderer/Renderer.h"
 
@@ -39,6 +46,7 @@ class Transform;
 struct SkinJobData;
 
 extern const char* const kBoneInfluencesDoNotMatchBonesMessage;  // "Bone influences do not match bones."
+extern const char* const kBonesDoNotMatchBindposeMessage;        // "Bones do not match bindpose."
 
 namespace Quarn
 {
@@ -79,10 +87,47 @@ public:
     void SetLocalAABB(const AABB& box);
 
     // The bones' world matrices (identity for a bone that is gone); false
-    // when count exceeds the bone list or no bone resolves.
+    // when count exceeds the bone list or no bone resolves. Without a bone
+    // list, the bound animator's skeleton nodes (its global pose, taken to
+    // world space by the animator's transform), run at once; false when
+    // unbound or no skinning pose callback is installed.
     bool GetBoneWorldMatrices(Matrix4x4f* out, int32_t count) const;
     // rootWorldToLocal x bone world x bind pose, per bone.
     bool CalculateSkinMatrices(const Matrix4x4f& rootWorldToLocal, Matrix4x4f* out, int32_t count) const;
+
+    // Unbinds, then binds the mesh's bone-name hashes to the skeleton of
+    // the first animator on this object or its parents: "Bones do not
+    // match bindpose." (an error with the mesh's ID) when the hashes do not
+    // count the bind poses; the root skeleton node is 0 on the animator's
+    // own object, else the mesh's root-bone hash or the CRC-32 of this
+    // transform's path below the animator. Any failure leaves the renderer
+    // unbound (the skeleton index map empty).
+    void BindToAnimator();
+    // Waits for the bone-matrix job, empties the map and leaves the
+    // animator's listeners.
+    void UnbindFromAnimator();
+    // The animator's event listener: its release of its runtime data
+    // unbinds.
+    static void OnAnimatorEvent(void* userData, Object* sender, int32_t eventKind);
+    const dynamic_array<uint16_t>& GetSkeletonIndices() const { return m_SkeletonIndices; }
+    int32_t GetRootSkeletonIndex() const { return m_RootSkeletonIndex; }
+    Object* GetBoundAnimator() const { return m_Animator; }
+    // The bone-matrix job's fence (empty when none runs).
+    const JobFence& GetSkinFence() const { return m_SkinFence; }
+
+    // For emitters on the skinned surface: a record of the current pose in
+    // the space of matrix (bones per vertex from the quality, the mesh's bone
+    // data for it, matrix x bone world x bind pose per bone) that the caller
+    // reads and frees with ReleaseSkinning; null when the mesh has no bind
+    // poses or bone weights, its bone indices do not fit, or the bones do
+    // not resolve.
+    SkinJobData* PrepareSkinning(const Matrix4x4f& matrix);
+    // Waits for the record's job, gives back its mesh data, frees it (null
+    // allowed).
+    static void ReleaseSkinning(SkinJobData* record);
+    // The bones per vertex skinning uses: the renderer's quality, else the
+    // quality level's blendWeights (1, 2 or 4).
+    int32_t GetBonesPerVertex() const;
 
     // Flags of PrepareSkin.
     enum : uint32_t
@@ -109,6 +154,9 @@ private:
     void Register();
     void Unregister();
     void ReleaseSkinnedBuffer();
+    // Schedules the animation module's job that writes the bone matrices
+    // of this frame's record from the animator's pose; false when it cannot.
+    bool ScheduleAnimatorSkinJob(SkinJobData& record, Mesh& mesh);
 
     PPtr<Mesh> m_Mesh;
     dynamic_array<PPtr<Transform>> m_Bones;
@@ -125,6 +173,12 @@ private:
     GfxAsyncCommandOutput m_CommandOutput;
     bool m_Skinned;
     bool m_Registered;
+
+    // The binding to an animator's skeleton: one node per mesh bone.
+    dynamic_array<uint16_t> m_SkeletonIndices;
+    int32_t m_RootSkeletonIndex;
+    Object* m_Animator;
+    mutable JobFence m_SkinFence;
 };
 
 // Once a frame (mode 1): skins every listed renderer that is in the scene

@@ -1,5 +1,6 @@
 #include "Runtime/Player/Services/ModuleInterfaces.h"
 
+#include "Runtime/Player/Services/AnimationModuleInterface.h"
 #include "Runtime/Player/Services/PlayerSettings.h"
 
 #include <utility>
@@ -14,6 +15,7 @@ TextRendering::ITextRendering* s_TextRendering = nullptr;
 IRaycast* s_Raycast = nullptr;
 IAudio* s_Audio = nullptr;
 IParticleSystem* s_ParticleSystem = nullptr;
+SkinningPoseCallback s_SkinningPoseCallback = nullptr;
 }
 
 IAnimation* GetIAnimation()
@@ -24,6 +26,16 @@ IAnimation* GetIAnimation()
 IAnimation* SetIAnimation(IAnimation* value)
 {
     return std::exchange(s_Animation, value);
+}
+
+SkinningPoseCallback SetSkinningPoseCallback(SkinningPoseCallback callback)
+{
+    return std::exchange(s_SkinningPoseCallback, callback);
+}
+
+SkinningPoseCallback GetSkinningPoseCallback()
+{
+    return s_SkinningPoseCallback;
 }
 
 IEnlighten* GetIEnlighten()
