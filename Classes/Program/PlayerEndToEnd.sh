@@ -1504,8 +1504,8 @@ PY
     # direction of its normal: its left side red, its right side blue, its
     # middle (facing the camera, where the probe sees nothing) the probe's
     # black. Around it the camera's grey. Image coordinates, origin top-left.
-    # The probe and the halo light wait inactive under "RenderCorner" until
-    # the run switches them on.
+    # The probe, the halo light and the skinned strip wait inactive under
+    # "RenderCorner" until the run switches them on.
     make_data -pack
     mkdir -p "$WORK/frames"
     play_bounded -frame-step 30 -sample-render -headless-frames 6 -frame-output "$WORK/frames/frame%d.png"; status=$?
@@ -1523,6 +1523,16 @@ PY
     "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 128 128 12 \
       102,30=251,213,102 119,30=132,118,78 102,46=135,120,78 127,30=64,64,64 \
       >>"$OUT" 2>&1 || fail "frame$last.png does not show the light's halo"
+    # The corner's skinned strip (2.4 units long from (-1.3, 98.9), pure
+    # green, two bones per vertex): its animator's clip raises its last three
+    # bones by 0.1, 0.35 and 0.75, bending it up to the right, where its end
+    # reaches rows 71 to 91 of columns 92 to 110, above the rows 103 to 113 a
+    # rigid strip would keep; its blend shape at half weight lifts its top
+    # edge by 0.1, so that its left end covers row 105 (the plain band's top
+    # lies at row 107).
+    "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 128 128 12 \
+      "find:92,55,127,100=0,255,0~40@17-21,18-24" 108,78=0,255,0 108,108=64,64,64 14,105=0,255,0 14,100=64,64,64 \
+      >>"$OUT" 2>&1 || fail "frame$last.png does not show the bent skinned strip"
     # A second run draws the same frame.
     mkdir -p "$WORK/frames2"
     play_bounded -frame-step 30 -sample-render -headless-frames 6 -frame-output "$WORK/frames2/frame%d.png"; status=$?

@@ -167,6 +167,7 @@
 #include "Runtime/Textures/Substance/ProceduralMaterial.h"
 #include "Runtime/Textures/Substance/ProceduralTexture.h"
 #include "Tools/SampleData/SampleRenderCorner.h"
+#include "Tools/SampleData/SampleSkinnedStrip.h"
 #include "Tools/SampleData/SampleShaders.h"
 #include "Tools/SampleData/SampleShards.h"
 #include "Tools/SampleData/SampleScenery.h"
@@ -345,6 +346,8 @@ SampleProceduralAssets s_Procedural;
 // The rendering corner's assets (SampleRenderCorner.h), made with the
 // managers' assets.
 RenderCornerAssets s_Corner;
+// The corner's skinned strip (SampleSkinnedStrip.h).
+SkinnedStripAssets s_Strip;
 
 // The sprite shader in the managers' assets (AddNamedShaders).
 ManagersAsset s_SpriteShaderAsset{};
@@ -2583,6 +2586,10 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
     for (Object* asset : {static_cast<Object*>(s_Corner.red), static_cast<Object*>(s_Corner.blue),
                           static_cast<Object*>(s_Corner.mirror), static_cast<Object*>(s_Corner.sphere)})
         outAssets.push_back(ManagersAsset{asset->GetInstanceID(), builder.AddAsset(*asset)});
+    // The skinned strip's mesh, material, clip and controller.
+    for (Object* asset : {static_cast<Object*>(s_Strip.mesh), static_cast<Object*>(s_Strip.green),
+                          static_cast<Object*>(s_Strip.bend), static_cast<Object*>(s_Strip.controller)})
+        outAssets.push_back(ManagersAsset{asset->GetInstanceID(), builder.AddAsset(*asset)});
     if (levelResources == nullptr || !WriteSampleWaterFile(folder, builder, *levelResources, assets, outAssets) ||
         !WriteSampleHeroFile(folder, builder, *levelResources, assets, outAssets))
         return false;
@@ -4136,6 +4143,7 @@ int main(int argc, char** argv)
             ok = ok && CreateFirstPictureScene(assets, picture) &&
                  CreateLitSceneAssets(litAssets) && CreateLitScene(litAssets, picture.renderSettings, lit) &&
                  CreateRenderCornerAssets(s_Corner) && CreateRenderCorner(s_Corner, litAssets.quad, corner) &&
+                 CreateSkinnedStripAssets(s_Corner.flatShader, s_Strip) && CreateSkinnedStrip(s_Strip, corner) &&
                  WriteManagers(data, assets, litAssets, managersAssets) &&
                  WriteLevel0(data, picture, lit, corner, managersAssets) && WriteLevelScene(data) && WriteFrontScenes(data) &&
                  WriteDefaultResourcesWithSkin(PlayerJoinPath(data, kDefaultResourcesFileName)) && WriteInfoPlist(bundle) &&
@@ -4148,6 +4156,7 @@ int main(int argc, char** argv)
             // scene's GI data folder (beside the scene's path, relative to Data).
             ok = ok && WriteSampleGIData(data);
             DestroyRenderCorner(s_Corner, corner);
+            DestroySkinnedStripAssets(s_Strip);
             DestroyLitScene(litAssets, lit);
             DestroySampleProcedural(s_Procedural);
             DestroyFirstPicture(assets, picture);

@@ -78,7 +78,9 @@
 #include "Runtime/Player/Services/PlayerSettings.h"
 #include "Runtime/Player/Services/QualitySettings.h"
 #include "Runtime/Camera/RenderLoops/ReflectionProbe.h"
+#include "Runtime/Meshes/Renderer/SkinnedMeshRenderer.h"
 #include "Tools/SampleData/SampleRenderCorner.h"
+#include "Tools/SampleData/SampleSkinnedStrip.h"
 #include "Runtime/Serialize/Loading/PersistentManager.h"
 #include "Runtime/Serialize/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -356,7 +358,7 @@ TEST_F(SampleData_WrittenData, TheResourcesHoldTheChimeAudioClipThatPlays)
 TEST_F(SampleData_WrittenData, TheResourcesHoldTheHopClipWithItsMuscleClip)
 {
     const std::vector<AnimationClip*> clips = LoadAllOf<AnimationClip>("globalgamemanagers.assets");
-    ASSERT_EQ(3u, clips.size()) << "the hop and the information panel's two clips";
+    ASSERT_EQ(4u, clips.size()) << "the hop, the information panel's two clips and the skinned strip's bend";
     const auto named = [&clips](const char* name) -> AnimationClip* {
         for (AnimationClip* clip : clips)
             if (std::string(clip->GetName()) == name)
@@ -469,7 +471,8 @@ TEST_F(SampleData_WrittenData, TheResourcesHoldTheHerosSkeletonItsAtlasAndPage)
 TEST_F(SampleData_WrittenData, TheResourcesHoldTheHeroControllerPlayingTheHopClip)
 {
     const std::vector<AnimatorController*> controllers = LoadAllOf<AnimatorController>("globalgamemanagers.assets");
-    ASSERT_EQ(3u, controllers.size()) << "the resources' hero, the first picture's hopper and the information panel's";
+    ASSERT_EQ(4u, controllers.size())
+        << "the resources' hero, the first picture's hopper, the information panel's and the skinned strip's";
     AnimatorController* hero = nullptr;
     for (AnimatorController* controller : controllers)
         if (std::string(controller->GetName()) == "Hero")
@@ -746,8 +749,9 @@ TEST_F(SampleData_WrittenData, TheSceneryRowsTileSidewaysWithoutASeam)
 TEST_F(SampleData_WrittenData, LevelZeroHoldsTheHopperWithItsAnimatorAndSprite)
 {
     const std::vector<Animator*> animators = LoadAllOf<Animator>("level0");
-    ASSERT_EQ(1u, animators.size());
-    Animator* animator = animators[0];
+    ASSERT_EQ(2u, animators.size()) << "the hopper's and the rendering corner's skinned strip's";
+    Animator* animator = std::string(animators[0]->GetGameObject().GetName()) == "Hopper" ? animators[0] : animators[1];
+    EXPECT_STREQ("Hopper", animator->GetGameObject().GetName());
     EXPECT_EQ(Animator::kCullAlwaysAnimate, animator->GetCullingMode());
     EXPECT_FALSE(animator->GetApplyRootMotion());
     EXPECT_TRUE(animator->GetEnabled());
@@ -1202,6 +1206,51 @@ TEST_F(SampleData_WrittenData, TheRenderCornersProbeLoadsInactiveWithItsStoredSe
     ASSERT_NE(nullptr, parent);
     EXPECT_STREQ("RenderCorner", parent->GetGameObject().GetName());
     EXPECT_EQ(kSampleRenderCornerCentre, parent->GetPosition());
+}
+
+TEST_F(SampleData_WrittenData, TheRenderCornersSkinnedStripLoadsWithItsBonesBlendShapeAndAnimator)
+{
+    const std::vector<SkinnedMeshRenderer*> renderers = LoadAllOf<SkinnedMeshRenderer>("level0");
+    ASSERT_EQ(1u, renderers.size());
+    SkinnedMeshRenderer& renderer = *renderers[0];
+    GameObject& strip = renderer.GetGameObject();
+    EXPECT_STREQ("SkinnedStrip", strip.GetName());
+    EXPECT_FALSE(strip.IsSelfActive()) << "switched on by the -sample-render run only";
+    Transform* transform = strip.QueryComponent<Transform>();
+    ASSERT_NE(nullptr, transform->GetParent());
+    EXPECT_STREQ("RenderCorner", transform->GetParent()->GetGameObject().GetName());
+    EXPECT_EQ(kSampleRenderCornerCentre + kSkinnedStripOffset, transform->GetPosition());
+    EXPECT_EQ(2, renderer.GetQuality());
+    ASSERT_EQ(1u, renderer.GetBlendShapeWeights().size());
+    EXPECT_EQ(kSkinnedStripBlendWeight, renderer.GetBlendShapeWeights()[0]);
+
+    // The mesh: 13 columns of two vertices, four bind poses with their
+    // names' hashes, a weight pair per vertex, one blend channel.
+    Mesh* mesh = renderer.GetMesh();
+    ASSERT_NE(nullptr, mesh);
+    EXPECT_EQ(26u, mesh->GetVertexCount());
+    ASSERT_EQ(4u, mesh->GetBindPoses().size());
+    EXPECT_EQ(-1.6f, mesh->GetBindPoses()[2].Get(0, 3));
+    EXPECT_EQ(4u, mesh->GetBoneNameHashes().size());
+    EXPECT_EQ(26u, mesh->GetSkin().size());
+    EXPECT_TRUE(mesh->CheckBoneIndices(4));
+    ASSERT_EQ(1u, mesh->GetBlendShapeData().channels.size());
+    EXPECT_EQ(13u, mesh->GetBlendShapeData().shapes[0].vertexCount);
+
+    // The bones are the strip's children, along its axis.
+    ASSERT_EQ(4u, renderer.GetBones().size());
+    for (size_t b = 0; b < 4; ++b)
+    {
+        Transform* bone = renderer.GetBones()[b].Dereference();
+        ASSERT_NE(nullptr, bone);
+        EXPECT_EQ("Bone" + std::to_string(b), std::string(bone->GetGameObject().GetName()));
+        EXPECT_EQ(transform, bone->GetParent());
+        EXPECT_EQ(Vector3f(0.8f * static_cast<float>(b), 0.0f, 0.0f), bone->GetLocalPosition());
+    }
+    Animator* animator = strip.QueryComponent<Animator>();
+    ASSERT_NE(nullptr, animator);
+    ASSERT_NE(nullptr, animator->GetController());
+    EXPECT_STREQ("BendController", animator->GetController()->GetName());
 }
 
 TEST_F(SampleData_WrittenData, TheBuiltinFontLoadsWithItsTextureAndMaterialAndDrawsGlyphs)

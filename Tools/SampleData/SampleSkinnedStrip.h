@@ -1,0 +1,61 @@
+// SampleSkinnedStrip: the rendering corner's skinned strips, made in memory.
+//   - the mesh "SkinnedStrip": a band 2.4 units long (x 0 to 2.4) and
+//     kSkinnedStripHalfHeight above and below its axis, 12 segments of two
+//     triangles, normals +z; four bones at x 0, 0.8, 1.6 and 2.4 (bind
+//     poses their inverse translations, bone-name hashes of "Bone0" to
+//     "Bone3"), each vertex weighted between its two nearest bones; one
+//     blend-shape channel "Thicken" of one frame (full weight 1) lifting the
+//     band's top edge by kSkinnedStripThickenLift;
+//   - the clip "Bend" (0.1 s, held at its end) raising the bones off the
+//     axis: "Bone1" by 0.1, "Bone2" by 0.35, "Bone3" by 0.75, and its
+//     controller "BendController";
+//   - the flat material "CornerGreen" (pure green).
+// In the scene, under the corner's holder "RenderCorner" (stored inactive
+// with the corner's probe; the "-sample-render" run switches it on):
+//   - "SkinnedStrip" at kSkinnedStripOffset from the corner's centre, with
+//     the animator playing "BendController" and a SkinnedMeshRenderer of the
+//     mesh over its four child bones "Bone0" to "Bone3" at two bones per
+//     vertex, the blend shape at weight 0.5 (so it stays on the CPU path).
+// Bent and thickened, the strip's right end rises 0.75 above where a rigid
+// strip would lie. Creation needs the engine's classes registered and the
+// corner's flat shader; no device is needed. Main thread.
+#pragma once
+
+#include <vector>
+
+#include "Runtime/Core/Math/Vector3.h"
+
+class AnimationClip;
+class AnimatorController;
+class GameObject;
+class Material;
+class Mesh;
+class Shader;
+struct RenderCorner;
+
+const float kSkinnedStripLength = 2.4f;
+const float kSkinnedStripHalfHeight = 0.08f;
+const float kSkinnedStripThickenLift = 0.2f;
+const float kSkinnedStripBlendWeight = 0.5f;
+// The bones' rise at the clip's end.
+const float kSkinnedStripBoneRise[4] = {0.0f, 0.1f, 0.35f, 0.75f};
+// The strip's origin (its first bone) relative to the corner's centre.
+const Vector3f kSkinnedStripOffset(-1.3f, -1.1f, 0.0f);
+
+struct SkinnedStripAssets
+{
+    Mesh* mesh = nullptr;
+    AnimationClip* bend = nullptr;
+    AnimatorController* controller = nullptr;
+    Material* green = nullptr;
+};
+
+// False (with an error logged, nothing kept) when an asset cannot be made.
+bool CreateSkinnedStripAssets(Shader* flatShader, SkinnedStripAssets& out);
+// Adds the strip's objects to the corner (parents first) under its holder.
+bool CreateSkinnedStrip(const SkinnedStripAssets& assets, RenderCorner& corner);
+// The objects go with the corner; this deletes the assets.
+void DestroySkinnedStripAssets(SkinnedStripAssets& assets);
+// The strip's rest positions in its own space: per column, the bottom
+// vertex, then the top one.
+std::vector<Vector3f> SkinnedStripRestPositions();
