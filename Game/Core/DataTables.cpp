@@ -291,10 +291,26 @@ int32_t StoryTable::CountLines(int32_t storyId, int32_t mode)
     ManagedString* prefix = mode == 2 ? story->linePrefixMode2 : mode == 1 ? story->linePrefixMode1 : story->linePrefix;
     const std::string head = prefix != nullptr ? mr::StringToUtf8(prefix) : std::string();
     int32_t count = 0;
-    // The table is finite, so some line key has no valid text.
-    while (IsValidText(Localization::GetText(mr::StringFromUtf8((head + std::to_string(count + 1)).c_str()))).IsTrue())
+    // A blank line is a line (the story piece reports it when it comes); the
+    // count ends at the first key without a text. The table is finite, so
+    // some line key has none.
+    while (HasText(Localization::GetText(mr::StringFromUtf8((head + std::to_string(count + 1)).c_str()))))
         ++count;
     return count;
+}
+
+bool StoryTable::HasText(ManagedString* text)
+{
+    if (text == nullptr)
+        return false;
+    const size_t prefixLength = std::strlen(kGameInvalidTextPrefix);
+    if (static_cast<size_t>(text->Length()) < prefixLength)
+        return true;
+    const char16_t* units = text->Chars();
+    for (size_t i = 0; i < prefixLength; ++i)
+        if (units[i] != static_cast<char16_t>(kGameInvalidTextPrefix[i]))
+            return true;
+    return false;
 }
 
 Bool StoryTable::IsValidText(ManagedString* text)

@@ -110,10 +110,14 @@ struct StoryTable : ManagedObject
     static void LoadFromText(ManagedString* text);
     // Loads the table first while it is empty.
     static StoryEntry* Get(int32_t storyId);
-    // The number of valid localized lines prefix1, prefix2, ... up to the
-    // first that is not; the prefix is linePrefixMode2 for mode 2,
-    // linePrefixMode1 for mode 1, linePrefix otherwise; 0 for no entry.
+    // The number of localized lines prefix1, prefix2, ... up to the first
+    // key without a text (HasText): a blank line counts as a line; the
+    // prefix is linePrefixMode2 for mode 2, linePrefixMode1 for mode 1,
+    // linePrefix otherwise; 0 for no entry.
     static int32_t CountLines(int32_t storyId, int32_t mode);
+    // False for null and for text beginning with the invalid-text prefix
+    // (a key without a text); blank text is a text.
+    static bool HasText(ManagedString* text);
     // False for null, for text that is empty after trimming white space and
     // for text beginning with the invalid-text prefix.
     static Bool IsValidText(ManagedString* text);

@@ -116,14 +116,15 @@ void CheckTables()
     EXPECT_EQ(engine.errors.size(), 1u);
     Localization::Load();
 
-    // Line counts: keys 1, 2 and 4 count 2; a blank line ends the count;
-    // the prefix by mode; no story counts 0.
+    // Line counts: keys 1, 2 and 4 count 2; a blank line is a line (set 1:
+    // a, blank, c count 3), only a key without a text ends the count; the
+    // prefix by mode; no story counts 0.
     gametest::AddTextAsset("Texts/StoryTable", WriteStoryTable({{1, std::string("s."), std::string("note"), std::string("t."), std::string("m2.")},
                                                                  {2, std::nullopt, std::nullopt, std::nullopt, std::nullopt}}));
     StoryTable::Load();
     EXPECT_EQ(StoryTable::CountLines(1, 0), 2);
     EXPECT_EQ(StoryTable::CountLines(1, 5), 2);
-    EXPECT_EQ(StoryTable::CountLines(1, 1), 1);
+    EXPECT_EQ(StoryTable::CountLines(1, 1), 3);
     EXPECT_EQ(StoryTable::CountLines(1, 2), 1);
     EXPECT_EQ(StoryTable::CountLines(2, 0), 0);
     EXPECT_EQ(StoryTable::CountLines(3, 0), 0);

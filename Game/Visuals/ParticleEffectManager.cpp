@@ -1,9 +1,11 @@
 #include "Game/Visuals/ParticleEffectManager.h"
 
 #include "Game/Behaviours/GameBehaviours.h"
+#include "Game/Core/EventHub.h"
 #include "Game/Core/GameCorePrivate.h"
 #include "Game/Core/ResourceCache.h"
 #include "Game/Tween/TweenSupport.h"
+#include "Game/Visuals/SplashBurstEmitter.h"
 #include "Kits/ManagedRuntime/ManagedException.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "ScriptingAPI/EngineObject.h"
@@ -178,7 +180,13 @@ void ParticleEffectManager::CollectEffects()
 
 ManagedObject* EffectManagerEntry() { return ParticleEffectManager::Instance(); }
 void EffectsVisibleEntry(bool visible) { ParticleEffectManager::Instance()->SetVisible(Bool::From(visible)); }
-void EffectsPlayAllEntry() { ParticleEffectManager::Instance()->PlayAll(); }
+// The level entry's call: the ambient effects play, and the level's splash
+// emitters start bursting with them.
+void EffectsPlayAllEntry()
+{
+    ParticleEffectManager::Instance()->PlayAll();
+    EventHub::Instance()->Send(mr::StringFromUtf8(kSplashStartEvent));
+}
 void EffectsWideEntry(bool wide) { ParticleEffectManager::Instance()->SetIntensity(Bool::From(wide)); }
 void EffectsOffsetEntry(float x, float y, float z) { ParticleEffectManager::Instance()->SetPosition(x, y, z); }
 

@@ -202,7 +202,13 @@ TEST_F(Visuals_ParticleEffects, TheInstanceIsKeptFoundOrClonedFromItsPrefabAndTh
     EXPECT_FLOAT_EQ(at.y, 2.0f);
     EXPECT_FLOAT_EQ(at.z, -20.0f);
     visuals->setEffectsWide(true);
+    // The level entry's call also starts the level's splashes.
+    SplashBurstEmitter* splash = MakeSplash();
+    world->Frames(1);
+    EXPECT_FALSE(splash->IsInvoking(mr::StringFromUtf8(kSplashBurstMethod)).IsTrue());
     visuals->playAllEffects();
+    EXPECT_TRUE(splash->IsInvoking(mr::StringFromUtf8(kSplashBurstMethod)).IsTrue());
+    world->DestroyNow(splash->get_gameObject());
     world->DestroyNow(cloned->get_gameObject());
 
     // Nothing in the scene and no prefab: the cache says so and the clone

@@ -567,7 +567,10 @@ void Hero::OnOtherTargetPressed()
         return;
     const Vector3 at = pressed->get_transform()->get_position();
     if (WorldTouchController* target = PickPiece(at.x, at.y))
+    {
+        WorldTouchController::ShowDropTarget(target);
         piece->GiveTo(target->piece);
+    }
 }
 
 WorldTouchController* Hero::PickPiece(float x, float y)

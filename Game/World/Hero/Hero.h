@@ -138,6 +138,8 @@ struct Hero : QuarnEngine::MonoBehaviour
     void OnTouchPressed();
     void OnTouchReleased();
     void OnTouchRepeated();
+    // A target that takes the piece's tokens is shown as the drop target
+    // (WorldTouchController::ShowDropTarget) before the give.
     void OnOtherTargetPressed();
     WorldTouchController* PickPiece(float x, float y);
     Bool CanGiveTo(WorldTouchController* target);

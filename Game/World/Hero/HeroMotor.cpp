@@ -219,6 +219,11 @@ void HeroMotor::MoveTo(Bool run, float x, float y)
 
 void HeroMotor::ScriptedMoveTo(Bool restore, int32_t face, Vector3 target)
 {
+    // Refused before it takes the player's control: taking it would abort
+    // the action or cut the turn short, and in a handover the walk would
+    // never start, leaving the player without control.
+    if (RefusesMoves())
+        return;
     if (MotorHeroAlive(hero))
         hero->SetControl(Bool::From(false));
     scripted = Bool::From(true);
@@ -227,11 +232,16 @@ void HeroMotor::ScriptedMoveTo(Bool restore, int32_t face, Vector3 target)
     MoveTo(Bool::From(false), target.x, target.y);
 }
 
-void HeroMotor::StartMove(int32_t dir)
+bool HeroMotor::RefusesMoves()
 {
     if (MotorHeroAlive(hero) && (hero->handoverState != kHandoverNone || hero->actionActive.IsTrue()))
-        return;
-    if (state == kMotorTurning)
+        return true;
+    return state == kMotorTurning;
+}
+
+void HeroMotor::StartMove(int32_t dir)
+{
+    if (RefusesMoves())
         return;
     direction = dir;
     noLastPosition = Bool::From(true);

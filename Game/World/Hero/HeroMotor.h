@@ -10,7 +10,8 @@
 // target's x within 0.05, y ignored), on the finger's release, when the
 // body made no progress in a step (moved less than 0.0001 units on both
 // axes), or on request. No move starts while the
-// hero turns, holds a handover or is in its action.
+// hero turns, holds a handover or is in its action; a scripted move asked
+// then is refused before it takes the player's control.
 //
 // Pointer input: a touch down walks toward its side at 2.0 until the finger
 // lifts; a double tap runs to the point at 2.4. The debug keys 'd' (100)
@@ -92,6 +93,10 @@ struct HeroMotor : QuarnEngine::MonoBehaviour
     void MoveTo(Bool run, float x, float y);
     void ScriptedMoveTo(Bool restore, int32_t face, QuarnEngine::Vector3 target);
     void StartMove(int32_t dir);
+    // True while the hero turns, holds a handover or is in its action: no
+    // move starts then, and a scripted move is refused whole (the player's
+    // control stays as it was).
+    bool RefusesMoves();
     void Stop();
     void SetPointerInput(Bool on);
     void SetGravity(Bool on);

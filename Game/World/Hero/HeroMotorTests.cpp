@@ -365,8 +365,6 @@ TEST_F(World_HeroMotor, NoMoveStartsWhileTheHeroHoldsAHandoverIsInItsActionOrTur
         {"the action", kHoldAction},
         {"a turn", kHoldTurning},
     };
-    // (A scripted walk takes the player's control first, which aborts the
-    // action and ends a turn: it is not refused by them.)
     const struct
     {
         const char* what;
@@ -395,11 +393,51 @@ TEST_F(World_HeroMotor, NoMoveStartsWhileTheHeroHoldsAHandoverIsInItsActionOrTur
             EXPECT_EQ(hero.motor->state, stateBefore) << request.what << " during " << hold.what;
             EXPECT_EQ(hero.motor->direction, kDirectionNone) << request.what << " during " << hold.what;
         }
+    // A scripted walk is refused whole: it neither takes the player's
+    // control (which would abort the action or cut the turn short) nor
+    // becomes a scripted move that never starts.
+    const struct
+    {
+        const char* what;
+        std::function<void()> request;
+    } scripted[] = {
+        {"a scripted walk", [&] { hero.hero->WalkTo(Bool::From(true), kDirectionNone, 5.0f, 0.0f); }},
+        {"a step forward", [&] { hero.hero->StepForward(2.0f); }},
+        {"a walk-off", [&] { hero.hero->WalkOffset(Bool::From(true)); }},
+    };
+    for (const auto& hold : holds)
+        for (const auto& request : scripted)
+        {
+            hero.motor->state = kMotorIdle;
+            hero.motor->direction = kDirectionNone;
+            hero.motor->scripted = Bool::From(false);
+            hero.hero->SetControl(Bool::From(true));
+            hero.hero->handoverState = hold.hold == kHoldHandoverRunning ? kHandoverRunning
+                                       : hold.hold == kHoldHandoverDone  ? kHandoverDone
+                                                                          : kHandoverNone;
+            hero.hero->actionActive = Bool::From(hold.hold == kHoldAction);
+            if (hold.hold == kHoldTurning)
+                hero.motor->BeginTurn();
+            const int32_t stateBefore = hero.motor->state;
+            request.request();
+            EXPECT_EQ(hero.motor->state, stateBefore) << request.what << " during " << hold.what;
+            EXPECT_EQ(hero.motor->direction, kDirectionNone) << request.what << " during " << hold.what;
+            EXPECT_FALSE(hero.motor->scripted.IsTrue()) << request.what << " during " << hold.what;
+            EXPECT_TRUE(hero.hero->HasControl().IsTrue()) << request.what << " during " << hold.what;
+            EXPECT_EQ(hero.hero->IsActionActive().IsTrue(), hold.hold == kHoldAction) << request.what << " during " << hold.what;
+        }
     hero.hero->handoverState = kHandoverNone;
     hero.hero->actionActive = Bool::From(false);
     hero.hero->SetControl(Bool::From(true));
     hero.motor->state = kMotorIdle;
     hero.motor->scripted = Bool::From(false);
+
+    // Once free again, the same scripted walk starts.
+    hero.hero->WalkTo(Bool::From(true), kDirectionNone, 5.0f, 0.0f);
+    EXPECT_TRUE(hero.motor->IsWalking().IsTrue());
+    EXPECT_TRUE(hero.motor->scripted.IsTrue());
+    hero.motor->Stop();
+    EXPECT_TRUE(hero.hero->HasControl().IsTrue());
 
     // A move that runs goes on until it stops.
     hero.motor->WalkToward(Vector2(5.0f, 0.0f));

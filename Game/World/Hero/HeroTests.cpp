@@ -384,6 +384,48 @@ TEST_F(World_Hero, AGiveToAnotherTargetIsCheckedAndARefusalShowsOnlyTheKindAndTh
     EXPECT_TRUE(herotest::HubArgumentRecorder::Heard().empty());
 }
 
+TEST_F(World_Hero, PointingAtAHolderThatTakesTheTokensShowsItAsTheDropTargetUntilTheRelease)
+{
+    HeroParts hero = MakeWithPiece(2);
+    hero.piece->reach = 10.0f;
+    WorldTouchController* empty = pieces->MakeHolder("Empty", Vector2(2.0f, 0.0f), 0, 0);
+    WorldTouchController* full = pieces->MakeHolder("Full", Vector2(-2.0f, 0.0f), 1, 0);
+    world->Frames(2);
+    world->RecordHubEvents({"DropTargetShown", "DropTargetCleared"});
+    const std::string shownEmpty = "DropTargetShown:" + mr::StringToUtf8(mr::ObjectToString(empty));
+    // A refused give shows no drop target, and its release clears nothing.
+    hero.hero->touchTarget->Press();
+    full->touchTarget->Press();
+    full->touchTarget->Release();
+    hero.hero->touchTarget->Release();
+    EXPECT_EQ(gameplaytest::HubEvents(), Lines{});
+    // An accepted one shows the holder before the give; the finger lifted
+    // off the holder clears it, once.
+    hero.hero->touchTarget->Press();
+    empty->touchTarget->Press();
+    EXPECT_EQ(gameplaytest::HubEvents(), Lines{shownEmpty});
+    EXPECT_EQ(hero.piece->TokenCount(), 0) << "the give followed";
+    // (While the given tokens fly, touch input is off: the release waits.)
+    world->Frames(60);
+    empty->touchTarget->Release();
+    EXPECT_EQ(gameplaytest::HubEvents(), (Lines{shownEmpty, "DropTargetCleared"}));
+    empty->touchTarget->Press();
+    world->Frames(2);
+    empty->touchTarget->Release();
+    EXPECT_EQ(gameplaytest::HubEvents(), (Lines{shownEmpty, "DropTargetCleared"})) << "cleared once";
+    // A holder pointing at another holder does the same.
+    gameplaytest::HubEvents().clear();
+    WorldTouchController* other = pieces->MakeHolder("Other", Vector2(4.0f, 0.0f), 0, 0);
+    empty->piece->reach = 10.0f;
+    world->Frames(2);
+    empty->touchTarget->Press();
+    world->Frames(2);
+    other->touchTarget->Press();
+    world->Frames(60);
+    other->touchTarget->Release();
+    EXPECT_EQ(gameplaytest::HubEvents(), (Lines{"DropTargetShown:" + mr::StringToUtf8(mr::ObjectToString(other)), "DropTargetCleared"}));
+}
+
 TEST_F(World_Hero, ATouchOnTheHeroSelectsItThroughItsTouchTargetAndDoesNotWalkIt)
 {
     ZeroGravity zeroGravity;

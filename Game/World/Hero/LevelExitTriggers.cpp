@@ -8,11 +8,13 @@
 #include "Game/Tween/TweenEngine.h"
 #include "Game/Visuals/FadeUtil.h"
 #include "Game/World/Hero/Hero.h"
+#include "Game/World/Hero/HeroMotor.h"
 #include "Game/World/Hero/LevelController.h"
 #include "Game/World/Pieces/WorldTouchController.h"
 #include "Game/World/Props/TwoEndCarrier.h"
 #include "Game/World/WorldFeedback.h"
 #include "Game/World/WorldNames.h"
+#include "Kits/ManagedRuntime/ManagedIterator.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "ScriptingAPI/ManagedCollider2D.h"
 #include "ScriptingAPI/ManagedGameObject.h"
@@ -38,6 +40,45 @@ const EventListenerVTable kTriggerToggleAsListener = {&TriggerToggle::HandleEven
 
 bool ExitLive(ManagedObject* object) { return LevelObjectAlive(object); }
 ManagedString* ExitText(const char* text) { return mr::StringFromUtf8(text); }
+
+// Whether the hero is still on the walk-off an exit gave it.
+bool ExitHeroWalksOff(Hero* hero)
+{
+    if (!ExitLive(hero))
+        return false;
+    HeroMotor* motor = hero->GetMotor();
+    return ExitLive(motor) && (motor->scripted.IsTrue() || motor->IsWalking().IsTrue() || motor->IsTurning().IsTrue());
+}
+
+// The walk-off's wait: a frame first (the walk starts in the trigger's
+// call), then one frame a step until the walk is over, then ExitSignal.
+struct ExitWalkOffRoutine : mr::Iterator
+{
+    TriggerToggle* exit;
+    Hero* hero;
+    static Bool Step(mr::Iterator* self);
+};
+const mr::IteratorVTable kExitWalkOffRoutineTable = {{}, &ExitWalkOffRoutine::Step};
+
+Bool ExitWalkOffRoutine::Step(mr::Iterator* self)
+{
+    ExitWalkOffRoutine* routine = static_cast<ExitWalkOffRoutine*>(self);
+    routine->current = nullptr;
+    if (routine->state == 0 || (routine->state == 1 && ExitHeroWalksOff(routine->hero)))
+    {
+        routine->state = 1;
+        return Bool::From(true);
+    }
+    routine->state = -1;
+    // Only while it is still the exit's wait: a signal that came first has
+    // left the level already.
+    if (ExitLive(routine->exit) && routine->exit->walkOffWait == reinterpret_cast<System::Collections::IEnumerator*>(routine))
+    {
+        routine->exit->walkOffWait = nullptr;
+        EventHub::Instance()->Send(WorldEventType("ExitSignal"));
+    }
+    return Bool::From(false);
+}
 
 bool ExitHeroTagged(QuarnEngine::Collider2D* collider)
 {
@@ -101,6 +142,8 @@ bool OverlapSensorPickFor(QuarnEngine::GameObject* object)
 }
 }  // namespace
 
+QUARN_DECLARE_MANAGED_TYPE(ExitWalkOffRoutine);
+
 // --- TriggerToggle ---
 
 void TriggerToggle::Awake() { trigger = GetComponent<QuarnEngine::CircleCollider2D>(); }
@@ -135,7 +178,11 @@ void TriggerToggle::OnTriggerEnter2D(QuarnEngine::Collider2D* collider)
     {
     case kExitWalkOff:
         if (Hero* hero = ExitHeroOfCollider(collider))
+        {
             hero->WalkOffset(Bool::From(true));
+            walkOffWait = SignalAfterWalkOff(hero);
+            StartCoroutine(walkOffWait);
+        }
         break;
     case kExitAtOnce:
         PostExit();
@@ -151,6 +198,14 @@ void TriggerToggle::OnTriggerEnter2D(QuarnEngine::Collider2D* collider)
 }
 
 void TriggerToggle::PostExit() { EventHub::Instance()->Send(WorldEventType("GateEntered")); }
+
+System::Collections::IEnumerator* TriggerToggle::SignalAfterWalkOff(Hero* hero)
+{
+    ExitWalkOffRoutine* routine = mr::New<ExitWalkOffRoutine>();
+    routine->exit = this;
+    routine->hero = hero;
+    return reinterpret_cast<System::Collections::IEnumerator*>(routine);
+}
 
 List<ManagedString*>* TriggerToggle::GetEventTypes(ManagedObject*)
 {
@@ -168,7 +223,10 @@ void TriggerToggle::HandleEvent(ManagedObject* self, GameEvent* event)
         break;
     case kExitCaseSignal:
         if (exit->mode == kExitWalkOff)
+        {
+            exit->walkOffWait = nullptr;
             PostExit();
+        }
         break;
     default:
         break;
@@ -239,6 +297,13 @@ void CircleOverlapSensor::Pick()
 
 // --- Registration ---
 
+QUARN_DEFINE_MANAGED_TYPE(ExitWalkOffRoutine)
+{
+    builder.Name("", "<SignalAfterWalkOff>c__ExitIterator0").Base<mr::Iterator>().VTable(&kExitWalkOffRoutineTable);
+    builder.Field("exit", &ExitWalkOffRoutine::exit).Field("hero", &ExitWalkOffRoutine::hero);
+    builder.Virtual("MoveNext", &mr::IteratorVTable::MoveNext);
+}
+
 QUARN_DEFINE_MANAGED_TYPE(TriggerToggle)
 {
     using namespace gamecore;
@@ -247,6 +312,7 @@ QUARN_DEFINE_MANAGED_TYPE(TriggerToggle)
     builder.Field("sprite", &T::sprite, kFieldAttrPublic).Field("companion", &T::companion, kFieldAttrPublic);
     builder.Field("mode", &T::mode, kFieldAttrPublic).Field("shown", &T::shown, kFieldAttrPublic | kFieldAttrNotSerialized);
     builder.Field("trigger", &T::trigger);
+    builder.Field("walkOffWait", &T::walkOffWait, kFieldAttrPrivate | kFieldAttrNotSerialized);
     builder.Statics<WorldEventStatics>();
     builder.StaticField("eventCases", &WorldEventStatics::eventCases);
     builder.Implements<EventListener>(&kTriggerToggleAsListener);
@@ -282,6 +348,7 @@ QUARN_DEFINE_MANAGED_TYPE(CircleOverlapSensor)
 
 void AddLevelExitTriggerClasses(mr::AssemblyBuilder& assembly)
 {
+    assembly.Add<ExitWalkOffRoutine>();
     assembly.Add<TriggerToggle>();
     assembly.Add<TagTriggerZone>();
     assembly.Add<CircleOverlapSensor>();

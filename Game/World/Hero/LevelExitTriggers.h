@@ -6,7 +6,9 @@
 // controller posts LevelCompletionReady; then the sign fades in over 0.5 s
 // (with a sound while the scene is ready). The hero's trigger collider
 // entering it leaves the level by its mode: 0 the hero walks 5 units to the
-// right and the level is left when ExitSignal arrives; 1 GateEntered at
+// right and the level is left when ExitSignal arrives, which the exit posts
+// itself once that walk-off has ended (the hero's scripted move is over,
+// or was refused), unless a level script posted it first; 1 GateEntered at
 // once; 2 ExitReached is posted for a level script. After the hero entered
 // the exit hides again. The hero's solid collider and other tags are
 // ignored.
@@ -41,6 +43,7 @@ struct CircleCollider2D;
 struct Collider2D;
 struct SpriteRenderer;
 }
+struct Hero;
 struct WorldTouchController;
 
 // The sounds of the exit's showing and of a zone's entry.
@@ -68,6 +71,9 @@ struct TriggerToggle : QuarnEngine::MonoBehaviour
     int32_t mode;
     Bool shown;
     QuarnEngine::CircleCollider2D* trigger;
+    // Run time: mode 0's wait for the walk-off while it runs (an
+    // ExitSignal that comes first ends it, so the level is left once).
+    System::Collections::IEnumerator* walkOffWait;
 
     void Awake();
     void OnEnable();
@@ -76,6 +82,9 @@ struct TriggerToggle : QuarnEngine::MonoBehaviour
     void SetShown(Bool on);
     // GateEntered, which has the level controller end the level.
     static void PostExit();
+    // Mode 0's wait: a routine that posts ExitSignal in the first frame
+    // the hero no longer walks off (at once when it is gone).
+    System::Collections::IEnumerator* SignalAfterWalkOff(Hero* hero);
 
     // The hub listener: LevelCompletionReady, ExitSignal.
     static System::Collections::Generic::List<ManagedString*>* GetEventTypes(ManagedObject* self);

@@ -194,6 +194,60 @@ TEST_F(World_ExitTriggers, TheExitIsHiddenUntilTheLevelMayBeLeftAndThenLeavesByI
     }
 }
 
+TEST_F(World_ExitTriggers, TheWalkOffExitSignalsItselfOnceTheHerosWalkOffHasEnded)
+{
+    world->RecordHubEvents({"ExitSignal"});
+    const struct
+    {
+        const char* what;
+        bool earlySignal;  // a level script's signal while the hero walks
+    } cases[] = {{"the walk's end signals", false}, {"an earlier signal leaves once", true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        HeroParts hero = MakeHero(true);
+        TriggerToggle* exit = MakeExit(kExitWalkOff);
+        world->Frames(1);
+        EventHub::Instance()->Send(WorldEventType("LevelCompletionReady"));
+        PutAt(hero.hero, 0.0f);
+        ASSERT_TRUE(hero.motor->scripted.IsTrue()) << "the hero walks off";
+        world->Frames(60);
+        EXPECT_EQ(gameplaytest::HubEvents(), Lines{}) << "nothing before the walk-off ends";
+        if (c.earlySignal)
+        {
+            EventHub::Instance()->Send(WorldEventType("ExitSignal"));
+            EXPECT_EQ(gameplaytest::HubEvents(), (Lines{"ExitSignal", "GateEntered"}));
+        }
+        // 5 units at 2.0 a second: 2.5 s, 125 frames; the signal comes in
+        // the frame after the walk's end.
+        int frames = 0;
+        while (hero.motor->scripted.IsTrue() && frames < 200)
+        {
+            world->Frames(1);
+            ++frames;
+        }
+        ASSERT_FALSE(hero.motor->scripted.IsTrue());
+        EXPECT_NEAR(hero.body->get_position().x, 5.0f, 0.05f);
+        world->Frames(2);
+        EXPECT_EQ(gameplaytest::HubEvents(), (Lines{"ExitSignal", "GateEntered"})) << "one signal, one exit";
+        world->DestroyNow(exit->get_gameObject());
+        world->DestroyNow(hero.hero->get_gameObject());
+        gameplaytest::HubEvents().clear();
+    }
+    // A walk-off the hero refuses (it is in its action) signals at once.
+    HeroParts hero = MakeHero(true);
+    TriggerToggle* exit = MakeExit(kExitWalkOff);
+    world->Frames(1);
+    EventHub::Instance()->Send(WorldEventType("LevelCompletionReady"));
+    hero.hero->actionActive = Bool::From(true);
+    PutAt(hero.hero, 0.0f);
+    EXPECT_FALSE(hero.motor->scripted.IsTrue());
+    world->Frames(1);
+    EXPECT_EQ(gameplaytest::HubEvents(), (Lines{"ExitSignal", "GateEntered"}));
+    hero.hero->actionActive = Bool::From(false);
+    world->DestroyNow(exit->get_gameObject());
+}
+
 TEST_F(World_ExitTriggers, TheExitTakesTheHerosTriggerAndTheZoneItsSolidCollider)
 {
     // A hero with its solid box alone does not leave through the exit.

@@ -341,6 +341,17 @@ void WorldTouchController::OnTouchReleased()
     selectPending = Bool::From(false);
     HolderSendWithData("TargetDeselected", get_gameObject());
     LevelController::Instance()->selectedHeroPiece = nullptr;
+    if (dropTargetShown.IsTrue())
+    {
+        dropTargetShown = Bool::From(false);
+        EventHub::Instance()->Send(WorldEventType("DropTargetCleared"));
+    }
+}
+
+void WorldTouchController::ShowDropTarget(WorldTouchController* target)
+{
+    target->dropTargetShown = Bool::From(true);
+    HolderSendWithData("DropTargetShown", target);
 }
 
 void WorldTouchController::OnOtherTargetPressed()
@@ -355,6 +366,7 @@ void WorldTouchController::OnOtherTargetPressed()
     switch (piece->CheckGive(target->piece))
     {
     case kGiveAllowed:
+        ShowDropTarget(target);
         piece->GiveTo(target->piece);
         break;
     case kGiveKindMismatch:
@@ -656,6 +668,7 @@ QUARN_DEFINE_MANAGED_TYPE(WorldTouchController)
     builder.Field("started", &W::started).Field("createdAtRunTime", &W::createdAtRunTime);
     builder.Field("circleCollider", &W::circleCollider).Field("touchTarget", &W::touchTarget);
     builder.Field("selectPending", &W::selectPending);
+    builder.Field("dropTargetShown", &W::dropTargetShown, kFieldAttrPrivate | kFieldAttrNotSerialized);
     builder.Statics<WorldEventStatics>();
     builder.StaticField("eventCases", &WorldEventStatics::eventCases);
     builder.Implements<EventListener>(&kWorldTouchAsListener);

@@ -8,6 +8,12 @@
 // is pressed gives its tokens there when the piece's rules allow, and
 // touching it again posts MarkTransform.
 //
+// Pointing: when the pressed holder (or the pressed hero, Hero.h) finds a
+// holder under the other press that takes its tokens, DropTargetShown is
+// posted with that holder before the give; that holder's release (the
+// finger lifted off it) posts DropTargetCleared once after it (the
+// drop-target marker's hub events, Story/DropTargetMarker.h).
+//
 // A press on a holder that is not solved while its tokens are still in
 // flight switches every touch target off until the piece settles; the
 // input comes back on at once when nothing is in flight, and when the
@@ -71,6 +77,9 @@ struct WorldTouchController : QuarnEngine::MonoBehaviour
     QuarnEngine::CircleCollider2D* circleCollider;
     TouchTarget* touchTarget;
     Bool selectPending;
+    // Run time: this holder was shown as the drop target and its release
+    // has not cleared it yet.
+    Bool dropTargetShown;
 
     static void Construct(ManagedObject* self);
     void Awake();
@@ -115,6 +124,9 @@ struct WorldTouchController : QuarnEngine::MonoBehaviour
     // The holder under the world point on the piece layer, tagged as a
     // holder; null otherwise.
     static WorldTouchController* PickAt(float x, float y);
+    // The pointing's hub event: DropTargetShown with the target, which
+    // posts DropTargetCleared at its next release.
+    static void ShowDropTarget(WorldTouchController* target);
     // Unsolved: the sign faded out, the preview hidden, the effect and the
     // marker off; ObjectUnsolved and ChannelOff only when it was solved.
     void Unsolve();

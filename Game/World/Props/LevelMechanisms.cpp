@@ -152,6 +152,13 @@ void LevelMechanism::Start()
         Activate();
     // 6.
     RefreshTouchable();
+    started = Bool::From(true);
+}
+
+void LevelMechanism::OnEnable()
+{
+    if (started.IsTrue() && !autoActivate.IsTrue())
+        EventHub::Instance()->AddListener(reinterpret_cast<EventListener*>(this));
 }
 
 void LevelMechanism::OnDisable() { EventHub::Instance()->RemoveListener(reinterpret_cast<EventListener*>(this)); }
@@ -443,13 +450,15 @@ QUARN_DEFINE_MANAGED_TYPE(LevelMechanism)
     builder.Field("layerLevel", &M::layerLevel, kFieldAttrPublic).Field("moveSound", &M::moveSound, kFieldAttrPublic);
     builder.Field("attached", &M::attached, kFieldAttrPublic).Field("active", &M::active, kFieldAttrPublic);
     builder.Field("startPosition", &M::startPosition, kFieldAttrPublic | kFieldAttrNotSerialized);
+    builder.Field("started", &M::started, kFieldAttrPrivate | kFieldAttrNotSerialized);
     builder.Statics<WorldEventStatics>();
     builder.StaticField("eventCases", &WorldEventStatics::eventCases);
     builder.Implements<EventListener>(&kMechanismAsListener);
     builder.Virtual("OnStarted", &LevelMechanismVTable::OnStarted);
     builder.Virtual("Activate", &LevelMechanismVTable::Activate);
     builder.Virtual("Deactivate", &LevelMechanismVTable::Deactivate);
-    builder.Method("Start", &M::Start, kGamePrivate).Method("OnDisable", &M::OnDisable, kGamePrivate);
+    builder.Method("Start", &M::Start, kGamePrivate).Method("OnEnable", &M::OnEnable, kGamePrivate);
+    builder.Method("OnDisable", &M::OnDisable, kGamePrivate);
     builder.Method("RefreshTouchable", &M::RefreshTouchable, kGamePublic);
 }
 

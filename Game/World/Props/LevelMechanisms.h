@@ -73,10 +73,15 @@ struct LevelMechanism : QuarnEngine::MonoBehaviour
     System::Collections::Generic::List<WorldTouchController*>* attached;
     Bool active;
     QuarnEngine::Vector2 startPosition;
+    // Run time: set once Start has run, so that an enable after it joins
+    // the hub again (Start joins the first time, OnDisable leaves).
+    Bool started;
 
     // groupId -1, speed 10, channel 1, moveSound the default, attached empty.
     static void Construct(ManagedObject* self);
     void Start();
+    // After Start: a mechanism that is not auto-activated rejoins the hub.
+    void OnEnable();
     void OnDisable();
 
     // The virtual operations.

@@ -204,6 +204,46 @@ TEST_F(World_LevelMechanisms, OnlyItsChannelSwitchesAMechanismWhateverTheDataCar
     EXPECT_FALSE(wheel->active.IsTrue());
 }
 
+TEST_F(World_LevelMechanisms, AMechanismDisabledAndEnabledAgainHearsItsChannelOnceMore)
+{
+    MechanismWheel* wheel = MakeMechanism<MechanismWheel>("Wheel", Vector2(0.0f, 0.0f));
+    wheel->channel = 3;
+    const int32_t listenersBefore = EventHub::Instance()->CountListeners(WorldEventType("ChannelOn"));
+    Wake(wheel);
+    EXPECT_EQ(EventHub::Instance()->CountListeners(WorldEventType("ChannelOn")), listenersBefore + 1);
+    // Each round: off the hub while disabled, back on it (once, not twice:
+    // a second copy would hear each event twice) when enabled again.
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        wheel->set_enabled(Bool::From(false));
+        Channel("ChannelOn", MechanismBoxed<int32_t>(3));
+        EXPECT_FALSE(wheel->active.IsTrue()) << "a disabled mechanism is off the hub";
+        wheel->set_enabled(Bool::From(true));
+        Channel("ChannelOn", MechanismBoxed<int32_t>(3));
+        EXPECT_TRUE(wheel->active.IsTrue()) << "enabled again, it hears its channel";
+        EXPECT_EQ(EventHub::Instance()->CountListeners(WorldEventType("ChannelOn")), listenersBefore + 1);
+        Channel("ChannelOff", MechanismBoxed<int32_t>(3));
+        EXPECT_FALSE(wheel->active.IsTrue());
+    }
+    // The object deactivated and activated again does the same.
+    wheel->get_gameObject()->SetActive(Bool::From(false));
+    wheel->get_gameObject()->SetActive(Bool::From(true));
+    Channel("ChannelOn", MechanismBoxed<int32_t>(3));
+    EXPECT_TRUE(wheel->active.IsTrue());
+    Channel("ChannelOff", MechanismBoxed<int32_t>(3));
+    // An auto-activated one never listens, before or after.
+    MechanismWheel* automatic = MakeMechanism<MechanismWheel>("Automatic", Vector2(0.0f, 0.0f));
+    automatic->channel = 3;
+    automatic->autoActivate = Bool::From(true);
+    Wake(automatic);
+    automatic->set_enabled(Bool::From(false));
+    automatic->set_enabled(Bool::From(true));
+    automatic->active = Bool::From(false);
+    Channel("ChannelOn", MechanismBoxed<int32_t>(3));
+    EXPECT_FALSE(automatic->active.IsTrue());
+}
+
 TEST_F(World_LevelMechanisms, TheWheelTurnsWhileOnWithItsObjectsUpright)
 {
     WorldTouchController* rider = MakeLevelObject("Rider", Vector2(0.0f, 2.0f), 3);

@@ -5,10 +5,15 @@
 // on again. An object without a collider is left alone and the delayed
 // step finds nothing to switch.
 //
-// Its `flag` (scene data) is what the hints read when the enabler is the
-// sender of their OnTimedEnablerToggled: this class installs the hint
-// spot's reader (RequirementList.h), which answers for a TimedEnabler and
-// for nothing else. Its own steps do not use the flag. Main thread only.
+// It is the level's hint zone: the hero's solid collider (tagged HeroTag,
+// not a trigger) entering its collider sets `flag` and leaving it clears
+// it, and each change sends OnTimedEnablerToggled with the enabler to the
+// components of its object (the hints beside it, which show or hide the
+// world hint bubble by the flag). A second entry while the flag is set and
+// a leave while it is clear change nothing; while the collider is off (the
+// first second) no entry is heard. The flag is what the hints read: this
+// class installs the hint spot's reader (RequirementList.h), which answers
+// for a TimedEnabler and for nothing else. Main thread only.
 #pragma once
 
 #include "ScriptingAPI/CoreClasses.h"
@@ -28,6 +33,11 @@ struct TimedEnabler : QuarnEngine::MonoBehaviour
     Bool flag;
 
     void Start();
+    void OnTriggerEnter2D(QuarnEngine::Collider2D* collider);
+    void OnTriggerExit2D(QuarnEngine::Collider2D* collider);
+    // flag = on and the message to the object's components, when it
+    // changes.
+    void SetHeroInside(bool on);
 };
 
 QUARN_DECLARE_MANAGED_TYPE(TimedEnablerLink);

@@ -15,11 +15,14 @@
 #include "Game/World/Props/TimedEnabler.h"
 #include "Game/World/Props/TweenOnStart.h"
 #include "Game/World/Story/ConditionalHint.h"
+#include "Game/World/Hero/Hero.h"
+#include "Game/World/Hero/Testing/HeroDoubles.h"
 #include "Game/World/Testing/GameplayHarness.h"
 #include "Game/World/Testing/MomentDoubles.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "ScriptingAPI/ManagedCollider2D.h"
 #include "ScriptingAPI/ManagedGameObject.h"
+#include "ScriptingAPI/ManagedRigidbody2D.h"
 #include "ScriptingAPI/ManagedTransform.h"
 
 using gameplaytest::GameplayWorld;
@@ -95,6 +98,64 @@ TEST_F(World_TimedEnabler, TheHintsReadARealEnablersFlagThroughItsReader)
     // A destroyed enabler counts as none.
     world->DestroyNow(enabler);
     EXPECT_FALSE(ReadTimedEnablerFlag(enabler, &flag));
+}
+
+TEST_F(World_TimedEnabler, TheHerosBodyEnteringAndLeavingTogglesTheFlagAndTellsTheHintsBesideIt)
+{
+    momenttest::MomentDoubles moments(*world);
+    InstallTimedEnablerFlagReader();
+    herotest::ZeroGravity gravity;
+    herotest::HeroDoubles heroes(*world);
+    herotest::HeroOptions options;
+    options.at = Vector2(-3.0f, 0.0f);
+    herotest::HeroParts hero = heroes.MakeHero(options);
+    // The zone: a 1 x 1 trigger at (2, 0) with the enabler and a
+    // conditional hint beside it (its hint object active).
+    QuarnEngine::GameObject* zone = world->MakeBox("Zone", Vector2(2.0f, 0.0f), Vector2(1.0f, 1.0f));
+    zone->GetComponent<QuarnEngine::Collider2D>()->set_isTrigger(Bool::From(true));
+    TimedEnabler* enabler = zone->AddComponent<TimedEnabler>();
+    ConditionalHint* hint = zone->AddComponent<ConditionalHint>();
+    hint->hintObject = world->MakeObject("HintObject", Vector2(0.0f, 0.0f))->get_transform();
+    const auto put = [&](float x) {
+        hero.hero->get_transform()->set_position(Vector3(x, 0.0f, 0.0f));
+        world->Frames(2);
+    };
+    world->Frames(1);
+    // In the first second the zone's collider is off: the hero is not heard.
+    put(2.0f);
+    EXPECT_FALSE(enabler->flag.IsTrue());
+    put(-3.0f);
+    world->Frames(55);
+    momenttest::MomentLog().clear();
+    const struct
+    {
+        float x;
+        bool flag;
+        std::vector<std::string> log;
+    } steps[] = {
+        {2.0f, true, {std::string("bubble show ") + kHintTextKey + " 2 0"}},
+        {2.2f, true, {}},  // still inside: nothing new
+        {-3.0f, false, {"bubble hide"}},
+        {-4.0f, false, {}},  // still outside
+        {2.0f, true, {std::string("bubble show ") + kHintTextKey + " 2 0"}},
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.x);
+        put(step.x);
+        EXPECT_EQ(enabler->flag.IsTrue(), step.flag);
+        EXPECT_EQ(momenttest::MomentLog(), step.log);
+        momenttest::MomentLog().clear();
+    }
+    // A trigger collider of the hero, or an untagged body, is not the hero.
+    enabler->SetHeroInside(false);
+    momenttest::MomentLog().clear();
+    QuarnEngine::GameObject* other = world->MakeBox("Other", Vector2(2.0f, 3.0f), Vector2(0.4f, 0.4f));
+    other->AddComponent<QuarnEngine::Rigidbody2D>()->set_gravityScale(0.0f);
+    other->get_transform()->set_position(Vector3(2.0f, 0.0f, 0.0f));
+    world->Frames(2);
+    EXPECT_FALSE(enabler->flag.IsTrue());
+    EXPECT_TRUE(gameplaytest::LoggedExceptions().empty());
 }
 
 TEST_F(World_TimedEnabler, TheTweenOnStartMovesTwoUnitsBackAndForthByName)

@@ -162,13 +162,6 @@ ManagedString* StoryLineText(StoryEntry* entry, int32_t lineSet, int32_t line)
 
 std::string StoryUtf8(ManagedString* text) { return text != nullptr ? mr::StringToUtf8(text) : std::string(); }
 
-// A spoken line: not empty and neither stage direction exactly.
-bool StoryIsSpokenLine(ManagedString* text)
-{
-    const std::string line = StoryUtf8(text);
-    return !line.empty() && line != kStoryDirectionOne && line != kStoryDirectionTwo;
-}
-
 std::string StoryTrimmed(const std::string& text)
 {
     const char* blanks = " \t\r\n\v\f";
@@ -176,6 +169,13 @@ std::string StoryTrimmed(const std::string& text)
     if (first == std::string::npos)
         return std::string();
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+// A spoken line: not empty and neither stage direction exactly.
+bool StoryIsSpokenLine(ManagedString* text)
+{
+    const std::string line = StoryUtf8(text);
+    return !line.empty() && line != kStoryDirectionOne && line != kStoryDirectionTwo;
 }
 
 void StoryReportMissing(int32_t storyId)
@@ -408,6 +408,7 @@ void StoryPiece::Construct(ManagedObject* self)
 void StoryPiece::Start()
 {
     EventHub::Instance()->AddListener(reinterpret_cast<EventListener*>(this));
+    started = Bool::From(true);
     entry = StoryTable::Get(storyId);
     if (!StoryLive(bubble))
         bubble = mr::As<QuarnEngine::Component>(StoryFindBubble(storyId));
@@ -422,6 +423,12 @@ void StoryPiece::Start()
         if (StoryLive(character))
             character->SetActive(Bool::From(false));
     }
+}
+
+void StoryPiece::OnEnable()
+{
+    if (started.IsTrue())
+        EventHub::Instance()->AddListener(reinterpret_cast<EventListener*>(this));
 }
 
 void StoryPiece::OnDisable()
@@ -656,8 +663,13 @@ void StoryPiece::AdvanceLine()
     else
         StoryPost("StoryLineNext", this);
     lineIndex += 1;
-    const int32_t count = StoryTable::CountLines(entry->storyId, lineSet);
-    if (lineIndex > count)
+    if (lineIndex == 1 || countedEntry != entry || countedSet != lineSet)
+    {
+        lineCount = StoryTable::CountLines(entry->storyId, lineSet);
+        countedEntry = entry;
+        countedSet = lineSet;
+    }
+    if (lineIndex > lineCount)
     {
         EndStory();
         return;
@@ -812,6 +824,7 @@ void StoryTeller::Construct(ManagedObject* self)
 void StoryTeller::Start()
 {
     EventHub::Instance()->AddListener(reinterpret_cast<EventListener*>(this));
+    started = Bool::From(true);
     entry = StoryTable::Get(storyId);
     if (!StoryLive(bubble))
         bubble = mr::As<QuarnEngine::Component>(StoryFindBubble(storyId));
@@ -820,6 +833,12 @@ void StoryTeller::Start()
     telling = Bool::From(false);
     router->onTouchUp = mr::DelegateFromFunction<TouchPointHandler>(this, &TellerReleased);
     UpdatePrompt(3);
+}
+
+void StoryTeller::OnEnable()
+{
+    if (started.IsTrue())
+        EventHub::Instance()->AddListener(reinterpret_cast<EventListener*>(this));
 }
 
 void StoryTeller::OnDisable()
@@ -921,8 +940,13 @@ void StoryTeller::AdvanceLine()
         return;
     StoryPost(lineIndex == 0 ? "StoryStarted" : "StoryLineNext", this);
     lineIndex += 1;
-    const int32_t count = StoryTable::CountLines(entry->storyId, lineSet);
-    if (lineIndex > count)
+    if (lineIndex == 1 || countedEntry != entry || countedSet != lineSet)
+    {
+        lineCount = StoryTable::CountLines(entry->storyId, lineSet);
+        countedEntry = entry;
+        countedSet = lineSet;
+    }
+    if (lineIndex > lineCount)
     {
         EndStory();
         return;
@@ -998,10 +1022,15 @@ QUARN_DEFINE_MANAGED_TYPE(StoryPiece)
     builder.Field("useOverlay", &P::useOverlay).Field("lineSet", &P::lineSet).Field("entry", &P::entry);
     builder.Field("router", &P::router).Field("startHidden", &P::startHidden);
     builder.Field("walkRoutine", &P::walkRoutine, kFieldAttrPrivate | kFieldAttrNotSerialized);
+    builder.Field("started", &P::started, kFieldAttrPrivate | kFieldAttrNotSerialized);
+    builder.Field("lineCount", &P::lineCount, kFieldAttrPrivate | kFieldAttrNotSerialized);
+    builder.Field("countedSet", &P::countedSet, kFieldAttrPrivate | kFieldAttrNotSerialized);
+    builder.Field("countedEntry", &P::countedEntry, kFieldAttrPrivate | kFieldAttrNotSerialized);
     builder.Statics<StoryStatics>();
     builder.StaticField("eventCases", &StoryStatics::eventCases);
     builder.Implements<EventListener>(&kStoryPieceAsListener);
     builder.Method("Start", &P::Start, kGamePrivate).Method("OnDisable", &P::OnDisable, kGamePrivate);
+    builder.Method("OnEnable", &P::OnEnable, kGamePrivate);
     builder.Method("PlayStory", &P::PlayStory, kGamePublic).Method("SetTelling", &P::SetTelling, kGamePublic);
     builder.Method("SetAdvanceEnabled", &P::SetAdvanceEnabled, kGamePublic);
     builder.Method("SetTapAreaEnabled", &P::SetTapAreaEnabled, kGamePublic);
@@ -1035,10 +1064,15 @@ QUARN_DEFINE_MANAGED_TYPE(StoryTeller)
     builder.Field("bubble", &T::bubble, kFieldAttrPublic).Field("telling", &T::telling);
     builder.Field("lineIndex", &T::lineIndex).Field("lineSet", &T::lineSet).Field("entry", &T::entry);
     builder.Field("router", &T::router).Field("tapAdvance", &T::tapAdvance);
+    builder.Field("started", &T::started, kFieldAttrPrivate | kFieldAttrNotSerialized);
+    builder.Field("lineCount", &T::lineCount, kFieldAttrPrivate | kFieldAttrNotSerialized);
+    builder.Field("countedSet", &T::countedSet, kFieldAttrPrivate | kFieldAttrNotSerialized);
+    builder.Field("countedEntry", &T::countedEntry, kFieldAttrPrivate | kFieldAttrNotSerialized);
     builder.Statics<StoryStatics>();
     builder.StaticField("eventCases", &StoryStatics::eventCases);
     builder.Implements<EventListener>(&kStoryTellerAsListener);
     builder.Method("Start", &T::Start, kGamePrivate).Method("OnDisable", &T::OnDisable, kGamePrivate);
+    builder.Method("OnEnable", &T::OnEnable, kGamePrivate);
     builder.Method("ShowStory", &T::ShowStory, kGamePublic).Method("TellByRequirements", &T::TellByRequirements, kGamePublic);
     builder.Method("UpdatePrompt", &T::UpdatePrompt, kGamePublic).Method("ArmStory", &T::ArmStory, kGamePublic);
     builder.Method("IsBlocking", &T::IsBlocking, kGamePublic).Method("OnRefresh", &T::OnRefresh, kGamePublic);

@@ -86,10 +86,20 @@ struct StoryPiece : QuarnEngine::MonoBehaviour
     Bool startHidden;
     // Run time: the walk coroutine while it runs.
     System::Collections::IEnumerator* walkRoutine;
+    // Run time: set once Start has run; an enable after it rejoins the hub
+    // (Start joins the first time, OnDisable leaves).
+    Bool started;
+    // Run time: the line count of the set being told, counted when its
+    // first line is shown (or when the entry or set changed since), not at
+    // every advance.
+    int32_t lineCount;
+    int32_t countedSet;
+    StoryEntry* countedEntry;
 
     // telling, advanceEnabled and useOverlay set; the router made.
     static void Construct(ManagedObject* self);
     void Start();
+    void OnEnable();
     void OnDisable();
 
     static System::Collections::Generic::List<ManagedString*>* GetEventTypes(ManagedObject* self);
@@ -146,10 +156,16 @@ struct StoryTeller : QuarnEngine::MonoBehaviour
     StoryEntry* entry;
     TouchPickRouter* router;
     Bool tapAdvance;
+    // Run time: as the story piece's.
+    Bool started;
+    int32_t lineCount;
+    int32_t countedSet;
+    StoryEntry* countedEntry;
 
     // telling set; the router made.
     static void Construct(ManagedObject* self);
     void Start();
+    void OnEnable();
     void OnDisable();
 
     static System::Collections::Generic::List<ManagedString*>* GetEventTypes(ManagedObject* self);

@@ -63,6 +63,7 @@ typedef std::vector<std::string> Lines;
 constexpr int32_t kThreeLines = 501;
 constexpr int32_t kNoLines = 502;
 constexpr int32_t kDirections = 503;
+constexpr int32_t kBlankInSet = 504;
 constexpr int32_t kMissing = 599;
 
 ManagedString* PieceText(const char* text) { return mr::StringFromUtf8(text); }
@@ -88,6 +89,7 @@ protected:
                         {kNoLines, {}, {}, {}},
                         {kDirections, {"hello", kStoryDirectionOne, "after", std::string(" ") + kStoryDirectionTwo + " ", "end"}, {}, {}},
                         {7002, {"two done"}, {}, {}},
+                        {kBlankInSet, {"first", "", "third"}, {}, {}},
                     });
         GameFlow::Settings()->ready = Bool::From(true);
         herotest::HeroDoubles::SceneReady() = true;
@@ -248,12 +250,98 @@ TEST_F(World_StoryPieces, AStageDirectionMakesTheCharacterActAndTheNextLineFollo
     EXPECT_EQ(story.piece->GetLineIndex(), 4) << "a spoken line waits for a tap";
     EXPECT_EQ(gameplaytest::LoggedErrors(), Lines{});
 
-    // An empty line (not a set's line: the table's count stops before it)
-    // is reported and waits; a line of blanks is spoken.
+    // An empty line is reported and waits (in a set's lines too: see the
+    // next case); a line of blanks is spoken.
     story.piece->RunStageDirection(PieceText(""));
     EXPECT_EQ(gameplaytest::LoggedErrors(), Lines{kStoryEmptyLineText});
     world->Frames(110);
     EXPECT_EQ(story.piece->GetLineIndex(), 4);
+}
+
+TEST_F(World_StoryPieces, AnEmptyLineInASetIsReportedAndTheTapAfterItGoesOnToTheNextLine)
+{
+    StoryCharacter story = stories->MakeCharacter("Gap", 3.0f, kBlankInSet);
+    world->Frames(2);
+    story.piece->PlayStory(StoryTable::Get(kBlankInSet), 0, Bool::From(false), Bool::From(true));
+    EXPECT_EQ(BubbleText(story.bubble), "first");
+    // The empty second line does not end the set: it is reported, the
+    // bubble hides, and the story waits for the next tap.
+    story.piece->AdvanceLine();
+    EXPECT_EQ(story.piece->GetLineIndex(), 2);
+    EXPECT_TRUE(story.piece->telling.IsTrue());
+    EXPECT_FALSE(story.bubble->shown.IsTrue());
+    EXPECT_EQ(gameplaytest::LoggedErrors(), Lines{kStoryEmptyLineText});
+    world->Frames(110);
+    EXPECT_EQ(story.piece->GetLineIndex(), 2) << "no continuation follows an empty line";
+    story.piece->AdvanceLine();
+    EXPECT_EQ(BubbleText(story.bubble), "third");
+    story.piece->AdvanceLine();
+    EXPECT_FALSE(story.piece->telling.IsTrue()) << "the set ends after its third line";
+    EXPECT_EQ(StoryDoubles::OverlayCount(), 0);
+}
+
+TEST_F(World_StoryPieces, ASetIsCountedWhenItsFirstLineShowsNotAtEachAdvance)
+{
+    // A line added to the text table in the middle of a story is not told
+    // by it (its count was taken at its first line); the next telling
+    // counts it.
+    const auto addFourthLine = [](const char* text) {
+        Localization::LoadFromText(
+            mr::StringFromUtf8(WriteLocTable({LocRow{std::string("story") + std::to_string(kThreeLines) + ".0.4", text, text, text, text}}).c_str()),
+            Bool::From(true));
+    };
+    StoryCharacter story = stories->MakeCharacter("Counted", 3.0f, kThreeLines);
+    world->Frames(2);
+    story.piece->PlayStory(StoryTable::Get(kThreeLines), 0, Bool::From(false), Bool::From(false));
+    addFourthLine("four");
+    for (const char* line : {"two", "three"})
+    {
+        story.piece->AdvanceLine();
+        EXPECT_EQ(BubbleText(story.bubble), line);
+    }
+    story.piece->AdvanceLine();
+    EXPECT_FALSE(story.piece->telling.IsTrue()) << "the story ends after the three lines it counted";
+    story.piece->PlayStory(StoryTable::Get(kThreeLines), 0, Bool::From(false), Bool::From(false));
+    for (int i = 0; i < 3; ++i)
+        story.piece->AdvanceLine();
+    EXPECT_EQ(BubbleText(story.bubble), "four") << "a new telling counts the set again";
+    story.piece->AdvanceLine();
+    EXPECT_FALSE(story.piece->telling.IsTrue());
+}
+
+TEST_F(World_StoryPieces, APieceOrTellerEnabledAgainRejoinsTheHubOnce)
+{
+    StoryCharacter story = stories->MakeCharacter("Rejoin", 3.0f, kThreeLines);
+    StoryTeller* teller = stories->MakeTeller("RejoinTeller", -3.0f, kThreeLines);
+    ManagedString* key = WorldEventType("KeyCommand");
+    const int32_t before = EventHub::Instance()->CountListeners(key);
+    world->Frames(2);
+    EXPECT_EQ(EventHub::Instance()->CountListeners(key), before + 2) << "both joined at their start";
+    const struct
+    {
+        const char* what;
+        QuarnEngine::Behaviour* component;
+    } cases[] = {{"the piece", story.piece}, {"the teller", teller}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        c.component->set_enabled(Bool::From(false));
+        EXPECT_EQ(EventHub::Instance()->CountListeners(key), before + 1) << "disabled, it left the hub";
+        c.component->set_enabled(Bool::From(true));
+        EXPECT_EQ(EventHub::Instance()->CountListeners(key), before + 2) << "enabled again, it is back once";
+        c.component->get_gameObject()->SetActive(Bool::From(false));
+        c.component->get_gameObject()->SetActive(Bool::From(true));
+        EXPECT_EQ(EventHub::Instance()->CountListeners(key), before + 2) << "its object activated again";
+    }
+    // Back on the hub, the piece hears the Space key again while its
+    // character talks.
+    story.piece->set_enabled(Bool::From(false));
+    story.piece->set_enabled(Bool::From(true));
+    story.piece->PlayStory(StoryTable::Get(kThreeLines), 0, Bool::From(false), Bool::From(false));
+    story.rig->State()->SetAnimation(0, PieceText("talk_1"), Bool::From(true));
+    PostKey(kStoryKeyAdvance);
+    EXPECT_EQ(story.piece->GetLineIndex(), 2);
+    story.piece->EndStory();
 }
 
 TEST_F(World_StoryPieces, PromptStartsAlternateTheLineSetsAcrossTwoPieces)
