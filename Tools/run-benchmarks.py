@@ -903,14 +903,11 @@ PAIRS = [
     # and visibility tests done directly.
     ("GameWorldBenchmarks", "BM_TutorialFades_Deliver100", "BM_TutorialFades_Direct100AlphaReads", 30.0, "time"),
     # 100 lines of a 100-line story told by a story piece's AdvanceLine (per line the bubble's busy
-    # test, two hub events, the set's line count, which reads the set's texts up to the first
-    # invalid one, the line's text, the bubble and the sound) against the same 100 line texts read
-    # directly from the text table. The ratio (about 100) is the line count the story piece is
-    # given: it is not stored, it is counted on every advance by making each line's key and
-    # reading its text until one is missing, so each of the 100 advances reads all 100 texts
-    # and the missing 101st (10,100 look-ups with a key made for each) where the baseline
-    # reads 100.
-    ("GameWorldBenchmarks", "BM_Story_Advance100Lines", "BM_Story_Direct100TextReads", 150.0, "time"),
+    # test, two hub events, the line's text, the bubble and the sound; the set's line count is taken
+    # once, at its first line, reading its 100 texts and the missing 101st) against the same 100
+    # line texts read directly from the text table: about 9 (it was about 100 while every advance
+    # counted the set again).
+    ("GameWorldBenchmarks", "BM_Story_Advance100Lines", "BM_Story_Direct100TextReads", 20.0, "time"),
     # One frame of a level 30 units wider than the screen, its camera bounds
     # trigger's two rigs following a moving target within their bounds (the
     # background's 0.3 share) and a placed screen anchor, against the same

@@ -1,11 +1,9 @@
 // 100 lines of a story told by a story piece's AdvanceLine on the gameplay
-// harness (per line: the bubble's busy test, the two hub events, the line
-// count of the set, which reads the set's texts up to the first invalid one,
-// the line's key made and its text read, the bubble's text and the line's
-// sound) against the same 100 line texts read directly from the text table.
-// The count is not stored: each advance counts the set again, making each
-// line's key and reading its text until one is missing, so the 100 advances
-// read 10,100 texts where the baseline reads 100 (about 100 times the cost).
+// harness (per line: the bubble's busy test, the two hub events, the line's
+// key made and its text read, the bubble's text and the line's sound; the
+// set's lines are counted once, at its first line, reading its 100 texts and
+// the missing 101st) against the same 100 line texts read directly from the
+// text table. Each round starts the set again, so each round counts it once.
 #include <benchmark/benchmark.h>
 
 #include <memory>
