@@ -70,6 +70,18 @@ void ActivateTimedSensor(ManagedObject* object)
         sensor->Activate();
 }
 
+// The level-id tag's sensor: the timed circle sensor on its object.
+bool MarkTimedSensorDone(QuarnEngine::GameObject* object)
+{
+    if (!LevelObjectAlive(object))
+        return false;
+    CircleSensorObjectTimed* sensor = object->GetComponent<CircleSensorObjectTimed>();
+    if (!LevelObjectAlive(sensor))
+        return false;
+    sensor->MarkCompleted();
+    return true;
+}
+
 // The hint zone a panel names: the zone itself, or the zone on the named
 // component's object.
 HintZone* HintZoneOf(ManagedObject* object)
@@ -138,6 +150,7 @@ void InstallReactionEntries(GameWorldServices& table)
     table.gateTargetLevel = &GateTargetLevel;
     table.enterGate = &EnterGate;
     table.activateTimedSensor = &ActivateTimedSensor;
+    table.markTimedSensorDone = &MarkTimedSensorDone;
     table.hintZoneSetSolved = &HintZoneSetSolved;
     table.levelObjectDeactivate = &LevelObjectDeactivate;
     table.storyPieceSetParts = &StoryPieceSetParts;

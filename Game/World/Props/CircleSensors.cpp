@@ -443,6 +443,19 @@ void CircleSensorObjectTimed::RestoreFromSave()
     ShowFor(SensorCarrierState(this));
 }
 
+void CircleSensorObjectTimed::MarkCompleted()
+{
+    if (!SensorHasCarrier(this))
+        return;
+    // A ride the restore began waits for its delayed start: it never starts.
+    StopAllCoroutines();
+    SensorReleaseLinked(this);
+    SensorReleaseCaptured(this);
+    carrier->ReleaseOccupant();
+    SensorPlaceCarrier(this, !startAtB.IsTrue());
+    ShowFor(SensorCarrierState(this));
+}
+
 void CircleSensorObjectTimed::OnCarrierStarted()
 {
     ShowFor(SensorCarrierState(this));
@@ -519,7 +532,7 @@ QUARN_DEFINE_MANAGED_TYPE(CircleSensorObjectTimed)
     builder.Method(WorldMessage("ActorFlagChanged"), &S::OnActorFlagChanged, kGamePublic);
     builder.Method("Activate", &S::Activate, kGamePublic).Method("Capture", &S::Capture, kGamePublic);
     builder.Method("ShowFor", &S::ShowFor, kGamePublic).Method("ShowTravelling", &S::ShowTravelling, kGamePublic);
-    builder.Method("RestoreFromSave", &S::RestoreFromSave, kGamePublic);
+    builder.Method("RestoreFromSave", &S::RestoreFromSave, kGamePublic).Method("MarkCompleted", &S::MarkCompleted, kGamePublic);
     builder.Method("OnCarrierStarted", &S::OnCarrierStarted, kGamePublic);
     builder.Method("OnCarrierArrived", &S::OnCarrierArrived, kGamePublic);
     builder.Method("GetRestoreFromSave", &S::GetRestoreFromSave, kGamePublic);

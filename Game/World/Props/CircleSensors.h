@@ -24,6 +24,12 @@
 // out on arrival, and can place itself from the saved piece entry named by
 // its object's SensorSaveKey.
 //
+// A timed sensor marked completed (MarkCompleted; the scene's LevelIdTag
+// does so when the hero came from the tag's level) counts its ride as done:
+// its carrier stands at the end the ride leads to (A when it starts at B),
+// with the parts of that end shown and no ride, capture or event; a restore
+// from the save that started a ride is overruled.
+//
 // Locking sets bit 0 of a linked object's piece lock flags, unlocking
 // clears it; other bits stay, a none entry is skipped, and nothing is
 // locked or unlocked while keepTouchable is set. Both register with the hub
@@ -122,6 +128,7 @@ struct CircleSensorObjectTimed : QuarnEngine::MonoBehaviour
     // Called by name; any argument but none shows the travel to B.
     void ShowTravelling(ManagedObject* arg);
     void RestoreFromSave();
+    void MarkCompleted();
     // The carrier's start and arrival callbacks.
     void OnCarrierStarted();
     void OnCarrierArrived();

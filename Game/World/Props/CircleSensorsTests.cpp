@@ -14,7 +14,9 @@
 
 #include "Game/Core/GameFlow.h"
 #include "Game/Core/LevelState.h"
+#include "Game/Core/GameServices.h"
 #include "Game/Core/SaveData.h"
+#include "Game/Visuals/SceneReactions.h"
 #include "Game/World/Hero/Hero.h"
 #include "Game/World/Hero/HeroMotor.h"
 #include "Game/World/Hero/LevelController.h"
@@ -530,5 +532,66 @@ TEST_F(World_TimedCircleSensor, ItRestoresItsCarrierFromTheStoredPieceEntryOfIts
         world->DestroyNow(sensor->get_gameObject());
         world->DestroyNow(lift->get_gameObject());
     }
+}
+
+// The scene's level-id tag beside a timed sensor, through the world's
+// installed table: when the hero came from the tag's level the sensor
+// counts as done (its carrier at the end the ride leads to, that end's
+// parts shown, no ride and no event), even over a restore that began a
+// ride; from any other level the sensor goes on as it started.
+TEST_F(World_TimedCircleSensor, ALevelIdTagOfTheLevelTheHeroCameFromCompletesItsSensor)
+{
+    const GameWorldServices* previousWorld = GetGameWorldServices();
+    SetGameWorldServices(&GameWorldServiceTable());
+    LevelStateManager* state = LevelStateManager::Instance();
+    const int32_t previousLevel = state->previousLevel;
+    constexpr int32_t kTagLevel = 31;
+    const struct
+    {
+        const char* what;
+        int32_t cameFrom;
+        bool startAtB;
+        bool restoreRide;  // a stored entry without tokens: the restore rides from B to A
+        int32_t state;
+        Lines hidden;
+        Lines heard;
+    } cases[] = {
+        {"came from the tag's level", kTagLevel, false, false, kCarrierAtB, {"atB"}, {}},
+        {"came from it, starting at B", kTagLevel, true, false, kCarrierAtA, {"atA"}, {}},
+        {"came from it over a restored ride", kTagLevel, false, true, kCarrierAtB, {"atB"}, {}},
+        {"came from another level", 12, false, false, kCarrierAtA, {"atA"}, {}},
+        {"another level, the restored ride goes on", 12, false, true, kCarrierToA, {"toAEmpty"}, {"CarrierStarted"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        state->holderRecords->Clear();
+        state->previousLevel = c.cameFrom;
+        SwitchObject* lift = MakeLift();
+        CircleSensorObjectTimed* sensor = MakeTimed(lift);
+        sensor->startAtB = Bool::From(c.startAtB);
+        if (c.restoreRide)
+        {
+            state->holderRecords->set_Item(7, IdSetWrapper::New(7));
+            sensor->restoreFromSave = Bool::From(true);
+            sensor->get_gameObject()->AddComponent<SensorSaveKey>()->key = 7;
+        }
+        sensor->get_gameObject()->AddComponent<LevelIdTag>()->fromLevelId = kTagLevel;
+        Heard();
+        Wake(sensor);
+        world->Frames(2);
+        EXPECT_EQ(lift->GetState(), c.state);
+        EXPECT_EQ(Hidden(), c.hidden);
+        EXPECT_EQ(Heard(), c.heard);
+        world->DestroyNow(sensor->get_gameObject());
+        world->DestroyNow(lift->get_gameObject());
+    }
+    // An object without a timed sensor: the table says so and nothing moves.
+    QuarnEngine::GameObject* bare = world->MakeObject("Bare", Vector2(0.0f, 0.0f));
+    EXPECT_FALSE(GameWorldServiceTable().markTimedSensorDone(bare));
+    EXPECT_FALSE(GameWorldServiceTable().markTimedSensorDone(nullptr));
+    state->holderRecords->Clear();
+    state->previousLevel = previousLevel;
+    SetGameWorldServices(previousWorld);
 }
 }  // namespace
