@@ -17,6 +17,7 @@
 #include "Game/UI/Menus/TitleMenu.h"
 #include "Game/UI/Util/UiHelpers.h"
 #include "Game/UI/Panels/InfoPanels.h"
+#include "Game/UI/Panels/LevelIntroPanel.h"
 #include "Game/UI/Panels/MessagePopup.h"
 #include "Game/UI/Panels/StatePanels.h"
 #include "Game/UI/Panels/TutorialHints.h"
@@ -244,6 +245,7 @@ const GameUiServices& GameUiTable()
         FillGameUiComponentRows(made);
         FillGameUiBubbleRows(made);
         FillMessagePopupRows(made);
+        FillLevelIntroPanelRows(made);
         made.findChildLayout = &GameUiFindChildLayout;
         made.childLayoutAdd = &GameUiChildLayoutAdd;
         made.childLayoutAddAtOrigin = &GameUiChildLayoutAddAtOrigin;
@@ -320,6 +322,7 @@ void AddGameUiClasses(mr::AssemblyBuilder& assembly)
     AddWorldCanvasPanelClasses(assembly);
     AddInfoPanelClasses(assembly);
     AddTutorialHintClasses(assembly);
+    AddLevelIntroPanelClasses(assembly);
     AddMapScreenClasses(assembly);
     AddLevelCardClasses(assembly);
     AddLevelMenuClasses(assembly);

@@ -31,6 +31,10 @@
 //                       Hide's raiseToTop), busy, the variant's board button
 //                       (SetExtraShown) and WaitUntilIdle's coroutine
 //
+//   findGateWalkPanel … the walk-through panel (LevelIntroPanel) among a
+//   playGateWalk …      gate's children, its gate walk and its completion
+//                       callback (Panels/LevelIntroPanel.h)
+//
 // InstallGameUiServices also installs the visuals' volume slider access
 // over the UI layer's Slider value, and the world's water access over the
 // level scroller (its rise distance the water's vertical offset, its level
