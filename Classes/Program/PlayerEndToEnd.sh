@@ -1057,18 +1057,29 @@ LIST
     # resources through the game's resource cache, clones it, finds its
     # TapMarker script component bound and shows it at the first tap's
     # point, the picture's sprite tinted magenta (red top-left quarter,
-    # magenta bottom-right) where the background showed before.
+    # magenta bottom-right) where the background showed before. The marker's
+    # animator restarts its one state there: it shrinks from twice its size
+    # to its own in 0.5 s and stays so.
     make_data
     mkdir -p "$WORK/frames"
     QUARN_HEADLESS_TOUCHES="10:began:77:40 11:ended:77:40 14:began:78:40 15:ended:78:40" \
-      play_bounded -sample-tap -frame-step 30 -frames 30 -frame-output "$WORK/frames/frame%d.png"; status=$?
+      play_bounded -sample-tap -frame-step 30 -frames 36 -frame-output "$WORK/frames/frame%d.png"; status=$?
     [ $status -eq 0 ] || fail "exit status $status"
     count "SampleTap: touch down at (-0.59, -0.25)" 1
     count "SampleTap: touch down at (-0.56, -0.25)" 1
     count "SampleTap: double tap at (-0.59, -0.25)" 1
     count "SampleTap: the tap marker shows at (-0.59, -0.25)" 1
+    count "SampleTap: its animator plays TapMarkerShow: True" 1
+    count "SampleTap: the marker settles at scale 1.00" 1
     "$BIN/FramePixelCheck" "$WORK/frames/frame5.png" 128 128 8 85,48=64,64,64 69,32=64,64,64 >>"$OUT" 2>&1 ||
       fail "frame5.png shows something where the marker will be"
+    # Just after the double tap (frame 21) the grown marker's magenta
+    # reaches below row 120, where the marker of its own size ends (frame
+    # 29); the picture's screen fade still dims it a little then.
+    "$BIN/FramePixelCheck" "$WORK/frames/frame21.png" 128 128 8 "find:0,121,44,127=240,0,240~30@8-45,7-7" \
+      >>"$OUT" 2>&1 || fail "frame21.png does not show the marker grown at the start of its animation"
+    grown=$("$BIN/FramePixelCheck" "$WORK/frames/frame29.png" 128 128 8 "find:0,121,44,127=240,0,240~30@1-45,1-7" 2>&1)
+    case "$grown" in *"has no pixel"*) ;; *) fail "frame29.png still shows the marker grown: $grown" ;; esac
     "$BIN/FramePixelCheck" "$WORK/frames/frame29.png" 128 128 8 85,48=255,0,255 69,32=255,0,0 >>"$OUT" 2>&1 ||
       fail "frame29.png does not show the tap marker"
     lacks "QUARN_HEADLESS_TOUCHES ignored"

@@ -370,6 +370,7 @@ struct SampleTapScript : QuarnEngine::MonoBehaviour
 {
     TouchPickRouter* router;
     Bool markerSeen;
+    Bool markerSettled;
 
     static void TouchDown(SampleTapScript* self, QuarnEngine::Vector2 point);
     static void DoubleTap(SampleTapScript* self, QuarnEngine::Vector2 point);

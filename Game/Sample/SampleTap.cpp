@@ -5,15 +5,18 @@
 // a SampleTapScript whose touch-picking router listens with both filters
 // on, as the hero's motor's does. The marker prefab is the game's, in the
 // bundle's resources ("Prefabs/TapMarker": a copy of the picture's sprite
-// tinted magenta, drawn above the picture, with the game's TapMarker, kept
-// far off screen; the engine makes no animators yet, so it has none). A
-// double tap clones it once through the game's resource cache and shows the
-// clone at the first tap's point.
+// tinted magenta, drawn above the picture, with the game's TapMarker and an
+// animator whose one state shrinks it from twice its size to its own in
+// 0.5 s, kept far off screen). A double tap clones it once through the
+// game's resource cache and shows the clone at the first tap's point, where
+// the marker restarts its state.
 //
 // It prints "SampleTap: touch down at (x, y)" for each accepted touch,
 // "SampleTap: double tap at (x, y)" from the router's double-tap callback,
-// and "SampleTap: the tap marker shows at (x, y)" once, in the first frame
-// in which its probe finds the router's marker.
+// "SampleTap: the tap marker shows at (x, y)" and "SampleTap: its animator
+// plays TapMarkerShow: True|False" once, in the first frame in which its
+// probe finds the router's marker, and "SampleTap: the marker settles at
+// scale s" once its animator's state has played to its end.
 #include <cstdio>
 
 #include "Game/Sample/SampleGameAssembly.h"
@@ -22,7 +25,9 @@
 #include "Kits/ManagedRuntime/InternalCallRegistry.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "Runtime/Core/Process/CommandLine.h"
+#include "ScriptingAPI/ManagedAnimator.h"
 #include "ScriptingAPI/ManagedGameObject.h"
+#include "ScriptingAPI/ManagedTransform.h"
 
 namespace qe = QuarnEngine;
 
@@ -49,11 +54,27 @@ void SampleTapScript::DoubleTap(SampleTapScript*, qe::Vector2 point)
 
 void SampleTapScript::Update()
 {
-    if (markerSeen.IsTrue() || router == nullptr || !qe::Object::op_Implicit(router->tapMarker).IsTrue())
+    if (markerSettled.IsTrue() || router == nullptr || !qe::Object::op_Implicit(router->tapMarker).IsTrue())
         return;
-    markerSeen = Bool::From(true);
-    const qe::Vector3 at = router->tapMarker->get_transform()->get_position();
-    SayPoint("the tap marker shows at", qe::Vector2(at.x, at.y));
+    TapMarker* marker = router->tapMarker;
+    qe::Animator* animator = marker->animator;
+    const bool animated = qe::Object::op_Implicit(animator).IsTrue();
+    if (!markerSeen.IsTrue())
+    {
+        markerSeen = Bool::From(true);
+        const qe::Vector3 at = marker->get_transform()->get_position();
+        SayPoint("the tap marker shows at", qe::Vector2(at.x, at.y));
+        const bool plays =
+            animated && animator->GetCurrentAnimatorStateInfo(0).IsName(mr::StringFromUtf8(kTapMarkerStateName)).IsTrue();
+        std::printf("SampleTap: its animator plays %s: %s\n", kTapMarkerStateName, plays ? "True" : "False");
+        std::fflush(stdout);
+        return;
+    }
+    if (animated && animator->GetCurrentAnimatorStateInfo(0).m_NormalizedTime < 1.0f)
+        return;
+    markerSettled = Bool::From(true);
+    std::printf("SampleTap: the marker settles at scale %.2f\n", static_cast<double>(marker->get_transform()->get_localScale().x));
+    std::fflush(stdout);
 }
 
 void SampleTapScript::OnDestroy()
@@ -94,7 +115,7 @@ QUARN_DEFINE_MANAGED_TYPE(SampleTapScript)
 {
     typedef SampleTapScript S;
     builder.Name("", "SampleTapScript").Base<qe::MonoBehaviour>().Attributes(kTypeAttrPublic);
-    builder.Field("router", &S::router).Field("markerSeen", &S::markerSeen);
+    builder.Field("router", &S::router).Field("markerSeen", &S::markerSeen).Field("markerSettled", &S::markerSettled);
     builder.Method("Update", &S::Update).Method("OnDestroy", &S::OnDestroy);
 }
 

@@ -128,7 +128,7 @@ void TapMarker::Awake()
 void TapMarker::ShowAt(Vector2 point)
 {
     get_transform()->set_position(Vector3(point.x, point.y, 0.0f));
-    // A marker without an animator (the engine makes none yet) is only moved.
+    // A marker without an animator is only moved.
     if (tweensupport::IsAlive(animator))
         animator->Play(mr::StringFromUtf8(kTapMarkerStateName), -1, 0.0f);
 }

@@ -2107,11 +2107,40 @@ bool AddSaveMarkerPrefab(GlobalManagersBuilder& builder, ResourceManager& resour
 // The game's script class of the marker (in the game's assembly).
 const char kTapMarkerClassName[] = "TapMarker";
 
+// The tap marker's animator controller "TapMarker": its one state
+// "TapMarkerShow" (the state the marker restarts at each double tap) plays
+// "TapMarkerShow" once: the marker shrinks from twice its size to its own
+// in 0.5 s and stays so.
+bool BuildTapMarkerAnimation(AnimationClip& clip, AnimatorController& controller)
+{
+    ClipDesc shrink;
+    shrink.name = kTapMarkerStateName;
+    shrink.sampleRate = 30.0f;
+    shrink.stopTime = 0.5f;
+    shrink.scales.push_back(ClipVectorCurveDesc{"", {{0.0f, Vector3f(2.0f, 2.0f, 1.0f)}, {0.5f, Vector3f(1.0f, 1.0f, 1.0f)}}});
+    ControllerDesc desc;
+    desc.name = kTapMarkerClassName;
+    ControllerLayerDesc layer;
+    layer.states = {ControllerStateDesc{kTapMarkerStateName, 0, 1.0f, false, {}}};
+    desc.layers = {layer};
+    desc.clips = {&clip};
+    std::string error;
+    if (!WriteAnimationClip(shrink, clip, &error) || !WriteAnimatorController(desc, controller, &error))
+    {
+        std::fprintf(stderr, "SampleData: the tap marker's animation cannot be made (%s)\n", error.c_str());
+        return false;
+    }
+    clip.AwakeFromLoad(kAwakeFromLoadDefault);
+    controller.AwakeFromLoad(kAwakeFromLoadDefault);
+    return true;
+}
+
 // The game's tap marker prefab, "Prefabs/TapMarker" in the resources: a
 // copy of the picture's sprite tinted magenta, drawn above the picture (sorting
-// order 10), far off screen at (1000, 1000), with the game's TapMarker script
-// component (its script asset beside it). The engine makes no animators yet,
-// so the marker has none. The touch-picking router clones it at a double tap.
+// order 10), far off screen at (1000, 1000), with an animator playing the
+// "TapMarker" controller and the game's TapMarker script component (its
+// script asset beside it). The touch-picking router clones it at a double
+// tap, and the marker restarts its shrinking there.
 bool AddTapMarkerPrefab(GlobalManagersBuilder& builder, ResourceManager& resources, const FirstPictureAssets& assets)
 {
     MonoScript* script = static_cast<MonoScript*>(Make(CLASS_MonoScript));
@@ -2132,6 +2161,13 @@ bool AddTapMarkerPrefab(GlobalManagersBuilder& builder, ResourceManager& resourc
     renderer->SetColor(ColorRGBAf(1.0f, 0.0f, 1.0f, 1.0f));
     renderer->SetSortingOrder(10);
     go->AddComponentInternal(renderer);
+    AnimationClip* clip = static_cast<AnimationClip*>(Make(CLASS_AnimationClip));
+    AnimatorController* controller = static_cast<AnimatorController*>(Make(CLASS_AnimatorController));
+    Animator* animator = static_cast<Animator*>(Make(CLASS_Animator));
+    if (clip == nullptr || controller == nullptr || animator == nullptr || !BuildTapMarkerAnimation(*clip, *controller))
+        return false;
+    go->AddComponentInternal(animator);
+    animator->SetControllerID(controller->GetInstanceID());
     // An asset, as it is once loaded: never active in a scene, so no script
     // code (the marker's Awake) runs while the data is written.
     go->SetIsPersistent(true);
@@ -2148,6 +2184,9 @@ bool AddTapMarkerPrefab(GlobalManagersBuilder& builder, ResourceManager& resourc
     builder.AddAsset(*go);
     builder.AddAsset(*transform);
     builder.AddAsset(*renderer);
+    builder.AddAsset(*animator);
+    builder.AddAsset(*clip);
+    builder.AddAsset(*controller);
     builder.AddAsset(*behaviour);
     const std::string path = std::string(kGamePrefabPrefix) + kTapMarkerPrefabPath;
     resources.AddResource(path.c_str(), PPtr<Object>(go));

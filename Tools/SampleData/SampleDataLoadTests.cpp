@@ -358,7 +358,7 @@ TEST_F(SampleData_WrittenData, TheResourcesHoldTheChimeAudioClipThatPlays)
 TEST_F(SampleData_WrittenData, TheResourcesHoldTheHopClipWithItsMuscleClip)
 {
     const std::vector<AnimationClip*> clips = LoadAllOf<AnimationClip>("globalgamemanagers.assets");
-    ASSERT_EQ(4u, clips.size()) << "the hop, the information panel's two clips and the skinned strip's bend";
+    ASSERT_EQ(5u, clips.size()) << "the hop, the information panel's two clips, the skinned strip's bend and the tap marker's";
     const auto named = [&clips](const char* name) -> AnimationClip* {
         for (AnimationClip* clip : clips)
             if (std::string(clip->GetName()) == name)
@@ -375,6 +375,13 @@ TEST_F(SampleData_WrittenData, TheResourcesHoldTheHopClipWithItsMuscleClip)
     EXPECT_STREQ("SequenceEventB", arrive->m_Events[0].data.c_str());
     ASSERT_NE(nullptr, named("InfoPanelCue"));
     EXPECT_TRUE(named("InfoPanelCue")->m_Events.empty());
+    // The tap marker's clip scales the marker itself (the root) only.
+    AnimationClip* marker = named("TapMarkerShow");
+    ASSERT_NE(nullptr, marker);
+    ASSERT_EQ(1u, marker->m_ScaleCurves.size());
+    EXPECT_STREQ("", marker->m_ScaleCurves[0].path.c_str());
+    EXPECT_TRUE(marker->m_PositionCurves.empty());
+    EXPECT_TRUE(marker->m_Events.empty());
     AnimationClip* hop = named("Hop");
     ASSERT_NE(nullptr, hop);
     ASSERT_EQ(1u, hop->m_PositionCurves.size());
@@ -471,8 +478,8 @@ TEST_F(SampleData_WrittenData, TheResourcesHoldTheHerosSkeletonItsAtlasAndPage)
 TEST_F(SampleData_WrittenData, TheResourcesHoldTheHeroControllerPlayingTheHopClip)
 {
     const std::vector<AnimatorController*> controllers = LoadAllOf<AnimatorController>("globalgamemanagers.assets");
-    ASSERT_EQ(4u, controllers.size())
-        << "the resources' hero, the first picture's hopper, the information panel's and the skinned strip's";
+    ASSERT_EQ(5u, controllers.size())
+        << "the resources' hero, the first picture's hopper, the information panel's, the skinned strip's and the tap marker's";
     AnimatorController* hero = nullptr;
     for (AnimatorController* controller : controllers)
         if (std::string(controller->GetName()) == "Hero")
