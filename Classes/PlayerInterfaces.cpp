@@ -98,7 +98,6 @@ namespace
 {
 // The subsystems not built yet, as docs/status.md names them (in bold).
 const char kAudioMixer[] = "the audio mixer and the player's pause listener";
-const char kGI[] = "global illumination";
 const char kPhysics[] = "3D physics";
 const char kPhysics2D[] = "2D queries";
 const char kDeferred[] = "the deferred rendering paths";
@@ -214,7 +213,7 @@ const PlayerInterface kInterfaces[] = {
               GetGraphicsDeviceQueryInterface() != nullptr),
     INSTALLED("SetIAnimation", "Runtime/Animation/Bindings/AnimationModule.cpp", GetIAnimation() != nullptr),
     INSTALLED("SetIAudio", "Runtime/Audio/AudioModule.cpp", GetIAudio() != nullptr),
-    NOT_BUILT("SetIEnlighten", kGI, GetIEnlighten() != nullptr),
+    INSTALLED("SetIEnlighten", "Runtime/GI/Enlighten/GIModule.cpp (the GI runtime manager)", GetIEnlighten() != nullptr),
     LEFT_TO_HOST("SetGUITextLayout", "tests lay text out with fixed metrics; without one the GUI uses the text module"),
     INSTALLED("SetIIMGUI", "Runtime/IMGUI/IMGUIModule.cpp", GetIIMGUI() != nullptr),
     INSTALLED("SetIParticleSystem", "Runtime/Particles/ParticlesModule.cpp", GetIParticleSystem() != nullptr),
@@ -229,7 +228,8 @@ const PlayerInterface kInterfaces[] = {
     INSTALLED("SetLightCullingServices", "Runtime/Lighting/Lights/LightCameraCulling.cpp",
               GetLightCullingServices() != nullptr),
     INSTALLED("SetLightServices", "Runtime/Camera/RenderLoops/Halos.cpp", GetLightServices() != nullptr),
-    NOT_BUILT("SetLightmapGIRuntimeServices", kGI, GetLightmapGIRuntimeServices() != nullptr),
+    INSTALLED("SetLightmapGIRuntimeServices", "Runtime/GI/Enlighten/GIModule.cpp (scene loads and unloads reach the GI runtime)",
+              GetLightmapGIRuntimeServices() != nullptr),
     INSTALLED("SetLocalFileSystemShellServices", "Classes/ShellEngineServices.cpp",
               AreLocalFileSystemShellServicesInstalled()),
     INSTALLED("SetMessageHandler", "Runtime/GI/Enlighten/GIKitHost.cpp (the GI kit's messages in the engine log)",
@@ -465,7 +465,8 @@ const PlayerInterface kInterfaces[] = {
     NOT_BUILT("PlayerLoopHookTable::kHookClothUpdate", kPhysics, HookSet(kHookClothUpdate)),
     INSTALLED("PlayerLoopHookTable::kHookParticlesFinish", "Runtime/Particles/ParticlesModule.cpp",
               HookSet(kHookParticlesFinish)),
-    NOT_BUILT("PlayerLoopHookTable::kHookGlobalIlluminationUpdate", kGI, HookSet(kHookGlobalIlluminationUpdate)),
+    INSTALLED("PlayerLoopHookTable::kHookGlobalIlluminationUpdate",
+              "Runtime/GI/Enlighten/GIModule.cpp (the GI runtime's per-frame update)", HookSet(kHookGlobalIlluminationUpdate)),
     INSTALLED("PlayerLoopHookTable::kHookDirectorPhase6", "Runtime/Animation/Director/DirectorScheduler.cpp",
               HookSet(kHookDirectorPhase6)),
     INSTALLED("PlayerLoopHookTable::kHookCanvasRenderMode1Pass", "Runtime/UI/CanvasManager.cpp",

@@ -1037,6 +1037,10 @@ PAIRS = [
     # of it, so the limit only guards against the threads getting in each
     # other's way much more than they do.
     ("GIBenchmarks", "BM_GISolve_1024PointsInto64x64_4Threads/real_time", "BM_GISolve_1024PointsInto64x64_1Thread/real_time", 1.6, "time"),
+    # The GI runtime's LoadSystems over a mapping of 200 systems left as it
+    # is against one whose last system comes and goes each time (its files
+    # read, added, removed and unloaded).
+    ("GIBenchmarks", "BM_GIRuntime_LoadSystemsUnchanged200", "BM_GIRuntime_LoadSystemsChanged200", 0.8, "time"),
     ("FilesBenchmarks", "BM_RingBufferBounded/writeBytes:4096/real_time", "BM_RingBufferUnbounded/writeBytes:4096/real_time", 0.3, "rate"),
     ("FilesBenchmarks", "BM_RingBufferBounded/writeBytes:32768/real_time", "BM_RingBufferUnbounded/writeBytes:32768/real_time", 0.2, "rate"),
     ("FilesBenchmarks", "BM_RingBufferBounded/writeBytes:100000/real_time", "BM_RingBufferUnbounded/writeBytes:100000/real_time", 0.3, "rate"),

@@ -519,6 +519,7 @@ BaseSystem* BaseUpdateManager::CreateSystem()
 
 void BaseUpdateManager::Run(std::function<void()> command)
 {
+    m_Commands.fetch_add(1);
     if (!m_Worker.joinable())
     {
         command();

@@ -343,6 +343,8 @@ public:
     bool IsThreaded() const { return m_Worker.joinable(); }
     // Worker-side counts, for tests and tools.
     u64 GetSolveCount() const { return m_Solves.load(); }
+    // How many commands were enqueued (or run at once) so far.
+    u64 GetCommandCount() const { return m_Commands.load(); }
     size_t GetSystemCount();
     size_t GetProbeSetCount();
     size_t GetLightCount();
@@ -392,6 +394,7 @@ private:
     std::vector<Task> m_Tasks;
     std::atomic<size_t> m_NextTask{0};
     std::atomic<u64> m_Solves{0};
+    std::atomic<u64> m_Commands{0};
 
     // The queue.
     std::mutex m_Mutex;

@@ -124,6 +124,7 @@ public:
     int32_t GetLightmapsMode() const { return m_SharedData->m_LightmapsMode; }
     void SetLightmapsMode(int32_t mode);
     int32_t GetRuntimeCPUUsage() const { return m_RuntimeCPUUsage; }
+    void SetRuntimeCPUUsage(int32_t usage) { m_RuntimeCPUUsage = usage; }
 
     // The baked lightmap decode vector: of the first lightmap's usage kind
     // (its stored colour space as the linear flag in linear colour space),

@@ -49,6 +49,7 @@
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Player/PlayerPhysics2DServices.h"
 #include "Runtime/GI/Enlighten/GIKitHost.h"
+#include "Runtime/GI/Enlighten/GIModule.h"
 #include "Runtime/Player/PlayerPhysicsServices.h"
 #include "Runtime/Player/PlayerSkinnedMeshServices.h"
 #include "Runtime/Platform/iOS/Input/TouchInput.h"
@@ -149,6 +150,9 @@ void CleanupEngine()
         // finalizer's log reads the scripting manager's class tables and the
         // log handlers that go with the objects and modules here.
         ManagedFinalizerPassesHeld finalizersHeld;
+        // The GI runtime goes before the objects: it destroys its textures
+        // and detaches its probe output from the light probes.
+        GIModule::Shutdown();
         CleanupAllObjects();
         UI::ShutdownCanvasModule();
         TempRenderTexturePool::Destroy();
@@ -314,8 +318,11 @@ bool InitializeEngine()
     InstallPlayerPhysics2DServices();
     InstallPlayerPhysicsServices();
     InstallPlayerSkinnedMeshServices();
-    // The GI kit's memory under label GI and its messages in the log.
+    // The GI kit's memory under label GI and its messages in the log, then
+    // the GI runtime (IEnlighten, the lightmap settings' GI runtime and the
+    // GI player-loop hook).
     InstallGIKitHost();
+    GIModule::Initialize();
     // The canvas module (its manager and loop steps), whose frame update
     // starts with the scripts' will-render handlers.
     UI::InitCanvasModule();

@@ -96,3 +96,5 @@ GIBakeScene MakeGISampleRoom();
 // Where the sample bundle keeps the room's files, relative to its Data
 // folder: the GI data folder of its first scene, "Assets/Scenes/Sample.scene".
 const char* const kSampleGIDataFolder = "Assets/Scenes/GI/Sample";
+// The edge of the real-time GI atlas the sample scene maps the room into.
+const int kSampleGIAtlasSize = 64;

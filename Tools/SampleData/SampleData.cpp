@@ -2750,6 +2750,8 @@ bool AddRain(const GameObject& ground, std::vector<GameObject*>& objects)
 
 bool AddSampleHud(SceneBuilder& scene);
 
+bool MapSampleGIRoom(LightmapSettings& settings);
+
 bool WriteLevel0(const std::string& folder, const FirstPictureScene& picture, const LitScene& lit,
                  const RenderCorner& corner, const std::vector<ManagersAsset>& managersAssets)
 {
@@ -2973,6 +2975,8 @@ bool WriteLevel0(const std::string& folder, const FirstPictureScene& picture, co
     // The picture: its level managers, then its game objects, each with its
     // components.
     scene.AddSceneObject(*picture.renderSettings);
+    if (!MapSampleGIRoom(*picture.lightmapSettings))
+        return false;
     scene.AddSceneObject(*picture.lightmapSettings);
     for (GameObject* go : picture.gameObjects)
         scene.AddSceneGameObject(*go);
@@ -3006,8 +3010,6 @@ bool WriteLevel0(const std::string& folder, const FirstPictureScene& picture, co
 // graphic raycaster deliver to it as a click; at frames 320 and 321 a tap on
 // the overlay's drop-down along the top edge, which opens its list, and
 // at 350 and 351 one on the list's second item, which chooses it.
-// The GI bake tool's sample room in "Assets/Scenes/GI/Sample", the GI data
-// folder of the first scene ("Assets/Scenes/Sample.scene").
 // The bundle's movie in its streaming assets: 20 frames of 32 x 32 at 10
 // frames a second in the media stand-in's frame-sequence form. Frame i is one
 // colour (BGRA: blue 12 i, green 100, red 200 - 8 i), so a picture of it
@@ -3042,16 +3044,53 @@ bool WriteSampleMovie(const std::string& path)
     return true;
 }
 
+// The GI bake tool's sample room in "Assets/Scenes/GI/Sample", the GI data
+// folder of the first scene ("Assets/Scenes/Sample.scene").
+// The room is baked once for both its files and the scene's mapping.
+const GIBakeResult* SampleGIRoom()
+{
+    static GIBakeResult room;
+    static int state = 0;  // 0 not baked, 1 baked, -1 failed
+    if (state == 0)
+    {
+        std::string error;
+        state = BakeGIScene(MakeGISampleRoom(), room, error) ? 1 : -1;
+        if (state < 0)
+            std::fprintf(stderr, "SampleData: baking the GI room failed: %s\n", error.c_str());
+    }
+    return state > 0 ? &room : nullptr;
+}
+
 bool WriteSampleGIData(const std::string& data)
 {
-    GIBakeResult room;
-    std::string error;
-    if (!BakeGIScene(MakeGISampleRoom(), room, error))
-    {
-        std::fprintf(stderr, "SampleData: baking the GI room failed: %s\n", error.c_str());
+    const GIBakeResult* room = SampleGIRoom();
+    return room != nullptr && WriteGIBakeFiles(*room, PlayerJoinPath(data, kSampleGIDataFolder));
+}
+
+// The first scene's real-time GI: the baked room as its one system, in a
+// 64 x 64 atlas at (0, 0), with the room's probe set.
+bool MapSampleGIRoom(LightmapSettings& settings)
+{
+    const GIBakeResult* room = SampleGIRoom();
+    if (room == nullptr)
         return false;
-    }
-    return WriteGIBakeFiles(room, PlayerJoinPath(data, kSampleGIDataFolder));
+    EnlightenSceneMapping& mapping = settings.GetEnlightenSceneMapping();
+    EnlightenSystemAtlasInformation atlas;
+    atlas.atlasSize = kSampleGIAtlasSize;
+    atlas.atlasHash = room->radiositySystemHash;
+    atlas.atlasHash.bytes[0] ^= 0xA7;
+    atlas.firstSystemId = 0;
+    mapping.m_SystemAtlases.push_back(atlas);
+    EnlightenSystemInformation system;
+    system.atlasIndex = 0;
+    system.inputSystemHash = room->inputSystemHash;
+    system.radiositySystemHash = room->radiositySystemHash;
+    mapping.m_Systems.push_back(system);
+    for (const GIBakeProbeSetResult& probeSet : room->probeSets)
+        mapping.m_Probesets.push_back(probeSet.hash);
+    mapping.RebuildRendererIndex();
+    settings.GetGISettings().m_EnableRealtimeLightmaps = true;
+    return true;
 }
 
 bool WriteSampleLevelTouches(const std::string& bundle)

@@ -1462,3 +1462,24 @@ TEST_F(SampleData_WrittenData, TheFirstScenesGIFolderHoldsTheBakedRoom)
         EXPECT_TRUE(ReadBytes(folder + name) == std::string(file.bytes.begin(), file.bytes.end()));
     }
 }
+
+TEST_F(SampleData_WrittenData, TheFirstScenesMappingNamesTheBakedRoom)
+{
+    GIBakeResult room;
+    std::string error;
+    ASSERT_TRUE(BakeGIScene(MakeGISampleRoom(), room, error)) << error;
+    const std::vector<LightmapSettings*> settings = LoadAllOf<LightmapSettings>("level0");
+    ASSERT_EQ(1u, settings.size());
+    EXPECT_TRUE(settings[0]->GetGISettings().m_EnableRealtimeLightmaps);
+    const EnlightenSceneMapping& mapping = settings[0]->GetEnlightenSceneMapping();
+    ASSERT_EQ(1u, mapping.m_Systems.size());
+    EXPECT_EQ(room.inputSystemHash, mapping.m_Systems[0].inputSystemHash);
+    EXPECT_EQ(room.radiositySystemHash, mapping.m_Systems[0].radiositySystemHash);
+    EXPECT_EQ(0, mapping.m_Systems[0].atlasIndex);
+    ASSERT_EQ(1u, mapping.m_SystemAtlases.size());
+    EXPECT_EQ(kSampleGIAtlasSize, mapping.m_SystemAtlases[0].atlasSize);
+    EXPECT_LE(room.outputWidth, kSampleGIAtlasSize);
+    EXPECT_LE(room.outputHeight, kSampleGIAtlasSize);
+    ASSERT_EQ(1u, mapping.m_Probesets.size());
+    EXPECT_EQ(room.probeSets[0].hash, mapping.m_Probesets[0]);
+}

@@ -1,5 +1,26 @@
 #include "Runtime/GI/Enlighten/AtlasedSystem.h"
 
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Core/BaseClasses/Object.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+
+bool GIAtlasTextures::Release()
+{
+    if (userCount.load(std::memory_order_acquire) != 0)
+    {
+        LogFormat(kLogModeError, 0, "Attempting to release atlas texture that is in use. Cannot release texture.");
+        return false;
+    }
+    for (int32_t& id : textureIDs)
+    {
+        Object* object = id != 0 ? Object::IDToPointer(id) : nullptr;
+        if (object != nullptr && ClassRegistry::IsDerivedFrom(object->GetClassID(), CLASS_Texture2D))
+            DeleteObject(object);
+        id = 0;
+    }
+    return true;
+}
+
 AtlasedSystem::~AtlasedSystem()
 {
     if (m_Atlas != nullptr)

@@ -19,6 +19,10 @@ struct GIAtlasTextures
     int32_t textureIDs[3] = {0, 0, 0};
     uint8_t dirty[3] = {0, 0, 0};
     std::atomic<int32_t> userCount{1};
+
+    // Destroys the three textures (IDs back to 0); refused with an error
+    // while the record has users.
+    bool Release();
 };
 
 class AtlasedSystem : public Enlighten::CpuSystem
