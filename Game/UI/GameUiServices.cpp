@@ -15,6 +15,7 @@
 #include "Game/UI/Panels/DistanceFades.h"
 #include "Game/UI/Menus/LanguageStyle.h"
 #include "Game/UI/Menus/TitleMenu.h"
+#include "Game/UI/Menus/SettingsMenu.h"
 #include "Game/UI/Util/UiHelpers.h"
 #include "Game/UI/Panels/InfoPanels.h"
 #include "Game/UI/Panels/LevelIntroPanel.h"
@@ -331,6 +332,7 @@ void AddGameUiClasses(mr::AssemblyBuilder& assembly)
     AddMessagePopupClasses(assembly);
     AddTitleMenuClasses(assembly);
     AddLanguageStyleClasses(assembly);
+    AddSettingsMenuClasses(assembly);
     AddUiHelperClasses(assembly);
     AddLevelDirectorClasses(assembly);
     AddLessonDirectorClasses(assembly);
