@@ -384,6 +384,10 @@ void SoundPlayer::Play(QuarnEngine::GameObject* target, ManagedString* name, int
         }
         return;
     }
+    // A clip the record held but that was unloaded under it (the scene
+    // change's sweep of unused assets) is loaded again by its name.
+    if (record->clip != nullptr && !tweensupport::IsAlive(record->clip))
+        record->clip = GameUtil::LoadSoundClip(record->name);
     if (!tweensupport::IsAlive(record->clip))
     {
         SfxLogWithName(kSfxNoClipText, name, true);

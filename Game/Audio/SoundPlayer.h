@@ -11,7 +11,9 @@
 // A table that is refused (over 4 MiB, not well-formed, another root, a
 // value that does not read as its type) is logged and the player keeps an
 // empty table; a duplicate name is logged and the first entry kept; a name
-// missing from the table is logged once per name and plays nothing.
+// missing from the table is logged once per name and plays nothing. A clip
+// unloaded under its record (a scene change's sweep of unused assets) is
+// loaded again by name when the effect next plays.
 // Main thread only.
 #pragma once
 

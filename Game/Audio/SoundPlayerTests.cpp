@@ -209,6 +209,34 @@ TEST_F(Game_SoundPlayer, LevelsLoadAndReleaseTheirEffectsAndPreloadedOnesAreSkip
     EXPECT_NE(player->FindRecord(Text("Click"))->clip, nullptr);
 }
 
+TEST_F(Game_SoundPlayer, AClipUnloadedUnderItsRecordIsLoadedAgainWhenTheEffectPlays)
+{
+    MakeClip("Tick", 1.0f);
+    MakeClip("Tock", 1.0f);
+    SoundPlayer* player = MakePlayer(SfxTableText({Row("Tick"), Row("Tock")}), 2);
+    ASSERT_NE(player->FindRecord(Text("Tick"))->clip, nullptr);
+    // The sweep takes both clips; only Tick's file can be loaded again.
+    for (const char* name : {"Tick", "Tock"})
+    {
+        const std::string path = std::string("Audio/") + name;
+        if (Object* clip = Object::IDToPointer(TestResources().resources[path]))
+            DeleteObject(clip);
+        TestResources().resources.erase(path);
+    }
+    QuarnEngine::AudioClip* again = MakeClip("Tick", 1.0f);
+    Seen().errors.clear();
+    player->PlaySfx(Text("Tick"));
+    EXPECT_EQ(Seen().errors, std::vector<std::string>{});
+    EXPECT_EQ(player->FindRecord(Text("Tick"))->clip, again);
+    EXPECT_EQ(Playing(), (std::vector<std::string>{"Tick", "-"}));
+    // Nothing to load again: the effect says so and plays nothing.
+    player->PlaySfx(Text("Tock"));
+    ASSERT_FALSE(Seen().errors.empty());
+    EXPECT_EQ(Seen().errors.back(), std::string(kSfxNoClipText) + "Tock");
+    EXPECT_EQ(player->FindRecord(Text("Tock"))->clip, nullptr);
+    EXPECT_EQ(Playing(), (std::vector<std::string>{"Tick", "-"}));
+}
+
 TEST_F(Game_SoundPlayer, DuplicatesKeepTheFirstEntryAndAMissingNameIsLoggedOncePerName)
 {
     MakeClip("Click", 1.0f);
