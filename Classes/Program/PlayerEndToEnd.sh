@@ -5,7 +5,7 @@
 # Cases: loose, packed, missing-managers, script-quit, cancelled-quit, forced-quit, hero-lands,
 # batchmode, windowed, headless-by-request, no-display, first-picture, lit-mesh, error-shader,
 # fresh-folder, damaged-scene, missing-scene, unreadable-scene, bad-options, unwritable-frames,
-# shared-frame-folder, no-x-server, help, readme-frame, windowed-play, former-names, mouse-events, world-map, tap-marker, sample-sound, sparks, game-boot, water, touch-timeline, sample-net, sample-physics, reproducible-frames, hostile-files, audio-capture-failures, damaged-stream, connect-session, connect-analytics, metal-frames, metal-parity, game-flow, game-centre, procedural-cache. The windowed cases start their own X server (Xvfb) and are
+# shared-frame-folder, no-x-server, help, readme-frame, windowed-play, former-names, mouse-events, world-map, tap-marker, sample-sound, sparks, game-boot, water, touch-timeline, sample-net, sample-physics, reproducible-frames, hostile-files, audio-capture-failures, damaged-stream, connect-session, connect-analytics, metal-frames, metal-parity, game-flow, settings-menu, game-centre, procedural-cache. The windowed cases start their own X server (Xvfb) and are
 # skipped (exit status 77) without one. Runs that could hang are bounded by a time limit.
 set -uo pipefail
 BIN="$1"
@@ -620,6 +620,8 @@ case "$CASE" in
     xdotool mouseup 1
     # The level change's fade-in lasts about a second of game time.
     await_line "^SampleFaderWatcher: the panel InfoPanel\(Clone\) is shown, alpha 1\.00$"
+    # The level's message window opens and closes by frames, after the hero.
+    await_line "^SampleLevel: level 102's message window closed at frame [0-9]+$"
     sleep 1
     window_shot "$window" "$WORK/after.png"
     "$BIN/FramePixelCheck" "$WORK/after.png" 960 640 8 480,4=102,57,114 "find:300,120,660,460=230,115,26~8@48-80,72-108" \
@@ -1650,6 +1652,10 @@ PY
     count "LevelSceneEntry: the game booted; level 102 is next" 1
     count "LevelSceneEntry: level 102 built with 5 objects" 1
     count "SampleLevel: level 102's hero LevelHero(Clone) stands at (1.50, 0.00)" 1
+    # The game's message window, from its prefab through GameFlow::ShowNotice,
+    # 40 frames after the arrival; closed 60 frames later.
+    count "SampleLevel: level 102's message window MessagePopup(Clone) shows \"Welcome to the dusk\" at frame 250" 1
+    count "SampleLevel: level 102's message window closed at frame 310" 1
     # The level scene's HUD canvas with the game's HUD: level 102's entry
     # offers no second action, so button B stays hidden.
     count "SampleLevelHud: level 102, button A shown True, button B shown False" 1
@@ -1796,6 +1802,12 @@ PY
       >>"$OUT" 2>&1 || fail "frame209.png is not black between the levels"
     "$BIN/FramePixelCheck" "$WORK/frames/frame240.png" 480 320 4 240,2=20,11,23 5,5=21,11,23 \
       >>"$OUT" 2>&1 || fail "frame240.png does not show level 102 fading in"
+    # The message window (320 x 200, purple) with its white close button
+    # (100 x 30) while it shows, and gone in the last frame.
+    "$BIN/FramePixelCheck" "$WORK/frames/frame290.png" 480 320 2 "find:0,0,479,319=89,51,140~4@320-320,200-200" \
+      "find:0,200,479,260=255,255,255~2@100-100,30-30" >>"$OUT" 2>&1 || fail "frame290.png does not show the message window"
+    window=$("$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 480 320 2 "find:0,0,479,319=89,51,140~4@1-480,1-320" 2>&1)
+    case "$window" in *"has no pixel"*) ;; *) fail "frame$last.png still shows the message window: $window" ;; esac
     # The last frame: level 102's dusk sky at the top, the hero's rig in the
     # middle of the level scene's camera, which looks at the spawn point,
     # and gate 1's door frame with its light 1.5 units (80 pixels) right of
@@ -1882,13 +1894,10 @@ PY
       -screen-height 320 -frame-every 10 -headless-frames 1500 -frame-output "$WORK/frames/frame%d.png" \
       -log-problems "$WORK/problems.txt"; status=$?
     [ $status -eq 0 ] || fail "exit status $status"
-    # The front scenes' effects are loaded with level 1's and the next
-    # scene's unused-asset sweep unloads their clips (a status row).
-    EXPECTED_PROBLEMS="$EXPECTED_PROBLEMS
-error: SoundPlayer: no clip for the effect GameStart
-error: SoundPlayer: no clip for the effect ButtonClick
-error: SoundPlayer: no clip for the effect LevelStart"
+    # The front scenes' effects play although a scene change's sweep of
+    # unused assets takes their clips: the sound player loads them again.
     only_expected_problems
+    lacks "SoundPlayer: no clip"
     lacks "Exception: "
     lacks "hit nothing"
     lacks "did not become active"
@@ -1947,6 +1956,54 @@ error: SoundPlayer: no clip for the effect LevelStart"
     [ $status -eq 0 ] || fail "second run: exit status $status"
     count "Sample flow: level menu label Continue" 1
     lacks "Sample flow: level menu label New game"
+    ;;
+  settings-menu)
+    # The title's Settings button and the settings scene, tapped by the
+    # data's "settings-touches.txt": the version line from the streaming
+    # assets' version file, the music switched off (stored at once), the
+    # language panel and Japanese chosen (the settings load again in it),
+    # the reset question answered no, and back to the title, which shows
+    # Japanese's artwork. Image coordinates, origin top-left, 480 x 320.
+    make_data -pack
+    [ "$(cat "$WORK/bundle/Data/Raw/version.xml")" = '<?xml version="1.0" encoding="utf-8"?>
+<Version>
+  <Build duration="Sample build 1"/>
+</Version>' ] || fail "the version file: $(cat "$WORK/bundle/Data/Raw/version.xml")"
+    play_bounded -sample-flow -touch-script "$WORK/bundle/settings-touches.txt" -frame-step 60 -screen-width 480 \
+      -screen-height 320 -frame-every 10 -headless-frames 820 -frame-output "$WORK/frames/frame%d.png" \
+      -log-problems "$WORK/problems.txt"; status=$?
+    [ $status -eq 0 ] || fail "exit status $status"
+    only_expected_problems
+    lacks "Exception: "
+    lacks "hit nothing"
+    lacks "SettingsMenu: the version line keeps its text"
+    order=$(grep -E '^Sample flow: (scene|settings)' "$OUT" | tr '\n' '|')
+    [ "$order" = "Sample flow: scene Splash|Sample flow: scene Title|Sample flow: scene Settings|Sample flow: settings language 0, version line Sample build 1 / 1.0|Sample flow: settings music off|Sample flow: settings language chosen 3|Sample flow: settings language 3, version line Sample build 1 / 1.0|Sample flow: scene Title|" ] ||
+      fail "the settings run's lines: $order"
+    # The stored preferences: music 0, sound as it was, language 3.
+    prefs="$XDG_DATA_HOME/quarn3d/Library/Preferences/UserDefaults"
+    grep -q "MusicVolume" "$prefs" || fail "no music volume stored in $prefs"
+    f="$WORK/frames/frame"
+    # The settings: the back button (green, 140 x 36), the reset button
+    # (red-brown), the start object's light in the top right; the music
+    # switch on (its green check inside the white box).
+    "$BIN/FramePixelCheck" "${f}380.png" 480 320 8 "find:240,180,479,260=51,179,77~8@140-140,36-36" \
+      "find:0,180,240,260=179,77,51~8@140-140,36-36" "find:400,0,479,60=51,230,102~8@12-12,12-12" 150,80=51,179,77 \
+      >>"$OUT" 2>&1 || fail "frame380.png does not show the settings"
+    # The music switched off: an empty white box; the language panel's
+    # four choices, English (the current) orange.
+    "$BIN/FramePixelCheck" "${f}430.png" 480 320 8 "find:0,0,479,319=230,153,26~8@220-220,36-36" \
+      "find:0,205,479,260=102,102,128~8@220-220,36-36" >>"$OUT" 2>&1 || fail "frame430.png does not show the language panel"
+    # After the reload in Japanese: the music slider at 0, its switch off;
+    # the reset question over the settings.
+    "$BIN/FramePixelCheck" "${f}610.png" 480 320 8 150,80=255,255,255 "find:0,0,479,319=242,242,217~8@280-280,140-140" \
+      >>"$OUT" 2>&1 || fail "frame610.png does not show the question over the settings in Japanese"
+    # No answered: the question gone, the settings still there.
+    gone=$("$BIN/FramePixelCheck" "${f}650.png" 480 320 8 "find:0,0,479,319=242,242,217~8@280-280,140-140" 2>&1)
+    case "$gone" in *"has no pixel"*) ;; *) fail "frame650.png still shows the question: $gone" ;; esac
+    # The title again, with Japanese's pink artwork (300 x 120).
+    "$BIN/FramePixelCheck" "${f}810.png" 480 320 8 "find:0,0,479,319=230,77,153~8@300-300,120-120" \
+      >>"$OUT" 2>&1 || fail "frame810.png does not show the title in Japanese"
     ;;
   hostile-files)
     # Named pipes in place of the player's own files (the save, the

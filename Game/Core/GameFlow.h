@@ -21,7 +21,8 @@ extern const char* const kGameMissingClipText;     // " is not an audio clip of 
 extern const char* const kGameTitleTrackName;      // "Title"
 // The scene every level is played in, and the fade durations of a change to it.
 extern const char* const kGameLevelSceneName;      // "LevelScene"
-extern const char* const kGameNoticePrefab;        // "Prefabs/MessagePopup"
+// The notice prefab's name in the resource cache, under its "Prefabs/".
+extern const char* const kGameNoticePrefab;        // "MessagePopup"
 inline constexpr float kGameDefaultFadeOut = 0.6f;
 inline constexpr float kGameDefaultFadeIn = 1.2f;
 // The physics layers of the collider queries: the colliders that

@@ -28,13 +28,17 @@
 #include "Game/Core/GameFlow.h"
 #include "Game/Core/GameUtil.h"
 #include "Game/Core/LevelState.h"
+#include "Game/Core/Preferences.h"
 #include "Game/Core/SaveData.h"
 #include "Game/Core/SaveManager.h"
 #include "Game/Sample/SampleFlowLayout.h"
 #include "Game/Sample/SampleGameAssembly.h"
 #include "Game/UI/Map/LevelMenuScreen.h"
 #include "Game/UI/Map/MapScreen.h"
+#include "Game/UI/Menus/LanguageStyle.h"
+#include "Game/UI/Menus/SettingsMenu.h"
 #include "Game/UI/Menus/TitleMenu.h"
+#include "Game/Visuals/LevelStateVisuals.h"
 #include "Game/UI/Panels/InfoPanels.h"
 #include "Game/UI/UiEvents.h"
 #include "Game/Visuals/MapPanZoom.h"
@@ -57,6 +61,9 @@
 #include "ScriptingAPI/ManagedTransform.h"
 #include "ScriptingAPI/SerializedEvents.h"
 #include "UI/Controls/Button.h"
+#include "UI/Controls/DefaultControlFactory.h"
+#include "UI/Controls/Slider.h"
+#include "UI/Controls/Toggle.h"
 #include "UI/EventSystem/Raycasters.h"
 #include "UI/Graphics/Image.h"
 #include "UI/Layout/CanvasScaler.h"
@@ -71,6 +78,7 @@ const char* const kSampleFlowInfoPanelId = "Level101Info";
 const char* const kSampleSplashScreenClassName = "SampleSplashScreen";
 const char* const kSampleTitleScreenClassName = "SampleTitleScreen";
 const char* const kSampleLevelMenuClassName = "SampleLevelMenu";
+const char* const kSampleSettingsScreenClassName = "SampleSettingsScreen";
 // The sample script's run count in the player preferences, counted up in
 // its start (1 in the first run).
 const char* const kSampleRunsKey = "SampleRuns";
@@ -472,6 +480,191 @@ void SampleLevelMenu::Update()
     }
 }
 
+// --- Settings ---
+
+namespace
+{
+const char* const kLanguageNames[4] = {"English", "Chinese (simplified)", "Chinese (traditional)", "Japanese"};
+
+void SettingsMusic(SettingsMenu* menu, Bool on)
+{
+    Say(std::string("settings music ") + (on.IsTrue() ? "on" : "off"));
+    menu->SetMusicOn(on);
+}
+void SettingsSound(SettingsMenu* menu, Bool on)
+{
+    Say(std::string("settings sound ") + (on.IsTrue() ? "on" : "off"));
+    menu->SetSoundOn(on);
+}
+void SettingsMusicSlider(AmbientSoundStarter* volumes, float) { volumes->OnMusicChanged(); }
+void SettingsSoundSlider(AmbientSoundStarter* volumes, float) { volumes->OnSoundChanged(); }
+void SettingsOpenLanguages(SettingsMenu* menu) { menu->OpenLanguagePanel(); }
+void SettingsReset(SettingsMenu* menu) { menu->AskReset(); }
+void SettingsBack(SettingsMenu* menu) { menu->Back(); }
+template <int32_t Language>
+void SettingsChooseLanguage(SettingsMenu* menu)
+{
+    Say("settings language chosen " + std::to_string(Language));
+    menu->SetLanguage(Language);
+}
+void (*const kLanguageChoices[4])(SettingsMenu*) = {&SettingsChooseLanguage<0>, &SettingsChooseLanguage<1>,
+                                                     &SettingsChooseLanguage<2>, &SettingsChooseLanguage<3>};
+
+qe::UI::DefaultControlFactory::Resources FlowControlSprites()
+{
+    return qe::UI::DefaultControlFactory::Resources{};
+}
+
+// A control of the factory placed on the parent, its size and colours set.
+qe::GameObject* FlowPlaced(qe::GameObject* control, const char* name, qe::GameObject* parent, const Place& place)
+{
+    control->set_name(mr::StringFromUtf8(name));
+    auto* rect = mr::As<qe::RectTransform>(control->get_transform());
+    rect->SetParent(parent->get_transform(), Bool::From(false));
+    rect->set_sizeDelta(qe::Vector2(place.width, place.height));
+    rect->set_anchoredPosition(qe::Vector2(place.x, place.y));
+    return control;
+}
+
+qe::UI::Toggle* FlowToggle(const char* name, qe::GameObject* parent, const Place& place, bool on)
+{
+    qe::GameObject* object = FlowPlaced(qe::UI::DefaultControlFactory::MakeToggle(FlowControlSprites()), name, parent, place);
+    qe::UI::Toggle* toggle = object->GetComponent<qe::UI::Toggle>();
+    toggle->SetIsOn(Bool::From(on));
+    // The box fills the control; the check mark is a green square in it and
+    // the factory's label stays empty.
+    if (auto* images = object->GetComponentsInChildren(quarnapi::TypeOf<qe::UI::Image>(), Bool::From(true)); images != nullptr)
+        for (int32_t i = 0; i < images->Length(); ++i)
+        {
+            auto* image = mr::As<qe::UI::Image>(images->Get(i));
+            auto* rect = mr::As<qe::RectTransform>(image->get_transform());
+            const bool box = image->get_transform()->GetParent() == object->get_transform();
+            rect->set_anchorMin(qe::Vector2(0.5f, 0.5f));
+            rect->set_anchorMax(qe::Vector2(0.5f, 0.5f));
+            rect->set_anchoredPosition(qe::Vector2(0.0f, 0.0f));
+            rect->set_sizeDelta(box ? qe::Vector2(place.width, place.height) : qe::Vector2(place.width - 10.0f, place.height - 10.0f));
+            image->SetColour(box ? kWhite : qe::Color(0.2f, 0.7f, 0.3f, 1.0f));
+        }
+    if (qe::UI::Text* label = object->FindComponentInChildren<qe::UI::Text>(Bool::From(true)))
+        label->SetText(mr::StringFromUtf8(""));
+    return toggle;
+}
+
+qe::UI::Slider* FlowSlider(const char* name, qe::GameObject* parent, const Place& place)
+{
+    qe::GameObject* object = FlowPlaced(qe::UI::DefaultControlFactory::MakeSlider(FlowControlSprites()), name, parent, place);
+    qe::UI::Slider* slider = object->GetComponent<qe::UI::Slider>();
+    slider->SetMinValue(0.0f);
+    slider->SetMaxValue(kVolumeSliderScale);
+    if (auto* images = object->GetComponentsInChildren(quarnapi::TypeOf<qe::UI::Image>(), Bool::From(true)); images != nullptr)
+        for (int32_t i = 0; i < images->Length(); ++i)
+        {
+            auto* image = mr::As<qe::UI::Image>(images->Get(i));
+            const std::string part = mr::StringToUtf8(image->get_gameObject()->get_name());
+            image->SetColour(part == qe::UI::DefaultControlFactory::kFillName     ? qe::Color(0.95f, 0.75f, 0.2f, 1.0f)
+                             : part == qe::UI::DefaultControlFactory::kHandleName ? kWhite
+                                                                                   : qe::Color(0.3f, 0.3f, 0.35f, 1.0f));
+        }
+    return slider;
+}
+}  // namespace
+
+void SampleSettingsScreen::Awake()
+{
+    qe::GameObject* root = FlowCanvas("SettingsCanvas", 1);
+    root->SetActive(Bool::From(false));
+    FlowImage(FlowObject("SettingsBackdrop", root, Place{0.0f, 0.0f, sampleflow::kDesignWidth, sampleflow::kDesignHeight}),
+              qe::Color(0.1f, 0.3f, 0.3f, 1.0f), false);
+    menu = root->AddComponent<SettingsMenu>();
+    volumes = root->AddComponent<AmbientSoundStarter>();
+
+    qe::UI::Text* heading = FlowText(root, "Heading", sampleflow::kSettingsHeading, "Settings", 32, kWhite);
+    heading->get_gameObject()->AddComponent<LanguageTextStyle>()->styleMode = 1;
+    FlowText(root, "MusicLabel", Place{-170.0f, 80.0f, 100.0f, 30.0f}, "Music", 16, kWhite);
+    FlowText(root, "SoundLabel", Place{-170.0f, 40.0f, 100.0f, 30.0f}, "Sound", 16, kWhite);
+    const bool musicOn = Preferences::Instance()->GetMusicVolume() > 0.0f;
+    const bool soundOn = Preferences::Instance()->GetSoundVolume() > 0.0f;
+    FlowToggle("MusicSwitch", root, sampleflow::kSettingsMusicToggle, musicOn)
+        ->GetOnValueChanged()
+        ->AddListener(mr::DelegateFromFunction<qe::Events::EventActionOf<Bool>>(menu, &SettingsMusic));
+    FlowToggle("SoundSwitch", root, sampleflow::kSettingsSoundToggle, soundOn)
+        ->GetOnValueChanged()
+        ->AddListener(mr::DelegateFromFunction<qe::Events::EventActionOf<Bool>>(menu, &SettingsSound));
+    qe::UI::Slider* musicSlider = FlowSlider("MusicVolume", root, sampleflow::kSettingsMusicSlider);
+    qe::UI::Slider* soundSlider = FlowSlider("SoundVolume", root, sampleflow::kSettingsSoundSlider);
+    volumes->musicSlider = musicSlider;
+    volumes->soundSlider = soundSlider;
+    musicSlider->GetOnValueChanged()->AddListener(mr::DelegateFromFunction<qe::Events::EventActionOf<float>>(volumes, &SettingsMusicSlider));
+    soundSlider->GetOnValueChanged()->AddListener(mr::DelegateFromFunction<qe::Events::EventActionOf<float>>(volumes, &SettingsSoundSlider));
+
+    qe::GameObject* language =
+        FlowButton("LanguageButton", root, sampleflow::kSettingsLanguage, qe::Color(0.3f, 0.5f, 0.8f, 1.0f), menu, &SettingsOpenLanguages);
+    FlowText(language, "LanguageLabel", Place{0.0f, 0.0f, 160.0f, 36.0f}, "Language", 16, kWhite);
+    qe::GameObject* reset = FlowButton("ResetButton", root, sampleflow::kSettingsReset, qe::Color(0.7f, 0.3f, 0.2f, 1.0f), menu, &SettingsReset);
+    FlowText(reset, "ResetLabel", Place{0.0f, 0.0f, 140.0f, 36.0f}, "Reset", 16, kWhite);
+    menu->resetButton = reset->GetComponent<qe::UI::Button>();
+    qe::GameObject* back = FlowButton("BackButton", root, sampleflow::kSettingsBack, qe::Color(0.2f, 0.7f, 0.3f, 1.0f), menu, &SettingsBack);
+    FlowText(back, "BackLabel", Place{0.0f, 0.0f, 140.0f, 36.0f}, "Back", 16, kWhite);
+    qe::UI::Text* version = FlowText(root, "VersionLine", sampleflow::kSettingsVersion, "Sample", 12, qe::Color(0.8f, 0.9f, 0.9f, 1.0f));
+    LanguageFontSize* versionSize = version->get_gameObject()->AddComponent<LanguageFontSize>();
+    versionSize->sizeDefault = 12;
+    versionSize->sizeJapanese = 11;
+    menu->versionText = version;
+    // The developer switches, hidden by the menu's start.
+    menu->developerToggleA = FlowToggle("DeveloperSwitchA", root, Place{-220.0f, -100.0f, 20.0f, 20.0f}, false);
+    menu->developerToggleB = FlowToggle("DeveloperSwitchB", root, Place{-190.0f, -100.0f, 20.0f, 20.0f}, false);
+    // Shown by the menu's start: a small light in the top right corner.
+    qe::GameObject* ready = FlowObject("SettingsReady", root, Place{220.0f, 140.0f, 12.0f, 12.0f});
+    FlowImage(ready, qe::Color(0.2f, 0.9f, 0.4f, 1.0f), false);
+    ready->SetActive(Bool::From(false));
+    menu->startObject = ready->get_transform();
+
+    // The language panel: four choices, off until the language button.
+    qe::GameObject* panel = FlowObject("LanguagePanel", root, sampleflow::kSettingsLanguagePanel);
+    FlowImage(panel, qe::Color(0.15f, 0.15f, 0.25f, 1.0f));
+    menu->languagePanel = panel->AddComponent<qe::CanvasGroup>();
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        Place place = sampleflow::kSettingsLanguageChoice;
+        place.y -= sampleflow::kSettingsLanguageStep * static_cast<float>(i);
+        const std::string name = "Language" + std::to_string(i);
+        qe::GameObject* choice = FlowObject(name.c_str(), panel, place);
+        FlowImage(choice, i == Preferences::Instance()->GetLanguage() ? qe::Color(0.9f, 0.6f, 0.1f, 1.0f) : qe::Color(0.4f, 0.4f, 0.5f, 1.0f));
+        choice->AddComponent<qe::UI::Button>()->GetOnClick()->AddListener(
+            mr::DelegateFromFunction<qe::Events::EventAction>(menu, kLanguageChoices[i]));
+        FlowText(choice, "Name", Place{0.0f, 0.0f, 220.0f, 36.0f}, kLanguageNames[i], 14, kWhite);
+    }
+    panel->SetActive(Bool::From(false));
+
+    // The reset question over everything.
+    qe::GameObject* questionCanvas = FlowCanvas("SettingsQuestionCanvas", 3);
+    qe::GameObject* question = FlowObject("ResetQuestion", questionCanvas, sampleflow::kQuestionPanel);
+    FlowImage(question, qe::Color(0.95f, 0.95f, 0.85f, 1.0f));
+    qe::CanvasGroup* questionGroup = question->AddComponent<qe::CanvasGroup>();
+    questionGroup->set_alpha(0.0f);
+    questionGroup->set_blocksRaycasts(Bool::From(false));
+    SlidePanel* slide = question->AddComponent<SlidePanel>();
+    slide->group = questionGroup;
+    slide->messageText = FlowText(question, "Message", Place{0.0f, 30.0f, 260.0f, 40.0f}, "", 16, qe::Color(0.1f, 0.1f, 0.1f, 1.0f));
+    qe::GameObject* yes = FlowButton("Yes", question, sampleflow::kQuestionYes, qe::Color(0.2f, 0.7f, 0.3f, 1.0f), slide, &QuestionYes);
+    FlowText(yes, "YesLabel", Place{0.0f, 0.0f, 90.0f, 36.0f}, "Yes", 16, kWhite);
+    qe::GameObject* no = FlowButton("No", question, sampleflow::kQuestionNo, qe::Color(0.7f, 0.2f, 0.2f, 1.0f), slide, &QuestionNo);
+    FlowText(no, "NoLabel", Place{0.0f, 0.0f, 90.0f, 36.0f}, "No", 16, kWhite);
+    slide->confirmButton = yes->get_transform();
+    slide->cancelButton = no->get_transform();
+    menu->confirmPanel = slide;
+    root->SetActive(Bool::From(true));
+}
+
+void SampleSettingsScreen::Update()
+{
+    if (told.IsTrue() || !FlowAlive(menu) || !FlowAlive(menu->versionText))
+        return;
+    told = Bool::From(true);
+    Say("settings language " + std::to_string(Preferences::Instance()->GetLanguage()) + ", version line " +
+        mr::StringToUtf8(menu->versionText->GetText()));
+}
+
 // --- Registration ---
 
 QUARN_DEFINE_MANAGED_TYPE(SampleFlowLog)
@@ -503,8 +696,17 @@ QUARN_DEFINE_MANAGED_TYPE(SampleLevelMenu)
     builder.Method("Awake", &M::Awake).Method("Start", &M::Start).Method("Update", &M::Update);
 }
 
+QUARN_DEFINE_MANAGED_TYPE(SampleSettingsScreen)
+{
+    typedef SampleSettingsScreen S;
+    builder.Name("", kSampleSettingsScreenClassName).Base<qe::MonoBehaviour>().Attributes(kTypeAttrPublic);
+    builder.Field("menu", &S::menu).Field("volumes", &S::volumes).Field("told", &S::told);
+    builder.Method("Awake", &S::Awake).Method("Update", &S::Update);
+}
+
 void AddSampleFlowClasses(mr::AssemblyBuilder& assembly)
 {
+    assembly.Add<SampleSettingsScreen>();
     assembly.Add<SampleFlowLog>();
     assembly.Add<SampleSplashScreen>();
     assembly.Add<SampleTitleScreen>();

@@ -21,6 +21,23 @@ inline constexpr Place kTitleStart{0.0f, -45.0f, 140.0f, 44.0f};
 inline constexpr Place kTitleSettings{-150.0f, -120.0f, 100.0f, 30.0f};
 inline constexpr Place kTitleQuit{150.0f, -120.0f, 100.0f, 30.0f};
 
+// "Settings": the heading, the music and sound rows (switch and volume
+// slider), the language button and its panel of four languages, the reset
+// and back buttons, the version line and the reset question.
+inline constexpr Place kSettingsHeading{0.0f, 130.0f, 300.0f, 40.0f};
+inline constexpr Place kSettingsMusicToggle{-90.0f, 80.0f, 30.0f, 30.0f};
+inline constexpr Place kSettingsMusicSlider{60.0f, 80.0f, 200.0f, 16.0f};
+inline constexpr Place kSettingsSoundToggle{-90.0f, 40.0f, 30.0f, 30.0f};
+inline constexpr Place kSettingsSoundSlider{60.0f, 40.0f, 200.0f, 16.0f};
+inline constexpr Place kSettingsLanguage{0.0f, -10.0f, 160.0f, 36.0f};
+inline constexpr Place kSettingsReset{-110.0f, -60.0f, 140.0f, 36.0f};
+inline constexpr Place kSettingsBack{110.0f, -60.0f, 140.0f, 36.0f};
+inline constexpr Place kSettingsVersion{0.0f, -135.0f, 440.0f, 24.0f};
+inline constexpr Place kSettingsLanguagePanel{0.0f, 0.0f, 260.0f, 220.0f};
+// Language n's button in the panel, from the panel's centre.
+inline constexpr Place kSettingsLanguageChoice{0.0f, 75.0f, 220.0f, 36.0f};
+inline constexpr float kSettingsLanguageStep = 50.0f;
+
 // "LevelMenu": the play button with its label, the map button, the hint.
 inline constexpr Place kMenuPlay{0.0f, 20.0f, 180.0f, 44.0f};
 inline constexpr Place kMenuMap{0.0f, -50.0f, 180.0f, 44.0f};

@@ -490,8 +490,8 @@ QUARN_DECLARE_MANAGED_TYPE(SampleLevelHud);
 void AddSampleLevelHudClasses(mr::AssemblyBuilder& assembly);
 
 // The sample game's front scenes and the flow log of a "-sample-flow" run
-// (SampleFlow.cpp): the scenes "Splash", "Title" and "LevelMenu" each hold
-// one of the three screens, which make their scene's objects in code when
+// (SampleFlow.cpp): the scenes "Splash", "Title", "LevelMenu" and
+// "Settings" each hold one of the four screens, which make their scene's objects in code when
 // they wake; the log is made by the sample script's first update, which
 // then loads "Splash".
 extern const char* const kSampleFlowOption;             // "sample-flow"
@@ -499,6 +499,7 @@ extern const char* const kSampleFlowInfoPanelId;        // "Level101Info"
 extern const char* const kSampleSplashScreenClassName;  // "SampleSplashScreen"
 extern const char* const kSampleTitleScreenClassName;   // "SampleTitleScreen"
 extern const char* const kSampleLevelMenuClassName;     // "SampleLevelMenu"
+extern const char* const kSampleSettingsScreenClassName;  // "SampleSettingsScreen"
 bool SampleFlowRun();
 void StartSampleFlow();
 namespace QuarnEngine
@@ -539,6 +540,22 @@ struct SampleLevelMenu : QuarnEngine::MonoBehaviour
     void Start();
     void Update();
 };
+// "Settings": the game's SettingsMenu with its switches, the volume sliders
+// of AmbientSoundStarter, the language panel and the reset question; it
+// says "Sample flow: settings language <n>, version line <text>" once the
+// menu has started, and each switch, slider and language it is given.
+struct SettingsMenu;
+struct AmbientSoundStarter;
+struct SampleSettingsScreen : QuarnEngine::MonoBehaviour
+{
+    SettingsMenu* menu;
+    AmbientSoundStarter* volumes;
+    Bool told;
+
+    void Awake();
+    void Update();
+};
+QUARN_DECLARE_MANAGED_TYPE(SampleSettingsScreen);
 QUARN_DECLARE_MANAGED_TYPE(SampleFlowLog);
 QUARN_DECLARE_MANAGED_TYPE(SampleSplashScreen);
 QUARN_DECLARE_MANAGED_TYPE(SampleTitleScreen);
@@ -817,10 +834,18 @@ struct SampleLevelWatcher : QuarnEngine::MonoBehaviour
     // The frame (Time.frameCount) the notice of the first stop was posted
     // in, 0 before.
     int32_t noticeFrame;
+    // The frame the next level's hero was reported in, and the frames the
+    // game's message window was opened and closed in there (0 before).
+    int32_t arrivedFrame;
+    int32_t messageOpenedFrame;
+    int32_t messageClosedFrame;
 
     void Awake();
     void Update();
     void OnDestroy();
+    // Opens the game's message window 40 frames after the arrival and
+    // closes it (as its close button does) 60 frames later.
+    void StepMessageWindow();
 };
 QUARN_DECLARE_MANAGED_TYPE(SampleLevelWatcher);
 void AddSampleLevelPlayClasses(mr::AssemblyBuilder& assembly);

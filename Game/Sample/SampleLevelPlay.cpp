@@ -22,13 +22,17 @@
 // from the rock pillar there, and the flock on the ground on the hero's way,
 // which flies off as the hero comes near. The hero's rig is drawn twice its
 // stored size, about a fifth of the screen's height, in both levels.
+// In the next level the game's message window (GameFlow::ShowNotice)
+// opens 40 frames after the hero's arrival and is closed 60 frames later.
 #include <cmath>
 #include <cstdio>
 
 #include "Game/Core/EventHub.h"
+#include "Game/Core/GameFlow.h"
 #include "Game/Core/GameServices.h"
 #include "Game/Core/LevelState.h"
 #include "Game/Sample/SampleGameAssembly.h"
+#include "Game/UI/Panels/MessagePopup.h"
 #include "Game/Visuals/CameraFitting.h"
 #include "Game/Visuals/CameraRig.h"
 #include "Game/Visuals/SpriteFlock.h"
@@ -51,6 +55,7 @@
 #include "ScriptingAPI/Random.h"
 #include "ScriptingAPI/ManagedCanvas.h"
 #include "UI/EventSystem/EventSystem.h"
+#include "UI/Text/Text.h"
 
 namespace qe = QuarnEngine;
 
@@ -76,6 +81,12 @@ const char* const kSampleLevelAnchorName = "LevelScreenAnchor(Clone)";
 const float kSampleLevelHeroGap = 2.5f;
 // The text key of the notice posted at the hero's first stop.
 const char* const kSampleLevelNoticeKey = "notice.arrived";
+// The game's message window the next level opens: its text key, the name of
+// the window made from the prefab, and when it opens and how long it stays.
+const char* const kSampleMessageKey = "notice.welcome";
+const char* const kSampleMessageWindowName = "MessagePopup(Clone)";
+const int32_t kSampleMessageOpenFrames = 40;
+const int32_t kSampleMessageShownFrames = 60;
 // The save point's centre right of the hero's start: its 2 x 2 area begins
 // 0.5 right of the hero's box (0.6 wide).
 const float kSampleLevelSavePointAhead = 1.8f;
@@ -376,11 +387,14 @@ void SampleLevelWatcher::Update()
         }
         heroWalked = Bool::From(walking);
     }
+    if (reported.IsTrue())
+        StepMessageWindow();
     if (reported.IsTrue() || LevelStateManager::Instance()->GetCurrentLevelId() == startLevel)
         return;
     if (!LevelObjectAlive(hero) || hero == startHero)
         return;
     reported = Bool::From(true);
+    arrivedFrame = qe::Time::get_frameCount();
     const qe::Vector3 at = hero->get_transform()->get_position();
     arrivedLevel = LevelStateManager::Instance()->GetCurrentLevelId();
     arrivedX = at.x;
@@ -395,6 +409,32 @@ void SampleLevelWatcher::Update()
                 mr::StringToUtf8(hero->get_gameObject()->get_name()).c_str(), at.x, at.y);
     std::printf("SampleLevel: the hub carried GateEntered %d time(s) before level %d\n", static_cast<int>(gatesEntered),
                 static_cast<int>(arrivedLevel));
+    std::fflush(stdout);
+}
+
+void SampleLevelWatcher::StepMessageWindow()
+{
+    const int32_t frame = qe::Time::get_frameCount();
+    if (messageOpenedFrame == 0 && frame >= arrivedFrame + kSampleMessageOpenFrames)
+    {
+        messageOpenedFrame = frame;
+        GameFlow::ShowNotice(mr::StringFromUtf8(kSampleMessageKey));
+        qe::GameObject* window = qe::GameObject::Find(mr::StringFromUtf8(kSampleMessageWindowName));
+        MessagePopup* popup = window != nullptr ? window->GetComponent<MessagePopup>() : nullptr;
+        std::printf("SampleLevel: level %d's message window %s shows \"%s\" at frame %d\n", static_cast<int>(arrivedLevel),
+                    popup != nullptr ? kSampleMessageWindowName : "(none)",
+                    popup != nullptr && popup->messageLabel != nullptr ? mr::StringToUtf8(popup->messageLabel->GetText()).c_str() : "",
+                    static_cast<int>(frame));
+        std::fflush(stdout);
+        return;
+    }
+    if (messageOpenedFrame == 0 || messageClosedFrame != 0 || frame < messageOpenedFrame + kSampleMessageShownFrames)
+        return;
+    messageClosedFrame = frame;
+    qe::GameObject* window = qe::GameObject::Find(mr::StringFromUtf8(kSampleMessageWindowName));
+    if (MessagePopup* popup = window != nullptr ? window->GetComponent<MessagePopup>() : nullptr)
+        popup->Close();
+    std::printf("SampleLevel: level %d's message window closed at frame %d\n", static_cast<int>(arrivedLevel), static_cast<int>(frame));
     std::fflush(stdout);
 }
 
@@ -418,7 +458,8 @@ QUARN_DEFINE_MANAGED_TYPE(SampleLevelWatcher)
     builder.Field("cameraFollowing", &W::cameraFollowing).Field("cameraStartX", &W::cameraStartX).Field("cameraLastX", &W::cameraLastX);
     builder.Field("cameraStopX", &W::cameraStopX).Field("cameraLargestGap", &W::cameraLargestGap).Field("anchorReported", &W::anchorReported);
     builder.Field("flockFled", &W::flockFled).Field("grownHero", &W::grownHero).Field("markerShrunk", &W::markerShrunk);
-    builder.Field("noticeFrame", &W::noticeFrame);
+    builder.Field("noticeFrame", &W::noticeFrame).Field("arrivedFrame", &W::arrivedFrame);
+    builder.Field("messageOpenedFrame", &W::messageOpenedFrame).Field("messageClosedFrame", &W::messageClosedFrame);
     builder.Method("Awake", &W::Awake).Method("Update", &W::Update).Method("OnDestroy", &W::OnDestroy);
     builder.Implements<EventListener>(&kSampleLevelWatcherAsListener);
 }

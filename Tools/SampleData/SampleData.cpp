@@ -47,6 +47,7 @@
 #include "Tools/SampleData/SampleStreamedBundle.h"
 #include "Game/Tween/GameAssembly.h"
 #include "Game/Core/ResourceCache.h"
+#include "Game/Core/VersionFile.h"
 #include "Game/World/Pieces/InteractivePiece.h"
 #include "Game/World/Props/HeroStation.h"
 #include "Game/UI/Directors/LevelDirectors.h"
@@ -185,6 +186,8 @@
 #include "UI/Layout/LayoutElement.h"
 #include "UI/Layout/LayoutGroups.h"
 #include "UI/Graphics/Mask.h"
+#include "Game/UI/Panels/MessagePopup.h"
+#include "ScriptingAPI/SerializedEvents.h"
 #include "UI/Controls/Button.h"
 #include "UI/Controls/ScrollRect.h"
 #include "UI/Controls/Slider.h"
@@ -479,6 +482,7 @@ const char* const kSampleResourcesFileName = "resources.assets";
 // scripting manager has opened the game's assemblies: the script is read
 // before the component's data, which is read with the script's class.
 bool AddSampleNoticePrefabs(GlobalManagersBuilder& builder, ResourceManager& resources);
+bool AddSampleMessagePopupPrefab(GlobalManagersBuilder& builder, ResourceManager& resources, QuarnEngine::Font* font);
 
 bool AddTokenPrefab(const std::string& folder, GlobalManagersBuilder& builder, ResourceManager& resources)
 {
@@ -2456,7 +2460,7 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
         {
             BuildSettings* build = static_cast<BuildSettings*>(manager);
             build->scenes = {"Assets/Scenes/Sample.scene", "Assets/Scenes/LevelScene.scene", "Assets/Scenes/Splash.scene",
-                             "Assets/Scenes/Title.scene", "Assets/Scenes/LevelMenu.scene"};
+                             "Assets/Scenes/Title.scene", "Assets/Scenes/LevelMenu.scene", "Assets/Scenes/Settings.scene"};
             build->m_GraphicsAPIs.clear();
             build->m_GraphicsAPIs.push_back(16);  // Metal, which this device does not offer
             build->m_GraphicsAPIs.push_back(11);  // OpenGL ES 3
@@ -3138,37 +3142,80 @@ bool WriteSampleLevelTouches(const std::string& bundle)
 // has settled (the scene loader's fade in over, a panel faded in), at the
 // centres of the controls (SampleFlowLayout.h) in pixels of the 480 x 320
 // screen from its top left.
+// The streaming assets' version file: the build's name under "/Version",
+// as the settings menu's version line shows it before the application's
+// version.
+bool WriteSampleVersionFile(const std::string& path)
+{
+    const std::string text = std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Version>\n  <") + kVersionElementName + " " +
+                             kVersionAttributeName + "=\"" + kSampleVersionBuildName + "\"/>\n</Version>\n";
+    FILE* file = std::fopen(path.c_str(), "w");
+    if (file == nullptr)
+        return false;
+    const bool written = std::fputs(text.c_str(), file) >= 0;
+    return std::fclose(file) == 0 && written;
+}
+
+// A touch timeline beside Data: each tap a press and a release one frame
+// later at a place's centre, after a comment saying what it taps.
+struct SampleTap
+{
+    int frame;
+    sampleflow::Place at;
+    const char* what;
+};
+
+bool WriteSampleTaps(const std::string& bundle, const char* fileName, const char* heading, const std::vector<SampleTap>& taps)
+{
+    std::string text = std::string("# ") + heading + ": frame finger phase x y\n";
+    for (const SampleTap& tap : taps)
+    {
+        const std::string at = std::to_string(sampleflow::SamplePixelX(tap.at)) + " " + std::to_string(sampleflow::SamplePixelY(tap.at));
+        text += std::string("# ") + tap.what + "\n" + std::to_string(tap.frame) + " 1 began " + at + "\n" +
+                std::to_string(tap.frame + 1) + " 1 ended " + at + "\n";
+    }
+    FILE* file = std::fopen(PlayerJoinPath(bundle, fileName).c_str(), "w");
+    if (file == nullptr)
+        return false;
+    const bool written = std::fputs(text.c_str(), file) >= 0;
+    return std::fclose(file) == 0 && written;
+}
+
 bool WriteSampleFlowTouches(const std::string& bundle)
 {
     using namespace sampleflow;
     const Place levelButton{kMapLevelButton.x, kMapLevelButton.y, 0.0f, 0.0f};
     const Place infoClose{kInfoPanel.x + kInfoClose.x, kInfoPanel.y + kInfoClose.y, 0.0f, 0.0f};
     const Place yes{kQuestionPanel.x + kQuestionYes.x, kQuestionPanel.y + kQuestionYes.y, 0.0f, 0.0f};
-    struct Tap
-    {
-        int frame;
-        Place at;
-        const char* what;
-    };
-    const Tap taps[] = {{255, kTitleStart, "the title's Start button; the level menu loads"},
-                        {387, kMenuMap, "the level menu's Map button; the map opens on page 1"},
-                        {437, levelButton, "level button 1; the question fades in"},
-                        {490, yes, "Yes; the level scene loads level 101, whose information panel fades in"},
-                        {652, infoClose, "the information panel's close button; the HUD comes back"},
-                        {700, kHudMenuOpener, "the HUD's menu opener; its menu fades in"},
-                        {740, kHudMenuMap, "the HUD menu's Map button; the level menu loads with the map open"}};
-    std::string text = "# the flow run's taps: frame finger phase x y\n";
-    for (const Tap& tap : taps)
-    {
-        const std::string at = std::to_string(SamplePixelX(tap.at)) + " " + std::to_string(SamplePixelY(tap.at));
-        text += std::string("# ") + tap.what + "\n" + std::to_string(tap.frame) + " 1 began " + at + "\n" +
-                std::to_string(tap.frame + 1) + " 1 ended " + at + "\n";
-    }
-    FILE* file = std::fopen(PlayerJoinPath(bundle, "flow-touches.txt").c_str(), "w");
-    if (file == nullptr)
-        return false;
-    const bool written = std::fputs(text.c_str(), file) >= 0;
-    return std::fclose(file) == 0 && written;
+    return WriteSampleTaps(bundle, "flow-touches.txt", "the flow run's taps",
+                           {{255, kTitleStart, "the title's Start button; the level menu loads"},
+                            {387, kMenuMap, "the level menu's Map button; the map opens on page 1"},
+                            {437, levelButton, "level button 1; the question fades in"},
+                            {490, yes, "Yes; the level scene loads level 101, whose information panel fades in"},
+                            {652, infoClose, "the information panel's close button; the HUD comes back"},
+                            {700, kHudMenuOpener, "the HUD's menu opener; its menu fades in"},
+                            {740, kHudMenuMap, "the HUD menu's Map button; the level menu loads with the map open"}});
+}
+
+// The settings run: from the title into the settings, the music switched
+// off, the language panel opened and Japanese chosen (the settings load
+// again), the reset question asked and answered no, and back to the title,
+// which shows Japanese's artwork. Each tap 20 frames after its screen
+// settles (the panel's and the question's fades included).
+bool WriteSampleSettingsTouches(const std::string& bundle)
+{
+    using namespace sampleflow;
+    const Place japanese{kSettingsLanguagePanel.x + kSettingsLanguageChoice.x,
+                         kSettingsLanguagePanel.y + kSettingsLanguageChoice.y - 3.0f * kSettingsLanguageStep, 0.0f, 0.0f};
+    const Place no{kQuestionPanel.x + kQuestionNo.x, kQuestionPanel.y + kQuestionNo.y, 0.0f, 0.0f};
+    return WriteSampleTaps(bundle, "settings-touches.txt", "the settings run's taps",
+                           {{255, kTitleSettings, "the title's Settings button; the settings load"},
+                            {390, kSettingsMusicToggle, "the music switch; the music is off"},
+                            {410, kSettingsLanguage, "the language button; the language panel fades in"},
+                            {440, japanese, "Japanese; the settings load again in Japanese"},
+                            {580, kSettingsReset, "the reset button; the question fades in"},
+                            {620, no, "No; the question fades out and nothing is reset"},
+                            {660, kSettingsBack, "the back button; the title loads with Japanese's artwork"}});
 }
 
 MonoBehaviour* AddScriptComponent(SceneBuilder& scene, GameObject& object, const char* className, const char* nameSpace,
@@ -3929,7 +3976,8 @@ bool WriteLevelScene(const std::string& folder)
            AddSampleEventSystem(scene) && scene.Write(folder);
 }
 
-// A front scene of the sample game ("Splash", "Title", "LevelMenu"): the
+// A front scene of the sample game ("Splash", "Title", "LevelMenu",
+// "Settings"): the
 // main camera "Camera" at (0, 0), orthographic with 3.2 units above and
 // below (50 pixels a unit at 480 x 320), clearing to the colour; an event
 // system with its standalone input module, which takes touches; and one
@@ -3966,11 +4014,14 @@ bool WriteFrontScenes(const std::string& folder)
 {
     return WriteFrontScene(folder, 2, kSampleSplashScreenClassName, ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f)) &&
            WriteFrontScene(folder, 3, kSampleTitleScreenClassName, ColorRGBAf(0.1f, 0.1f, 0.2f, 1.0f)) &&
-           WriteFrontScene(folder, 4, kSampleLevelMenuClassName, ColorRGBAf(0.1f, 0.15f, 0.35f, 1.0f));
+           WriteFrontScene(folder, 4, kSampleLevelMenuClassName, ColorRGBAf(0.1f, 0.15f, 0.35f, 1.0f)) &&
+           WriteFrontScene(folder, 5, kSampleSettingsScreenClassName, ColorRGBAf(0.1f, 0.3f, 0.3f, 1.0f));
 }
 
 // The notice panel's background: teal, (51, 204, 204) in the frames.
 const QuarnEngine::Color kSampleNoticeColour(0.2f, 0.8f, 0.8f, 1.0f);
+// The message window's background: purple, (89, 51, 140) in the frames.
+const QuarnEngine::Color kSampleMessageColour(0.35f, 0.2f, 0.55f, 1.0f);
 
 // A UI object of a prefab: its scripts, in the order added.
 struct SamplePrefabPart
@@ -4034,6 +4085,97 @@ void AddPrefabParts(GlobalManagersBuilder& builder, GameObject& root, const std:
                 builder.AddAsset(component, false);
         }
     }
+}
+
+// The game's message window, "Prefabs/MessagePopup" (GameFlow::ShowNotice
+// makes one a call): a screen-space canvas of sorting order 7 scaled from
+// the 480 x 320 design size, the window "PopupWindow" (320 x 200, purple,
+// kSampleMessageColour) at the centre with an empty title "PopupTitle" at
+// its top, the scroll view "PopupScroll" (280 x 100, vertical) whose
+// content holds the message "PopupMessage" (size 16, white), and the
+// close button "PopupClose" (100 x 30, white, at the window's bottom)
+// whose stored click listener calls MessagePopup.Close.
+bool AddSampleMessagePopupPrefab(GlobalManagersBuilder& builder, ResourceManager& resources, QuarnEngine::Font* font)
+{
+    const char* const ui = QuarnEngine::UI::kUIAssemblyFileName;
+    SamplePrefabPart root, window, title, scroll, content, message, close, closeLabel;
+    root.object = CreateGameObject("MessagePopup", "RectTransform", "Canvas", nullptr);
+    window.object = CreateGameObject("PopupWindow", "RectTransform", "CanvasRenderer", nullptr);
+    title.object = CreateGameObject("PopupTitle", "RectTransform", "CanvasRenderer", nullptr);
+    scroll.object = CreateGameObject("PopupScroll", "RectTransform", nullptr);
+    content.object = CreateGameObject("PopupContent", "RectTransform", nullptr);
+    message.object = CreateGameObject("PopupMessage", "RectTransform", "CanvasRenderer", nullptr);
+    close.object = CreateGameObject("PopupClose", "RectTransform", "CanvasRenderer", nullptr);
+    closeLabel.object = CreateGameObject("PopupCloseLabel", "RectTransform", "CanvasRenderer", nullptr);
+    for (SamplePrefabPart* part : {&root, &window, &title, &scroll, &content, &message, &close, &closeLabel})
+        if (part->object == nullptr)
+            return false;
+    root.object->SetActive(false);
+    UI::Canvas* canvas = root.object->QueryComponent<UI::Canvas>();
+    canvas->SetRenderMode(UI::kRenderModeScreenOverlay);
+    canvas->SetSortingOrder(7);
+    PlacePrefabRect(*window.object, *root.object, Vector2f(0.5f, 0.5f), Vector2f(320.0f, 200.0f), Vector2f(0.0f, 0.0f));
+    PlacePrefabRect(*title.object, *window.object, Vector2f(0.5f, 0.5f), Vector2f(300.0f, 30.0f), Vector2f(0.0f, 75.0f));
+    PlacePrefabRect(*scroll.object, *window.object, Vector2f(0.5f, 0.5f), Vector2f(280.0f, 100.0f), Vector2f(0.0f, 5.0f));
+    PlacePrefabRect(*content.object, *scroll.object, Vector2f(0.5f, 1.0f), Vector2f(280.0f, 100.0f), Vector2f(0.0f, 50.0f));
+    PlacePrefabRect(*message.object, *content.object, Vector2f(0.5f, 1.0f), Vector2f(280.0f, 100.0f), Vector2f(0.0f, 50.0f));
+    PlacePrefabRect(*close.object, *window.object, Vector2f(0.5f, 0.5f), Vector2f(100.0f, 30.0f), Vector2f(0.0f, -75.0f));
+    PlacePrefabRect(*closeLabel.object, *close.object, Vector2f(0.5f, 0.5f), Vector2f(100.0f, 30.0f), Vector2f(0.0f, 0.0f));
+    auto* scaler = AddPrefabScript<QuarnEngine::UI::CanvasScaler>(builder, root, "CanvasScaler", "QuarnEngine.UI", ui);
+    auto* popup = AddPrefabScript<MessagePopup>(builder, root, "MessagePopup", "", kGameAssemblyFileName);
+    auto* windowImage = AddPrefabScript<QuarnEngine::UI::Image>(builder, window, "Image", "QuarnEngine.UI", ui);
+    auto* titleText = AddPrefabScript<QuarnEngine::UI::Text>(builder, title, "Text", "QuarnEngine.UI", ui);
+    auto* scrollRect = AddPrefabScript<QuarnEngine::UI::ScrollRect>(builder, scroll, "ScrollRect", "QuarnEngine.UI", ui);
+    auto* messageText = AddPrefabScript<QuarnEngine::UI::Text>(builder, message, "Text", "QuarnEngine.UI", ui);
+    auto* closeImage = AddPrefabScript<QuarnEngine::UI::Image>(builder, close, "Image", "QuarnEngine.UI", ui);
+    auto* closeButton = AddPrefabScript<QuarnEngine::UI::Button>(builder, close, "Button", "QuarnEngine.UI", ui);
+    auto* closeText = AddPrefabScript<QuarnEngine::UI::Text>(builder, closeLabel, "Text", "QuarnEngine.UI", ui);
+    if (scaler == nullptr || popup == nullptr || windowImage == nullptr || titleText == nullptr || scrollRect == nullptr ||
+        messageText == nullptr || closeImage == nullptr || closeButton == nullptr || closeText == nullptr || font == nullptr)
+    {
+        std::fprintf(stderr, "SampleData: the message window has no managed instances\n");
+        return false;
+    }
+    scaler->scaleMode = 1;
+    scaler->referenceResolution = QuarnEngine::Vector2(kSampleDesignWidth, kSampleDesignHeight);
+    windowImage->baseColour = kSampleMessageColour;
+    closeImage->baseColour = QuarnEngine::Color(1.0f, 1.0f, 1.0f, 1.0f);
+    struct Label
+    {
+        QuarnEngine::UI::Text* text;
+        int32_t size;
+        const char* initial;
+        QuarnEngine::Color colour;
+    };
+    const Label labels[] = {{titleText, 18, "", QuarnEngine::Color(1.0f, 1.0f, 1.0f, 1.0f)},
+                            {messageText, 16, "", QuarnEngine::Color(1.0f, 1.0f, 1.0f, 1.0f)},
+                            {closeText, 14, "Close", QuarnEngine::Color(0.2f, 0.1f, 0.3f, 1.0f)}};
+    for (const Label& label : labels)
+    {
+        label.text->fontData->font = font;
+        label.text->fontData->fontSize = label.size;
+        label.text->fontData->alignment = 4;
+        label.text->baseColour = label.colour;
+        label.text->text = mr::StringFromUtf8(label.initial);
+    }
+    scrollRect->m_Content = static_cast<QuarnEngine::RectTransform*>(GetOrCreateManagedWrapper(content.object->QueryComponent<RectTransform>()));
+    scrollRect->m_Viewport = static_cast<QuarnEngine::RectTransform*>(GetOrCreateManagedWrapper(scroll.object->QueryComponent<RectTransform>()));
+    scrollRect->m_Horizontal = Bool::From(false);
+    scrollRect->m_Vertical = Bool::From(true);
+    popup->titleLabel = titleText;
+    popup->messageLabel = messageText;
+    popup->closeButton = closeButton;
+    popup->scrollView = scrollRect;
+    popup->popupCanvas = static_cast<QuarnEngine::Canvas*>(GetOrCreateManagedWrapper(canvas));
+    using namespace QuarnEngine::Events;
+    StoredListener* listener = static_cast<StoredListener*>(mr::ObjectNewConstructed(mr::ClassOf<StoredListener>()));
+    listener->m_Target = popup;
+    listener->m_MethodName = mr::StringFromUtf8("Close");
+    listener->m_Mode = StoredListenerMode::Void;
+    closeButton->GetOnClick()->m_StoredListeners->m_Calls->Add(listener);
+    AddPrefabParts(builder, *root.object, {&closeLabel, &close, &message, &content, &scroll, &title, &window, &root});
+    resources.AddResource((std::string(kGamePrefabPrefix) + kGameNoticePrefab).c_str(), PPtr<Object>(root.object));
+    return true;
 }
 
 // The game interface's prefabs in the resources, their texts in the
@@ -4143,7 +4285,7 @@ bool AddSampleNoticePrefabs(GlobalManagersBuilder& builder, ResourceManager& res
     hintBubble->label = hintText;
     AddPrefabParts(builder, *hint.object, {&hint, &hintBack, &hintLabel});
     resources.AddResource((std::string(kGamePrefabPrefix) + kHintBubblePrefabPath).c_str(), PPtr<Object>(hint.object));
-    return true;
+    return AddSampleMessagePopupPrefab(builder, resources, managedFont);
 }
 
 // The built-in resources with the built-in skin (SampleSkin.h).
@@ -4225,11 +4367,14 @@ int main(int argc, char** argv)
                  WriteManagers(data, assets, litAssets, managersAssets) &&
                  WriteLevel0(data, picture, lit, corner, managersAssets) && WriteLevelScene(data) && WriteFrontScenes(data) &&
                  WriteDefaultResourcesWithSkin(PlayerJoinPath(data, kDefaultResourcesFileName)) && WriteInfoPlist(bundle) &&
-                 WriteLaunchImage(bundle) && WriteSampleLevelTouches(bundle) && WriteSampleFlowTouches(bundle);
+                 WriteLaunchImage(bundle) && WriteSampleLevelTouches(bundle) && WriteSampleFlowTouches(bundle) &&
+                 WriteSampleSettingsTouches(bundle);
             // The bundle the sample streams from its streaming assets.
             std::filesystem::create_directories(PlayerJoinPath(data, "Raw"), error);
             ok = ok && WriteSampleStreamedBundle(PlayerJoinPath(PlayerJoinPath(data, "Raw"), kSampleStreamedBundleFileName));
             ok = ok && WriteSampleMovie(PlayerJoinPath(PlayerJoinPath(data, "Raw"), kSampleMovieFileName));
+            // The version file the settings menu's version line reads.
+            ok = ok && WriteSampleVersionFile(PlayerJoinPath(PlayerJoinPath(data, "Raw"), kVersionFileName));
             // The sample scene's real-time GI data: the baked room, in the
             // scene's GI data folder (beside the scene's path, relative to Data).
             ok = ok && WriteSampleGIData(data);
@@ -4249,7 +4394,8 @@ int main(int argc, char** argv)
         const char* const written[] = {"globalgamemanagers", "globalgamemanagers.assets", "level0",
                                        "sharedassets0.assets", "level1", "sharedassets1.assets",
                                        "level2", "sharedassets2.assets", "level3", "sharedassets3.assets",
-                                       "level4", "sharedassets4.assets", kDefaultResourcesFileName};
+                                       "level4", "sharedassets4.assets", "level5", "sharedassets5.assets",
+                                       kDefaultResourcesFileName};
         const std::string stage = PlayerJoinPath(bundle, "DataToPack");
         std::filesystem::remove_all(stage, error);
         std::filesystem::create_directories(stage, error);

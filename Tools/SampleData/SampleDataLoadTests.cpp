@@ -111,6 +111,7 @@
 #include "Tools/SampleData/SampleProcedural.h"
 #include "Runtime/Textures/Substance/SubstanceProcessingSystem.h"
 #include "Kits/Substance/Testing/SubstanceKitTestSupport.h"
+#include "Tools/SampleData/SampleGameDocuments.h"
 
 namespace
 {
@@ -544,7 +545,7 @@ TEST_F(SampleData_WrittenData, LevelOneIsTheLevelSceneWithItsCameraAndTheLevelRu
     BuildSettings* build = Manager<BuildSettings>(ManagerContext::kBuildSettings);
     ASSERT_NE(nullptr, build);
     EXPECT_EQ((std::vector<std::string>{"Assets/Scenes/Sample.scene", "Assets/Scenes/LevelScene.scene", "Assets/Scenes/Splash.scene",
-                                        "Assets/Scenes/Title.scene", "Assets/Scenes/LevelMenu.scene"}),
+                                        "Assets/Scenes/Title.scene", "Assets/Scenes/LevelMenu.scene", "Assets/Scenes/Settings.scene"}),
               build->scenes);
     const std::vector<Camera*> cameras = LoadAllOf<Camera>("level1");
     ASSERT_EQ(1u, cameras.size());
@@ -607,7 +608,7 @@ TEST_F(SampleData_WrittenData, LevelOneIsTheLevelSceneWithItsCameraAndTheLevelRu
 // settles, at the controls' centres.
 TEST_F(SampleData_WrittenData, TheFrontScenesHoldTheirMainCameraAndTheFlowRunsTapsLieBesideTheData)
 {
-    for (const char* file : {"level2", "level3", "level4"})
+    for (const char* file : {"level2", "level3", "level4", "level5"})
     {
         const std::vector<Camera*> cameras = LoadAllOf<Camera>(file);
         ASSERT_EQ(1u, cameras.size()) << file;
@@ -624,6 +625,23 @@ TEST_F(SampleData_WrittenData, TheFrontScenesHoldTheirMainCameraAndTheFlowRunsTa
                                 "\n700 1 began 456 100\n", "\n740 1 began 240 120\n741 1 ended 240 120\n"};
     for (const char* tap : taps)
         EXPECT_NE(std::string::npos, text.find(tap)) << tap << " in " << text;
+
+    // The settings run: Settings, the music switch, the language button,
+    // Japanese, reset, no, back.
+    std::ifstream settings(m_Folder + "/bundle/settings-touches.txt");
+    ASSERT_TRUE(settings.good());
+    const std::string settingsText((std::istreambuf_iterator<char>(settings)), std::istreambuf_iterator<char>());
+    const char* const settingsTaps[] = {"\n255 1 began 90 280\n256 1 ended 90 280\n", "\n390 1 began 150 80\n",
+                                        "\n410 1 began 240 170\n", "\n440 1 began 240 235\n", "\n580 1 began 130 220\n",
+                                        "\n620 1 began 300 195\n", "\n660 1 began 350 220\n661 1 ended 350 220\n"};
+    for (const char* tap : settingsTaps)
+        EXPECT_NE(std::string::npos, settingsText.find(tap)) << tap << " in " << settingsText;
+    // The version file the settings read, in the streaming assets.
+    std::ifstream version(m_Folder + "/bundle/Data/Raw/version.xml");
+    ASSERT_TRUE(version.good());
+    const std::string versionText((std::istreambuf_iterator<char>(version)), std::istreambuf_iterator<char>());
+    EXPECT_NE(std::string::npos, versionText.find(std::string("<Version>\n  <Build duration=\"") + kSampleVersionBuildName + "\"/>\n</Version>"))
+        << versionText;
 }
 
 // Each level's scene prefab holds its painted backdrop and ground: the sky,

@@ -169,6 +169,8 @@ std::vector<std::pair<std::string, std::string>> SampleGameDocuments()
     std::vector<LocRow> texts = {{"title", "Quarn", "Quarn", "Quarn", "Quarn"},
                                  {"story.1.1", "\xe5\xbc\x80\xe5\xa7\x8b", "It begins.", "\xe9\x96\x8b\xe5\xa7\x8b", "\xe5\xa7\x8b\xe3\x81\xbe\xe3\x82\x8a"},
                                  {"notice.arrived", "Here", "Here", "Here", "Here"},
+                                 {"notice.welcome", "Welcome to the dusk", "Welcome to the dusk", "Welcome to the dusk",
+                                  "Welcome to the dusk"},
                                  {"MenuNewGame", "New game", "New game", "New game", "New game"},
                                  {"MenuContinue", "Continue", "Continue", "Continue", "Continue"},
                                  {"MenuStartLevel", "Start this level?", "Start this level?", "Start this level?", "Start this level?"},
@@ -180,6 +182,8 @@ std::vector<std::pair<std::string, std::string>> SampleGameDocuments()
                                  {"RatingRate", "Rate", "Rate", "Rate", "Rate"},
                                  {"RatingLater", "Later", "Later", "Later", "Later"},
                                  {"RatingCancel", "No", "No", "No", "No"},
+                                 {"SettingsResetQuestion", "Start again from level 1?", "Start again from level 1?",
+                                  "Start again from level 1?", "Start again from level 1?"},
                                  {"story.1.2", "\xe7\xbb\x93\xe6\x9d\x9f", "It ends.", "\xe7\xb5\x90\xe6\x9d\x9f", "\xe7\xb5\x82\xe3\x82\x8f\xe3\x82\x8a"}};
     GroupedRow first, second, third;
     first.entryId = 1, first.setId = 1, second.entryId = 2, second.setId = 1, third.entryId = 3, third.setId = 2;

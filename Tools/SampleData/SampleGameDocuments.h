@@ -181,6 +181,9 @@ inline constexpr float kSampleFaderPanelX = -25.0f;
 extern const char* const kSampleDirectorPrefabName;  // "PropDirector"
 inline constexpr float kSampleDirectorX = -30.0f;
 
+// The build's name in the streaming assets' version file.
+inline constexpr const char* kSampleVersionBuildName = "Sample build 1";
+
 // The level run's design size: the run command's headless frames and the
 // reference size of the level runs' UI canvases, which a window of twice
 // the size (960 x 640) scales up.
