@@ -56,6 +56,7 @@
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Camera/RenderLoops/CameraRender.h"
 #include "Runtime/Camera/RenderLoops/Halos.h"
+#include "Runtime/Camera/RenderLoops/Flares.h"
 #include "Runtime/Camera/RenderLoops/ReflectionProbes.h"
 #include "Runtime/Camera/TempRenderTexturePool.h"
 #include "Runtime/Player/PlayerCameraServices.h"
@@ -139,6 +140,7 @@ void CleanupEngine()
     UninstallShadowCasterCulling();
     UninstallLightCameraCulling();
     CleanupCullingGroups();
+    UninstallFlares();
     UninstallHalos();
     UninstallReflectionProbes();
     UninstallCameraRenderSequence();
@@ -299,6 +301,7 @@ bool InitializeEngine()
     InstallCameraRenderSequence();
     InstallReflectionProbes();
     InstallHalos();
+    InstallFlares();
     InstallLightCameraCulling();
     InstallShadowCasterCulling();
     InitializeCullingGroups();

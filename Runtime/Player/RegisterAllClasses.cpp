@@ -19,6 +19,7 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/GUIElement.h"
 #include "Runtime/Camera/GUILayer.h"
+#include "Runtime/Camera/RenderLoops/Flares.h"
 #include "Runtime/Camera/GUITexture/GUITexture.h"
 #include "Runtime/Camera/RenderLoops/ReflectionProbe.h"
 #include "Runtime/Text/GUIText.h"
@@ -164,7 +165,8 @@ void RegisterAllClasses()
     RegisterClassCallbacks(CLASS_MonoScript, &MonoScript::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_MonoManager, &MonoManager::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_Texture3D, &Texture3D::RegisterClass, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(CLASS_FlareLayer, &RegisterClassFromTable<CLASS_FlareLayer>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_FlareLayer, &FlareLayer::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_Flare, &Flare::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_Font, &TextRenderingPrivate::Font::RegisterClass, &TextRenderingPrivate::Font::InitializeClass, nullptr, &TextRenderingPrivate::Font::CleanupClass);
     RegisterClassCallbacks(CLASS_PlayerSettings, &PlayerSettings::RegisterClass, &PlayerSettings::OnClassStartup, &PlayerSettings::OnClassPostStartup, &PlayerSettings::OnClassCleanup);
     RegisterClassCallbacks(CLASS_NamedObject, &RegisterClassFromTable<CLASS_NamedObject>, nullptr, nullptr, nullptr);

@@ -9,6 +9,7 @@
 #include "Runtime/Camera/Culling/CameraCullingResults.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/RenderLoops/CameraRender.h"
+#include "Runtime/Camera/RenderLoops/Flares.h"
 #include "Runtime/Camera/RenderLoops/RenderingCommandBuffer.h"
 #include "Runtime/Core/BaseClasses/PPtr.h"
 #include "Runtime/Core/Math/Quaternion.h"
@@ -115,14 +116,24 @@ public:
         if (s_HaloManager != nullptr)
             s_HaloManager->DeleteHalo(handle);
     }
-    // No flare asset class is registered: no reference names a flare.
-    bool ResolveFlare(InstanceID) override { return false; }
-    int32_t AddFlare() override { return -1; }
-    void UpdateFlare(int32_t, InstanceID, const Vector3f&, bool, const ColorRGBAf&, uint32_t, uint32_t, float,
-                     float) override
+    // Flares: a reference resolves when it names a Flare asset.
+    bool ResolveFlare(InstanceID flare) override
     {
+        return flare != kInstanceIDNone && dynamic_cast<Flare*>(PPtr<Flare>::FromInstanceID(flare).Dereference()) != nullptr;
     }
-    void DeleteFlare(int32_t) override {}
+    int32_t AddFlare() override { return GetFlareManager().AddFlare(); }
+    void UpdateFlare(int32_t handle, InstanceID flare, const Vector3f& position, bool infinite,
+                     const ColorRGBAf& color, uint32_t layerMask, uint32_t ignoreLayers, float brightness,
+                     float fadeSpeed) override
+    {
+        GetFlareManager().UpdateFlare(handle, flare, position, infinite, color, layerMask, ignoreLayers, brightness,
+                                      fadeSpeed);
+    }
+    void DeleteFlare(int32_t handle) override
+    {
+        if (FlareManager* manager = GetFlareManagerPtr())
+            manager->DeleteFlare(handle);
+    }
     float GetHaloStrength() override
     {
         RenderSettings* settings = GetRenderSettings();

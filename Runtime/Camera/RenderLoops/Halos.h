@@ -108,9 +108,9 @@ void PlanHaloBatches(const dynamic_array<HaloRecord>& halos, const Matrix4x4f& w
 // The process-wide manager (null outside Install/Uninstall).
 HaloManager* GetHaloManager();
 
-// The player's start-up: the halo manager, the lights' services (halos here;
-// no flare asset class is registered, so no flare reference resolves; the
-// render settings' strengths; copies of light command buffers) and the
+// The player's start-up: the halo manager, the lights' services (halos here,
+// flares in the flare manager (Flares.h) for references naming a Flare asset;
+// the render settings' strengths; copies of light command buffers) and the
 // camera's halo hook. Uninstall removes what is still its own.
 void InstallHalos();
 void UninstallHalos();

@@ -164,9 +164,8 @@ TEST(RenderLoops_Halos, InstallingGivesLightsTheirHalosAndTheCameraItsHook)
     ASSERT_EQ(GetHaloManager()->GetHalos().size(), 1u);
     services->DeleteHalo(handle);
     EXPECT_TRUE(GetHaloManager()->GetHalos().empty());
-    // No flare asset class: no reference resolves and no entry is made.
+    // An ID naming no Flare asset does not resolve (flares: FlaresTests).
     EXPECT_FALSE(services->ResolveFlare(1234));
-    EXPECT_EQ(services->AddFlare(), -1);
     UninstallHalos();
     EXPECT_EQ(GetLightServices(), nullptr);
     EXPECT_EQ(GetCameraRenderHooks().renderHalos, nullptr);
