@@ -1,5 +1,7 @@
 #include "Runtime/Camera/CameraManager.h"
 
+#include <algorithm>
+
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Core/BaseClasses/PPtr.h"
@@ -373,6 +375,24 @@ void CameraManager::InvokeOnRenderObject()
 
 // ---------------------------------------------------------------------------
 // Current camera
+
+void CameraManager::AddProjector(InstanceID projector, uint32_t value)
+{
+    auto it = std::lower_bound(m_Projectors.begin(), m_Projectors.end(), projector,
+                               [](const ProjectorEntry& entry, InstanceID id) { return entry.projector < id; });
+    if (it != m_Projectors.end() && it->projector == projector)
+        it->value = value;
+    else
+        m_Projectors.insert(it, ProjectorEntry{projector, value});
+}
+
+void CameraManager::RemoveProjector(InstanceID projector)
+{
+    auto it = std::lower_bound(m_Projectors.begin(), m_Projectors.end(), projector,
+                               [](const ProjectorEntry& entry, InstanceID id) { return entry.projector < id; });
+    if (it != m_Projectors.end() && it->projector == projector)
+        m_Projectors.erase(it);
+}
 
 Camera* CameraManager::GetCurrentCamera() const
 {

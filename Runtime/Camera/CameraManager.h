@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <list>
+#include <vector>
 
 #include "Runtime/Core/BaseClasses/ObjectDefines.h"
 #include "Runtime/Core/GameObjects/Behaviour.h"
@@ -84,6 +85,19 @@ public:
     // called again, one that links itself in is first called next pass.
     void InvokeOnRenderObject();
 
+    // The projector set: projectors (by instance ID, each with the value
+    // its render nodes carry: the render queue they draw at), ordered by
+    // instance ID; adding a projector again replaces its value. The render
+    // node queues of cameras offer each one a node (RenderNodeQueue.h).
+    struct ProjectorEntry
+    {
+        InstanceID projector;
+        uint32_t value;
+    };
+    void AddProjector(InstanceID projector, uint32_t value);
+    void RemoveProjector(InstanceID projector);
+    const std::vector<ProjectorEntry>& GetProjectors() const { return m_Projectors; }
+
     Camera* GetCurrentCamera() const;
     InstanceID GetCurrentCameraID() const { return m_CurrentCamera; }
     void SetCurrentCamera(Camera* camera);
@@ -104,6 +118,7 @@ private:
     CameraList m_PendingRemove;
     bool m_Rendering;
     BehaviourListNode m_RenderObjectBehaviours;
+    std::vector<ProjectorEntry> m_Projectors;
 };
 
 // The manager; GetCameraManagerPtr is null outside Create..Destroy.

@@ -57,6 +57,7 @@
 #include "Runtime/Camera/RenderLoops/CameraRender.h"
 #include "Runtime/Camera/RenderLoops/Halos.h"
 #include "Runtime/Camera/RenderLoops/Flares.h"
+#include "Runtime/Camera/RenderLoops/Projector.h"
 #include "Runtime/Camera/RenderLoops/ReflectionProbes.h"
 #include "Runtime/Camera/TempRenderTexturePool.h"
 #include "Runtime/Player/PlayerCameraServices.h"
@@ -140,6 +141,7 @@ void CleanupEngine()
     UninstallShadowCasterCulling();
     UninstallLightCameraCulling();
     CleanupCullingGroups();
+    UninstallProjectors();
     UninstallFlares();
     UninstallHalos();
     UninstallReflectionProbes();
@@ -302,6 +304,7 @@ bool InitializeEngine()
     InstallReflectionProbes();
     InstallHalos();
     InstallFlares();
+    InstallProjectors();
     InstallLightCameraCulling();
     InstallShadowCasterCulling();
     InitializeCullingGroups();

@@ -20,6 +20,7 @@
 #include "Runtime/Camera/GUIElement.h"
 #include "Runtime/Camera/GUILayer.h"
 #include "Runtime/Camera/RenderLoops/Flares.h"
+#include "Runtime/Camera/RenderLoops/Projector.h"
 #include "Runtime/Camera/GUITexture/GUITexture.h"
 #include "Runtime/Camera/RenderLoops/ReflectionProbe.h"
 #include "Runtime/Text/GUIText.h"
@@ -167,6 +168,7 @@ void RegisterAllClasses()
     RegisterClassCallbacks(CLASS_Texture3D, &Texture3D::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_FlareLayer, &FlareLayer::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_Flare, &Flare::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_Projector, &Projector::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_Font, &TextRenderingPrivate::Font::RegisterClass, &TextRenderingPrivate::Font::InitializeClass, nullptr, &TextRenderingPrivate::Font::CleanupClass);
     RegisterClassCallbacks(CLASS_PlayerSettings, &PlayerSettings::RegisterClass, &PlayerSettings::OnClassStartup, &PlayerSettings::OnClassPostStartup, &PlayerSettings::OnClassCleanup);
     RegisterClassCallbacks(CLASS_NamedObject, &RegisterClassFromTable<CLASS_NamedObject>, nullptr, nullptr, nullptr);

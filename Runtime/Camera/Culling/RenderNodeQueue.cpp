@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Camera/Culling/CameraCullingResults.h"
 #include "Runtime/Camera/Culling/LODGroupManager.h"
 #include "Runtime/Camera/Culling/RendererScene.h"
@@ -12,6 +13,7 @@
 namespace
 {
 RenderNodeFillCallbacks s_FillRegistry[RenderNodeQueue::kFillRegistrySize];
+AddProjectorNodeFunc s_AddProjectorNode = nullptr;
 
 // A fill job's renderers take a few tens of microseconds together, about what
 // waking a sleeping worker for it costs: fewer, larger jobs for a few
@@ -325,8 +327,12 @@ RenderNodeExtraction* ExtractRenderNodesBegin(RenderNodeQueue& queue, const Cull
         extraction->typeContexts[type] = entry.createContext != nullptr ? entry.createContext(queue, flags) : nullptr;
     }
 
-    // No projector exists in this system: the projector count is 0.
-    const size_t reserved = static_cast<size_t>(total);
+    size_t reserved = static_cast<size_t>(total);
+    if ((flags & kExtractProjectorNodes) != 0 && s_AddProjectorNode != nullptr)
+    {
+        if (CameraManager* manager = GetCameraManagerPtr())
+            reserved += manager->GetProjectors().size();
+    }
     queue.Reserve(reserved);
     queue.m_Nodes.resize_uninitialized(reserved);
 
@@ -386,6 +392,23 @@ bool ExtractRenderNodesEnd(RenderNodeExtraction* extraction)
     }
 
     queue.m_ProjectorNodeCount = 0;
+    CameraManager* cameras = GetCameraManagerPtr();
+    if ((extraction->flags & kExtractProjectorNodes) != 0 && s_AddProjectorNode != nullptr && cameras != nullptr &&
+        !cameras->GetProjectors().empty())
+    {
+        // Only as many as were reserved (the set cannot grow during the
+        // extraction, but the reservation is what bounds the writes).
+        const size_t room = queue.m_Nodes.size() - queue.m_NodeCount;
+        PageAllocator allocator(queue.m_Pages);
+        for (const CameraManager::ProjectorEntry& entry : cameras->GetProjectors())
+        {
+            if (queue.m_ProjectorNodeCount >= room)
+                break;
+            queue.m_ProjectorNodeCount += static_cast<uint32_t>(
+                s_AddProjectorNode(entry.value, queue.m_NodeCount + queue.m_ProjectorNodeCount, entry.projector,
+                                   queue, allocator) > 0);
+        }
+    }
     const size_t size = static_cast<size_t>(queue.m_NodeCount) + queue.m_ProjectorNodeCount;
     queue.m_Nodes.resize_uninitialized(size);
 
@@ -402,6 +425,23 @@ bool ExtractRenderNodesEnd(RenderNodeExtraction* extraction)
     extraction->~RenderNodeExtraction();
     QUARN_FREE(kMemTempJobAlloc, extraction);
     return size != startCount;
+}
+
+AddProjectorNodeFunc SetAddProjectorNodeFunc(AddProjectorNodeFunc func)
+{
+    AddProjectorNodeFunc previous = s_AddProjectorNode;
+    s_AddProjectorNode = func;
+    return previous;
+}
+
+void DrawCustomRenderNode(const RenderNode* nodes, int nodeIndex, ShaderPassContext& context)
+{
+    const RenderNode& node = nodes[nodeIndex];
+    if (node.producerKind != 1 || node.customData == nullptr)
+        return;
+    const RenderNodeCustomDraw* record = static_cast<const RenderNodeCustomDraw*>(node.customData);
+    if (record->draw != nullptr)
+        record->draw(nodes, nodeIndex, context);
 }
 
 bool ExtractRenderNodes(const CameraCullingResults& results, uint32_t flags, RenderNodeQueue& queue)

@@ -183,6 +183,27 @@ private:
     uint32_t m_ProjectorNodeCount;
 };
 
+// The projector step of an extraction: offered the node at nodeIndex (the
+// first free one after the renderers' nodes) for one projector of the camera
+// manager's projector set, with the value stored with it there; writes a
+// node there and returns 1, or returns 0. Node memory comes from allocator
+// (over the queue's page store). Installed by the projectors' owner (null:
+// no projector node is made).
+typedef int (*AddProjectorNodeFunc)(uint32_t layerValue, uint32_t nodeIndex, InstanceID projector,
+                                    RenderNodeQueue& queue, PageAllocator& allocator);
+// Installs (null removes) and returns the previous function.
+AddProjectorNodeFunc SetAddProjectorNodeFunc(AddProjectorNodeFunc func);
+
+// Nodes of producer kind 1 (projector nodes) are drawn by the render loops
+// through the record their customData points to, which starts with this.
+struct ShaderPassContext;
+struct RenderNodeCustomDraw
+{
+    void (*draw)(const RenderNode* nodes, int nodeIndex, ShaderPassContext& context);
+};
+// Draws such a node (nothing for another node).
+void DrawCustomRenderNode(const RenderNode* nodes, int nodeIndex, ShaderPassContext& context);
+
 // Appends the renderer at the record's current position to its deferred
 // list and advances the position; the main-thread pass fills it.
 void DeferRenderNodeFill(RenderNodeFillJobRecord& record);
@@ -194,8 +215,8 @@ void DeferRenderNodeFill(RenderNodeFillJobRecord& record);
 void DefaultMainThreadFill(RenderNodeFillJobRecord& record);
 
 // Starts filling the queue from five visible index lists over their node
-// lists: reserves the sum of the counts (plus the projector count with
-// kExtractProjectorNodes), runs the types' create hooks and schedules the
+// lists: reserves the sum of the counts (plus the camera manager's projector
+// count with kExtractProjectorNodes), runs the types' create hooks and schedules the
 // fill jobs and the compaction under one fence. Null when the lists hold no
 // visible renderer (no job runs). The jobs are split for workerCount workers
 // (negative: a fixed count, so that the nodes' order does not depend on the
@@ -205,7 +226,9 @@ RenderNodeExtraction* ExtractRenderNodesBegin(RenderNodeQueue& queue, const Cull
                                               const VisibleIndexList visible[kCullingListCount],
                                               const LODDataArray& lodData, uint32_t flags, int workerCount = -1);
 // Waits for the jobs, fills the deferred renderers on the main thread,
-// appends projector nodes, sets the reserved size to node count + projector
+// appends projector nodes (with kExtractProjectorNodes: each projector of the
+// camera manager's set in order is offered the next free node through the
+// installed AddProjectorNodeFunc), sets the reserved size to node count + projector
 // node count, runs the destroy hooks and frees the extraction. True when
 // the queue gained nodes; false for a null extraction. Main thread.
 bool ExtractRenderNodesEnd(RenderNodeExtraction* extraction);

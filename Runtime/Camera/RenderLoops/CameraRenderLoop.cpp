@@ -118,6 +118,7 @@ RenderLoopContext::RenderLoopContext()
       sharedScene(nullptr),
       nodes(nullptr),
       nodeCount(0),
+      projectorNodeCount(0),
       opaqueList(kMemTempJobAlloc),
       transparentList(kMemTempJobAlloc),
       depthPassState{nullptr, -1},
@@ -163,6 +164,7 @@ RenderLoopContext* PrepareRenderLoopContext(Camera& camera, SharedRendererScene&
     context->sharedScene = &scene;
     context->nodes = scene.queue.GetNodes();
     context->nodeCount = scene.queue.GetNodeCount();
+    context->projectorNodeCount = scene.queue.GetProjectorNodeCount();
     context->owner = &loop;
     loop.context = context;
     return context;

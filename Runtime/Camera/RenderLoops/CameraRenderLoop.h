@@ -127,6 +127,8 @@ public:
     // The shared scene's render nodes (node array and count of valid nodes).
     RenderNode* nodes;
     uint32_t nodeCount;
+    // Projector nodes after the valid nodes.
+    uint32_t projectorNodeCount;
     RenderObjectList opaqueList;
     RenderObjectList transparentList;
     // Handed to the depth pass over entry lists: no shader, tag -1.

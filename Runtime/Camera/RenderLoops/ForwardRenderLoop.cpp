@@ -475,6 +475,7 @@ void RunForwardRenderLoop(RenderLoopContext& context, RenderObjectList& entries,
     inputs.camera = context.camera;
     inputs.nodes = context.nodes;
     inputs.nodeCount = context.nodeCount;
+    inputs.projectorNodeCount = context.projectorNodeCount;
     if (SharedRendererScene* scene = context.sharedScene)
     {
         inputs.lights = scene->activeLights;

@@ -59,6 +59,9 @@ struct ForwardRenderInputs
     Camera* camera = nullptr;
     const RenderNode* nodes = nullptr;
     uint32_t nodeCount = 0;
+    // Projector nodes after them (nodes nodeCount .. nodeCount +
+    // projectorNodeCount - 1), drawn at their render queue (RenderNode::layer).
+    uint32_t projectorNodeCount = 0;
     // The camera's active lights and the per-object light lists over the
     // nodes (either null: no object gets lights), and the fence of the jobs
     // computing the lists (null: complete).
@@ -304,6 +307,12 @@ struct ForwardDrawRange
     uint32_t first;
     uint32_t end;
     bool last;
+    // The list's render queues: [0, 2501) for the opaque list, [2501, 5000)
+    // for the transparent one. A projector node whose queue lies in them is
+    // drawn once in the list: before the first item of a higher queue, or
+    // after the last item.
+    int32_t startQueue = 0;
+    int32_t queueLimit = 2501;
 };
 // Draws the items of a range, in order, through one batch drawer: an item
 // whose state differs from the previous one (ForwardItemStateDiffers, the

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <bit>
+#include <vector>
 
 #include "Runtime/Camera/Culling/CameraRenderData.h"
 #include "Runtime/Camera/Culling/RenderNodeDrawUtilities.h"
+#include "Runtime/Camera/Culling/RenderNodeQueue.h"
 #include "Runtime/Camera/RenderLoops/BatchDrawer.h"
 #include "Runtime/Camera/RenderLoops/PerObjectRenderState.h"
 #include "Runtime/Camera/RenderLoops/ReflectionProbeDrawState.h"
@@ -169,7 +171,7 @@ void ReleaseForwardShadows(ForwardShaderRenderLoop& loop)
     loop.Release();
 }
 
-void IssueForwardDraw(ForwardShaderRenderLoop& loop, JobFence& sortFence)
+void IssueForwardDraw(ForwardShaderRenderLoop& loop, JobFence& sortFence, bool opaque)
 {
     SyncFence(sortFence);
     const uint32_t itemCount = static_cast<uint32_t>(loop.items.size());
@@ -182,6 +184,8 @@ void IssueForwardDraw(ForwardShaderRenderLoop& loop, JobFence& sortFence)
         range.first = first;
         range.end = std::min(first + perRange, itemCount);
         range.last = range.end == itemCount;
+        range.startQueue = opaque ? 0 : 2501;
+        range.queueLimit = opaque ? 2501 : 5000;
         ForwardDrawBody(range, loop);
         first = range.end;
     } while (first < itemCount);
@@ -236,7 +240,7 @@ void RunForwardExecution(ForwardShaderRenderLoop* loop, JobFence& sortFence, con
         services->GetSpotCookie(loop->spotCookie);
     GetTextureBindingInfo(loop->attenuationTexture, GetBuiltinAttenuationTexture());
 
-    IssueForwardDraw(*loop, sortFence);
+    IssueForwardDraw(*loop, sortFence, opaque);
 
     device.SetCameraViewMatrix(loop->inputs.worldToCamera);
     FireEvent(*loop, opaque ? kCameraEventForwardOpaqueEnd : kCameraEventForwardTransparentEnd);
@@ -280,10 +284,43 @@ void ForwardDrawBody(const ForwardDrawRange& range, ForwardShaderRenderLoop& loo
     zeroSH.SetZero();
     const Rectf viewport{inputs.viewportRect.x, inputs.viewportRect.y, inputs.viewportRect.z, inputs.viewportRect.w};
 
+    // Projector nodes of this list's queues not yet drawn, in node order.
+    std::vector<uint32_t> projectors;
+    for (uint32_t p = 0; p < inputs.projectorNodeCount; ++p)
+    {
+        const uint32_t index = inputs.nodeCount + p;
+        const int32_t queue = static_cast<int32_t>(inputs.nodes[index].layer);
+        if (queue >= range.startQueue && queue < range.queueLimit)
+            projectors.push_back(index);
+    }
+    int32_t currentQueue = range.startQueue;
+    auto drawProjectorsUpTo = [&](int32_t queue, bool inclusive) {
+        for (auto it = projectors.begin(); it != projectors.end();)
+        {
+            const int32_t value = static_cast<int32_t>(inputs.nodes[*it].layer);
+            if (inclusive ? value <= queue : value < queue)
+            {
+                DrawCustomRenderNode(inputs.nodes, static_cast<int>(*it), passContext);
+                havePreviousHash = false;
+                it = projectors.erase(it);
+            }
+            else
+            {
+                ++it;
+            }
+        }
+    };
+
     for (uint32_t itemIndex = range.first; itemIndex < range.end; ++itemIndex)
     {
         const RenderSortItem& item = loop.items[itemIndex];
         const RenderObjectEntry& entry = loop.entries[item.entryIndex];
+        if (!projectors.empty() && entry.renderQueue > currentQueue)
+        {
+            drawer.Flush();
+            drawProjectorsUpTo(entry.renderQueue, true);
+            currentQueue = entry.renderQueue;
+        }
         const RenderNode& node = inputs.nodes[entry.nodeIndex];
         const PerObjectLights* lights = loop.GetLightRecord(item.entryIndex);
         Tintwork::Pass& pass = *const_cast<Tintwork::Pass*>(item.pass);
@@ -402,6 +439,8 @@ void ForwardDrawBody(const ForwardDrawRange& range, ForwardShaderRenderLoop& loo
     }
 
     drawer.Flush();
+    if (range.last && !projectors.empty())
+        drawProjectorsUpTo(range.queueLimit, false);
     DropLightShadowState(shadows);
     if (scissorWasOn)
         device.SetScissorBox(savedScissor);
