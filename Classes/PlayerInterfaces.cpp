@@ -101,7 +101,6 @@ const char kAudioMixer[] = "the audio mixer and the player's pause listener";
 const char kPhysics[] = "3D physics";
 const char kPhysics2D[] = "2D queries";
 const char kDeferred[] = "the deferred rendering paths";
-const char kHalosFlares[] = "lens flares and projectors";
 const char kModules[] = "the engine module list";
 const char kLogEvent[] = "the scripts' log message event";
 const char kWebRequests[] = "web requests";
@@ -230,6 +229,7 @@ const PlayerInterface kInterfaces[] = {
     INSTALLED("SetLightServices", "Runtime/Camera/RenderLoops/Halos.cpp", GetLightServices() != nullptr),
     INSTALLED("SetLightmapGIRuntimeServices", "Runtime/GI/Enlighten/GIModule.cpp (scene loads and unloads reach the GI runtime)",
               GetLightmapGIRuntimeServices() != nullptr),
+    INSTALLED("SetAddProjectorNodeFunc", "Runtime/Camera/RenderLoops/Projector.cpp", GetAddProjectorNodeFunc() != nullptr),
     INSTALLED("SetLocalFileSystemShellServices", "Classes/ShellEngineServices.cpp",
               AreLocalFileSystemShellServicesInstalled()),
     INSTALLED("SetMessageHandler", "Runtime/GI/Enlighten/GIKitHost.cpp (the GI kit's messages in the engine log)",
@@ -387,7 +387,8 @@ const PlayerInterface kInterfaces[] = {
               GetCameraRenderHooks().releaseDepthTextures != nullptr),
     INSTALLED("CameraRenderHooks::renderHalos", "Runtime/Camera/RenderLoops/Halos.cpp",
               GetCameraRenderHooks().renderHalos != nullptr),
-    NOT_BUILT("CameraRenderHooks::renderFlares", kHalosFlares, GetCameraRenderHooks().renderFlares != nullptr),
+    INSTALLED("CameraRenderHooks::renderFlares", "Runtime/Camera/RenderLoops/Flares.cpp",
+              GetCameraRenderHooks().renderFlares != nullptr),
     INSTALLED("CameraRenderHooks::renderGUILayer", "Runtime/Camera/RenderLoops/CameraRender.cpp",
               GetCameraRenderHooks().renderGUILayer != nullptr),
     INSTALLED("CameraRenderHooks::hasSkyboxMaterial", "Runtime/Camera/RenderLoops/CameraRender.cpp",

@@ -1517,8 +1517,9 @@ PY
     # direction of its normal: its left side red, its right side blue, its
     # middle (facing the camera, where the probe sees nothing) the probe's
     # black. Around it the camera's grey. Image coordinates, origin top-left.
-    # The probe, the halo light and the skinned strip wait inactive under
-    # "RenderCorner" until the run switches them on.
+    # The probe, the halo light (with its flare), the skinned strip and the
+    # projector wait inactive under "RenderCorner" until the run switches
+    # them on.
     make_data -pack
     mkdir -p "$WORK/frames"
     play_bounded -frame-step 30 -sample-render -headless-frames 6 -frame-output "$WORK/frames/frame%d.png"; status=$?
@@ -1546,6 +1547,22 @@ PY
     "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 128 128 12 \
       "find:92,55,127,100=0,255,0~40@17-21,18-24" 108,78=0,255,0 108,108=64,64,64 14,105=0,255,0 14,100=64,64,64 \
       >>"$OUT" 2>&1 || fail "frame$last.png does not show the bent skinned strip"
+    # The light's lens flare (the camera carries a flare layer): three
+    # squares of about 8 pixels on the line from the light through the
+    # centre, mirrored beyond it (line positions 1.6, 1.85 and 2.1): two of
+    # the light's colour at half strength added to the grey, centred near
+    # (41, 84) and (31, 93), the last bluish near (22, 101).
+    "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 128 128 12 \
+      'find:34,74,52,88=192,166,90~8@6-10,6-10' 'find:22,88,36,100=192,166,90~8@6-10,6-10' \
+      'find:4,90,40,124=128,115,115~8@6-10,6-10' 45,81=64,64,64 \
+      >>"$OUT" 2>&1 || fail "frame$last.png does not show the light's lens flare"
+    # The corner's projector casts its 2 x 2 checker onto the grey screen at
+    # the lower right (34 pixels square, centred on (106, 102)): green at the
+    # lower left and upper right, magenta at the others, nothing beyond it.
+    "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 128 128 12 \
+      98,111=0,255,0 115,94=0,255,0 98,94=255,0,255 115,111=255,0,255 \
+      'find:80,76,127,127=0,255,0~8@32-36,32-36' 'find:80,76,127,127=255,0,255~8@32-36,32-36' \
+      >>"$OUT" 2>&1 || fail "frame$last.png does not show the projected checker"
     # A second run draws the same frame.
     mkdir -p "$WORK/frames2"
     play_bounded -frame-step 30 -sample-render -headless-frames 6 -frame-output "$WORK/frames2/frame%d.png"; status=$?

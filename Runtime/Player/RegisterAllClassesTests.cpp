@@ -81,10 +81,10 @@ TEST_F(Player_RegisterAllClasses, RegistrationOrderDoesNotMatter)
 
     RegisterAllClasses();
     ClassRegistry::RunRegistrationCallbacks();
-    EXPECT_EQ(ClassRegistry::GetRegisteredClassCount(), 99u);
+    EXPECT_EQ(ClassRegistry::GetRegisteredClassCount(), 101u);
     EXPECT_TRUE(ClassRegistry::IsDerivedFrom(CLASS_RectTransform, CLASS_Component));
     EXPECT_TRUE(ClassRegistry::IsDerivedFrom(CLASS_MeshRenderer, CLASS_Renderer));
-    EXPECT_EQ(ClassRegistry::GetDerivedRange(CLASS_Object).count, 99);
+    EXPECT_EQ(ClassRegistry::GetDerivedRange(CLASS_Object).count, 101);
     // A bundle's stored record can be made by a load: the class is there.
     EXPECT_TRUE(ClassRegistry::IsDerivedFrom(CLASS_AssetBundle, CLASS_NamedObject));
     Object* bundle = ClassRegistry::CreateObject(CLASS_AssetBundle, kInstanceIDNone, kMemBaseObject, ObjectCreationMode::CreateDefault);

@@ -167,6 +167,7 @@
 #include "Tools/SampleData/SampleProcedural.h"
 #include "Runtime/Textures/Substance/ProceduralMaterial.h"
 #include "Runtime/Textures/Substance/ProceduralTexture.h"
+#include "Runtime/Camera/RenderLoops/Flares.h"
 #include "Tools/SampleData/SampleRenderCorner.h"
 #include "Tools/SampleData/SampleSkinnedStrip.h"
 #include "Tools/SampleData/SampleShaders.h"
@@ -388,6 +389,8 @@ bool AddNamedShaders(GlobalManagersBuilder& builder, ScriptMapper& mapper, const
         {&s_Corner.flatShaderAsset, s_Corner.flatShader},
         {&s_Corner.mirrorShaderAsset, s_Corner.mirrorShader},
         {&s_Corner.haloShaderAsset, s_Corner.haloShader},
+        {&s_Corner.flareShaderAsset, s_Corner.flareShader},
+        {&s_Corner.projectedShaderAsset, s_Corner.projectedShader},
     };
     for (const auto& [desc, shader] : own)
     {
@@ -2454,6 +2457,10 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
             BuiltinShaderSettings& halo = graphics->GetBuiltinShaderSettings(kBuiltinShaderLightHalo);
             halo.m_Mode = 1;
             halo.m_Shader = ShaderReference{s_Corner.haloShader->GetInstanceID()};
+            // Lens flares with its flare shader.
+            BuiltinShaderSettings& flares = graphics->GetBuiltinShaderSettings(kBuiltinShaderLensFlare);
+            flares.m_Mode = 1;
+            flares.m_Shader = ShaderReference{s_Corner.flareShader->GetInstanceID()};
             break;
         }
         case CLASS_BuildSettings:
@@ -2624,10 +2631,13 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
     for (Object* asset : {static_cast<Object*>(s_Water.fallTexture), static_cast<Object*>(s_Water.fallMaterial),
                           static_cast<Object*>(s_Water.lineMaterial)})
         outAssets.push_back(ManagersAsset{asset->GetInstanceID(), builder.AddAsset(*asset)});
-    // The rendering corner's materials and sphere (its shaders are with the
-    // named shaders).
+    // The rendering corner's materials, textures, flare and sphere (its
+    // shaders are with the named shaders).
     for (Object* asset : {static_cast<Object*>(s_Corner.red), static_cast<Object*>(s_Corner.blue),
-                          static_cast<Object*>(s_Corner.mirror), static_cast<Object*>(s_Corner.sphere)})
+                          static_cast<Object*>(s_Corner.mirror), static_cast<Object*>(s_Corner.sphere),
+                          static_cast<Object*>(s_Corner.grey), static_cast<Object*>(s_Corner.checkerTexture),
+                          static_cast<Object*>(s_Corner.checker), static_cast<Object*>(s_Corner.flareTexture),
+                          static_cast<Object*>(s_Corner.flare)})
         outAssets.push_back(ManagersAsset{asset->GetInstanceID(), builder.AddAsset(*asset)});
     // The skinned strip's mesh, material, clip and controller.
     for (Object* asset : {static_cast<Object*>(s_Strip.mesh), static_cast<Object*>(s_Strip.green),
@@ -4364,6 +4374,7 @@ int main(int argc, char** argv)
                  CreateLitSceneAssets(litAssets) && CreateLitScene(litAssets, picture.renderSettings, lit) &&
                  CreateRenderCornerAssets(s_Corner) && CreateRenderCorner(s_Corner, litAssets.quad, corner) &&
                  CreateSkinnedStripAssets(s_Corner.flatShader, s_Strip) && CreateSkinnedStrip(s_Strip, corner) &&
+                 picture.onscreenCamera != nullptr && AddCornerFlareLayer(picture.onscreenCamera->GetGameObject()) &&
                  WriteManagers(data, assets, litAssets, managersAssets) &&
                  WriteLevel0(data, picture, lit, corner, managersAssets) && WriteLevelScene(data) && WriteFrontScenes(data) &&
                  WriteDefaultResourcesWithSkin(PlayerJoinPath(data, kDefaultResourcesFileName)) && WriteInfoPlist(bundle) &&

@@ -41,6 +41,8 @@
 #include "Runtime/Camera/GUILayer.h"
 #include "Runtime/Camera/GUITexture/GUITexture.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/RenderLoops/Flares.h"
+#include "Runtime/Camera/RenderLoops/Projector.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/PPtr.h"
 #include "Runtime/Core/GameObjects/GameObject.h"
@@ -1111,15 +1113,38 @@ TEST_F(SampleData_WrittenData, LevelZeroRainMeetsTheWorldThroughItsCollisionTrig
     EXPECT_EQ(nullptr, rain->GetGameObject().QueryComponentByClass(CLASS_ParticleSystemRenderer));
 }
 
+TEST_F(SampleData_WrittenData, TheRenderingCornersProjectorAndTheCamerasFlareLayerLoad)
+{
+    // The projector waits inactive over the screen, casting the checker
+    // material and ignoring the mirror's layer.
+    const std::vector<Projector*> projectors = LoadAllOf<Projector>("level0");
+    ASSERT_EQ(1u, projectors.size());
+    const ProjectorSettings& settings = projectors[0]->GetSettings();
+    EXPECT_TRUE(settings.orthographic);
+    EXPECT_EQ(0.4f, settings.orthographicSize);
+    EXPECT_EQ(1u << kSampleRenderCornerMirrorLayer, settings.ignoreLayers);
+    Material* checker = PPtr<Material>::FromInstanceID(settings.material).Dereference();
+    ASSERT_NE(nullptr, checker);
+    ASSERT_NE(nullptr, checker->GetShader());
+    EXPECT_STREQ(kSampleProjectedShaderName, checker->GetShader()->GetName());
+    EXPECT_EQ(2001u, projectors[0]->GetRenderQueue());
+    EXPECT_FALSE(projectors[0]->GetGameObject().IsActive());
+    // The on-screen camera carries the flare layer, enabled.
+    const std::vector<FlareLayer*> layers = LoadAllOf<FlareLayer>("level0");
+    ASSERT_EQ(1u, layers.size());
+    EXPECT_STREQ("Camera", layers[0]->GetGameObject().GetName());
+    EXPECT_TRUE(layers[0]->GetEnabled());
+}
+
 TEST_F(SampleData_WrittenData, LevelZeroLoadsTheLitCubeItsLightAndTheBrokenQuad)
 {
-    // Eight mesh renderers: the cube with the diffuse material in the cube's
+    // Nine mesh renderers: the cube with the diffuse material in the cube's
     // colour, the quad with the broken shader's material, the crate (the
     // cube with a body and a box, waiting right of the view), the
     // procedural materials' checker and noise quads, and the rendering
-    // corner's two walls and mirror sphere.
+    // corner's two walls, mirror sphere and the projector's screen.
     const std::vector<MeshRenderer*> renderers = LoadAllOf<MeshRenderer>("level0");
-    ASSERT_EQ(8u, renderers.size());
+    ASSERT_EQ(9u, renderers.size());
     for (MeshRenderer* renderer : renderers)
     {
         const std::string name = renderer->GetGameObject().GetName();
@@ -1161,6 +1186,11 @@ TEST_F(SampleData_WrittenData, LevelZeroLoadsTheLitCubeItsLightAndTheBrokenQuad)
             EXPECT_EQ(kSampleRenderCornerMirrorLayer, renderer->GetGameObject().GetLayer());
             EXPECT_EQ(1u, renderer->GetRendererData().GetReflectionProbeUsage());
         }
+        else if (name == "CornerScreen")
+        {
+            EXPECT_STREQ(kSampleFlatShaderName, material->GetShader()->GetName());
+            EXPECT_EQ(kSampleRenderCornerCentre + kSampleScreenOffset, transform->GetPosition());
+        }
         else if (name == "ProceduralQuad" || name == "ProceduralCachedQuad")
         {
             EXPECT_EQ(kClassIDProceduralMaterial, material->GetClassID());
@@ -1199,6 +1229,16 @@ TEST_F(SampleData_WrittenData, LevelZeroLoadsTheLitCubeItsLightAndTheBrokenQuad)
             EXPECT_EQ(kLightPoint, light->GetType());
             EXPECT_EQ(1, light->GetSharedLightData()->m_DrawHalo);
             EXPECT_EQ(1.0f, light->GetSharedLightData()->m_Range);
+            // Its lens flare: three elements of a white texture, mirrored
+            // beyond the centre.
+            Flare* flare = dynamic_cast<Flare*>(PPtr<Flare>::FromInstanceID(light->GetFlare()).Dereference());
+            ASSERT_NE(nullptr, flare);
+            EXPECT_STREQ("CornerFlare", flare->GetName());
+            ASSERT_EQ(3u, flare->elements.size());
+            EXPECT_EQ(2.1f, flare->elements[2].linePosition);
+            EXPECT_FALSE(flare->elements[0].fadeWithBrightness);
+            EXPECT_EQ(kFlareLayoutOneImage, flare->textureLayout);
+            EXPECT_NE(nullptr, PPtr<Texture>::FromInstanceID(flare->texture).Dereference());
             continue;
         }
         EXPECT_EQ(kLightDirectional, light->GetType());

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <string>
 
+#include "Runtime/Camera/RenderLoops/Flares.h"
+#include "Runtime/Camera/RenderLoops/Projector.h"
 #include "Runtime/Camera/RenderLoops/ReflectionProbe.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/GameObjects/GameObject.h"
@@ -18,12 +20,15 @@
 #include "Runtime/Meshes/Renderer/MeshRenderer.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Tools/DataBuilder/GlslShaderSource.h"
 #include "Tools/SampleData/SampleShaders.h"
 
 const char* const kSampleFlatShaderName = "Sample/Flat";
 const char* const kSampleMirrorShaderName = "Sample/ProbeMirror";
 const char* const kSampleHaloShaderName = "Hidden/Internal-Halo";
+const char* const kSampleFlareShaderName = "Hidden/Internal-Flare";
+const char* const kSampleProjectedShaderName = "Sample/Projected";
 
 namespace
 {
@@ -79,6 +84,89 @@ GlslShaderSource CornerHaloSource()
     pass.fragmentBody = "FRAG_COLOR = v_color * TEX2D(_HaloFalloff, v_uv).a;\n";
     s.passes.push_back(pass);
     return s;
+}
+
+GlslShaderSource CornerFlareSource()
+{
+    GlslShaderSource s;
+    s.name = kSampleFlareShaderName;
+    s.subShaderState = "    Tags { \"Queue\"=\"Transparent\" \"RenderType\"=\"Transparent\" }\n"
+                       "    Cull Off ZWrite Off ZTest Always Blend One One\n";
+    GlslPassSource pass;
+    pass.varyings = {{"lowp vec4", "v_color"}, {"highp vec2", "v_uv"}};
+    pass.vertexBody = "gl_Position = glstate_matrix_mvp * a_position;\nv_color = a_color;\nv_uv = a_uv;\n";
+    pass.fragmentUniforms = "uniform lowp sampler2D _FlareTexture;\n";
+    pass.fragmentBody = "FRAG_COLOR = v_color * TEX2D(_FlareTexture, v_uv);\n";
+    s.passes.push_back(pass);
+    return s;
+}
+
+// The projector's material: its texture where quarn_Projector puts it,
+// drawn over the receiver's own colour at the same depth.
+GlslShaderSource CornerProjectedSource()
+{
+    GlslShaderSource s;
+    s.name = kSampleProjectedShaderName;
+    s.properties = "    _MainTex (\"Texture\", 2D) = \"white\" {}\n";
+    s.subShaderState = "    Tags { \"Queue\"=\"Geometry+1\" \"RenderType\"=\"Opaque\" }\n"
+                       "    Cull Off ZWrite Off ZTest LEqual\n";
+    GlslPassSource pass;
+    pass.varyings = {{"highp vec4", "v_projected"}};
+    pass.vertexUniforms = "uniform highp mat4 quarn_Projector;\n";
+    pass.vertexBody = "gl_Position = glstate_matrix_mvp * a_position;\nv_projected = quarn_Projector * a_position;\n";
+    pass.fragmentUniforms = "uniform lowp sampler2D _MainTex;\n";
+    pass.fragmentBody = "FRAG_COLOR = vec4(TEX2D(_MainTex, v_projected.xy / v_projected.w).rgb, 1.0);\n";
+    s.passes.push_back(pass);
+    return s;
+}
+
+Texture2D* MakeCornerTexture(const char* name, int size, const std::vector<ColorRGBAf>& pixels)
+{
+    Texture2D* texture = static_cast<Texture2D*>(
+        ClassRegistry::CreateObject(CLASS_Texture2D, kInstanceIDNone, kMemBaseObject, ObjectCreationMode::CreateDefault));
+    if (texture == nullptr)
+        return nullptr;
+    texture->Reset();
+    texture->SetName(name);
+    if (!texture->InitTexture(size, size, kTexFormatRGBA32, 0, 1, 1, nullptr))
+    {
+        DeleteObject(texture);
+        return nullptr;
+    }
+    texture->SetIsReadable(true);
+    texture->SetFilterMode(0);
+    texture->SetWrapMode(1);
+    texture->SetPixels(0, 0, size, size, size * size, pixels.data(), 0, 0);
+    texture->Apply(false, false);
+    return texture;
+}
+
+Flare* MakeCornerFlare(Texture2D* texture)
+{
+    if (texture == nullptr)
+        return nullptr;
+    Flare* flare = static_cast<Flare*>(
+        ClassRegistry::CreateObject(CLASS_Flare, kInstanceIDNone, kMemBaseObject, ObjectCreationMode::CreateDefault));
+    if (flare == nullptr)
+        return nullptr;
+    flare->Reset();
+    flare->SetName("CornerFlare");
+    flare->texture = texture->GetInstanceID();
+    flare->textureLayout = kFlareLayoutOneImage;
+    flare->fadeWithFog = false;
+    for (size_t i = 0; i < 3; ++i)
+    {
+        FlareElement element;
+        element.linePosition = kSampleFlareLinePositions[i];
+        element.size = 1.0f;
+        element.color = i < 2 ? ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f) : ColorRGBAf(0.25f, 0.25f, 1.0f, 1.0f);
+        element.tintWithLightColor = true;
+        element.rotate = false;
+        element.scaleWithBrightness = false;
+        element.fadeWithBrightness = false;
+        flare->elements.push_back(element);
+    }
+    return flare;
 }
 
 Mesh* MakeCornerSphere()
@@ -164,6 +252,13 @@ ShaderAssetDesc MakeSampleMirrorShaderAsset() { return MakeGlslShaderAsset(Corne
 
 ShaderAssetDesc MakeSampleHaloShaderAsset() { return MakeGlslShaderAsset(CornerHaloSource(), kSampleHaloShaderName); }
 
+ShaderAssetDesc MakeSampleFlareShaderAsset() { return MakeGlslShaderAsset(CornerFlareSource(), kSampleFlareShaderName); }
+
+ShaderAssetDesc MakeSampleProjectedShaderAsset()
+{
+    return MakeGlslShaderAsset(CornerProjectedSource(), kSampleProjectedShaderName);
+}
+
 bool CreateRenderCornerAssets(RenderCornerAssets& out)
 {
     out = RenderCornerAssets();
@@ -173,12 +268,26 @@ bool CreateRenderCornerAssets(RenderCornerAssets& out)
     out.mirrorShader = LoadShaderAsset(out.mirrorShaderAsset);
     out.haloShaderAsset = MakeSampleHaloShaderAsset();
     out.haloShader = LoadShaderAsset(out.haloShaderAsset);
+    out.flareShaderAsset = MakeSampleFlareShaderAsset();
+    out.flareShader = LoadShaderAsset(out.flareShaderAsset);
+    out.projectedShaderAsset = MakeSampleProjectedShaderAsset();
+    out.projectedShader = LoadShaderAsset(out.projectedShaderAsset);
+    out.flareTexture = MakeCornerTexture("CornerFlareTexture", 4, std::vector<ColorRGBAf>(16, ColorRGBAf(1, 1, 1, 1)));
+    out.flare = MakeCornerFlare(out.flareTexture);
+    const ColorRGBAf green(0.0f, 1.0f, 0.0f, 1.0f), magenta(1.0f, 0.0f, 1.0f, 1.0f);
+    out.checkerTexture = MakeCornerTexture("CornerCheckerTexture", 2, {green, magenta, magenta, green});
+    out.checker = MakeCornerMaterial(out.projectedShader, "CornerChecker", ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
+    if (out.checker != nullptr && out.checkerTexture != nullptr)
+        out.checker->SetTexture(FastPropertyName("_MainTex"), out.checkerTexture);
+    out.grey = MakeCornerMaterial(out.flatShader, "CornerGrey", ColorRGBAf(0.25f, 0.25f, 0.25f, 1.0f));
     out.red = MakeCornerMaterial(out.flatShader, "CornerRed", ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f));
     out.blue = MakeCornerMaterial(out.flatShader, "CornerBlue", ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f));
     out.mirror = MakeCornerMaterial(out.mirrorShader, "CornerMirror", ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
     out.sphere = MakeCornerSphere();
     if (out.flatShader == nullptr || out.mirrorShader == nullptr || out.haloShader == nullptr || out.red == nullptr || out.blue == nullptr ||
-        out.mirror == nullptr || out.sphere == nullptr)
+        out.mirror == nullptr || out.sphere == nullptr || out.flareShader == nullptr || out.projectedShader == nullptr ||
+        out.flareTexture == nullptr || out.flare == nullptr || out.checkerTexture == nullptr || out.checker == nullptr ||
+        out.grey == nullptr)
     {
         LogCornerError("an asset cannot be made");
         RenderCorner none;
@@ -265,11 +374,43 @@ bool CreateRenderCorner(const RenderCornerAssets& assets, Mesh* quad, RenderCorn
         data.m_Type = kLightPoint;
         data.m_Range = 1.0f;
         data.m_DrawHalo = 1;
+        light->SetFlare(assets.flare->GetInstanceID());
         light->SetColor(ColorRGBAf(1.0f, 0.8f, 0.2f, 1.0f));
         light->SetIntensity(1.0f);
         light->UpdateAfterChange();
     }
-    if (red == nullptr || blue == nullptr || sphere == nullptr || probe == nullptr || light == nullptr)
+    // The projector's screen, and the projector waiting with the probe.
+    GameObject* screen = MakeCornerObject(out, "CornerScreen", kSampleScreenOffset, quad, assets.grey);
+    if (screen != nullptr)
+        screen->QueryComponent<Transform>()->SetLocalScaleNotify(Vector3f(0.8f, 0.8f, 1.0f));
+    Projector* projector = nullptr;
+    GameObject* projectorObject = holder != nullptr ? CreateGameObject("CornerProjector", "Transform", nullptr) : nullptr;
+    if (projectorObject != nullptr)
+    {
+        out.gameObjects.push_back(projectorObject);
+        Transform* transform = projectorObject->QueryComponent<Transform>();
+        transform->SetParent(holder->QueryComponent<Transform>(), Transform::kLocalPositionStays);
+        transform->SetLocalPositionNotify(kSampleScreenOffset + Vector3f(0.0f, 0.0f, -2.0f));
+        projectorObject->SetActive(false);
+        std::string error;
+        projector = static_cast<Projector*>(AddComponent(*projectorObject, "Projector", &error));
+        if (projector == nullptr)
+            LogCornerError("the projector cannot be added: " + error);
+    }
+    if (projector != nullptr)
+    {
+        ProjectorSettings settings;
+        settings.orthographic = true;
+        settings.orthographicSize = 0.4f;
+        settings.aspectRatio = 1.0f;
+        settings.nearClip = 0.1f;
+        settings.farClip = 5.0f;
+        settings.ignoreLayers = 1u << kSampleRenderCornerMirrorLayer;
+        settings.material = assets.checker->GetInstanceID();
+        projector->SetSettings(settings);
+    }
+    if (red == nullptr || blue == nullptr || sphere == nullptr || probe == nullptr || light == nullptr ||
+        screen == nullptr || projector == nullptr)
     {
         RenderCornerAssets keep;
         DestroyRenderCorner(keep, out);
@@ -298,4 +439,22 @@ void DestroyRenderCorner(RenderCornerAssets& assets, RenderCorner& corner)
     DeleteCornerAsset(assets.flatShader);
     DeleteCornerAsset(assets.mirrorShader);
     DeleteCornerAsset(assets.haloShader);
+    DeleteCornerAsset(assets.checker);
+    DeleteCornerAsset(assets.grey);
+    DeleteCornerAsset(assets.flare);
+    DeleteCornerAsset(assets.flareTexture);
+    DeleteCornerAsset(assets.checkerTexture);
+    DeleteCornerAsset(assets.flareShader);
+    DeleteCornerAsset(assets.projectedShader);
+}
+
+bool AddCornerFlareLayer(GameObject& camera)
+{
+    std::string error;
+    if (AddComponent(camera, "FlareLayer", &error) == nullptr)
+    {
+        LogCornerError("the camera's flare layer cannot be added: " + error);
+        return false;
+    }
+    return true;
 }

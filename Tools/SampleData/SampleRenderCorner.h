@@ -32,8 +32,10 @@
 #include "Runtime/Core/Math/Vector3.h"
 #include "Tools/DataBuilder/ShaderAssetWriter.h"
 
+class Flare;
 class GameObject;
 class Material;
+class Texture2D;
 class Mesh;
 class Shader;
 
@@ -51,6 +53,24 @@ extern const char* const kSampleHaloShaderName;    // "Hidden/Internal-Halo"
 // a point light of range 1 on the mirror's layer, kSampleHaloOffset from the
 // centre, drawing its halo (radius 0.5 at the default halo strength).
 const Vector3f kSampleHaloOffset(0.9f, 0.8f, -1.0f);
+// The lens-flare shader the graphics settings name for flares: the vertex
+// colour times "_FlareTexture", added, over everything.
+extern const char* const kSampleFlareShaderName;   // "Hidden/Internal-Flare"
+// The halo light's flare "CornerFlare": three square elements of a white
+// texture on the line from the light through the screen centre, mirrored
+// beyond the centre (line positions 1.6, 1.85 and 2.1), of size 1 (3.8 pixels half-size in the "-sample-render" view), tinted with
+// the light colour, not faded with brightness: the first two (0.5, 0.5, 0.5),
+// the last (0.25, 0.25, 1). The on-screen camera carries a FlareLayer.
+const float kSampleFlareLinePositions[3] = {1.6f, 1.85f, 2.1f};
+// The projector's screen: a flat grey quad "CornerScreen" (0.8 units) at
+// kSampleScreenOffset from the centre, facing the camera, and above it the
+// projector "CornerProjector" (waiting with the probe), orthographic over
+// exactly the screen, ignoring the mirror's layer, casting "CornerChecker"
+// ("Sample/Projected": its 2 x 2 checker texture, green at the lower left
+// and upper right, magenta at the others, point filtered, replacing the
+// colour) in the queue after the opaque geometry.
+extern const char* const kSampleProjectedShaderName;  // "Sample/Projected"
+const Vector3f kSampleScreenOffset(1.0f, -0.9f, 0.0f);
 extern const char* const kSampleFlatShaderName;    // "Sample/Flat"
 extern const char* const kSampleMirrorShaderName;  // "Sample/ProbeMirror"
 
@@ -62,6 +82,15 @@ struct RenderCornerAssets
     Shader* mirrorShader = nullptr;
     ShaderAssetDesc haloShaderAsset;
     Shader* haloShader = nullptr;
+    ShaderAssetDesc flareShaderAsset;
+    Shader* flareShader = nullptr;
+    ShaderAssetDesc projectedShaderAsset;
+    Shader* projectedShader = nullptr;
+    Texture2D* flareTexture = nullptr;
+    Flare* flare = nullptr;
+    Texture2D* checkerTexture = nullptr;
+    Material* checker = nullptr;
+    Material* grey = nullptr;
     Material* red = nullptr;
     Material* blue = nullptr;
     Material* mirror = nullptr;
@@ -75,6 +104,8 @@ struct RenderCorner
 
 ShaderAssetDesc MakeSampleFlatShaderAsset();
 ShaderAssetDesc MakeSampleHaloShaderAsset();
+ShaderAssetDesc MakeSampleFlareShaderAsset();
+ShaderAssetDesc MakeSampleProjectedShaderAsset();
 ShaderAssetDesc MakeSampleMirrorShaderAsset();
 
 // False (with an error logged, nothing kept) when an asset cannot be made.
@@ -82,3 +113,5 @@ bool CreateRenderCornerAssets(RenderCornerAssets& out);
 // The walls use the quad given (the lit scene's).
 bool CreateRenderCorner(const RenderCornerAssets& assets, Mesh* quad, RenderCorner& out);
 void DestroyRenderCorner(RenderCornerAssets& assets, RenderCorner& corner);
+// Gives the camera's game object the FlareLayer that lets it draw flares.
+bool AddCornerFlareLayer(GameObject& camera);

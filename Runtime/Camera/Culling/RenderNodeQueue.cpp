@@ -434,6 +434,11 @@ AddProjectorNodeFunc SetAddProjectorNodeFunc(AddProjectorNodeFunc func)
     return previous;
 }
 
+AddProjectorNodeFunc GetAddProjectorNodeFunc()
+{
+    return s_AddProjectorNode;
+}
+
 void DrawCustomRenderNode(const RenderNode* nodes, int nodeIndex, ShaderPassContext& context)
 {
     const RenderNode& node = nodes[nodeIndex];

@@ -193,6 +193,7 @@ typedef int (*AddProjectorNodeFunc)(uint32_t layerValue, uint32_t nodeIndex, Ins
                                     RenderNodeQueue& queue, PageAllocator& allocator);
 // Installs (null removes) and returns the previous function.
 AddProjectorNodeFunc SetAddProjectorNodeFunc(AddProjectorNodeFunc func);
+AddProjectorNodeFunc GetAddProjectorNodeFunc();
 
 // Nodes of producer kind 1 (projector nodes) are drawn by the render loops
 // through the record their customData points to, which starts with this.
