@@ -1548,20 +1548,21 @@ PY
       "find:92,55,127,100=0,255,0~40@17-21,18-24" 108,78=0,255,0 108,108=64,64,64 14,105=0,255,0 14,100=64,64,64 \
       >>"$OUT" 2>&1 || fail "frame$last.png does not show the bent skinned strip"
     # The light's lens flare (the camera carries a flare layer): three
-    # squares of about 8 pixels on the line from the light through the
-    # centre, mirrored beyond it (line positions 1.6, 1.85 and 2.1): two of
-    # the light's colour at half strength added to the grey, centred near
-    # (41, 84) and (31, 93), the last bluish near (22, 101).
+    # squares of about 6 pixels on the line from the light through the
+    # centre, mirrored beyond it (line positions 1.55, 1.75 and 1.95): two of
+    # the light's colour at half strength added to the grey, at (40, 80) to
+    # (45, 85) and (32, 87) to (37, 92), the last bluish at (24, 93) to
+    # (30, 98); nothing else of the first colour in the lower left.
     "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 128 128 12 \
-      'find:34,74,52,88=192,166,90~8@6-10,6-10' 'find:22,88,36,100=192,166,90~8@6-10,6-10' \
-      'find:4,90,40,124=128,115,115~8@6-10,6-10' 45,81=64,64,64 \
+      'find:36,74,52,86=192,166,90~8@5-8,5-8' 'find:28,86,40,94=192,166,90~8@5-8,5-8' \
+      'find:4,90,40,124=128,115,115~8@5-8,5-8' 'find:0,66,60,127=192,166,90~8@12-16,11-15' 38,86=64,64,64 \
       >>"$OUT" 2>&1 || fail "frame$last.png does not show the light's lens flare"
     # The corner's projector casts its 2 x 2 checker onto the grey screen at
-    # the lower right (34 pixels square, centred on (106, 102)): green at the
+    # the upper left (26 pixels square, centred on (26, 32)): green at the
     # lower left and upper right, magenta at the others, nothing beyond it.
     "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 128 128 12 \
-      98,111=0,255,0 115,94=0,255,0 98,94=255,0,255 115,111=255,0,255 \
-      'find:80,76,127,127=0,255,0~8@32-36,32-36' 'find:80,76,127,127=255,0,255~8@32-36,32-36' \
+      19,38=0,255,0 32,26=0,255,0 19,26=255,0,255 32,38=255,0,255 \
+      'find:0,0,63,63=0,255,0~8@24-28,24-28' 'find:0,0,63,63=255,0,255~8@24-28,24-28' \
       >>"$OUT" 2>&1 || fail "frame$last.png does not show the projected checker"
     # A second run draws the same frame.
     mkdir -p "$WORK/frames2"

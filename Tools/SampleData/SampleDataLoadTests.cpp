@@ -1121,7 +1121,7 @@ TEST_F(SampleData_WrittenData, TheRenderingCornersProjectorAndTheCamerasFlareLay
     ASSERT_EQ(1u, projectors.size());
     const ProjectorSettings& settings = projectors[0]->GetSettings();
     EXPECT_TRUE(settings.orthographic);
-    EXPECT_EQ(0.4f, settings.orthographicSize);
+    EXPECT_EQ(0.3f, settings.orthographicSize);
     EXPECT_EQ(1u << kSampleRenderCornerMirrorLayer, settings.ignoreLayers);
     Material* checker = PPtr<Material>::FromInstanceID(settings.material).Dereference();
     ASSERT_NE(nullptr, checker);
@@ -1235,7 +1235,7 @@ TEST_F(SampleData_WrittenData, LevelZeroLoadsTheLitCubeItsLightAndTheBrokenQuad)
             ASSERT_NE(nullptr, flare);
             EXPECT_STREQ("CornerFlare", flare->GetName());
             ASSERT_EQ(3u, flare->elements.size());
-            EXPECT_EQ(2.1f, flare->elements[2].linePosition);
+            EXPECT_EQ(1.95f, flare->elements[2].linePosition);
             EXPECT_FALSE(flare->elements[0].fadeWithBrightness);
             EXPECT_EQ(kFlareLayoutOneImage, flare->textureLayout);
             EXPECT_NE(nullptr, PPtr<Texture>::FromInstanceID(flare->texture).Dereference());

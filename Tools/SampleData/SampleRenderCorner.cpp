@@ -158,7 +158,7 @@ Flare* MakeCornerFlare(Texture2D* texture)
     {
         FlareElement element;
         element.linePosition = kSampleFlareLinePositions[i];
-        element.size = 1.0f;
+        element.size = 0.8f;
         element.color = i < 2 ? ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f) : ColorRGBAf(0.25f, 0.25f, 1.0f, 1.0f);
         element.tintWithLightColor = true;
         element.rotate = false;
@@ -382,7 +382,7 @@ bool CreateRenderCorner(const RenderCornerAssets& assets, Mesh* quad, RenderCorn
     // The projector's screen, and the projector waiting with the probe.
     GameObject* screen = MakeCornerObject(out, "CornerScreen", kSampleScreenOffset, quad, assets.grey);
     if (screen != nullptr)
-        screen->QueryComponent<Transform>()->SetLocalScaleNotify(Vector3f(0.8f, 0.8f, 1.0f));
+        screen->QueryComponent<Transform>()->SetLocalScaleNotify(Vector3f(0.6f, 0.6f, 1.0f));
     Projector* projector = nullptr;
     GameObject* projectorObject = holder != nullptr ? CreateGameObject("CornerProjector", "Transform", nullptr) : nullptr;
     if (projectorObject != nullptr)
@@ -401,7 +401,7 @@ bool CreateRenderCorner(const RenderCornerAssets& assets, Mesh* quad, RenderCorn
     {
         ProjectorSettings settings;
         settings.orthographic = true;
-        settings.orthographicSize = 0.4f;
+        settings.orthographicSize = 0.3f;
         settings.aspectRatio = 1.0f;
         settings.nearClip = 0.1f;
         settings.farClip = 5.0f;

@@ -58,11 +58,12 @@ const Vector3f kSampleHaloOffset(0.9f, 0.8f, -1.0f);
 extern const char* const kSampleFlareShaderName;   // "Hidden/Internal-Flare"
 // The halo light's flare "CornerFlare": three square elements of a white
 // texture on the line from the light through the screen centre, mirrored
-// beyond the centre (line positions 1.6, 1.85 and 2.1), of size 1 (3.8 pixels half-size in the "-sample-render" view), tinted with
+// beyond the centre (line positions 1.55, 1.75 and 1.95), of size 0.8 (3
+// pixels half-size in the "-sample-render" view), tinted with
 // the light colour, not faded with brightness: the first two (0.5, 0.5, 0.5),
 // the last (0.25, 0.25, 1). The on-screen camera carries a FlareLayer.
-const float kSampleFlareLinePositions[3] = {1.6f, 1.85f, 2.1f};
-// The projector's screen: a flat grey quad "CornerScreen" (0.8 units) at
+const float kSampleFlareLinePositions[3] = {1.55f, 1.75f, 1.95f};
+// The projector's screen: a flat grey quad "CornerScreen" (0.6 units) at
 // kSampleScreenOffset from the centre, facing the camera, and above it the
 // projector "CornerProjector" (waiting with the probe), orthographic over
 // exactly the screen, ignoring the mirror's layer, casting "CornerChecker"
@@ -70,7 +71,7 @@ const float kSampleFlareLinePositions[3] = {1.6f, 1.85f, 2.1f};
 // and upper right, magenta at the others, point filtered, replacing the
 // colour) in the queue after the opaque geometry.
 extern const char* const kSampleProjectedShaderName;  // "Sample/Projected"
-const Vector3f kSampleScreenOffset(1.0f, -0.9f, 0.0f);
+const Vector3f kSampleScreenOffset(-0.9f, 0.75f, 0.0f);
 extern const char* const kSampleFlatShaderName;    // "Sample/Flat"
 extern const char* const kSampleMirrorShaderName;  // "Sample/ProbeMirror"
 
