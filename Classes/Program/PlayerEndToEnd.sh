@@ -83,7 +83,7 @@ play() { QUARN_BUNDLE="$WORK/bundle" "$BIN/Quarn" "$@" >"$OUT" 2>&1; }
 # whose lines depend on how far play has got (hero-lands, sample-sound,
 # game-boot, water, effects).
 play_bounded() { QUARN_BUNDLE="$WORK/bundle" timeout -s KILL 60 "$BIN/Quarn" "$@" >"$OUT" 2>&1; }
-# Flips one bit of one byte of a serialized file: bit 7 of the path ID of
+# Flips one bit of one byte of a serialized file: bit 14 of the path ID of
 # the first Camera entry (class 20) that follows a component list's
 # Transform entry in the object data, past every object of the scene
 # (camera-entry), or bit 1 of the second byte
@@ -104,8 +104,10 @@ with open(path, "r+b") as f:
                            re.S).search(data, start)
         if entry is None:
             sys.exit("no camera entry")
-        at = entry.start(1)
-        flip = 0x80
+        # Bit 6 of the path ID's second byte: 16384 more than any scene
+        # of the sample holds, so the entry names no object.
+        at = entry.start(1) + 1
+        flip = 0x40
     else:
         at = start + 1
         flip = 2
@@ -863,7 +865,7 @@ case "$CASE" in
   damaged-scene)
     # One byte of level0 changed, found by what it means rather than where it
     # is: the path ID of the camera's entry in its game object's component
-    # list (bit 7 flipped) points it at no object, so the camera is dropped
+    # list (bit 14 flipped) points it at no object, so the camera is dropped
     # from the list and then re-added by its own consistency check, whose
     # awake asks for the position of a Transform not awoken yet. That read
     # the node index before the transform's record was built (-1, before the
