@@ -400,12 +400,22 @@ bool ProceduralTexture::ExtractImage(ImageRef& destination, int blitMode, int im
     if (destination.GetFormat() == kTexFormatRGBA32 && destination.GetWidth() == p.width &&
         destination.GetHeight() == p.height)
         ok = ReadPixels32(destination);
-    else
+    else if (p.width > 0 && p.height > 0 &&
+             m_BakedData.size() >= static_cast<uint64_t>(p.width) * static_cast<uint64_t>(p.height) * 4)
     {
-        ImageBuffer temporary(std::max(p.width, 1), std::max(p.height, 1), kTexFormatRGBA32);
-        ok = p.width > 0 && p.height > 0 && ReadPixels32(temporary);
+        // The temporary is made only once the store is known to hold the
+        // whole first level: the sizes come from the stored texture.
+        ImageBuffer temporary(p.width, p.height, kTexFormatRGBA32);
+        ok = ReadPixels32(temporary);
         if (ok)
             destination.ConvertInto(temporary, blitMode);
+    }
+    else
+    {
+        // Nothing to convert; the read still says why it cannot be done.
+        ImageBuffer probe(1, 1, kTexFormatRGBA32);
+        ok = false;
+        ReadPixels32(probe);
     }
     if (!ok)
         LogFormat(kLogModeError, GetInstanceID(), "Texture data not accessible.");
