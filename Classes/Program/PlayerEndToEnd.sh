@@ -742,7 +742,9 @@ case "$CASE" in
     done
     ;;
   readme-frame)
-    # The README's picture of a frame (docs/run-frame.png, written by
+    # The README's pictures (docs/title.png, docs/level-101.png and
+    # docs/level-102.png; docs/run-frame.png and docs/flow-level-101.png it
+    # links) still show what the runs show. The first picture (written by
     # Tools/update-readme-frame.sh: the frame enlarged three times, each pixel
     # a 3 x 3 block) still shows what the run command shows:
     # the first picture, the lit cube's two faces, the caption, the error
@@ -769,6 +771,11 @@ case "$CASE" in
       "find:150,60,330,230=230,115,26~8@24-40,36-54" "find:280,120,360,200=255,240,180~6@10-24,20-34" \
       "find:0,250,47,319=51,153,255~6@24-24,24-24" >>"$OUT" 2>&1 ||
       fail "docs/level-102.png does not show level 102 with its hero"
+    # Its title picture (docs/title.png, frame 250 of the run command's
+    # flow): language 0's orange artwork (300 x 120) and the green Start
+    # button (140 x 44) below it.
+    "$BIN/FramePixelCheck" "$(dirname "$frame")/title.png" 480 320 8 "find:0,0,479,319=255,128,0~8@300-300,120-120" \
+      "find:0,140,479,260=51,179,77~8@140-140,44-44" >>"$OUT" 2>&1 || fail "docs/title.png does not show the title menu"
     # Its picture of the flow (docs/flow-level-101.png): level 101 in the
     # level scene, the hero under the day sky, with the HUD's button A and
     # menu opener, the information panel closed.

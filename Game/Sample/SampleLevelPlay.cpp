@@ -53,6 +53,7 @@
 #include "ScriptingAPI/ManagedRigidbody2D.h"
 #include "ScriptingAPI/ManagedTransform.h"
 #include "ScriptingAPI/Random.h"
+#include "ScriptingAPI/ManagedAnimator.h"
 #include "ScriptingAPI/ManagedCanvas.h"
 #include "UI/EventSystem/EventSystem.h"
 #include "UI/Text/Text.h"
@@ -300,11 +301,15 @@ void SampleLevelWatcher::Update()
     if (hero != grownHero && GrowSampleLevelRig(hero))
         grownHero = hero;
     // The game's tap marker, cloned where the first double tap began, drawn
-    // a third of its size: a small mark at the hero's goal.
+    // a third of its size: a small mark at the hero's goal. Its animator,
+    // which grows it to twice its size at each double tap and writes its
+    // scale, stays off here.
     if (!markerShrunk.IsTrue())
         if (qe::GameObject* marker = qe::GameObject::Find(mr::StringFromUtf8(kSampleLevelMarkerName)))
         {
             markerShrunk = Bool::From(true);
+            if (qe::Animator* animator = marker->GetComponent<qe::Animator>())
+                animator->set_enabled(Bool::From(false));
             marker->get_transform()->set_localScale(qe::Vector3(kSampleLevelMarkerScale, kSampleLevelMarkerScale, 1.0f));
         }
     if (LevelObjectAlive(hero) && hero == startHero)
