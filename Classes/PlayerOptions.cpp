@@ -44,6 +44,8 @@ const PlayerOptionInfo kOptions[] = {
     {"sample-tap", PlayerOptionValue::kNone, "", 0, 0, "the sample data shows the game's tap marker at a double tap"},
     {"sample-gui", PlayerOptionValue::kNone, "", 0, 0, "the sample data shows its immediate-mode GUI: the game's link button, a box with a label"},
     {"sample-water", PlayerOptionValue::kNone, "", 0, 0, "the sample data shows the level's water, its waterfall and its flock"},
+    {"sample-world", PlayerOptionValue::kNone, "", 0, 0,
+     "the sample data plays the world's events on a stage below the first picture: a drop target, a hint zone, a walk-off exit"},
     {"sample-render", PlayerOptionValue::kNone, "", 0, 0,
      "the sample data shows its rendering corner: a mirror sphere between a red and a blue wall, reflecting them through a real-time probe"},
     {"sample-physics", PlayerOptionValue::kNone, "", 0, 0,

@@ -1516,6 +1516,70 @@ PY
       "find:15,20,75,100=255,255,255~8@8-60,8-80" "find:15,20,75,100=96,160,255~8@8-60,8-80" \
       >>"$OUT" 2>&1 || fail "frame$last.png does not show the water"
     ;;
+  world-events)
+    # "-sample-world": the world's own events on a stage at (0, -100), far
+    # below the first picture, made by the sample script once the level's
+    # shows are over (its 13th update). The on-screen camera looks at
+    # (2, -99), 50 pixels a unit at 480 x 320 (the stage's ground row at
+    # image row 210); the level's hero at (0, -100) (image column 140),
+    # carrying the two tokens it gathered; the holder it gathered from 1.5
+    # left of it (column 65); the game's drop-target marker, a yellow square
+    # half a unit wide, far off the stage; a hint zone (the game's
+    # TimedEnabler) 1.5 right of the hero; a walk-off exit (the game's
+    # TriggerToggle in mode 0) 3.5 right of it, its sign a cyan square half a
+    # unit wide 1.2 above it (column 315, row 150). The run has a fixed frame
+    # step of 1/60 s, so the steps come at the same frames on any machine.
+    # Image coordinates, origin top-left.
+    make_data -pack
+    mkdir -p "$WORK/frames"
+    play_bounded -sample-world -frame-step 60 -headless-frames 520 -screen-width 480 -screen-height 320 \
+      -frame-output "$WORK/frames/frame%d.png"; status=$?
+    [ $status -eq 0 ] || fail "exit status $status"
+    count "LevelSceneEntry: level 101 built with 26 objects" 2
+    count "SampleWorld: the stage stands at (0, -100): the hero with 2 tokens, GatherHolder left of it, the hint zone and the walk-off exit right of it" 1
+    # The level entry's effects started the level's splashes: its splash
+    # prop bursts every 0.5 s.
+    count "SampleWorld: the level entry's splash start reached the splash prop PropSplash(Clone), which bursts: True" 1
+    # Once its gathered tokens have reached its piece, the hero is pressed,
+    # then the holder: the hero's pointing finds the holder takes its tokens,
+    # shows it as the drop target (the marker goes there) and gives them;
+    # the finger lifted off the holder, once they settled, clears it.
+    count "SampleWorld: the hero pointed at GatherHolder, which takes its tokens: DropTargetShown with GatherHolder (the hero holds 2 tokens)" 1
+    count "SampleWorld: the finger left GatherHolder: DropTargetCleared; the holder keeps 2 tokens" 1
+    # The level may be left (the hub's LevelCompletionReady): the exit's sign
+    # fades in. A point on the hub 6 right of the hero walks it there: it
+    # faces left, so its rig's turn animation turns it first and the walk
+    # follows the animation's end (a turn that timed out would leave it
+    # idle); its body goes in and out of the hint zone, which tells its
+    # object each time; its trigger meets the exit, which hides and walks it
+    # off 5 units, and once that walk is over posts ExitSignal, on which it
+    # posts GateEntered (the level controller then leaves the level: level
+    # 101 is built again).
+    count "SampleWorld: the hero turned through its rig's turn animation and walks right: facing right True, within the turn's time-out True" 1
+    count "SampleWorld: the hint zone WorldHintZone told its object the hero's body is inside: True" 1
+    count "SampleWorld: the hint zone WorldHintZone told its object the hero's body is inside: False" 1
+    count "SampleWorld: the hero met the walk-off exit WorldExit at x 3.0 and walks off: True" 1
+    count "SampleWorld: ExitSignal once the hero's walk-off ended: it walked 5.0 past where it met the exit, walking False" 1
+    count "SampleWorld: GateEntered follows the exit's signal: True" 1
+    lacks "SampleWorld: the level lacks"
+    lacks "NullReferenceException: Object reference not set to an instance of an object"
+    lacks "LevelBuilder: "
+    # Before the pointing (frame 60) no marker on the stage; once the holder
+    # is the drop target (frame 120) the marker's yellow square covers it.
+    none=$("$BIN/FramePixelCheck" "$WORK/frames/frame60.png" 480 320 2 "find:0,0,479,319=255,217,0~12@1-480,1-320" 2>&1)
+    case "$none" in *"has no pixel"*) ;; *) fail "frame60.png shows the drop-target marker before the pointing: $none" ;; esac
+    "$BIN/FramePixelCheck" "$WORK/frames/frame120.png" 480 320 2 "find:20,170,110,250=255,217,0~12@20-30,20-30" \
+      "find:110,160,170,230=230,115,26~8@8-30,10-40" >>"$OUT" 2>&1 || fail "frame120.png does not show the marker at the holder beside the hero"
+    # The exit's sign: not yet before the level may be left (frame 165),
+    # faded in above the exit by frame 205, gone once the hero met it
+    # (frame 380).
+    for frame in 165 380; do
+      none=$("$BIN/FramePixelCheck" "$WORK/frames/frame$frame.png" 480 320 2 "find:0,0,479,319=0,255,255~12@1-480,1-320" 2>&1)
+      case "$none" in *"has no pixel"*) ;; *) fail "frame$frame.png shows the exit's sign: $none" ;; esac
+    done
+    "$BIN/FramePixelCheck" "$WORK/frames/frame205.png" 480 320 2 "find:270,110,360,190=0,255,255~12@20-30,20-30" \
+      >>"$OUT" 2>&1 || fail "frame205.png does not show the exit's sign above the exit"
+    ;;
   sample-render)
     # "-sample-render": the on-screen camera turns to the sample's rendering
     # corner, 100 units above the first picture (it looks at (0, 100) and

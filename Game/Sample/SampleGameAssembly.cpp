@@ -179,6 +179,7 @@ void RegisterSampleGame(mr::AssemblyBuilder& assembly)
     AddSamplePhysicsClasses(assembly);
     AddSampleNetClasses(assembly);
     AddSampleLevelPlayClasses(assembly);
+    AddSampleWorldClasses(assembly);
     AddSampleAudioFilterClasses(assembly);
     AddSampleItemMoverClasses(assembly);
     AddSampleDirectorClasses(assembly);
@@ -443,6 +444,7 @@ void SampleScript::Update()
     // among them) are over.
     if (s_Updates == kSampleLevelPlayUpdate)
         ShowSampleLevelPlay();
+    ShowSampleWorld(s_Updates);
     ShowSampleGameCentre(s_Updates);
     if (s_Updates == 1)
         ShowSampleLevelGate();

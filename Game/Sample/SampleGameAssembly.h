@@ -933,3 +933,35 @@ std::string SampleLevelHeroRigAnimation();
 // The sample level's effects, splash prop and floating token
 // (SampleEffects.cpp), each reported once when it is there.
 void ReportSampleEffects();
+
+// The "-sample-world" run (SampleWorldEvents.cpp): the world's own events
+// (the drop target's, the hint zone's message, the walk-off exit's signal)
+// played on a stage far below the first picture, made on the script's
+// kSampleWorldStageUpdate-th update, once the level's own shows are over.
+extern const char* const kSampleWorldOption;  // "sample-world"
+inline constexpr int32_t kSampleWorldStageUpdate = 13;
+bool SampleWorldRun();
+void ShowSampleWorld(int32_t update);
+struct TriggerToggle;
+struct WorldTouchController;
+struct SampleWorldWatch : QuarnEngine::MonoBehaviour
+{
+    int32_t frames;
+    int32_t pressFrame;
+    WorldTouchController* holder;
+    TriggerToggle* exit;
+    Bool released;
+    Bool exitWasShown;
+    Bool exitMet;
+    float exitMetX;
+    Bool signalled;
+    int32_t turnFrame;
+    Bool turnReported;
+
+    void Awake();
+    void Update();
+    void OnDestroy();
+    void OnTimedEnablerToggled(ManagedObject* sender);
+};
+QUARN_DECLARE_MANAGED_TYPE(SampleWorldWatch);
+void AddSampleWorldClasses(mr::AssemblyBuilder& assembly);
