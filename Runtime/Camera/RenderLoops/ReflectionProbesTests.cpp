@@ -78,8 +78,10 @@ protected:
         return -1;
     }
 
-    ReflectionProbeManager manager;
+    // The probes outlive the manager: its destructor lets go of the probes
+    // it still lists.
     std::vector<std::unique_ptr<ReflectionProbeRecord>> m_Probes;
+    ReflectionProbeManager manager;
 };
 
 TEST_F(RenderLoops_ReflectionProbeSelection, WithoutProbesEveryUsageGetsTheDefaultSample)
@@ -186,12 +188,14 @@ TEST_F(RenderLoops_ReflectionProbeSelection, CullingDataPlacesCubesAndCardsAndSk
     cube.settings.boxOffset = Vector3f(1, 0, 0);
     cube.settings.boxSize = Vector3f(-2, 4, 6);
     cube.settings.boxProjection = true;
-    std::unique_ptr<ReflectionProbeRecord> card(new ReflectionProbeRecord());
+    m_Probes.emplace_back(new ReflectionProbeRecord());
+    ReflectionProbeRecord* card = m_Probes.back().get();
     card->settings.type = kReflectionProbeCard;
     card->worldMatrix.SetTranslate(Vector3f(0, 5, 0));
     card->worldScale = Vector3f(2, 0.001f, 1);
     manager.AddProbe(*card);
-    std::unique_ptr<ReflectionProbeRecord> other(new ReflectionProbeRecord());
+    m_Probes.emplace_back(new ReflectionProbeRecord());
+    ReflectionProbeRecord* other = m_Probes.back().get();
     other->settings.type = 4;
     manager.AddProbe(*other);
     manager.RebuildCullingData();
@@ -342,9 +346,18 @@ protected:
     }
 
     QualitySettings* m_Quality = nullptr;
-    ReflectionProbeManager manager;
+    // A probe the manager may list, kept until the manager is gone.
+    ReflectionProbeRecord* Keep(std::unique_ptr<ReflectionProbeRecord> record)
+    {
+        more.push_back(std::move(record));
+        return more.back().get();
+    }
+
+    // The steps and the probes outlive the manager, which lets go of them.
     JournalSteps steps;
     std::unique_ptr<ReflectionProbeRecord> probe;
+    std::vector<std::unique_ptr<ReflectionProbeRecord>> more;
+    ReflectionProbeManager manager;
 };
 
 TEST_F(RenderLoops_ReflectionProbeUpdates, TimeSlicingSpreadsAnUpdateOverProcessings)
@@ -413,7 +426,7 @@ TEST_F(RenderLoops_ReflectionProbeUpdates, ThreeBouncesWithoutTimeSlicingRenderT
 
 TEST_F(RenderLoops_ReflectionProbeUpdates, RealtimeProbesOffKeepTheQueueAndResumeInOrder)
 {
-    std::unique_ptr<ReflectionProbeRecord> second = CubeProbe(Vector3f(5, 0, 0), Vector3f(1, 1, 1));
+    ReflectionProbeRecord* second = Keep(CubeProbe(Vector3f(5, 0, 0), Vector3f(1, 1, 1)));
     second->settings.mode = kReflectionProbeRealtime;
     manager.AddProbe(*second);
     manager.RequestProbeUpdate(*probe, 0, kInstanceIDNone, false);
@@ -439,7 +452,7 @@ TEST_F(RenderLoops_ReflectionProbeUpdates, EveryFrameRealtimeProbesAreRequestedB
 {
     probe->settings.refreshMode = kReflectionProbeRefreshEveryFrame;
     probe->settings.timeSlicingMode = 2;
-    std::unique_ptr<ReflectionProbeRecord> baked = CubeProbe(Vector3f(5, 0, 0), Vector3f(1, 1, 1));
+    ReflectionProbeRecord* baked = Keep(CubeProbe(Vector3f(5, 0, 0), Vector3f(1, 1, 1)));
     baked->settings.refreshMode = kReflectionProbeRefreshEveryFrame;
     manager.AddProbe(*baked);
     steps.journal.clear();
@@ -694,8 +707,8 @@ class RenderLoops_ForwardReflectionProbes : public forwardtest::ForwardLoopTest
 
 TEST_F(RenderLoops_ForwardReflectionProbes, EachDrawnObjectSeesTheProbeItsBoundsChoose)
 {
-    ReflectionProbeManager manager;
     std::unique_ptr<ReflectionProbeRecord> probe = CubeProbe(Vector3f(0, 0, 0), Vector3f(4, 4, 4));
+    ReflectionProbeManager manager;
     manager.AddProbe(*probe);
     manager.RebuildCullingData();
     ReflectionProbeCullingData snapshot = manager.GetCullingData();
