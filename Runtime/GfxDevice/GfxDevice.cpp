@@ -633,7 +633,8 @@ void GfxDevice::WriteSkinMatrices(GPUSkinPoseBuffer* buffer, const Matrix4x4f* m
 }
 
 void GfxDevice::RunGpuSkinning(const GPUSkinningInfo& info, GfxBuffer* source, GPUSkinPoseBuffer* poseBuffer,
-                               GfxBuffer* destination)
+                               GfxBuffer* destination, uint32_t vertexCount, uint32_t bonesPerVertex,
+                               uint32_t channelMask, bool runNow)
 {
 }
 

@@ -100,6 +100,8 @@ struct GfxDeviceCaps
     bool has2DArrayTextures = false;
     bool hasComputeShaders = false;
     bool hasTransformFeedback = false;
+    // Skinned renderers may skin on the device (RunGpuSkinning).
+    bool hasGPUSkinning = false;
     // Instanced draws (procedural draws of more than one instance), and
     // draws whose arguments the GPU reads from a buffer.
     bool hasInstancing = false;

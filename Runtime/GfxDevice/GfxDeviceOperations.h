@@ -142,7 +142,7 @@ typedef void (*GfxNativeRenderEventFunc)(int eventId);
     OP(BASE, GPUSkinPoseBuffer*, NewSkinMatrixBuffer, (), ()) \
     OP(BASE, void, FreeSkinMatrixBuffer, (GPUSkinPoseBuffer* buffer), (buffer)) \
     OP(BASE, void, WriteSkinMatrices, (GPUSkinPoseBuffer* buffer, const Matrix4x4f* matrices, int count), (buffer, matrices, count)) \
-    OP(BASE, void, RunGpuSkinning, (const GPUSkinningInfo& info, GfxBuffer* source, GPUSkinPoseBuffer* poseBuffer, GfxBuffer* destination), (info, source, poseBuffer, destination)) \
+    OP(BASE, void, RunGpuSkinning, (const GPUSkinningInfo& info, GfxBuffer* source, GPUSkinPoseBuffer* poseBuffer, GfxBuffer* destination, uint32_t vertexCount, uint32_t bonesPerVertex, uint32_t channelMask, bool runNow), (info, source, poseBuffer, destination, vertexCount, bonesPerVertex, channelMask, runNow)) \
     OP(ABSTRACT, void, BindRenderTargets, (const RenderTargetSetup& setup), (setup)) \
     OP(BASE, GfxRenderSurface*, NewColorTargetSurface, (GfxTextureId textureID, int width, int height, int samples, int depth, int format, uint32_t createFlags, uint32_t surfaceFlags), (textureID, width, height, samples, depth, format, createFlags, surfaceFlags)) \
     OP(BASE, GfxRenderSurface*, NewDepthTargetSurface, (GfxTextureId textureID, int width, int height, int samples, int format, uint32_t createFlags, uint32_t surfaceFlags), (textureID, width, height, samples, format, createFlags, surfaceFlags)) \

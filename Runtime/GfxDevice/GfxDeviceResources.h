@@ -31,8 +31,13 @@ private:
     int m_BoneCount = 0;
 };
 
-// What RunGpuSkinning skins: the buffer of bone weights and two further
-// words (vertex count and stride, or whatever the back end reads).
+// What RunGpuSkinning skins: the buffer of bone weights (one record of
+// 4, 16 or 32 bytes per vertex for one, two or four bones) and two further
+// words: the vertex count and the stride of the source vertices (float
+// positions, then float normals and tangents when the channel mask has
+// them). RunGpuSkinning's further arguments: the vertex count, the bones
+// per vertex, the channel mask (bit 0 positions, 1 normals, 7 tangents) and
+// whether the requests queued so far run now.
 struct GPUSkinningInfo
 {
     GfxBuffer* weightsBuffer;

@@ -227,6 +227,7 @@ public:
     void BindSampler(int unit, GLuint sampler);
     GLuint GetBoundTexture(int unit) const { return m_TextureUnits[unit].texture; }
     int GetBoundTextureDimension(int unit) const { return m_TextureUnits[unit].dimension; }
+    GLuint GetBoundSampler(int unit) const { return m_TextureUnits[unit].sampler; }
     int GetActiveTextureUnit() const { return m_ActiveTextureUnit; }
 
     // Buffers. BindBuffer binds at the capabilities' common target unless

@@ -659,6 +659,8 @@ void InitGfxDeviceCapsGLES(GLInterfaceGLES& gl, GfxDeviceCaps& caps, int& inOutL
     else
         gles.maxTransformFeedbackBuffers = core || es3 ? 1 : 0;
     caps.hasTransformFeedback = gles.maxTransformFeedbackBuffers > 0;
+    // Skinned meshes skin through transform feedback where it exists.
+    caps.hasGPUSkinning = caps.hasTransformFeedback;
 
     // 30.
     gles.maxVertexUniformComponents = level == 1 ? GetInteger(gl, GL_MAX_VERTEX_UNIFORM_VECTORS) * 4

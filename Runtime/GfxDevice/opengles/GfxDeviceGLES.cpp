@@ -14,6 +14,8 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLESFactory.h"
 #include "Runtime/GfxDevice/opengles/ShellGLES.h"
 #include "Runtime/GfxDevice/opengles/RenderSurfaceOpsGLES.h"
+#include "Runtime/GfxDevice/opengles/SkinPoseBufferGLES.h"
+#include "Runtime/GfxDevice/opengles/TransformFeedbackSkinningGLES.h"
 
 #include <climits>
 #include <cmath>
@@ -89,6 +91,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
     ReleaseDynamicVBO();
     if (m_Initialised)
     {
+        FreeSkinningProgramsGLES(&m_GL);
         DestroyDataBufferPoolGLES();
         if (m_GL.GetCaps().gles.hasSamplerObjects)
         {
@@ -891,6 +894,8 @@ void GfxDeviceGLES::UnbindDeviceFromCurrentThread()
 
 void GfxDeviceGLES::ReloadResources()
 {
+    // The skinning programs died with the context.
+    FreeSkinningProgramsGLES(nullptr);
     GetDataBufferPoolGLES().ForgetAll();
     ReleaseDynamicVBO();
     GetOrCreateDynamicVBO();
@@ -898,6 +903,39 @@ void GfxDeviceGLES::ReloadResources()
     if (m_Registry != nullptr)
         m_Registry->ForgetAll(m_GL);
     ForgetCachedState();
+}
+
+GPUSkinPoseBuffer* GfxDeviceGLES::NewSkinMatrixBuffer()
+{
+    if (!m_GL.GetCaps().hasTransformFeedback)
+        return nullptr;
+    return QUARN_NEW(TransformFeedbackSkinPoseBuffer, kMemGfxDevice)();
+}
+
+void GfxDeviceGLES::FreeSkinMatrixBuffer(GPUSkinPoseBuffer* buffer)
+{
+    if (buffer != nullptr)
+        QUARN_DELETE(buffer, kMemGfxDevice);
+}
+
+void GfxDeviceGLES::WriteSkinMatrices(GPUSkinPoseBuffer* buffer, const Matrix4x4f* matrices, int count)
+{
+    if (buffer == nullptr || matrices == nullptr || count <= 0)
+        return;
+    static_cast<TransformFeedbackSkinPoseBuffer*>(buffer)->Write(matrices, static_cast<uint32_t>(count),
+                                                                 m_GL.GetCaps());
+}
+
+void GfxDeviceGLES::RunGpuSkinning(const GPUSkinningInfo& info, GfxBuffer* source, GPUSkinPoseBuffer* poseBuffer,
+                                   GfxBuffer* destination, uint32_t vertexCount, uint32_t bonesPerVertex,
+                                   uint32_t channelMask, bool runNow)
+{
+    const SkinningSourceGLES stream{source, info.vertexStride};
+    RunGpuSkinningGLES(m_GL, GetGraphicsCapabilities(), stream, info.weightsBuffer,
+                       static_cast<TransformFeedbackSkinPoseBuffer*>(poseBuffer), destination,
+                       static_cast<int32_t>(vertexCount), static_cast<int32_t>(bonesPerVertex), channelMask, runNow);
+    // The skinning left its program, attributes and buffers bound.
+    m_State.program = nullptr;
 }
 
 int GfxDeviceGLES::PickDefaultRenderTextureFormat() { return m_GL.GetCaps().gles.backBufferFormat; }

@@ -198,6 +198,16 @@ public:
     void FreeGpuProgram(GpuProgram* program) override;
     IndexBuffer* NewIndexBuffer() override;
     VertexBuffer* NewVertexBuffer() override;
+    // Skinning through transform feedback (SkinPoseBufferGLES.h,
+    // TransformFeedbackSkinningGLES.h): no pose buffer without transform
+    // feedback. RunGpuSkinning reads info.weightsBuffer as the bone
+    // influences and info.vertexStride as the source's stride.
+    GPUSkinPoseBuffer* NewSkinMatrixBuffer() override;
+    void FreeSkinMatrixBuffer(GPUSkinPoseBuffer* buffer) override;
+    void WriteSkinMatrices(GPUSkinPoseBuffer* buffer, const Matrix4x4f* matrices, int count) override;
+    void RunGpuSkinning(const GPUSkinningInfo& info, GfxBuffer* source, GPUSkinPoseBuffer* poseBuffer,
+                        GfxBuffer* destination, uint32_t vertexCount, uint32_t bonesPerVertex, uint32_t channelMask,
+                        bool runNow) override;
     void FillBuffer(GfxBuffer* buffer, int usage, int mode, uint64_t size, const void* data, uint32_t flags) override;
     void* BeginBufferWrite(GfxBuffer* buffer, uint64_t offset, uint64_t size) override;
     void FinishBufferWrite(GfxBuffer* buffer, uint64_t bytesWritten) override;

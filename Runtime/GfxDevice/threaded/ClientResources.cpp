@@ -356,7 +356,9 @@ void ClientResourceRecords::WriteSkinMatrices(const ClientRecordTarget& target, 
 }
 
 void ClientResourceRecords::RunGpuSkinning(const ClientRecordTarget& target, const GPUSkinningInfo& info,
-                                           GfxBuffer* source, GPUSkinPoseBuffer* poseBuffer, GfxBuffer* destination)
+                                           GfxBuffer* source, GPUSkinPoseBuffer* poseBuffer, GfxBuffer* destination,
+                                           uint32_t vertexCount, uint32_t bonesPerVertex, uint32_t channelMask,
+                                           bool runNow)
 {
     if (!CheckRecord(info.weightsBuffer, "RunGpuSkinning") || !CheckRecord(source, "RunGpuSkinning") ||
         !CheckRecord(poseBuffer, "RunGpuSkinning") || !CheckRecord(destination, "RunGpuSkinning"))
@@ -368,6 +370,10 @@ void ClientResourceRecords::RunGpuSkinning(const ClientRecordTarget& target, con
         block.source = source;
         block.poseBuffer = poseBuffer;
         block.destination = destination;
+        block.values[0] = vertexCount;
+        block.values[1] = bonesPerVertex;
+        block.values[2] = channelMask;
+        block.flag = runNow ? 1 : 0;
         RenderCommandWrite::BlockCommand(*target.writer, kRenderCmd_RunGpuSkinning, block, 8);
         return;
     }
@@ -375,7 +381,8 @@ void ClientResourceRecords::RunGpuSkinning(const ClientRecordTarget& target, con
         return;
     GPUSkinningInfo real = info;
     real.weightsBuffer = RealBuffer(info.weightsBuffer);
-    target.real->RunGpuSkinning(real, RealBuffer(source), RealSkinBuffer(poseBuffer), RealBuffer(destination));
+    target.real->RunGpuSkinning(real, RealBuffer(source), RealSkinBuffer(poseBuffer), RealBuffer(destination),
+                                vertexCount, bonesPerVertex, channelMask, runNow);
 }
 
 // ---------------------------------------------------------------------------

@@ -199,7 +199,8 @@ public:
     void WriteSkinMatrices(const ClientRecordTarget& target, GPUSkinPoseBuffer* buffer, const float* matrices,
                            int count);
     void RunGpuSkinning(const ClientRecordTarget& target, const GPUSkinningInfo& info, GfxBuffer* source,
-                        GPUSkinPoseBuffer* poseBuffer, GfxBuffer* destination);
+                        GPUSkinPoseBuffer* poseBuffer, GfxBuffer* destination, uint32_t vertexCount,
+                        uint32_t bonesPerVertex, uint32_t channelMask, bool runNow);
     static GPUSkinPoseBuffer* RealSkinBuffer(GPUSkinPoseBuffer* buffer)
     {
         return buffer != nullptr ? static_cast<ThreadedGPUSkinPoseBuffer*>(buffer)->real : nullptr;

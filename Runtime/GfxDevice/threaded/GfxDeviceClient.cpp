@@ -1894,9 +1894,11 @@ void GfxDeviceClient::WriteSkinMatrices(GPUSkinPoseBuffer* buffer, const Matrix4
 }
 
 void GfxDeviceClient::RunGpuSkinning(const GPUSkinningInfo& info, GfxBuffer* source, GPUSkinPoseBuffer* poseBuffer,
-                                     GfxBuffer* destination)
+                                     GfxBuffer* destination, uint32_t vertexCount, uint32_t bonesPerVertex,
+                                     uint32_t channelMask, bool runNow)
 {
-    m_Records.RunGpuSkinning(Target(TableE()), info, source, poseBuffer, destination);
+    m_Records.RunGpuSkinning(Target(TableE()), info, source, poseBuffer, destination, vertexCount, bonesPerVertex,
+                             channelMask, runNow);
 }
 
 void GfxDeviceClient::BeginDynamicVBOFrame(uint32_t frameNumber)

@@ -315,7 +315,8 @@ public:
     void FreeSkinMatrixBuffer(GPUSkinPoseBuffer* buffer) override;
     void WriteSkinMatrices(GPUSkinPoseBuffer* buffer, const Matrix4x4f* matrices, int count) override;
     void RunGpuSkinning(const GPUSkinningInfo& info, GfxBuffer* source, GPUSkinPoseBuffer* poseBuffer,
-                        GfxBuffer* destination) override;
+                        GfxBuffer* destination, uint32_t vertexCount, uint32_t bonesPerVertex, uint32_t channelMask,
+                        bool runNow) override;
     void BeginDynamicVBOFrame(uint32_t frameNumber) override;
     uint32_t InsertCpuFence() override;
     void WaitCpuFence(uint32_t fence) override;

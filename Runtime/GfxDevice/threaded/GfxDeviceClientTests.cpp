@@ -400,7 +400,7 @@ std::vector<Row> StreamedRows()
         {"RunGpuSkinning", 10055, kGfxOp_RunGpuSkinning,
          [](GfxDeviceClient& c, Objects& o) {
              GPUSkinningInfo info = {o.vertices, 3, 12};
-             c.RunGpuSkinning(info, o.vertices, o.skin, o.vertices);
+             c.RunGpuSkinning(info, o.vertices, o.skin, o.vertices, 3, 2, 3, true);
          }},
         {"BeginDynamicVBOFrame", 10115, kGfxOp_BeginDynamicVBOFrame, [](GfxDeviceClient& c, Objects&) { c.BeginDynamicVBOFrame(2); }},
         {"ApplyTextureSampling", 10033, kGfxOp_ApplyTextureSampling,

@@ -439,7 +439,8 @@ bool GfxDeviceWorker::Perform(uint32_t id, RenderCommandReader& r)
         info.weightsBuffer = ClientResourceRecords::RealBuffer(b->info.weightsBuffer);
         d.RunGpuSkinning(info, ClientResourceRecords::RealBuffer(b->source),
                          ClientResourceRecords::RealSkinBuffer(b->poseBuffer),
-                         ClientResourceRecords::RealBuffer(b->destination));
+                         ClientResourceRecords::RealBuffer(b->destination), b->values[0], b->values[1], b->values[2],
+                         b->flag != 0);
         break;
     }
 
