@@ -1069,6 +1069,11 @@ PAIRS = [
     ("GfxDeviceGLESBenchmarks", "BM_BufferPoolAcquireRelease", "BM_BufferPerRequestGenDataDelete", 0.6, "time"),
     ("GfxDeviceGLESBenchmarks", "BM_RedundantStateSetsThroughCache", "BM_RedundantStateSetsDirect", 0.5, "time"),
     ("GfxDeviceGLESBenchmarks", "BM_BindStateObjectsThroughDevice", "BM_RawGLStateCalls", 0.5, "time"),
+    # Skinning 20 meshes of 2,000 vertices through transform feedback against
+    # the same skinning on the CPU uploaded into the same buffers. llvmpipe
+    # runs the skinning program on the CPU itself (about 3 times the plain
+    # loop here); the limit keeps the device path from growing past that.
+    ("GfxDeviceGLESBenchmarks", "BM_GpuSkinning_20Meshes2000Vertices", "BM_CpuSkinning_20Meshes2000Vertices", 5.0, "time"),
     ("GfxDeviceGLESBenchmarks", "BM_DrawsWithUnchangedValues/valueCache:1", "BM_DrawsWithUnchangedValues/valueCache:0", 1.3, "time"),
     ("GfxDeviceGLESBenchmarks", "BM_TextureUploadRGBA32", "BM_TextureUploadRawTexSubImage", 2.0, "time"),
     ("GfxDeviceGLESBenchmarks", "BM_TextureUploadARGB32Converted", "BM_TextureUploadRawTexSubImage", 15.0, "time"),

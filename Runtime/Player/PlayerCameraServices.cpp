@@ -14,6 +14,7 @@
 #include "Runtime/Core/SceneManager/PlayerSceneLoading.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Lighting/Lights/ProbeProxyVolumeManager.h"
+#include "Runtime/Core/Logging/Console.h"
 #include "Runtime/Meshes/Renderer/SkinnedMeshRenderer.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Shaders/Shader.h"
@@ -81,11 +82,22 @@ void PlayerCameraRendering::PrepareRenderers()
     PrepareSceneForRendering();
 }
 
-// The frame's skinning of every skinned mesh renderer in the scene, as one
-// asynchronous device command.
+// The frame's skinning of every skinned mesh renderer in the scene: on the
+// device for those it skins, the others as one asynchronous device command.
+// The first frame that skins anything says how many went each way.
 void PlayerCameraRendering::UpdateSkinnedMeshes()
 {
-    Quarn::UpdateSkinnedMeshes(1);
+    dynamic_array<SkinnedMeshRenderer*> skinned(kMemTempAlloc);
+    Quarn::UpdateSkinnedMeshes(1, &skinned);
+    static bool s_Reported = false;
+    if (s_Reported || skinned.empty())
+        return;
+    s_Reported = true;
+    size_t onDevice = 0;
+    for (SkinnedMeshRenderer* renderer : skinned)
+        onDevice += renderer->SkinnedOnDevice() ? 1 : 0;
+    PrintConsole("Player: %zu skinned meshes skin on the CPU and %zu on the device\n", skinned.size() - onDevice,
+                 onDevice);
 }
 
 void PlayerCameraRendering::UpdateCamerasWithoutRendering()

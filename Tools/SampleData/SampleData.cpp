@@ -30,9 +30,10 @@
 // script component's ready event names its stored listeners' fields by their
 // former names (the data of an older layout of the event classes); with
 // "-connect URL", the connect settings run analytics in test mode against
-// the endpoints under URL.
+// the endpoints under URL; "-cpu-skinning" (after the others) leaves the
+// player settings' GPU skinning off.
 //
-//   SampleData <bundle folder> [-pack | -former-names | -connect URL]
+//   SampleData <bundle folder> [-pack | -former-names | -connect URL] [-cpu-skinning]
 //
 // The files go into <bundle folder>/Data. Exit status 0 when written.
 #include <cstdio>
@@ -310,6 +311,9 @@ struct ManagersAsset
 // The player's settings of the sample: a 128x128 screen (the headless
 // player's size), gamma colour space, forward rendering, landscape only
 // (landscape left by default).
+// "-cpu-skinning": the player settings leave GPU skinning off.
+bool s_CpuSkinning = false;
+
 void SetUpPlayerSettings(PlayerSettings& settings)
 {
     settings.defaultScreenWidth = 128;
@@ -323,6 +327,9 @@ void SetUpPlayerSettings(PlayerSettings& settings)
     settings.m_RenderingPath = 1;
     settings.m_MobileRenderingPath = 1;
     settings.cloudProjectId = "quarn-sample";
+    // The rendering corner's second skinned strip skins on the device
+    // (unless the data is written with "-cpu-skinning").
+    settings.gpuSkinning = !s_CpuSkinning;
 }
 
 // One quality level, with hard and soft shadows to 20 units; real-time
@@ -2641,7 +2648,8 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
         outAssets.push_back(ManagersAsset{asset->GetInstanceID(), builder.AddAsset(*asset)});
     // The skinned strip's mesh, material, clip and controller.
     for (Object* asset : {static_cast<Object*>(s_Strip.mesh), static_cast<Object*>(s_Strip.green),
-                          static_cast<Object*>(s_Strip.bend), static_cast<Object*>(s_Strip.controller)})
+                          static_cast<Object*>(s_Strip.cyan), static_cast<Object*>(s_Strip.bend),
+                          static_cast<Object*>(s_Strip.controller)})
         outAssets.push_back(ManagersAsset{asset->GetInstanceID(), builder.AddAsset(*asset)});
     if (levelResources == nullptr || !WriteSampleWaterFile(folder, builder, *levelResources, assets, outAssets) ||
         !WriteSampleHeroFile(folder, builder, *levelResources, assets, outAssets))
@@ -4310,11 +4318,15 @@ int main(int argc, char** argv)
 {
     if (argc < 2)
     {
-        std::fprintf(stderr, "usage: SampleData <bundle folder> [-pack | -former-names | -connect URL]\n");
+        std::fprintf(stderr,
+                     "usage: SampleData <bundle folder> [-pack | -former-names | -connect URL] [-cpu-skinning]\n");
         return 2;
     }
     const std::string bundle = argv[1];
     s_FormerNames = argc > 2 && std::string(argv[2]) == "-former-names";
+    for (int i = 2; i < argc; ++i)
+        if (std::string(argv[i]) == "-cpu-skinning")
+            s_CpuSkinning = true;
     if (argc > 3 && std::string(argv[2]) == "-connect")
         s_ConnectBase = argv[3];
     const std::string data = PlayerJoinPath(bundle, kPlayerDataFolderName);

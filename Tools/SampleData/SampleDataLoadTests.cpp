@@ -776,8 +776,11 @@ TEST_F(SampleData_WrittenData, TheSceneryRowsTileSidewaysWithoutASeam)
 TEST_F(SampleData_WrittenData, LevelZeroHoldsTheHopperWithItsAnimatorAndSprite)
 {
     const std::vector<Animator*> animators = LoadAllOf<Animator>("level0");
-    ASSERT_EQ(2u, animators.size()) << "the hopper's and the rendering corner's skinned strip's";
-    Animator* animator = std::string(animators[0]->GetGameObject().GetName()) == "Hopper" ? animators[0] : animators[1];
+    ASSERT_EQ(3u, animators.size()) << "the hopper's and the rendering corner's two skinned strips'";
+    Animator* animator = animators[0];
+    for (Animator* candidate : animators)
+        if (std::string(candidate->GetGameObject().GetName()) == "Hopper")
+            animator = candidate;
     EXPECT_STREQ("Hopper", animator->GetGameObject().GetName());
     EXPECT_EQ(Animator::kCullAlwaysAnimate, animator->GetCullingMode());
     EXPECT_FALSE(animator->GetApplyRootMotion());
@@ -1276,8 +1279,20 @@ TEST_F(SampleData_WrittenData, TheRenderCornersProbeLoadsInactiveWithItsStoredSe
 TEST_F(SampleData_WrittenData, TheRenderCornersSkinnedStripLoadsWithItsBonesBlendShapeAndAnimator)
 {
     const std::vector<SkinnedMeshRenderer*> renderers = LoadAllOf<SkinnedMeshRenderer>("level0");
-    ASSERT_EQ(1u, renderers.size());
-    SkinnedMeshRenderer& renderer = *renderers[0];
+    ASSERT_EQ(2u, renderers.size());
+    const bool firstIsCpu = std::string(renderers[0]->GetGameObject().GetName()) == "SkinnedStrip";
+    SkinnedMeshRenderer& renderer = *renderers[firstIsCpu ? 0 : 1];
+    // The second strip: half the size, four bones per vertex, no blend
+    // weight, so that the device may skin it; the player settings allow it.
+    SkinnedMeshRenderer& device = *renderers[firstIsCpu ? 1 : 0];
+    EXPECT_STREQ("DeviceSkinnedStrip", device.GetGameObject().GetName());
+    EXPECT_EQ(4, device.GetQuality());
+    ASSERT_EQ(1u, device.GetBlendShapeWeights().size());
+    EXPECT_EQ(0.0f, device.GetBlendShapeWeights()[0]);
+    EXPECT_EQ(renderer.GetMesh(), device.GetMesh());
+    EXPECT_EQ(Vector3f(kDeviceStripScale, kDeviceStripScale, kDeviceStripScale),
+              device.GetGameObject().QueryComponent<Transform>()->GetLocalScale());
+    EXPECT_TRUE(Manager<PlayerSettings>(ManagerContext::kPlayerSettings)->gpuSkinning);
     GameObject& strip = renderer.GetGameObject();
     EXPECT_STREQ("SkinnedStrip", strip.GetName());
     EXPECT_FALSE(strip.IsSelfActive()) << "switched on by the -sample-render run only";

@@ -138,13 +138,19 @@ bool CreateSkinnedStripAssets(Shader* flatShader, SkinnedStripAssets& out)
     out.bend = MakeStripObject<AnimationClip>(CLASS_AnimationClip);
     out.controller = MakeStripObject<AnimatorController>(CLASS_AnimatorController);
     if (flatShader != nullptr)
+    {
         out.green = Material::NewFromShader(flatShader, 0);
-    bool ok = out.mesh != nullptr && out.bend != nullptr && out.controller != nullptr && out.green != nullptr;
+        out.cyan = Material::NewFromShader(flatShader, 0);
+    }
+    bool ok = out.mesh != nullptr && out.bend != nullptr && out.controller != nullptr && out.green != nullptr &&
+              out.cyan != nullptr;
     std::string error;
     if (ok)
     {
         out.green->SetName("CornerGreen");
         out.green->SetColor(FastPropertyName("_Color"), ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f));
+        out.cyan->SetName("CornerCyan");
+        out.cyan->SetColor(FastPropertyName("_Color"), ColorRGBAf(0.0f, 1.0f, 1.0f, 1.0f));
         ClipDesc clip;
         clip.name = "Bend";
         clip.sampleRate = 20.0f;
@@ -179,24 +185,28 @@ bool CreateSkinnedStripAssets(Shader* flatShader, SkinnedStripAssets& out)
     return true;
 }
 
-bool CreateSkinnedStrip(const SkinnedStripAssets& assets, RenderCorner& corner)
+namespace
 {
-    GameObject* holder = nullptr;
-    for (GameObject* go : corner.gameObjects)
-        if (std::string(go->GetName()) == "RenderCorner")
-            holder = go;
-    if (holder == nullptr || assets.mesh == nullptr)
-    {
-        LogStripError("the strip needs the corner's holder and its assets");
-        return false;
-    }
-    GameObject* strip = CreateGameObject("SkinnedStrip", "Transform", nullptr);
+struct StripLook
+{
+    const char* name;
+    Vector3f offset;
+    float scale;
+    Material* material;
+    int32_t bonesPerVertex;
+    float blendWeight;
+};
+
+bool MakeStrip(const SkinnedStripAssets& assets, GameObject& holder, const StripLook& look, RenderCorner& corner)
+{
+    GameObject* strip = CreateGameObject(look.name, "Transform", nullptr);
     if (strip == nullptr)
         return false;
     corner.gameObjects.push_back(strip);
     Transform* root = strip->QueryComponent<Transform>();
-    root->SetParent(holder->QueryComponent<Transform>(), Transform::kLocalPositionStays);
-    root->SetLocalPositionNotify(kSkinnedStripOffset);
+    root->SetParent(holder.QueryComponent<Transform>(), Transform::kLocalPositionStays);
+    root->SetLocalPositionNotify(look.offset);
+    root->SetLocalScaleNotify(Vector3f(look.scale, look.scale, look.scale));
     strip->SetActive(false);
     dynamic_array<PPtr<Transform>> bones(kMemTempAlloc);
     for (int b = 0; b < kStripBones; ++b)
@@ -222,19 +232,42 @@ bool CreateSkinnedStrip(const SkinnedStripAssets& assets, RenderCorner& corner)
     animator->SetControllerID(assets.controller->GetInstanceID());
     renderer->SetMesh(assets.mesh->GetInstanceID());
     renderer->SetBones(bones);
-    renderer->SetSharedMaterial(assets.green->GetInstanceID());
-    renderer->SetBlendShapeWeight(0, kSkinnedStripBlendWeight);
-    // Two bones per vertex whatever the quality level says.
-    renderer->SetQuality(2);
-    // Bounds in the strip's space, over the bent and thickened band.
-    renderer->SetLocalAABB(AABB(Vector3f(kSkinnedStripLength * 0.5f, 0.45f, 0.0f),
-                                Vector3f(kSkinnedStripLength * 0.5f + 0.1f, 0.6f, 0.1f)));
+    renderer->SetSharedMaterial(look.material->GetInstanceID());
+    renderer->SetBlendShapeWeight(0, look.blendWeight);
+    renderer->SetQuality(look.bonesPerVertex);
+    // Bounds in the strip's unscaled space, over the bent and thickened band.
+    const float s = look.scale;
+    renderer->SetLocalAABB(AABB(Vector3f(kSkinnedStripLength * 0.5f * s, 0.45f * s, 0.0f),
+                                Vector3f((kSkinnedStripLength * 0.5f + 0.1f) * s, 0.6f * s, 0.1f)));
+    return true;
+}
+}  // namespace
+
+bool CreateSkinnedStrip(const SkinnedStripAssets& assets, RenderCorner& corner)
+{
+    GameObject* holder = nullptr;
+    for (GameObject* go : corner.gameObjects)
+        if (std::string(go->GetName()) == "RenderCorner")
+            holder = go;
+    if (holder == nullptr || assets.mesh == nullptr)
+    {
+        LogStripError("the strip needs the corner's holder and its assets");
+        return false;
+    }
+    const StripLook looks[] = {
+        {"SkinnedStrip", kSkinnedStripOffset, 1.0f, assets.green, 2, kSkinnedStripBlendWeight},
+        {"DeviceSkinnedStrip", kDeviceStripOffset, kDeviceStripScale, assets.cyan, 4, 0.0f},
+    };
+    for (const StripLook& look : looks)
+        if (!MakeStrip(assets, *holder, look, corner))
+            return false;
     return true;
 }
 
 void DestroySkinnedStripAssets(SkinnedStripAssets& assets)
 {
-    for (Object* object : {static_cast<Object*>(assets.green), static_cast<Object*>(assets.controller),
+    for (Object* object : {static_cast<Object*>(assets.green), static_cast<Object*>(assets.cyan),
+                           static_cast<Object*>(assets.controller),
                            static_cast<Object*>(assets.bend), static_cast<Object*>(assets.mesh)})
         if (object != nullptr)
             DeleteObject(object);

@@ -9,16 +9,20 @@
 //   - the clip "Bend" (0.1 s, held at its end) raising the bones off the
 //     axis: "Bone1" by 0.1, "Bone2" by 0.35, "Bone3" by 0.75, and its
 //     controller "BendController";
-//   - the flat material "CornerGreen" (pure green).
+//   - the flat materials "CornerGreen" (pure green) and "CornerCyan".
 // In the scene, under the corner's holder "RenderCorner" (stored inactive
-// with the corner's probe; the "-sample-render" run switches it on):
-//   - "SkinnedStrip" at kSkinnedStripOffset from the corner's centre, with
-//     the animator playing "BendController" and a SkinnedMeshRenderer of the
-//     mesh over its four child bones "Bone0" to "Bone3" at two bones per
-//     vertex, the blend shape at weight 0.5 (so it stays on the CPU path).
-// Bent and thickened, the strip's right end rises 0.75 above where a rigid
-// strip would lie. Creation needs the engine's classes registered and the
-// corner's flat shader; no device is needed. Main thread.
+// with the corner's probe; the "-sample-render" run switches them on), each
+// with an animator playing "BendController" and a SkinnedMeshRenderer of
+// the mesh over its four child bones "Bone0" to "Bone3":
+//   - "SkinnedStrip" at kSkinnedStripOffset from the corner's centre, green,
+//     two bones per vertex, the blend shape at weight 0.5 (an active blend
+//     shape: it stays on the CPU path). Bent and thickened, its right end
+//     rises 0.75 above where a rigid strip would lie;
+//   - "DeviceSkinnedStrip" at kDeviceStripOffset, cyan, at half the size
+//     (its transform scaled by 0.5), four bones per vertex, no blend weight:
+//     the device skins it where the player settings allow GPU skinning.
+// Creation needs the engine's classes registered and the corner's flat
+// shader; no device is needed. Main thread.
 #pragma once
 
 #include <vector>
@@ -41,6 +45,8 @@ const float kSkinnedStripBlendWeight = 0.5f;
 const float kSkinnedStripBoneRise[4] = {0.0f, 0.1f, 0.35f, 0.75f};
 // The strip's origin (its first bone) relative to the corner's centre.
 const Vector3f kSkinnedStripOffset(-1.3f, -1.1f, 0.0f);
+const Vector3f kDeviceStripOffset(-1.4f, 0.9f, 0.0f);
+const float kDeviceStripScale = 0.5f;
 
 struct SkinnedStripAssets
 {
@@ -48,11 +54,12 @@ struct SkinnedStripAssets
     AnimationClip* bend = nullptr;
     AnimatorController* controller = nullptr;
     Material* green = nullptr;
+    Material* cyan = nullptr;
 };
 
 // False (with an error logged, nothing kept) when an asset cannot be made.
 bool CreateSkinnedStripAssets(Shader* flatShader, SkinnedStripAssets& out);
-// Adds the strip's objects to the corner (parents first) under its holder.
+// Adds both strips' objects to the corner (parents first) under its holder.
 bool CreateSkinnedStrip(const SkinnedStripAssets& assets, RenderCorner& corner);
 // The objects go with the corner; this deletes the assets.
 void DestroySkinnedStripAssets(SkinnedStripAssets& assets);

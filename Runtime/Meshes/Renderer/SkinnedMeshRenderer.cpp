@@ -18,6 +18,7 @@
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceCaps.h"
+#include "Runtime/GfxDevice/GfxDeviceResources.h"
 #include "Runtime/GfxDevice/ShaderChannels.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshRenderingData.h"
@@ -28,6 +29,7 @@
 #include "Runtime/Meshes/VertexData.h"
 #include "Runtime/Player/Services/AnimationModuleInterface.h"
 #include "Runtime/Player/Services/ModuleInterfaces.h"
+#include "Runtime/Player/Services/PlayerSettings.h"
 #include "Runtime/Player/Services/QualitySettings.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 
@@ -82,6 +84,26 @@ bool GetSkinLayout(const VertexData& data, SkinLayout& out)
     out.normalOffset = out.hasNormals ? normal.offset : 0;
     out.tangentOffset = out.hasTangents ? tangent.offset : 0;
     return out.stride > 0;
+}
+
+// Positions, then normals, then tangents, nothing else: what the device's
+// skinning reads and writes.
+bool IsPackedForDevice(const SkinLayout& layout)
+{
+    int32_t stride = 12;
+    if (layout.hasNormals)
+    {
+        if (layout.normalOffset != stride)
+            return false;
+        stride += 12;
+    }
+    if (layout.hasTangents)
+    {
+        if (layout.tangentOffset != stride)
+            return false;
+        stride += 16;
+    }
+    return layout.stride == stride;
 }
 
 // Every blend-shape vertex index below the vertex count, every frame run
@@ -198,7 +220,7 @@ SkinningJobRecord* NewAnimatorSkinJob(Object* animator, const dynamic_array<uint
 
 SkinnedMeshRenderer::SkinnedMeshRenderer(MemoryLabel label, ObjectCreationMode mode)
     : Renderer(kRendererDefault, label, mode), m_Bones(label), m_Quality(0), m_BlendShapeWeights(label),
-      m_SkinnedBuffer(nullptr), m_BufferMode(0), m_BufferSize(0), m_PendingCommand(0), m_Skinned(false),
+      m_SkinnedBuffer(nullptr), m_PoseBuffer(nullptr), m_GpuChannels(0), m_GpuStride(0), m_BufferMode(0), m_BufferSize(0), m_PendingCommand(0), m_Skinned(false),
       m_Registered(false), m_SkeletonIndices(label), m_RootSkeletonIndex(0), m_Animator(nullptr)
 {
 }
@@ -240,6 +262,9 @@ void SkinnedMeshRenderer::ReleaseSkinnedBuffer()
     if (m_SkinnedBuffer != nullptr)
         m_SkinnedBuffer->Release(kMemGeometry);
     m_SkinnedBuffer = nullptr;
+    if (m_PoseBuffer != nullptr && HasGfxDevice())
+        GetGfxDevice().FreeSkinMatrixBuffer(m_PoseBuffer);
+    m_PoseBuffer = nullptr;
     m_BufferMode = 0;
     m_BufferSize = 0;
     m_Skinned = false;
@@ -532,6 +557,14 @@ void SkinnedMeshRenderer::ReleaseSkinning(SkinJobData* record)
     SkinJobData::Release(record);
 }
 
+bool SkinnedMeshRenderer::CanUseGPUSkinning() const
+{
+    // No cloth class exists: a renderer never has one.
+    const PlayerSettings* settings = TryGetPlayerSettings();
+    return m_PoseBuffer != nullptr && settings != nullptr && settings->gpuSkinning &&
+           GetGraphicsCapabilities().hasGPUSkinning;
+}
+
 int SkinnedMeshRenderer::ChooseVertexBufferMode(const GfxDevice& device)
 {
     switch (device.GetRenderer())
@@ -599,8 +632,29 @@ SkinJobData* SkinnedMeshRenderer::PrepareSkin(uint32_t flags)
     if (vertexCount == 0 || vertices.GetDataPtr() == nullptr || !GetSkinLayout(vertices, layout))
         return nullptr;
 
+    // The device's skinning: only for bones without active blend shapes on
+    // a packed layout, with the mesh's device buffers at hand.
+    bool gpu = false;
+    VertexBuffer* boneBuffer = nullptr;
+    GfxBuffer* sourceBuffer = nullptr;
+    if (bones > 0 && (flags & kPrepareMayUseGpu) != 0 && active == 0 && IsPackedForDevice(layout) && HasGfxDevice())
+    {
+        const PlayerSettings* settings = TryGetPlayerSettings();
+        if (m_PoseBuffer == nullptr && settings != nullptr && settings->gpuSkinning &&
+            GetGraphicsCapabilities().hasGPUSkinning)
+            m_PoseBuffer = GetGfxDevice().NewSkinMatrixBuffer();
+        if (CanUseGPUSkinning())
+        {
+            if (mesh->IsDirty())
+                mesh->UploadToDevice();
+            boneBuffer = mesh->GetBoneBuffer(GetBonesPerVertex());
+            sourceBuffer = mesh->GetSharedMeshRenderingData().m_Streams[0].buffer;
+            gpu = boneBuffer != nullptr && sourceBuffer != nullptr;
+        }
+    }
     // 4.
     SkinJobData* record = SkinJobData::Allocate(bones, active, 0);
+    record->skinOnDevice = gpu;
     record->boneCount = bones;
     record->blendChannelCount = active;
     record->vertexCount = static_cast<int32_t>(vertexCount);
@@ -658,7 +712,7 @@ SkinJobData* SkinnedMeshRenderer::PrepareSkin(uint32_t flags)
             }
             m_SkinnedBuffer = own;
         }
-        const int mode = ChooseVertexBufferMode(device);
+        const int mode = gpu ? 3 : ChooseVertexBufferMode(device);
         const uint64_t size = static_cast<uint64_t>(layout.stride) * vertexCount;
         GfxBuffer* buffer = m_SkinnedBuffer->GetBuffer();
         if (buffer != nullptr && (mode != m_BufferMode || size != m_BufferSize))
@@ -669,6 +723,13 @@ SkinJobData* SkinnedMeshRenderer::PrepareSkin(uint32_t flags)
         }
     }
     // 9.
+    if (gpu)
+    {
+        record->deviceBuffer = boneBuffer;
+        m_GpuChannels = 1u | (layout.hasNormals ? 1u << kShaderChannelNormal : 0u) |
+                        (layout.hasTangents ? 1u << kShaderChannelTangent : 0u);
+        m_GpuStride = layout.stride;
+    }
     record->hasNormals = layout.hasNormals;
     record->hasTangents = layout.hasTangents;
     record->normalOffset = layout.normalOffset;
@@ -685,7 +746,8 @@ void SkinnedMeshRenderer::FinishPendingSkinning()
     m_PendingCommand = 0;
 }
 
-void SkinnedMeshRenderer::SubmitSkinning(SkinJobData* record, GfxAsyncCommandArgs* entries, int& entryCount)
+void SkinnedMeshRenderer::SubmitSkinning(SkinJobData* record, bool lastOnGpu, GfxAsyncCommandArgs* entries,
+                                         int& entryCount)
 {
     FinishPendingSkinning();
     if (record == nullptr)
@@ -696,6 +758,27 @@ void SkinnedMeshRenderer::SubmitSkinning(SkinJobData* record, GfxAsyncCommandArg
         return;
     }
     GfxDevice& device = GetGfxDevice();
+    if (record->skinOnDevice)
+    {
+        // The bone matrices are whole once the record's fence is done.
+        SyncFence(record->dependencyFence);
+        device.WriteSkinMatrices(m_PoseBuffer, record->boneMatrices, record->boneCount);
+        Mesh* mesh = GetMesh();
+        GfxBuffer* source = mesh != nullptr ? mesh->GetSharedMeshRenderingData().m_Streams[0].buffer : nullptr;
+        if (source != nullptr)
+        {
+            GPUSkinningInfo info = {static_cast<GfxBuffer*>(record->deviceBuffer),
+                                    static_cast<uint32_t>(record->vertexCount), static_cast<uint32_t>(m_GpuStride)};
+            device.RunGpuSkinning(info, source, m_PoseBuffer, m_SkinnedBuffer->GetBuffer(),
+                                  static_cast<uint32_t>(record->vertexCount),
+                                  static_cast<uint32_t>(record->bonesPerVertex), m_GpuChannels, lastOnGpu);
+            m_Skinned = true;
+            m_SkinnedOnDevice = true;
+        }
+        SkinJobData::Release(record);
+        return;
+    }
+    m_SkinnedOnDevice = false;
     GfxAsyncCommandArgs& entry = entries[entryCount++];
     entry = GfxAsyncCommandArgs();
     entry.handle = device.AllocateAsyncCommandHandle();
@@ -774,12 +857,17 @@ void UpdateSkinnedMeshes(int mode, dynamic_array<SkinnedMeshRenderer*>* outList)
     {
         if (!renderer->ShouldBeInScene())
             continue;
-        if (SkinJobData* record = renderer->PrepareSkin(0))
+        if (SkinJobData* record = renderer->PrepareSkin(SkinnedMeshRenderer::kPrepareMayUseGpu))
         {
             renderers.push_back(renderer);
             records.push_back(record);
         }
     }
+    // The last record the device skins runs the device's queue.
+    size_t lastGpu = records.size();
+    for (size_t i = 0; i < records.size(); ++i)
+        if (records[i]->skinOnDevice)
+            lastGpu = i;
     if (records.empty())
         return;
     // 4. The command entries, on the stack for a few renderers.
@@ -794,7 +882,8 @@ void UpdateSkinnedMeshes(int mode, dynamic_array<SkinnedMeshRenderer*>* outList)
     }
     int entryCount = 0;
     for (int i = 0; i < count; ++i)
-        renderers[static_cast<size_t>(i)]->SubmitSkinning(records[static_cast<size_t>(i)], entries, entryCount);
+        renderers[static_cast<size_t>(i)]->SubmitSkinning(records[static_cast<size_t>(i)],
+                                                          static_cast<size_t>(i) == lastGpu, entries, entryCount);
     if (entryCount > 0)
         GetGfxDevice().RunAsyncCommand(&SkinAsyncCommandJob, entries, entryCount);
     if (block != nullptr)

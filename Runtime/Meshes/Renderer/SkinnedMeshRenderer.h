@@ -26,8 +26,13 @@
 // matrices from the animator's pose before the skinning job reads them. The
 // animator's release of its runtime data unbinds the renderer.
 //
-// Skinning on the device and the cloth round trip are not part of this
-// class. Main thread.
+// With the player setting gpuSkinning and a device that reports GPU
+// skinning, a renderer without active blend shapes whose mesh keeps
+// positions, normals and tangents packed in stream 0 skins on the device:
+// its bone matrices go to a pose buffer of its own (WriteSkinMatrices) and
+// the device writes the skinned vertices into its vertex buffer
+// (RunGpuSkinning; the frame's last such renderer runs the device's
+// queue). The cloth round trip is not part of this class. Main thread.
 
 #include <cstdint>
 
@@ -39,6 +44,7 @@
 #include "Runtime/Meshes/Renderer/Renderer.h"
 
 class GfxDevice;
+class GPUSkinPoseBuffer;
 class Matrix4x4f;
 class Mesh;
 class SharedGfxBuffer;
@@ -133,15 +139,26 @@ public:
     enum : uint32_t
     {
         kPrepareKeepVertexBuffer = 1,
+        // The device may skin (the frame's skinning).
+        kPrepareMayUseGpu = 8,
     };
+    // No cloth, a pose buffer, the player setting gpuSkinning and the
+    // device's GPU skinning.
+    bool CanUseGPUSkinning() const;
     // A filled record for this frame's skinning, or null (nothing to skin,
     // a failed check, bones that do not resolve).
     SkinJobData* PrepareSkin(uint32_t flags);
-    // Finishes the previous command, then appends the command entry that
-    // skins the record into the vertex buffer (the record goes with it).
-    void SubmitSkinning(SkinJobData* record, GfxAsyncCommandArgs* entries, int& entryCount);
+    // Finishes the previous command, then either hands the record's
+    // matrices to the device and has it skin (the record is freed; the
+    // last GPU record of the frame runs the device's queue), or appends the
+    // command entry that skins the record into the vertex buffer (the
+    // record goes with it).
+    void SubmitSkinning(SkinJobData* record, bool lastOnGpu, GfxAsyncCommandArgs* entries, int& entryCount);
     void FinishPendingSkinning();
     SharedGfxBuffer* GetSkinnedBuffer() const { return m_SkinnedBuffer; }
+    GPUSkinPoseBuffer* GetPoseBuffer() const { return m_PoseBuffer; }
+    // Whether the last skinning ran on the device.
+    bool SkinnedOnDevice() const { return m_SkinnedOnDevice; }
     // The vertex buffer's usage mode on the current device: 2 without a
     // renderer type and on the OpenGL family with streaming buffers, else 1.
     static int ChooseVertexBufferMode(const GfxDevice& device);
@@ -166,12 +183,19 @@ private:
     AABB m_AABB;
 
     SharedGfxBuffer* m_SkinnedBuffer;
+    // The device's bone matrices for GPU skinning (null until needed).
+    GPUSkinPoseBuffer* m_PoseBuffer;
+    // Of the record skinning on the device: the channels written (bit 0
+    // positions, 1 normals, 7 tangents), the source stride.
+    uint32_t m_GpuChannels;
+    int32_t m_GpuStride;
     int m_BufferMode;
     uint64_t m_BufferSize;
     uint32_t m_PendingCommand;
     // Where the pending command's mapped memory is handed to its job.
     GfxAsyncCommandOutput m_CommandOutput;
     bool m_Skinned;
+    bool m_SkinnedOnDevice = false;
     bool m_Registered;
 
     // The binding to an animator's skeleton: one node per mesh bone.

@@ -2,14 +2,21 @@
 // with a flat-colour program: a band of four bones bent upwards by the
 // frame's skinning covers pixels the unskinned band does not, and one
 // frame's skinning of 25 renderers (more command entries than the stack
-// holds) gives each renderer the picture it gets skinned alone.
+// holds) gives each renderer the picture it gets skinned alone; with the
+// player setting gpuSkinning the device skins the band (transform feedback)
+// to the picture the CPU gives, while a band with an active blend shape stays
+// on the CPU.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
 #include <vector>
 
+#include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/Core/Transform/Transform.h"
+#include "Runtime/GfxDevice/GfxDeviceCaps.h"
+#include "Runtime/Meshes/SkinJob.h"
+#include "Runtime/Player/Services/PlayerSettings.h"
 #include "Runtime/GfxDevice/opengles/Testing/GfxDeviceGLESTestSupport.h"
 #include "Runtime/GfxDevice/opengles/Testing/ProgramGLESTestSupport.h"
 #include "Runtime/Meshes/Renderer/SkinnedMeshRenderer.h"
@@ -209,4 +216,56 @@ TEST_F(Renderers_SkinnedMeshRendererGLES, OneFrameSkinsTwentyFiveRenderersAsEach
     }
     // The outermost lifts reach above and below the band's row.
     EXPECT_NE(together[0], together[24]);
+}
+
+TEST_F(Renderers_SkinnedMeshRendererGLES, TheDeviceSkinsTheBandAsTheCpuDoes)
+{
+    if (!GetGraphicsCapabilities().hasGPUSkinning)
+        GTEST_SKIP() << "the context has no transform feedback";
+    glestest::BuiltProgramGLES built(*real->device, 4, meshtest::FlatColourProgramGLES("vec4(0.0, 1.0, 0.0, 1.0)"),
+                                     "Test/FlatGreen");
+    ASSERT_TRUE(built.Ready());
+    Mesh* band = MakeBand();
+    SkinnedMeshRenderer* renderer = MakeSkinned(band, 0.2f);
+    // On the CPU while no player settings say otherwise.
+    UpdateSkinnedMeshes(1);
+    EXPECT_EQ(nullptr, renderer->GetPoseBuffer());
+    Draw(*renderer, built);
+    const std::vector<uint8_t> cpu = LastFrame();
+    EXPECT_TRUE(Green(Pixel(0.6f), Pixel(0.6f)));
+
+    PlayerSettings settings(kMemBaseObject, ObjectCreationMode::CreateDefault);
+    settings.gpuSkinning = true;
+    Object* previous = GetManagerContext().GetManager(ManagerContext::kPlayerSettings);
+    GetManagerContext().SetManager(ManagerContext::kPlayerSettings, &settings);
+    SkinJobData* record = renderer->PrepareSkin(SkinnedMeshRenderer::kPrepareMayUseGpu);
+    ASSERT_NE(nullptr, record);
+    EXPECT_TRUE(record->skinOnDevice);
+    EXPECT_NE(nullptr, renderer->GetPoseBuffer());
+    EXPECT_TRUE(renderer->CanUseGPUSkinning());
+    EXPECT_EQ(3, renderer->GetSkinnedBuffer()->GetBuffer()->GetUsage()) << "written by the GPU";
+    SkinJobData::Release(record);
+    UpdateSkinnedMeshes(1);
+    Draw(*renderer, built);
+    EXPECT_EQ(cpu, LastFrame()) << "the device's skinning draws the CPU's picture";
+
+    // An active blend shape keeps the CPU path.
+    BlendShapeData& shapes = band->GetBlendShapeDataForWriting();
+    BlendShapeVertex delta;
+    delta.vertex = Vector3f(0.0f, 0.05f, 0.0f);
+    delta.index = 9;
+    shapes.vertices.push_back(delta);
+    MeshBlendShape frame;
+    frame.vertexCount = 1;
+    shapes.shapes.push_back(frame);
+    MeshBlendShapeChannel channel;
+    channel.frameCount = 1;
+    shapes.channels.push_back(channel);
+    shapes.fullWeights.push_back(1.0f);
+    renderer->SetBlendShapeWeight(0, 1.0f);
+    record = renderer->PrepareSkin(SkinnedMeshRenderer::kPrepareMayUseGpu);
+    ASSERT_NE(nullptr, record);
+    EXPECT_FALSE(record->skinOnDevice);
+    SkinJobData::Release(record);
+    GetManagerContext().SetManager(ManagerContext::kPlayerSettings, previous);
 }
