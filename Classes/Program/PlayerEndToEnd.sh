@@ -1637,14 +1637,14 @@ PY
       19,38=0,255,0 32,26=0,255,0 19,26=255,0,255 32,38=255,0,255 \
       'find:0,0,63,63=0,255,0~8@24-28,24-28' 'find:0,0,63,63=255,0,255~8@24-28,24-28' \
       >>"$OUT" 2>&1 || fail "frame$last.png does not show the projected checker"
-    # The corner's second strip (cyan, half the size, from (-1.4, 100.9), no
+    # The corner's second strip (cyan, half the size, from (0.25, 98.62), no
     # blend weight) skins on the device, as the sample's player settings
-    # allow: bent the same way, it reaches from columns 4 to 54 and rows 8
-    # to 26, its right end up at row 10 above the rows 24 to 26 it would
-    # keep unbent.
+    # allow: bent the same way, it reaches from columns 75 to 125 and rows
+    # 105 to 123 at the lower right, its right end up at row 107 above the
+    # rows 121 to 123 it would keep unbent.
     count "Player: 1 skinned meshes skin on the CPU and 1 on the device" 1
     "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 128 128 12 \
-      "find:0,0,70,40=0,255,255~40@49-53,17-21" 52,10=0,255,255 52,25=64,64,64 \
+      "find:64,96,127,127=0,255,255~40@49-53,17-21" 124,107=0,255,255 124,122=64,64,64 \
       >>"$OUT" 2>&1 || fail "frame$last.png does not show the strip the device skinned"
     # The same data with GPU skinning off in the player settings: both strips
     # skinned on the CPU draw the same frame.

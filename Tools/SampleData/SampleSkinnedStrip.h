@@ -45,7 +45,7 @@ const float kSkinnedStripBlendWeight = 0.5f;
 const float kSkinnedStripBoneRise[4] = {0.0f, 0.1f, 0.35f, 0.75f};
 // The strip's origin (its first bone) relative to the corner's centre.
 const Vector3f kSkinnedStripOffset(-1.3f, -1.1f, 0.0f);
-const Vector3f kDeviceStripOffset(-1.4f, 0.9f, 0.0f);
+const Vector3f kDeviceStripOffset(0.25f, -1.38f, 0.0f);
 const float kDeviceStripScale = 0.5f;
 
 struct SkinnedStripAssets
