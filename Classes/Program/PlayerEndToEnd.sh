@@ -1590,9 +1590,9 @@ PY
     # direction of its normal: its left side red, its right side blue, its
     # middle (facing the camera, where the probe sees nothing) the probe's
     # black. Around it the camera's grey. Image coordinates, origin top-left.
-    # The probe, the halo light (with its flare), the skinned strip and the
-    # projector wait inactive under "RenderCorner" until the run switches
-    # them on.
+    # The probe, the halo light (with its flare), the skinned strip, the
+    # projector and the spot light wait inactive under "RenderCorner" until
+    # the run switches them on.
     make_data -pack
     mkdir -p "$WORK/frames"
     play_bounded -frame-step 30 -sample-render -headless-frames 6 -frame-output "$WORK/frames/frame%d.png"; status=$?
@@ -1637,6 +1637,16 @@ PY
       19,38=0,255,0 32,26=0,255,0 19,26=255,0,255 32,38=255,0,255 \
       'find:0,0,63,63=0,255,0~8@24-28,24-28' 'find:0,0,63,63=255,0,255~8@24-28,24-28' \
       >>"$OUT" 2>&1 || fail "frame$last.png does not show the projected checker"
+    # The corner's spot light (hard shadows) shines from the left front onto
+    # the receiving screen at the top (34 pixels square from (43, 4)): the
+    # screen's light grey where the light's shadow map sees it, its dark
+    # base where the small cube in front of it casts its shadow, to the
+    # cube's right (columns 62 to 74, rows 15 to 26); the cube itself, lit
+    # by the sun's ambient only, at (55, 17) to (63, 25).
+    "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 128 128 12 \
+      68,20=51,51,51 72,25=51,51,51 59,21=55,55,55 50,20=204,204,204 68,31=204,204,204 68,10=204,204,204 \
+      'find:40,0,80,40=51,51,51~6@17-23,10-14' \
+      >>"$OUT" 2>&1 || fail "frame$last.png does not show the spot light's shadow"
     # The corner's second strip (cyan, half the size, from (0.25, 98.62), no
     # blend weight) skins on the device, as the sample's player settings
     # allow: bent the same way, it reaches from columns 75 to 125 and rows

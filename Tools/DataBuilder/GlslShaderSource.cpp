@@ -313,6 +313,13 @@ std::string MakeGlslProgram(const GlslPassSource& pass, bool es3)
     // own level instead.
     if (Names(pass.fragmentBody, "TEXCUBELOD"))
         text += es3 ? "#define TEXCUBELOD(s, d, l) textureLod(s, d, l)\n" : "#define TEXCUBELOD(s, d, l) textureCube(s, d)\n";
+    // Shadow maps: ES 3 programs compare through a shadow sampler (the
+    // device turns comparison on for depth textures there); ES 2 programs
+    // read the depth and compare it themselves. SHADOW2D (map, (u, v, depth))
+    // is 1 where the map's depth is not nearer than the given one, else 0.
+    if (Names(pass.fragmentBody, "SHADOW2D"))
+        text += es3 ? "#define SHADOWMAP sampler2DShadow\n#define SHADOW2D(s, c) texture(s, c)\n"
+                    : "#define SHADOWMAP sampler2D\n#define SHADOW2D(s, c) (texture2D(s, (c).xy).r < (c).z ? 0.0 : 1.0)\n";
     text += pass.fragmentUniforms;
     for (const GlslVarying& varying : pass.varyings)
         text += std::string(es3 ? "in " : "varying ") + varying.type + " " + varying.name + ";\n";

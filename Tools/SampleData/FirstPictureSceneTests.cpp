@@ -55,6 +55,8 @@
 #include "Runtime/ScriptingAPI/ParticleSystemBindings.h"
 #include "Tools/SampleData/SampleSparks.h"
 #include "Tools/SampleData/FirstPictureScene.h"
+#include "Tools/DataBuilder/GlslShaderSource.h"
+#include "Tools/SampleData/SampleShadowCorner.h"
 #include "Tools/SampleData/SampleShaders.h"
 #include "Tools/SampleData/SampleSounds.h"
 #include "Runtime/Core/Threads/Thread.h"
@@ -424,6 +426,23 @@ TEST_F(SampleData_FirstPicture, EverySampleShaderProgramCompilesForBothLanguageL
         }
     }
     EXPECT_TRUE(GetSampleShaderPrograms("Sample/None", true).empty());
+}
+
+TEST_F(SampleData_FirstPicture, TheShadowReceiversPassesCompileForBothLanguageLevels)
+{
+    // The additive pass compares through a shadow sampler (ES 3) or reads
+    // the depth and compares it (ES 2).
+    const GlslShaderSource source = SampleShadowReceiverSource();
+    ASSERT_EQ(source.passes.size(), 2u);
+    for (const bool es3 : {true, false})
+    {
+        for (const GlslPassSource& pass : source.passes)
+        {
+            const std::string program = MakeGlslProgram(pass, es3);
+            glestest::BuiltProgramGLES built(GetGfxDevice(), es3 ? 4 : 5, program, source.name.c_str());
+            EXPECT_TRUE(built.Ready()) << (es3 ? " (ES 3)\n" : " (ES 2)\n") << program;
+        }
+    }
 }
 
 TEST_F(SampleData_FirstPicture, TheBrokenShadersFragmentProgramAloneFailsToCompile)

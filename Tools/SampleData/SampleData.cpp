@@ -170,6 +170,7 @@
 #include "Runtime/Textures/Substance/ProceduralTexture.h"
 #include "Runtime/Camera/RenderLoops/Flares.h"
 #include "Tools/SampleData/SampleRenderCorner.h"
+#include "Tools/SampleData/SampleShadowCorner.h"
 #include "Tools/SampleData/SampleSkinnedStrip.h"
 #include "Tools/SampleData/SampleShaders.h"
 #include "Tools/SampleData/SampleShards.h"
@@ -332,12 +333,14 @@ void SetUpPlayerSettings(PlayerSettings& settings)
     settings.gpuSkinning = !s_CpuSkinning;
 }
 
-// One quality level, with hard and soft shadows to 20 units; real-time
+// One quality level, with hard and soft shadows to 20 units and two pixel
+// lights (the rendering corner's shadowed spot light is one); real-time
 // reflection probes update (the rendering corner's).
 void SetUpQualitySettings(QualitySettings& quality)
 {
     QualitySetting level;
     level.name = "Sample";
+    level.pixelLightCount = 2;
     level.shadows = 2;
     level.shadowDistance = 20.0f;
     level.realtimeReflectionProbes = true;
@@ -359,6 +362,7 @@ SampleProceduralAssets s_Procedural;
 RenderCornerAssets s_Corner;
 // The corner's skinned strip (SampleSkinnedStrip.h).
 SkinnedStripAssets s_Strip;
+ShadowCornerAssets s_ShadowCorner;
 
 // The sprite shader in the managers' assets (AddNamedShaders).
 ManagersAsset s_SpriteShaderAsset{};
@@ -398,6 +402,7 @@ bool AddNamedShaders(GlobalManagersBuilder& builder, ScriptMapper& mapper, const
         {&s_Corner.haloShaderAsset, s_Corner.haloShader},
         {&s_Corner.flareShaderAsset, s_Corner.flareShader},
         {&s_Corner.projectedShaderAsset, s_Corner.projectedShader},
+        {&s_ShadowCorner.receiverShaderAsset, s_ShadowCorner.receiverShader},
     };
     for (const auto& [desc, shader] : own)
     {
@@ -2646,6 +2651,9 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
                           static_cast<Object*>(s_Corner.checker), static_cast<Object*>(s_Corner.flareTexture),
                           static_cast<Object*>(s_Corner.flare)})
         outAssets.push_back(ManagersAsset{asset->GetInstanceID(), builder.AddAsset(*asset)});
+    // The shadow corner's receiving material (its shader is with the named
+    // shaders).
+    outAssets.push_back(ManagersAsset{s_ShadowCorner.receiver->GetInstanceID(), builder.AddAsset(*s_ShadowCorner.receiver)});
     // The skinned strip's mesh, material, clip and controller.
     for (Object* asset : {static_cast<Object*>(s_Strip.mesh), static_cast<Object*>(s_Strip.green),
                           static_cast<Object*>(s_Strip.cyan), static_cast<Object*>(s_Strip.bend),
@@ -4386,6 +4394,8 @@ int main(int argc, char** argv)
                  CreateLitSceneAssets(litAssets) && CreateLitScene(litAssets, picture.renderSettings, lit) &&
                  CreateRenderCornerAssets(s_Corner) && CreateRenderCorner(s_Corner, litAssets.quad, corner) &&
                  CreateSkinnedStripAssets(s_Corner.flatShader, s_Strip) && CreateSkinnedStrip(s_Strip, corner) &&
+                 CreateShadowCornerAssets(s_ShadowCorner) &&
+                 CreateShadowCorner(s_ShadowCorner, litAssets.quad, litAssets.cube, litAssets.litMaterial, corner) &&
                  picture.onscreenCamera != nullptr && AddCornerFlareLayer(picture.onscreenCamera->GetGameObject()) &&
                  WriteManagers(data, assets, litAssets, managersAssets) &&
                  WriteLevel0(data, picture, lit, corner, managersAssets) && WriteLevelScene(data) && WriteFrontScenes(data) &&
@@ -4403,6 +4413,7 @@ int main(int argc, char** argv)
             ok = ok && WriteSampleGIData(data);
             DestroyRenderCorner(s_Corner, corner);
             DestroySkinnedStripAssets(s_Strip);
+            DestroyShadowCornerAssets(s_ShadowCorner);
             DestroyLitScene(litAssets, lit);
             DestroySampleProcedural(s_Procedural);
             DestroyFirstPicture(assets, picture);

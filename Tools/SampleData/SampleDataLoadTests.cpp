@@ -82,6 +82,7 @@
 #include "Runtime/Camera/RenderLoops/ReflectionProbe.h"
 #include "Runtime/Meshes/Renderer/SkinnedMeshRenderer.h"
 #include "Tools/SampleData/SampleRenderCorner.h"
+#include "Tools/SampleData/SampleShadowCorner.h"
 #include "Tools/SampleData/SampleSkinnedStrip.h"
 #include "Runtime/Serialize/Loading/PersistentManager.h"
 #include "Runtime/Serialize/RuntimeInitializeOnLoadManager.h"
@@ -1141,13 +1142,14 @@ TEST_F(SampleData_WrittenData, TheRenderingCornersProjectorAndTheCamerasFlareLay
 
 TEST_F(SampleData_WrittenData, LevelZeroLoadsTheLitCubeItsLightAndTheBrokenQuad)
 {
-    // Nine mesh renderers: the cube with the diffuse material in the cube's
+    // Eleven mesh renderers: the cube with the diffuse material in the cube's
     // colour, the quad with the broken shader's material, the crate (the
     // cube with a body and a box, waiting right of the view), the
     // procedural materials' checker and noise quads, and the rendering
-    // corner's two walls, mirror sphere and the projector's screen.
+    // corner's two walls, mirror sphere, the projector's screen and the
+    // shadow's screen and caster.
     const std::vector<MeshRenderer*> renderers = LoadAllOf<MeshRenderer>("level0");
-    ASSERT_EQ(9u, renderers.size());
+    ASSERT_EQ(11u, renderers.size());
     for (MeshRenderer* renderer : renderers)
     {
         const std::string name = renderer->GetGameObject().GetName();
@@ -1189,6 +1191,15 @@ TEST_F(SampleData_WrittenData, LevelZeroLoadsTheLitCubeItsLightAndTheBrokenQuad)
             EXPECT_EQ(kSampleRenderCornerMirrorLayer, renderer->GetGameObject().GetLayer());
             EXPECT_EQ(1u, renderer->GetRendererData().GetReflectionProbeUsage());
         }
+        else if (name == "CornerShadowScreen" || name == "CornerShadowCaster")
+        {
+            const bool screen = name == "CornerShadowScreen";
+            EXPECT_STREQ(screen ? kSampleShadowReceiverShaderName : kSampleDiffuseShaderName,
+                         material->GetShader()->GetName());
+            EXPECT_EQ(kSampleRenderCornerCentre + kShadowScreenOffset -
+                          Vector3f(0.0f, 0.0f, screen ? 0.0f : kShadowCasterGap),
+                      transform->GetPosition());
+        }
         else if (name == "CornerScreen")
         {
             EXPECT_STREQ(kSampleFlatShaderName, material->GetShader()->GetName());
@@ -1221,12 +1232,20 @@ TEST_F(SampleData_WrittenData, LevelZeroLoadsTheLitCubeItsLightAndTheBrokenQuad)
             EXPECT_EQ(Vector3f(1.0f, 1.0f, 1.0f), box->GetSize());
     }
 
-    // One directional light in white, intensity 1, and the rendering
-    // corner's point light drawing a halo.
+    // One directional light in white, intensity 1, the rendering corner's
+    // point light drawing a halo and its spot light with hard shadows.
     const std::vector<Light*> lights = LoadAllOf<Light>("level0");
-    ASSERT_EQ(2u, lights.size());
+    ASSERT_EQ(3u, lights.size());
     for (Light* light : lights)
     {
+        if (std::string(light->GetGameObject().GetName()) == "CornerSpotLight")
+        {
+            EXPECT_EQ(kLightSpot, light->GetType());
+            EXPECT_EQ(1, light->GetSharedLightData()->m_Shadows.m_Type);
+            EXPECT_EQ(kLightRenderModeImportant, light->GetSharedLightData()->m_RenderMode);
+            EXPECT_FALSE(light->GetGameObject().IsActive());
+            continue;
+        }
         if (std::string(light->GetGameObject().GetName()) == "CornerHaloLight")
         {
             EXPECT_EQ(kLightPoint, light->GetType());

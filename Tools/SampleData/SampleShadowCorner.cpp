@@ -1,0 +1,151 @@
+#include "Tools/SampleData/SampleShadowCorner.h"
+
+#include <cmath>
+#include <string>
+
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Core/GameObjects/GameObject.h"
+#include "Runtime/Core/GameObjects/GameObjectUtility.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Math/Quaternion.h"
+#include "Runtime/Core/Transform/Transform.h"
+#include "Runtime/Lighting/Lights/Light.h"
+#include "Runtime/Lighting/Lights/SharedLightData.h"
+#include "Runtime/Materials/Material.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/Renderer/MeshFilter.h"
+#include "Runtime/Meshes/Renderer/MeshRenderer.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Tools/DataBuilder/GlslShaderSource.h"
+#include "Tools/SampleData/SampleRenderCorner.h"
+#include "Tools/SampleData/SampleShaders.h"
+
+const char* const kSampleShadowReceiverShaderName = "Sample/ShadowReceiver";
+
+namespace
+{
+void LogShadowCornerError(const std::string& what)
+{
+    LogFormat(kLogModeError, kInstanceIDNone, "Shadow corner: %s", what.c_str());
+}
+
+}  // namespace
+
+GlslShaderSource SampleShadowReceiverSource()
+{
+    GlslShaderSource s;
+    s.name = kSampleShadowReceiverShaderName;
+    s.properties = "    _Color (\"Color\", Color) = (1,1,1,1)\n";
+    s.subShaderState = "    Tags { \"RenderType\"=\"Opaque\" }\n";
+    GlslPassSource base;
+    base.state = "      Name \"FORWARD\"\n      Tags { \"LightMode\"=\"ForwardBase\" }\n";
+    base.vertexBody = "gl_Position = glstate_matrix_mvp * a_position;\n";
+    base.fragmentUniforms = "uniform lowp vec4 _Color;\n";
+    base.fragmentBody = "FRAG_COLOR = vec4(_Color.rgb * 0.2, 1.0);\n";
+    s.passes.push_back(base);
+    // The pixel light's colour where its shadow map sees the fragment.
+    GlslPassSource add;
+    add.state = "      Name \"FORWARD_ADD\"\n      Tags { \"LightMode\"=\"ForwardAdd\" \"ShadowSupport\"=\"True\" }\n"
+                "      ZWrite Off Blend One One\n";
+    add.varyings = {{"highp vec4", "v_shadow"}};
+    add.vertexUniforms = "uniform highp mat4 quarn_ObjectToWorld;\nuniform highp mat4 quarn_WorldToShadow0;\n";
+    add.vertexBody = "gl_Position = glstate_matrix_mvp * a_position;\n"
+                     "v_shadow = quarn_WorldToShadow0 * (quarn_ObjectToWorld * a_position);\n";
+    add.fragmentUniforms = "uniform highp SHADOWMAP _ShadowMapTexture;\nuniform mediump vec4 _LightColor0;\n"
+                           "uniform lowp vec4 _Color;\n";
+    add.fragmentBody = "highp vec3 p = v_shadow.xyz / v_shadow.w;\n"
+                       "lowp float lit = SHADOW2D(_ShadowMapTexture, vec3(p.xy, p.z - 0.005));\n"
+                       "FRAG_COLOR = vec4(_Color.rgb * _LightColor0.rgb * lit * 0.6, 1.0);\n";
+    s.passes.push_back(add);
+    return s;
+}
+
+namespace
+{
+GameObject* MakeObject(RenderCorner& corner, const char* name, const Vector3f& offset, const Vector3f& scale, Mesh* mesh,
+                       Material* material)
+{
+    GameObject* go = CreateGameObject(name, "Transform", "MeshFilter", "MeshRenderer", nullptr);
+    if (go == nullptr)
+        return nullptr;
+    corner.gameObjects.push_back(go);
+    Transform* transform = go->QueryComponent<Transform>();
+    transform->SetLocalPositionNotify(kSampleRenderCornerCentre + offset);
+    transform->SetLocalScaleNotify(scale);
+    go->QueryComponent<MeshFilter>()->SetSharedMesh(mesh->GetInstanceID());
+    go->QueryComponent<MeshRenderer>()->SetSharedMaterial(material->GetInstanceID());
+    return go;
+}
+}  // namespace
+
+ShaderAssetDesc MakeSampleShadowReceiverShaderAsset()
+{
+    return MakeGlslShaderAsset(SampleShadowReceiverSource(), kSampleShadowReceiverShaderName);
+}
+
+bool CreateShadowCornerAssets(ShadowCornerAssets& out)
+{
+    out = ShadowCornerAssets();
+    out.receiverShaderAsset = MakeSampleShadowReceiverShaderAsset();
+    out.receiverShader = LoadShaderAsset(out.receiverShaderAsset);
+    if (out.receiverShader != nullptr)
+        out.receiver = Material::NewFromShader(out.receiverShader, 0);
+    if (out.receiver == nullptr)
+    {
+        LogShadowCornerError("an asset cannot be made");
+        DestroyShadowCornerAssets(out);
+        return false;
+    }
+    out.receiver->SetName("CornerReceiver");
+    out.receiver->SetColor(FastPropertyName("_Color"), ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
+    return true;
+}
+
+bool CreateShadowCorner(const ShadowCornerAssets& assets, Mesh* quad, Mesh* cube, Material* lit, RenderCorner& corner)
+{
+    GameObject* holder = nullptr;
+    for (GameObject* go : corner.gameObjects)
+        if (std::string(go->GetName()) == "RenderCorner")
+            holder = go;
+    if (holder == nullptr || assets.receiver == nullptr || quad == nullptr || cube == nullptr || lit == nullptr)
+    {
+        LogShadowCornerError("the shadow corner needs the corner's holder and its assets");
+        return false;
+    }
+    GameObject* screen =
+        MakeObject(corner, "CornerShadowScreen", kShadowScreenOffset, Vector3f(0.8f, 0.8f, 1.0f), quad, assets.receiver);
+    GameObject* caster = MakeObject(corner, "CornerShadowCaster", kShadowScreenOffset - Vector3f(0.0f, 0.0f, kShadowCasterGap),
+                                    Vector3f(0.2f, 0.2f, 0.2f), cube, lit);
+    GameObject* spot = CreateGameObject("CornerSpotLight", "Transform", "Light", nullptr);
+    if (screen == nullptr || caster == nullptr || spot == nullptr)
+        return false;
+    corner.gameObjects.push_back(spot);
+    Transform* transform = spot->QueryComponent<Transform>();
+    transform->SetParent(holder->QueryComponent<Transform>(), Transform::kLocalPositionStays);
+    const float distance = 3.0f;
+    transform->SetLocalPositionNotify(kShadowScreenOffset + Vector3f(-kShadowSpotShift, 0.0f, -distance));
+    transform->SetLocalRotationNotify(
+        AxisAngleToQuaternion(Vector3f(0.0f, 1.0f, 0.0f), std::atan2(kShadowSpotShift, distance)));
+    spot->SetActive(false);
+    Light* light = spot->QueryComponent<Light>();
+    SharedLightData& data = light->GetWritableLightData();
+    data.m_Type = kLightSpot;
+    data.m_Range = 10.0f;
+    data.m_SpotAngle = 40.0f;
+    data.m_Shadows.m_Type = 1;
+    data.m_RenderMode = kLightRenderModeImportant;
+    light->SetColor(ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
+    light->SetIntensity(1.0f);
+    light->UpdateAfterChange();
+    return true;
+}
+
+void DestroyShadowCornerAssets(ShadowCornerAssets& assets)
+{
+    if (assets.receiver != nullptr)
+        DeleteObject(assets.receiver);
+    if (assets.receiverShader != nullptr)
+        DeleteObject(assets.receiverShader);
+    assets = ShadowCornerAssets();
+}

@@ -1,0 +1,53 @@
+// SampleShadowCorner: the rendering corner's shadowed spot light, made in
+// memory.
+//   - the project's receiving shader ("Sample/ShadowReceiver"): a ForwardBase
+//     pass of its colour's fifth, and a ForwardAdd pass adding the pixel
+//     light's colour where the light's shadow map (quarn_WorldToShadow0,
+//     _ShadowMapTexture) sees the fragment, nothing where a caster lies in
+//     front of it; the material "CornerReceiver" (white);
+// and in the scene, about the corner's centre:
+//   - "CornerShadowScreen": the lit scene's quad with the receiving material,
+//     0.8 units, at kShadowScreenOffset, facing the camera;
+//   - "CornerShadowCaster": the lit scene's cube with its diffuse material
+//     (which casts shadows), 0.2 units, kShadowCasterGap in front of the
+//     screen's centre;
+//   - under the corner's holder (stored inactive, switched on by the
+//     "-sample-render" run) "CornerSpotLight": a white spot light with hard
+//     shadows, 3 units in front of the screen and kShadowSpotShift to its
+//     left, aimed at the screen's centre (range 10, 40 degrees).
+// The cube's shadow falls on the screen to the right of the cube.
+// Creation needs the engine's classes registered; no device is needed.
+// Main thread.
+#pragma once
+
+#include "Runtime/Core/Math/Vector3.h"
+#include "Tools/DataBuilder/ShaderAssetWriter.h"
+
+class Material;
+class Mesh;
+class Shader;
+struct RenderCorner;
+
+extern const char* const kSampleShadowReceiverShaderName;  // "Sample/ShadowReceiver"
+const Vector3f kShadowScreenOffset(-0.1f, 1.0f, 1.0f);
+const float kShadowCasterGap = 1.0f;
+const float kShadowSpotShift = 0.3f;
+
+struct ShadowCornerAssets
+{
+    ShaderAssetDesc receiverShaderAsset;
+    Shader* receiverShader = nullptr;
+    Material* receiver = nullptr;
+};
+
+struct GlslShaderSource;
+// The receiving shader's source (its two passes) and its asset.
+GlslShaderSource SampleShadowReceiverSource();
+ShaderAssetDesc MakeSampleShadowReceiverShaderAsset();
+// False (with an error logged, nothing kept) when an asset cannot be made.
+bool CreateShadowCornerAssets(ShadowCornerAssets& out);
+// Adds the screen, the caster (the cube mesh with the lit material) and the
+// spot light to the corner.
+bool CreateShadowCorner(const ShadowCornerAssets& assets, Mesh* quad, Mesh* cube, Material* lit, RenderCorner& corner);
+// The objects go with the corner; this deletes the assets.
+void DestroyShadowCornerAssets(ShadowCornerAssets& assets);
