@@ -152,6 +152,22 @@ TEST_F(Core_MemoryManager, ImpossibleSizeIsRefusedBeforeAnyAllocator)
     manager->UnregisterCustomAllocator(label);
 }
 
+// A request larger than any process's address space fails at once, with no
+// system call (a sanitizer's allocator would abort on it).
+TEST(Core_MemoryManagerLowLevel, RequestsBeyondTheAddressSpaceFailWithoutAskingTheSystem)
+{
+    const size_t huge = size_t(1) << 62;
+    EXPECT_EQ(LowLevelAllocator::Malloc(huge), nullptr);
+    EXPECT_EQ(LowLevelAllocator::Realloc(nullptr, huge), nullptr);
+    EXPECT_EQ(LowLevelAllocator::Calloc(size_t(1) << 31, size_t(1) << 31), nullptr);
+    void* small = LowLevelAllocator::Malloc(64);
+    ASSERT_NE(small, nullptr);
+    EXPECT_EQ(LowLevelAllocator::Realloc(small, huge), nullptr) << "the old block stays";
+    LowLevelAllocator::Free(small);
+    LogCapture capture;
+    EXPECT_EQ(MallocLabeled(huge, 16, kMemDefault, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__), nullptr);
+}
+
 TEST(Core_MemoryManagerCalloc, ProductOverflowIsRefused)
 {
     {
