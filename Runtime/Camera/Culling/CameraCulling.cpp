@@ -183,9 +183,16 @@ void CullScene(Camera& camera, CameraCullingResults& results)
     }
 
     SyncFence(results.sceneCullingFence);
-    // The filter jobs read renderers that the scene-culled callbacks
-    // (BecameVisible) write: they finish first.
+    // The filter jobs and the shadow casters' culling jobs read renderers
+    // (their flags, matrices and bounds) that the scene-culled callbacks
+    // write (BecameVisible, and the scripts' OnBecameVisible after it): they
+    // finish first.
     SyncFence(results.filterFence);
+    if (results.sceneCullingParameters.cullLights)
+    {
+        if (ShadowCasterCullingServices* shadows = GetShadowCasterCullingServices())
+            shadows->WaitForShadowCasterJobs(results);
+    }
     InvokeSceneCulledCallbacks(results.visible);
     if (CullingGroupRegistry* groups = GetCullingGroupRegistry())
         CullCullingGroups(*groups, results.cullingParameters, camera.GetInstanceID());

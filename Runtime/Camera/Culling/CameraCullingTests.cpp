@@ -156,7 +156,29 @@ TEST_F(Renderers_CameraCulling, CullingMaskZeroHidesEveryRendererButLightsAreSti
     }
     EXPECT_EQ(lights.lastCullingMask, 0u);
     EXPECT_EQ(lights.log, (TextList{"cull lights " + std::to_string(camera->GetInstanceID()), "active lights",
-                                 "shadow casters", "wait shadows", "release shadows", "release lights"}));
+                                 "shadow casters", "wait shadows", "wait shadows", "release shadows",
+                                 "release lights"}));
+}
+
+// The shadow casters' culling jobs read the renderers' flags, matrices and
+// bounds, which BecameVisible and the scripts it calls write: the jobs are
+// waited on before any renderer of the frame becomes visible.
+TEST_F(Renderers_CameraCulling, ShadowCasterJobsAreWaitedOnBeforeRenderersBecomeVisible)
+{
+    RecordingLightCulling lights;
+    Camera* camera = MakeCamera("Cam");
+    auto* ahead = MakeSceneRenderer("Ahead", Vector3f(0, 0, 10));
+    std::vector<bool> visibleAtWait;
+    lights.onWaitShadows = [&] { visibleAtWait.push_back(ahead->IsVisible()); };
+    {
+        CameraCullingResults results;
+        CameraCulling::Cull(*camera, results, false);
+        EXPECT_TRUE(ahead->IsVisible());
+        ASSERT_EQ(lights.log.size(), 4u);
+        EXPECT_EQ(TextList(lights.log.begin() + 2, lights.log.end()), (TextList{"shadow casters", "wait shadows"}));
+        EXPECT_EQ(visibleAtWait, std::vector<bool>{false}) << "waited on before the scene-culled callbacks";
+    }
+    EXPECT_EQ(visibleAtWait, (std::vector<bool>{false, true})) << "and again when the results go";
 }
 
 TEST_F(Renderers_CameraCulling, LayerCullDistancesArePlanarOrSpherical)

@@ -25,7 +25,9 @@
 //   3. when the request culls lights and shadows:
 //      LightCullingServices::BuildActiveLights, then
 //      ShadowCasterCullingServices::CullShadowCasters;
-//   4. the culling fences are synced, callbacks run.
+//   4. the culling fences are synced and, when shadows were culled,
+//      ShadowCasterCullingServices::WaitForShadowCasterJobs waited on; then
+//      the callbacks run.
 // Later: CameraCullingResults::WaitForJobs calls WaitForShadowCasterJobs;
 // GetSharedRendererScene calls CopyActiveLights and ComputePerObjectLights;
 // the results' release calls ReleaseShadowCasterRecords, then

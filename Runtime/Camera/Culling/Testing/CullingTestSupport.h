@@ -177,7 +177,12 @@ public:
         results.shadowCullRecords = reinterpret_cast<ShadowCasterCullRecord*>(&shadowToken);
         results.shadowCullRecordCount = 1;
     }
-    void WaitForShadowCasterJobs(CameraCullingResults&) override { log.push_back("wait shadows"); }
+    void WaitForShadowCasterJobs(CameraCullingResults&) override
+    {
+        log.push_back("wait shadows");
+        if (onWaitShadows)
+            onWaitShadows();
+    }
     void ReleaseShadowCasterRecords(CameraCullingResults& results) override
     {
         log.push_back("release shadows");
@@ -187,6 +192,7 @@ public:
 
     std::vector<std::string> log;
     uint32_t lastCullingMask = 0xDEADu;
+    std::function<void()> onWaitShadows;
 
 private:
     int perObjectToken = 0;
