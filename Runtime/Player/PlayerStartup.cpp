@@ -118,6 +118,10 @@ void CleanupEngine()
 {
     if (HasGfxDevice())
         GetGfxDevice().FinishGpu();
+    // The batch-delete thread may still be destroying objects of an unloaded
+    // scene, whose destructors reach the services uninstalled next (a
+    // reflection probe leaves the probe manager): it finishes first.
+    StopBatchDeleteThread();
     UnregisterHardwareStatisticsReport();
     // Requests still running are aborted and the web workers joined.
     ShutdownWebRequestModule();
