@@ -74,6 +74,22 @@ with open(sys.argv[2], "wb") as out:
               chunk(b"IDAT", zlib.compress(bytes(rows))) + chunk(b"IEND", b""))
 PY
 }
+# Waits up to a minute for the window to show a picture: dumps it as the
+# PNG given and checks it with FramePixelCheck's arguments that follow until
+# they hold. A frame the player has drawn reaches the window a little later,
+# the more so the slower the machine (or a sanitizer build) runs; the last
+# check's complaints go into the case's failure.
+await_window() {
+  local window="$1" png="$2"
+  shift 2
+  for _ in $(seq 1 300); do
+    window_shot "$window" "$png"
+    "$BIN/FramePixelCheck" "$png" "$@" >"$WORK/window-check.txt" 2>&1 && return 0
+    sleep 0.2
+  done
+  cat "$WORK/window-check.txt" >>"$OUT"
+  return 1
+}
 play() { QUARN_BUNDLE="$WORK/bundle" "$BIN/Quarn" "$@" >"$OUT" 2>&1; }
 # The same, killed after a minute (status 137): a hang fails the case.
 # Cases whose touches make taps, drags and clicks play with a fixed frame
@@ -590,9 +606,8 @@ case "$CASE" in
     await_line "^SampleScript: the screen fade ended"
     window=$(xdotool search --onlyvisible --name Quarn | head -n 1)
     [ -n "$window" ] || fail "no window named Quarn"
-    window_shot "$window" "$WORK/before.png"
-    "$BIN/FramePixelCheck" "$WORK/before.png" 960 640 8 480,4=77,128,203 "find:320,120,640,520=230,115,26~8@48-80,72-108" \
-      64,576=153,51,204 >>"$OUT" 2>&1 || fail "the window does not show level 101 with the hero and the button"
+    await_window "$window" "$WORK/before.png" 960 640 8 480,4=77,128,203 "find:320,120,640,520=230,115,26~8@48-80,72-108" \
+      64,576=153,51,204 || fail "the window does not show level 101 with the hero and the button"
     # The two clicks of a double click fall within the gestures' half a
     # second only while the frames are quick: on a busy machine a try may
     # be two single taps, each of which walks the hero a little while held.
@@ -613,9 +628,7 @@ case "$CASE" in
     [ -n "$ran" ] || fail "no double click ran the hero one unit right"
     xdotool mousemove --window "$window" 64 576 mousedown 1 sleep 0.3 mouseup 1
     await_line "^Sample UI: SampleButton clicked \(1\)$"
-    sleep 0.5
-    window_shot "$window" "$WORK/clicked.png"
-    "$BIN/FramePixelCheck" "$WORK/clicked.png" 960 640 12 64,576=255,229,51 >>"$OUT" 2>&1 ||
+    await_window "$window" "$WORK/clicked.png" 960 640 12 64,576=255,229,51 ||
       fail "the window does not show the clicked button"
     xdotool mousemove --window "$window" 900 80 mousedown 1
     await_line "^SampleLevel: level 102's hero LevelHero\(Clone\) stands at \(1\.50, 0\.00\)$"
@@ -624,10 +637,8 @@ case "$CASE" in
     await_line "^SampleFaderWatcher: the panel InfoPanel\(Clone\) is shown, alpha 1\.00$"
     # The level's message window opens and closes by frames, after the hero.
     await_line "^SampleLevel: level 102's message window closed at frame [0-9]+$"
-    sleep 1
-    window_shot "$window" "$WORK/after.png"
-    "$BIN/FramePixelCheck" "$WORK/after.png" 960 640 8 480,4=102,57,114 "find:300,120,660,460=230,115,26~8@48-80,72-108" \
-      >>"$OUT" 2>&1 || fail "the window does not show level 102 with its hero"
+    await_window "$window" "$WORK/after.png" 960 640 8 480,4=102,57,114 "find:300,120,660,460=230,115,26~8@48-80,72-108" ||
+      fail "the window does not show level 102 with its hero"
     kill -TERM "$player"; wait "$player"; status=$?
     [ $status -eq 0 ] || fail "exit status $status"
     has "Player host: window 960x640"
