@@ -3,7 +3,7 @@
 #include "Runtime/GfxDevice/TextureIdMap.h"
 
 LowerResBlitTexture::LowerResBlitTexture(MemoryLabel label, ObjectCreationMode mode)
-    : Texture(label, mode), m_Width(0), m_Height(0)
+    : Texture(label, mode), m_Width(0), m_Height(0), m_EnteredInMap(false)
 {
 }
 
@@ -11,8 +11,11 @@ LowerResBlitTexture::~LowerResBlitTexture() = default;
 
 void LowerResBlitTexture::WillUnregister()
 {
+    if (!m_EnteredInMap)
+        return;
     if (TextureIdMap* map = GetTextureIdMap())
         map->Erase(m_TexID);
+    m_EnteredInMap = false;
 }
 
 void LowerResBlitTexture::BindToDisplaySurface(GfxRendererType renderer, void* surfaceTextureRecord, int width,
@@ -28,6 +31,7 @@ void LowerResBlitTexture::BindToDisplaySurface(GfxRendererType renderer, void* s
     TextureIdMap* map = GetTextureIdMap();
     if (map == nullptr)
         return;
+    m_EnteredInMap = true;
     const size_t position = map->Find(m_TexID);
     if (position != map->End())
     {

@@ -20,8 +20,11 @@ public:
     LowerResBlitTexture(MemoryLabel label, ObjectCreationMode mode);
     ~LowerResBlitTexture() override;
 
-    // Clean-up removes only the identity's entry from the texture-ID map:
-    // neither the identity counter nor a device texture is touched.
+    // Clean-up removes only the entry BindToDisplaySurface put in the
+    // texture-ID map: neither the identity counter nor a device texture is
+    // touched, and the map is not looked at when this texture put nothing
+    // there (never bound, or bound under Metal, whose back end owns the
+    // entry and may change the map on its render thread meanwhile).
     void WillUnregister() override;
 
     void ApplySettings() override {}
@@ -44,4 +47,5 @@ public:
 private:
     int32_t m_Width;
     int32_t m_Height;
+    bool m_EnteredInMap;
 };

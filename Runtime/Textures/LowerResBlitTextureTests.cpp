@@ -134,3 +134,27 @@ TEST_F(Textures_LowerResBlitTexture, CleanUpErasesOnlyItsMapEntry)
     EXPECT_EQ(GetTextureIdMap()->Lookup(id + 1000), &gNewSurfaceRecord);
     EXPECT_EQ(gSurfaceRecord, 0) << "the surface's record is left as it was";
 }
+
+// Under Metal (and before any binding) the entry of the identity is the
+// back end's: clean-up leaves the map as it is.
+TEST_F(Textures_LowerResBlitTexture, CleanUpLeavesAnEntryItDidNotMake)
+{
+    for (bool metalBound : {false, true})
+    {
+        SCOPED_TRACE(metalBound ? "bound under Metal" : "never bound");
+        LowerResBlitTexture* blit = MakeThroughTheScreenManager();
+        ASSERT_NE(blit, nullptr);
+        if (metalBound)
+            blit->BindToDisplaySurface(kGfxRendererMetal, &gSurfaceRecord, 1136, 640);
+        const GfxTextureId id = blit->GetTextureID();
+        GetTextureIdMap()->ReserveForInsert(1);
+        GetTextureIdMap()->Insert(id, &gNewSurfaceRecord);
+
+        m_Device.ClearCalls();
+        DeleteObject(blit);
+        m_Blit = nullptr;
+        EXPECT_TRUE(m_Device.GetCalls().empty());
+        EXPECT_EQ(GetTextureIdMap()->Lookup(id), &gNewSurfaceRecord);
+        GetTextureIdMap()->Erase(id);
+    }
+}
