@@ -673,22 +673,33 @@ bool PersistentManager::ReadScriptIfUnread(InstanceID scriptID, int32_t componen
 {
     if (scriptID == kInstanceIDNone || FindLiveObject(scriptID) != nullptr)
         return false;
-    {
-        MutexLock loadedLock(m_LoadedObjectsMutex);
-        const LoadedObjectEntry* entry = m_LoadedObjects.Find(scriptID);
-        if (entry != nullptr && (entry->readComplete || entry->readRequested))
-            return false;
-    }
     SerializedObjectKey key;
     if (!m_Remapper->Find(scriptID, key))
         return false;
     SerializedAssetFile* file = GetFileIfObjectAvailable(key.serializedFileIndex, key.pathID);
     if (file == nullptr || file->GetClassID(key.pathID) != CLASS_MonoScript)
         return false;
-    LoadedObjectEntry* entry = GetOrProduceEntry(*file, key.serializedFileIndex, key.pathID, scriptID, true);
-    if (entry == nullptr)
-        return false;
-    ReadEntry(*file, key.serializedFileIndex, key.pathID, scriptID, *entry->object,
+    Object* script = nullptr;
+    {
+        // The main thread integrates a loaded script (takes it out of the
+        // table and registers it) under this lock while this thread may be
+        // loading another file whose components use it. So the table and
+        // the registered objects are looked at again under the lock, the
+        // table first: otherwise the script could be in neither between the
+        // two looks and be made a second time with its ID, a copy the
+        // instance-ID map refuses and nothing ever destroys.
+        MutexLock loadedLock(m_LoadedObjectsMutex);
+        const LoadedObjectEntry* loaded = m_LoadedObjects.Find(scriptID);
+        if (loaded != nullptr && (loaded->readComplete || loaded->readRequested))
+            return false;
+        if (loaded == nullptr && FindLiveObject(scriptID) != nullptr)
+            return false;
+        LoadedObjectEntry* entry = GetOrProduceEntry(*file, key.serializedFileIndex, key.pathID, scriptID, true);
+        if (entry == nullptr)
+            return false;
+        script = entry->object;
+    }
+    ReadEntry(*file, key.serializedFileIndex, key.pathID, scriptID, *script,
               persistent || key.serializedFileIndex != componentFileIndex);
     return true;
 }
