@@ -198,9 +198,15 @@ void QuarnAppController::ShowGameUI()
     if (m_RootView != nullptr)
         m_RootView->LayoutSubviews();
     GetShellState().engineStarted = true;
+    // The first frame is drawn, not shown. A threaded device presents it on
+    // its render thread later, where the flag is read: the frame's work is
+    // waited for before the flag goes.
     GetShellState().presentSuppressed = true;
     if (!m_Engine.IsPaused())
+    {
         RepaintFrame();
+        m_Engine.FinishGpu();
+    }
     GetShellState().presentSuppressed = false;
     Repaint();
     ShellSetAnimationsEnabled(true);

@@ -115,9 +115,14 @@ void QuarnGameView::RecreateGLESSurface()
         m_App.GetPlatform().RecreateMainSurface(params);
         if (state.engineStarted)
         {
+            // Drawn, not shown; a threaded device's render thread reads the
+            // flag when it presents, so the frame's work is waited for first.
             state.presentSuppressed = true;
             if (!m_App.IsPaused())
+            {
                 m_App.RepaintFrame();
+                m_App.GetEngine().FinishGpu();
+            }
             state.presentSuppressed = false;
         }
     }

@@ -387,9 +387,11 @@ TEST_F(Shell_ViewHandling, TheFirstFrameIsRenderedButNotPresentedTheNextOneIs)
     EXPECT_EQ(events.Only("engine.frame").size(), 2u);
     std::vector<std::string> frames;
     for (const std::string& e : events.events)
-        if (e == "engine.frame" || e == "host.present")
+        if (e == "engine.frame" || e == "host.present" || e == "engine.finishGpu")
             frames.push_back(e);
-    EXPECT_EQ(frames, (std::vector<std::string>{"engine.frame", "engine.frame", "host.present"}));
+    // The first frame's work is waited for while its present is suppressed
+    // (a threaded device presents on its render thread).
+    EXPECT_EQ(frames, (std::vector<std::string>{"engine.frame", "engine.finishGpu", "engine.frame", "host.present"}));
     EXPECT_TRUE(GetShellState().engineStarted);
     EXPECT_FALSE(GetShellState().presentSuppressed);
     EXPECT_TRUE(ShellAreAnimationsEnabled());
