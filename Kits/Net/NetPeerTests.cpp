@@ -120,7 +120,10 @@ TEST(NetKit_Peer, ConnectsAndKnowsBothSides)
     EXPECT_NE(server->GetMyGUID(), client->GetMyGUID());
     Pump pump{server.get(), client.get()};
     ASSERT_EQ(client->Connect("127.0.0.1", PortOf(server.get()), nullptr, 0), CONNECTION_ATTEMPT_STARTED);
-    EXPECT_EQ(client->Connect("127.0.0.1", PortOf(server.get()), nullptr, 0), CONNECTION_ATTEMPT_ALREADY_IN_PROGRESS);
+    // A second attempt is refused, as in progress, or as connected when the
+    // peers' threads finished the loopback handshake in between.
+    const ConnectionAttemptResult again = client->Connect("127.0.0.1", PortOf(server.get()), nullptr, 0);
+    EXPECT_TRUE(again == CONNECTION_ATTEMPT_ALREADY_IN_PROGRESS || again == ALREADY_CONNECTED_TO_ENDPOINT) << again;
     std::optional<netkittest::Arrival> accepted = pump.WaitFor(client.get(), ID_CONNECTION_REQUEST_ACCEPTED);
     std::optional<netkittest::Arrival> incoming = pump.WaitFor(server.get(), ID_NEW_INCOMING_CONNECTION);
     ASSERT_TRUE(accepted && incoming);
