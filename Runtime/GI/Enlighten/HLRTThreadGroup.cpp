@@ -33,7 +33,6 @@ void HLRTThreadGroup::Release()
 void* HLRTThreadGroup::WorkerBody(void* data)
 {
     WorkerThreadState& state = *static_cast<WorkerThreadState*>(data);
-    state.thread->SetPriority(1);
     PrintConsole("  Thread -> id: %lx -> priority: %d \n", static_cast<unsigned long>(Thread::GetCurrentThreadID()),
                  state.thread->GetPriority());
     while (!state.thread->IsQuitSignaled())
@@ -71,6 +70,9 @@ void HLRTThreadGroup::CreateThreads()
         state.task = nullptr;
         state.start.Reset();
         state.thread->SetName("EnlightenWorker");
+        // Set before the run, which applies it: a Thread belongs to the
+        // thread that runs it, not to the thread it starts.
+        state.thread->SetPriority(1);
         state.thread->Run(&WorkerBody, &state, 0);
     }
 }
