@@ -15,6 +15,8 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -256,6 +258,13 @@ private:
     }
     void Serve(int socket)
     {
+        // OpenSSL writes to the socket with write(), which raises SIGPIPE when
+        // the client has gone already: this thread keeps it blocked, and the
+        // write fails with EPIPE instead of ending the test program.
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
         SSL* ssl = nullptr;
         if (m_Context != nullptr)
         {
