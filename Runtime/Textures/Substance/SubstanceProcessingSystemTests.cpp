@@ -203,7 +203,7 @@ TEST_F(Procedural_System, ErrorsAreLoggedWithTheMaterialsNameOrInvalid)
     EXPECT_EQ(log.Types(), (std::vector<LogType>{LogType_Error, LogType_Error}));
 }
 
-TEST_F(Procedural_System, TextureInputsAreServedOnTheMainThreadAndUnreadableOnesGetRed)
+TEST_F(Procedural_System, TextureInputsAreServedOnTheMainThreadAndMissingOrUndecodableOnesGetRed)
 {
     Texture2D* readable = Make<Texture2D>("Readable");
     ASSERT_TRUE(readable->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, 1, nullptr));
@@ -222,6 +222,10 @@ TEST_F(Procedural_System, TextureInputsAreServedOnTheMainThreadAndUnreadableOnes
     const InstanceID deletedID = deleted->GetInstanceID();
     DeleteObject(deleted);
     Texture2D* empty = Make<Texture2D>("Empty");
+    // Bytes in memory, but in a format no decoder here reads.
+    Texture2D* undecodable = Make<Texture2D>("SingleChannelEAC");
+    ASSERT_TRUE(undecodable->InitTexture(4, 4, kTexFormatEAC_R, 0, 1, 1, nullptr));
+    ASSERT_NE(undecodable->GetTextureData(), nullptr);
     ProceduralMaterial* material = TilesMaterial("Bricks", kLoadingBakedKeep, {kCheckerOutput});
 
     struct Case
@@ -234,6 +238,9 @@ TEST_F(Procedural_System, TextureInputsAreServedOnTheMainThreadAndUnreadableOnes
         {readable->GetInstanceID(), 180, nullptr},  // flipped: the top row comes first
         {deletedID, 255, nullptr},
         {empty->GetInstanceID(), 255, "ProceduralMaterial(Bricks): Unexpected error (Texture input is not in RAM), try a reimport"},
+        {undecodable->GetInstanceID(), 255,
+         "ProceduralMaterial(Bricks): Texture input is compressed in undecompressable format, you should switch it to RAW, "
+         "then reimport the material"},
     };
     for (const Case& c : cases)
     {
