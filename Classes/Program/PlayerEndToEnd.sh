@@ -1791,8 +1791,9 @@ PY
     count "SampleLevelHud: level 102, button A shown True, button B shown False" 1
     # The level controller's hub carried the gate's one GateEntered.
     count "SampleLevel: the hub carried GateEntered 1 time(s) before level 102" 1
-    # Level 102's result screen, far left of the camera: the sample's save
-    # lacks items, so it shows object C.
+    # Level 102's result screen: the sample's save lacks items, so it shows
+    # object C, whose sprite stands in the view upper left of the hero (the
+    # last frame's probes).
     count "SampleResultWatcher: the result screen PropResult(Clone) shows object C: True, object A: False" 1
     # Level 102's information panel: the hero came through gate 1 while the
     # panel's animator plays its arrival clip, whose event has the game's
@@ -1945,6 +1946,14 @@ PY
     "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 480 320 2 240,2=102,57,114 5,5=103,57,114 474,5=103,57,114 \
       "find:150,60,330,230=230,115,26~8@24-40,36-54" "find:280,120,360,200=255,240,180~6@10-24,20-34" \
       >>"$OUT" 2>&1 || fail "frame$last.png does not show level 102 with the hero"
+    # The result screen's object C: the picture's sprite at a fifth of its
+    # size tinted mint, its white quarter (6 pixels square) about 185
+    # pixels left of and 105 above the hero's middle; object A's gold shows
+    # nowhere above the overlay's controls.
+    "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 480 320 2 "find:20,20,110,110=51,255,153~12@4-8,4-8" \
+      >>"$OUT" 2>&1 || fail "frame$last.png does not show the result screen's object C"
+    gold=$("$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 480 320 2 "find:0,0,479,240=255,204,51~12@1-480,1-241" 2>&1)
+    case "$gold" in *"has no pixel"*) ;; *) fail "frame$last.png shows the result screen's object A: $gold" ;; esac
     # Over the earth, the overlay quad's light blue: 24 pixels square, its
     # centre 20 pixels from the left and bottom edges; its shadow, offset by
     # (2, -2) in half-transparent black, shows in the two columns past its
@@ -1964,10 +1973,17 @@ PY
     "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 480 320 2 "find:0,0,479,26=0,255,255~60@14-30,8-16" \
       >>"$OUT" 2>&1 || fail "frame$last.png does not show the overlay's text in its top-left corner"
     # The overlay's slider (32 x 8, its centre 108 right of and 32 above the
-    # lower-left corner) at value 0.5: its filled fill image's white up to
-    # its middle only.
-    "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 480 320 2 "find:80,270,140,300=255,255,255~8@14-18,8-8" \
-      94,288=255,255,255 106,288=255,255,255 >>"$OUT" 2>&1 || fail "frame$last.png does not show the overlay's slider at its middle"
+    # lower-left corner, 0 to 5) is the music volume's slider of the game's
+    # AmbientSoundStarter, which sets it to five times the stored volume
+    # (0.6 by default) at start: its filled fill image's white over its left
+    # 60 % only; the starter's sound volume slider 12 pixels above it (0.4
+    # by default) over its left 40 %.
+    count "SampleOverlay: the music slider stands at 3.00 of 0.00 to 5.00, five times the music volume 0.60" 1
+    count "SampleOverlay: the sound slider stands at 2.00, five times the sound volume 0.40" 1
+    "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 480 320 2 "find:80,283,140,300=255,255,255~8@17-21,8-8" \
+      94,288=255,255,255 110,288=255,255,255 >>"$OUT" 2>&1 || fail "frame$last.png does not show the overlay's slider at 60 %"
+    "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 480 320 2 "find:80,270,140,282=255,255,255~8@11-15,8-8" \
+      94,276=255,255,255 103,276=255,255,255 >>"$OUT" 2>&1 || fail "frame$last.png does not show the sound slider at 40 %"
     # The overlay's masked scroll view (24 pixels square, its centre 110
     # right of and 68 above that corner) at its bottom: its content's green
     # half fills the view, and the blue half above it lies outside the mask.

@@ -603,6 +603,20 @@ struct SampleOverlayScroller : QuarnEngine::MonoBehaviour
 };
 QUARN_DECLARE_MANAGED_TYPE(SampleOverlayScroller);
 
+// Beside the overlay's volume slider: in its first update (after the game's
+// AmbientSoundStarter has set the slider) it prints "SampleOverlay: the
+// music slider stands at <value> of <min> to <max>, five times the music
+// volume <stored volume>", then "SampleOverlay: the sound slider stands at
+// <value>, five times the sound volume <stored volume>" for the slider
+// "SampleSoundSlider" (two decimals each).
+extern const char* const kSampleVolumeWatcherClassName;  // "SampleVolumeWatcher"
+struct SampleVolumeWatcher : QuarnEngine::MonoBehaviour
+{
+    Bool reported;
+    void Update();
+};
+QUARN_DECLARE_MANAGED_TYPE(SampleVolumeWatcher);
+
 // Beside the overlay's drop-down "SampleDropdown" (SampleOverlay.cpp): at
 // start it listens to the UI layer's Dropdown on its object, printing
 // "SampleOverlay: drop-down value <index> (<option text>)" for each value

@@ -10,6 +10,7 @@
 // scroll view is scrolled to its bottom at start by the scroller beside it.
 #include <cstdio>
 
+#include "Game/Core/Preferences.h"
 #include "Game/Sample/SampleGameAssembly.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "ScriptingAPI/CoreClasses.h"
@@ -20,11 +21,13 @@
 #include "UI/Controls/Dropdown.h"
 #include "UI/Controls/InputField.h"
 #include "UI/Controls/ScrollRect.h"
+#include "UI/Controls/Slider.h"
 #include "UI/EventSystem/EventReceivers.h"
 #include "UI/EventSystem/EventSystem.h"
 
 const char* const kSampleOverlayGraphicClassName = "SampleOverlayGraphic";
 const char* const kSampleOverlayScrollerClassName = "SampleOverlayScroller";
+const char* const kSampleVolumeWatcherClassName = "SampleVolumeWatcher";
 const char* const kSampleOverlayDropdownWatcherClassName = "SampleOverlayDropdownWatcher";
 
 namespace
@@ -124,6 +127,31 @@ void SampleOverlayScroller::Start()
     std::fflush(stdout);
 }
 
+void SampleVolumeWatcher::Update()
+{
+    qe::UI::Slider* slider = GetComponent<qe::UI::Slider>();
+    if (reported.IsTrue() || slider == nullptr)
+        return;
+    reported = Bool::From(true);
+    Preferences* preferences = Preferences::Instance();
+    std::printf("SampleOverlay: the music slider stands at %.2f of %.2f to %.2f, five times the music volume %.2f\n",
+                static_cast<double>(slider->GetValue()), static_cast<double>(slider->GetMinValue()),
+                static_cast<double>(slider->GetMaxValue()), static_cast<double>(preferences->GetMusicVolume()));
+    qe::GameObject* soundObject = qe::GameObject::Find(mr::StringFromUtf8("SampleSoundSlider"));
+    qe::UI::Slider* sound = soundObject != nullptr ? soundObject->GetComponent<qe::UI::Slider>() : nullptr;
+    if (sound != nullptr)
+        std::printf("SampleOverlay: the sound slider stands at %.2f, five times the sound volume %.2f\n",
+                    static_cast<double>(sound->GetValue()), static_cast<double>(preferences->GetSoundVolume()));
+    std::fflush(stdout);
+}
+
+QUARN_DEFINE_MANAGED_TYPE(SampleVolumeWatcher)
+{
+    builder.Name("", kSampleVolumeWatcherClassName).Base<qe::MonoBehaviour>().Attributes(kTypeAttrPublic);
+    builder.Field("reported", &SampleVolumeWatcher::reported);
+    builder.Method("Update", &SampleVolumeWatcher::Update, kMethodAttrPrivate);
+}
+
 QUARN_DEFINE_MANAGED_TYPE(SampleOverlayScroller)
 {
     builder.Name("", kSampleOverlayScrollerClassName).Base<qe::MonoBehaviour>().Attributes(kTypeAttrPublic);
@@ -175,5 +203,6 @@ void AddSampleOverlayClasses(mr::AssemblyBuilder& assembly)
 {
     assembly.Add<SampleOverlayGraphic>();
     assembly.Add<SampleOverlayScroller>();
+    assembly.Add<SampleVolumeWatcher>();
     assembly.Add<SampleOverlayDropdownWatcher>();
 }

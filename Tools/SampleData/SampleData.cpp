@@ -1789,13 +1789,22 @@ bool AddSampleHintPrefabs(GlobalManagersBuilder& builder, ResourceManager& resou
     return true;
 }
 
+// The result screen's objects A and C stand this far from its root: inside
+// the level scene's view, upper left of the hero's spawn point; their tints.
+const Vector3f kSampleResultShownOffset(18.0f, 2.0f, 0.0f);
+const ColorRGBAf kSampleResultColourA(1.0f, 0.8f, 0.2f, 1.0f);
+const ColorRGBAf kSampleResultColourC(0.2f, 1.0f, 0.6f, 1.0f);
+
 // Level 102's result screen (SampleGameDocuments.h), "Levels/PropResult"
 // in the resources: a root with the game's ShowBySaveFlag, whose objects A
 // and C are the root's children "A" and "C" and whose animator B is on its
 // child "B" (no controller: its plays end in the engine), the three hidden,
-// then the sample's SampleResultWatcher. Bound while inactive and stored
-// active, as the props are.
-bool AddSampleResultPrefab(GlobalManagersBuilder& builder, ResourceManager& resources)
+// then the sample's SampleResultWatcher. A and C draw the picture's sprite
+// at a fifth of its size (sorting order 5), A tinted gold, C mint, and
+// stand kSampleResultShownOffset from the root, which the level puts far
+// left: inside the level scene's view, upper left of the hero's spawn
+// point. Bound while inactive and stored active, as the props are.
+bool AddSampleResultPrefab(GlobalManagersBuilder& builder, ResourceManager& resources, const FirstPictureAssets& assets)
 {
     const char* classes[2] = {"ShowBySaveFlag", kSampleResultWatcherClassName};
     const char* assemblies[2] = {kGameAssemblyFileName, kSampleGameAssemblyFileName};
@@ -1809,9 +1818,25 @@ bool AddSampleResultPrefab(GlobalManagersBuilder& builder, ResourceManager& reso
     root->SetActive(false);
     Transform* rootTransform = root->QueryComponent<Transform>();
     parts[1]->AddComponentInternal(animator);
+    SpriteRenderer* looks[2] = {static_cast<SpriteRenderer*>(Make(CLASS_SpriteRenderer)),
+                                static_cast<SpriteRenderer*>(Make(CLASS_SpriteRenderer))};
+    if (looks[0] == nullptr || looks[1] == nullptr)
+        return false;
+    const ColorRGBAf tints[2] = {kSampleResultColourA, kSampleResultColourC};
+    for (int i = 0; i < 2; ++i)
+    {
+        looks[i]->SetSharedMaterial(assets.spriteMaterial->GetInstanceID());
+        looks[i]->SetSprite(assets.sprite->GetInstanceID());
+        looks[i]->SetColor(tints[i]);
+        looks[i]->SetSortingOrder(5);
+        parts[i == 0 ? 0 : 2]->AddComponentInternal(looks[i]);
+    }
     for (GameObject* part : parts)
     {
-        part->QueryComponent<Transform>()->SetParent(rootTransform, Transform::kLocalPositionStays);
+        Transform* transform = part->QueryComponent<Transform>();
+        transform->SetParent(rootTransform, Transform::kLocalPositionStays);
+        transform->SetLocalPosition(kSampleResultShownOffset);
+        transform->SetLocalScale(Vector3f(0.2f, 0.2f, 1.0f));
         part->SetActive(false);
     }
     MonoBehaviour* behaviours[2] = {};
@@ -1841,6 +1866,8 @@ bool AddSampleResultPrefab(GlobalManagersBuilder& builder, ResourceManager& reso
         builder.AddAsset(*part->QueryComponent<Transform>(), false);
     }
     builder.AddAsset(*animator, false);
+    for (SpriteRenderer* look : looks)
+        builder.AddAsset(*look, false);
     for (int i = 0; i < 2; ++i)
         builder.AddAsset(*behaviours[i], false, scriptTypes[i]);
     resources.AddResource(SampleLevelPrefabKey(kSampleResultPrefabName).c_str(), PPtr<Object>(root));
@@ -2595,7 +2622,7 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
                 return false;
             if (!AddSampleHintPrefabs(builder, *static_cast<ResourceManager*>(manager), assets))
                 return false;
-            if (!AddSampleResultPrefab(builder, *static_cast<ResourceManager*>(manager)))
+            if (!AddSampleResultPrefab(builder, *static_cast<ResourceManager*>(manager), assets))
                 return false;
             if (!AddSampleFaderPanelPrefab(builder, *static_cast<ResourceManager*>(manager)))
                 return false;
@@ -3499,11 +3526,18 @@ void PlaceHudRect(GameObject& object, GameObject& parent, Vector2f pivot, Vector
 // - "SampleOverlaySlider", a horizontal Slider of 32 x 8 whose centre
 //   stands 108 pixels right of and 32 above the canvas's lower-left corner
 //   (above the input field),
-//   at value 0.5 of 0..1: its fill "SampleSliderFill", stretched over the
-//   fill area "SampleSliderFillArea" over the whole slider, is a white
-//   Image of the white sprite "SampleWhiteSprite" filled horizontally from
-//   the left, so the slider gives it the fill amount 0.5 and its left half
-//   shows over level 102's red;
+//   of 0..5, the music volume's slider of the game's AmbientSoundStarter
+//   beside it (stored at 2.5; the starter sets it to five times the stored
+//   music volume, 0.6 by default, so 3.0) and of the sample's
+//   SampleVolumeWatcher, which tells where it stands: its fill
+//   "SampleSliderFill", stretched over the fill area
+//   "SampleSliderFillArea" over the whole slider, is a white Image of the
+//   white sprite "SampleWhiteSprite" filled horizontally from the left, so
+//   the slider gives it the fill amount 0.6 and its left 60 % shows over
+//   level 102's red;
+// - "SampleSoundSlider", the same 12 pixels above it, the starter's sound
+//   volume slider (0.4 by default, so 2.0 and its left 40 % shown), its
+//   fill "SampleSoundFill" in "SampleSoundFillArea";
 // - "SampleScrollView", a ScrollRect of 24 x 24 centred 110 right of and 68
 //   above that corner, clipped by its own RectMask2D, whose content
 //   "SampleScrollContent" (24 x 48, hanging from the view's top-left
@@ -3535,7 +3569,7 @@ void PlaceStretched(GameObject& object, GameObject& parent, Vector2f anchorMin, 
 bool MakeSampleOverlayControls(SceneBuilder& scene, GameObject& overlay, SampleOverlayControls& out)
 {
     const char* const ui = QuarnEngine::UI::kUIAssemblyFileName;
-    out.parts.resize(7);
+    out.parts.resize(10);
     SampleHudPart& slider = out.parts[0];
     SampleHudPart& fillArea = out.parts[1];
     SampleHudPart& fill = out.parts[2];
@@ -3543,7 +3577,13 @@ bool MakeSampleOverlayControls(SceneBuilder& scene, GameObject& overlay, SampleO
     SampleHudPart& content = out.parts[4];
     SampleHudPart& top = out.parts[5];
     SampleHudPart& bottom = out.parts[6];
+    SampleHudPart& soundSlider = out.parts[7];
+    SampleHudPart& soundFillArea = out.parts[8];
+    SampleHudPart& soundFill = out.parts[9];
     slider.object = CreateGameObject("SampleOverlaySlider", "RectTransform", nullptr);
+    soundSlider.object = CreateGameObject("SampleSoundSlider", "RectTransform", nullptr);
+    soundFillArea.object = CreateGameObject("SampleSoundFillArea", "RectTransform", nullptr);
+    soundFill.object = CreateGameObject("SampleSoundFill", "RectTransform", "CanvasRenderer", nullptr);
     fillArea.object = CreateGameObject("SampleSliderFillArea", "RectTransform", nullptr);
     fill.object = CreateGameObject("SampleSliderFill", "RectTransform", "CanvasRenderer", nullptr);
     view.object = CreateGameObject("SampleScrollView", "RectTransform", nullptr);
@@ -3575,6 +3615,10 @@ bool MakeSampleOverlayControls(SceneBuilder& scene, GameObject& overlay, SampleO
 
     // Each object's scripts before any child is placed under it.
     auto* sliderControl = HudInstance<QuarnEngine::UI::Slider>(AddHudScript(scene, slider, "Slider", "QuarnEngine.UI", ui));
+    auto* volumes = HudInstance<AmbientSoundStarter>(AddHudScript(scene, slider, "AmbientSoundStarter", "", kGameAssemblyFileName));
+    MonoBehaviour* volumeWatch = AddHudScript(scene, slider, kSampleVolumeWatcherClassName, "", kSampleGameAssemblyFileName);
+    auto* soundControl = HudInstance<QuarnEngine::UI::Slider>(AddHudScript(scene, soundSlider, "Slider", "QuarnEngine.UI", ui));
+    auto* soundFillImage = HudInstance<QuarnEngine::UI::Image>(AddHudScript(scene, soundFill, "Image", "QuarnEngine.UI", ui));
     auto* fillImage = HudInstance<QuarnEngine::UI::Image>(AddHudScript(scene, fill, "Image", "QuarnEngine.UI", ui));
     auto* scrollView = HudInstance<QuarnEngine::UI::ScrollRect>(AddHudScript(scene, view, "ScrollRect", "QuarnEngine.UI", ui));
     MonoBehaviour* viewMask = AddHudScript(scene, view, "RectMask2D", "QuarnEngine.UI", ui);
@@ -3582,25 +3626,38 @@ bool MakeSampleOverlayControls(SceneBuilder& scene, GameObject& overlay, SampleO
     auto* topImage = HudInstance<QuarnEngine::UI::Image>(AddHudScript(scene, top, "Image", "QuarnEngine.UI", ui));
     auto* bottomImage = HudInstance<QuarnEngine::UI::Image>(AddHudScript(scene, bottom, "Image", "QuarnEngine.UI", ui));
     auto* managedSprite = static_cast<QuarnEngine::Sprite*>(GetOrCreateManagedWrapper(out.sprite));
-    if (sliderControl == nullptr || fillImage == nullptr || scrollView == nullptr || viewMask == nullptr || scroller == nullptr ||
+    if (sliderControl == nullptr || volumes == nullptr || volumeWatch == nullptr || soundControl == nullptr ||
+        soundFillImage == nullptr || fillImage == nullptr || scrollView == nullptr || viewMask == nullptr || scroller == nullptr ||
         topImage == nullptr || bottomImage == nullptr || managedSprite == nullptr)
     {
         std::fprintf(stderr, "SampleData: the overlay's controls have no managed instances\n");
         return false;
     }
-    fillImage->sprite = managedSprite;
-    fillImage->imageType = QuarnEngine::UI::kImageFilled;
-    fillImage->fillMethod = QuarnEngine::UI::kFillHorizontal;
-    fillImage->fillOrigin = 0;
-    fillImage->baseColour = QuarnEngine::Color(1.0f, 1.0f, 1.0f, 1.0f);
-    sliderControl->m_Value = 0.5f;
-    sliderControl->m_TargetGraphic = nullptr;
+    for (QuarnEngine::UI::Image* image : {fillImage, soundFillImage})
+    {
+        image->sprite = managedSprite;
+        image->imageType = QuarnEngine::UI::kImageFilled;
+        image->fillMethod = QuarnEngine::UI::kFillHorizontal;
+        image->fillOrigin = 0;
+        image->baseColour = QuarnEngine::Color(1.0f, 1.0f, 1.0f, 1.0f);
+    }
+    for (QuarnEngine::UI::Slider* control : {sliderControl, soundControl})
+    {
+        control->m_MaxValue = 5.0f;
+        control->m_Value = 2.5f;
+        control->m_TargetGraphic = nullptr;
+    }
+    volumes->musicSlider = sliderControl;
+    volumes->soundSlider = soundControl;
     topImage->baseColour = kSampleScrollTopColour;
     bottomImage->baseColour = kSampleScrollBottomColour;
 
     PlaceHudRect(*slider.object, overlay, Vector2f(0.5f, 0.5f), Vector2f(32.0f, 8.0f), Vector2f(108.0f, 32.0f));
     PlaceStretched(*fillArea.object, *slider.object, Vector2f(0.0f, 0.0f), Vector2f(1.0f, 1.0f));
     PlaceStretched(*fill.object, *fillArea.object, Vector2f(0.0f, 0.0f), Vector2f(1.0f, 1.0f));
+    PlaceHudRect(*soundSlider.object, overlay, Vector2f(0.5f, 0.5f), Vector2f(32.0f, 8.0f), Vector2f(108.0f, 44.0f));
+    PlaceStretched(*soundFillArea.object, *soundSlider.object, Vector2f(0.0f, 0.0f), Vector2f(1.0f, 1.0f));
+    PlaceStretched(*soundFill.object, *soundFillArea.object, Vector2f(0.0f, 0.0f), Vector2f(1.0f, 1.0f));
     PlaceHudRect(*view.object, overlay, Vector2f(0.5f, 0.5f), Vector2f(24.0f, 24.0f), Vector2f(110.0f, 68.0f));
     PlaceHudRect(*content.object, *view.object, Vector2f(0.0f, 1.0f), Vector2f(24.0f, 48.0f), Vector2f(0.0f, 0.0f));
     RectTransform* contentRect = content.object->QueryComponent<RectTransform>();
@@ -3610,7 +3667,9 @@ bool MakeSampleOverlayControls(SceneBuilder& scene, GameObject& overlay, SampleO
     PlaceStretched(*bottom.object, *content.object, Vector2f(0.0f, 0.0f), Vector2f(1.0f, 0.5f));
     sliderControl->m_FillRect = static_cast<QuarnEngine::RectTransform*>(GetOrCreateManagedWrapper(fill.object->QueryComponent<RectTransform>()));
     scrollView->m_Content = static_cast<QuarnEngine::RectTransform*>(GetOrCreateManagedWrapper(contentRect));
-    return sliderControl->m_FillRect != nullptr && scrollView->m_Content != nullptr;
+    soundControl->m_FillRect =
+        static_cast<QuarnEngine::RectTransform*>(GetOrCreateManagedWrapper(soundFill.object->QueryComponent<RectTransform>()));
+    return sliderControl->m_FillRect != nullptr && soundControl->m_FillRect != nullptr && scrollView->m_Content != nullptr;
 }
 
 void AddSampleOverlayControls(SceneBuilder& scene, SampleOverlayControls& made)
