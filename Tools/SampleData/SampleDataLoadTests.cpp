@@ -558,7 +558,7 @@ TEST_F(SampleData_WrittenData, LevelOneIsTheLevelSceneWithItsCameraAndTheLevelRu
     // The overlay canvas of order 5 and its canvas renderers below it: the
     // panel's and the label's on children, the clipped panel's under the
     // rect mask's object, the input field's label under the field's object,
-    // the slider's fill under the slider's fill area, the scroll view's
+    // the two volume sliders' fills under their fill areas, the scroll view's
     // two content halves under its content, and the factory-made drop-down's
     // ten (its frame, caption and arrow; its inactive list template with the
     // viewport, the item's background, check mark and label, and the
@@ -569,7 +569,7 @@ TEST_F(SampleData_WrittenData, LevelOneIsTheLevelSceneWithItsCameraAndTheLevelRu
     EXPECT_EQ(UI::kRenderModeScreenOverlay, canvases[0]->GetStoredRenderMode());
     EXPECT_EQ(5, canvases[0]->GetStoredSortingOrder());
     const std::vector<UI::CanvasRenderer*> renderers = LoadAllOf<UI::CanvasRenderer>("level1");
-    ASSERT_EQ(17u, renderers.size());
+    ASSERT_EQ(18u, renderers.size());
     // Each renderer's object with its parents up to the canvas.
     std::vector<std::string> paths;
     for (const UI::CanvasRenderer* renderer : renderers)
@@ -594,7 +594,8 @@ TEST_F(SampleData_WrittenData, LevelOneIsTheLevelSceneWithItsCameraAndTheLevelRu
                                         "SampleField/SampleFieldText", "SampleOverlayClip/SampleClippedPanel", "SampleOverlayLabel",
                                         "SampleOverlayPanel", "SampleOverlaySlider/SampleSliderFillArea/SampleSliderFill",
                                         "SampleScrollView/SampleScrollContent/SampleScrollBottom",
-                                        "SampleScrollView/SampleScrollContent/SampleScrollTop"}),
+                                        "SampleScrollView/SampleScrollContent/SampleScrollTop",
+                                        "SampleSoundSlider/SampleSoundFillArea/SampleSoundFill"}),
               paths);
     std::ifstream touches(m_Folder + "/bundle/level-touches.txt");
     ASSERT_TRUE(touches.good());
