@@ -42,6 +42,7 @@ const PlayerOptionInfo kOptions[] = {
     {"fmodprofiler", PlayerOptionValue::kNone, "", 0, 0, "the audio kit's profiler"},
     {"sample-map", PlayerOptionValue::kNone, "", 0, 0, "the sample data shows its world map, three pages to drag"},
     {"sample-tap", PlayerOptionValue::kNone, "", 0, 0, "the sample data shows the game's tap marker at a double tap"},
+    {"sample-cursor", PlayerOptionValue::kNone, "", 0, 0, "the sample data shows the game's pointer and diagnostics overlay"},
     {"sample-gui", PlayerOptionValue::kNone, "", 0, 0, "the sample data shows its immediate-mode GUI: the game's link button, a box with a label"},
     {"sample-water", PlayerOptionValue::kNone, "", 0, 0, "the sample data shows the level's water, its waterfall and its flock"},
     {"sample-world", PlayerOptionValue::kNone, "", 0, 0,

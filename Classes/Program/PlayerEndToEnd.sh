@@ -5,7 +5,7 @@
 # Cases: loose, packed, missing-managers, script-quit, cancelled-quit, forced-quit, hero-lands,
 # batchmode, windowed, headless-by-request, no-display, first-picture, lit-mesh, error-shader,
 # fresh-folder, damaged-scene, missing-scene, unreadable-scene, bad-options, unwritable-frames,
-# shared-frame-folder, no-x-server, help, readme-frame, windowed-play, former-names, mouse-events, world-map, tap-marker, sample-sound, sparks, game-boot, water, touch-timeline, sample-net, sample-physics, reproducible-frames, hostile-files, audio-capture-failures, damaged-stream, connect-session, connect-analytics, metal-frames, metal-parity, game-flow, settings-menu, game-centre, procedural-cache. The windowed cases start their own X server (Xvfb) and are
+# shared-frame-folder, no-x-server, help, readme-frame, windowed-play, former-names, mouse-events, world-map, tap-marker, cursor-overlay, sample-sound, sparks, game-boot, water, touch-timeline, sample-net, sample-physics, reproducible-frames, hostile-files, audio-capture-failures, damaged-stream, connect-session, connect-analytics, metal-frames, metal-parity, game-flow, settings-menu, game-centre, procedural-cache. The windowed cases start their own X server (Xvfb) and are
 # skipped (exit status 77) without one. Runs that could hang are bounded by a time limit.
 set -uo pipefail
 BIN="$1"
@@ -1109,6 +1109,36 @@ LIST
     lacks "The referenced script on this Behaviour is missing!"
     lacks "The referenced script on this Behaviour (Game Object 'TapMarker')"
     lacks "ResourceCache: no game object at"
+    ;;
+  cursor-overlay)
+    # "-sample-cursor": the on-screen camera is the main camera; the sample
+    # makes the game's on-screen pointer and diagnostics overlay from the
+    # bundle's "Prefabs/Cursor" and "Prefabs/DiagnosticsOverlay" through the
+    # game's resource cache. A touch, which the engine also reads as the
+    # mouse and its button 0, held at view point (40, 40) from frame 8 to 11
+    # (world (-1.75, -0.25)): the pointer stands there, its yellow look A
+    # (16 pixels square) with the red pressed image at its centre while the
+    # button is held, the green released image once it is let go. The
+    # overlay shows the frame rate ("FPS n", yellow, above the middle; its
+    # number depends on the machine, so only its place is probed) and its
+    # log's one line (white, its left end left of the picture).
+    make_data
+    mkdir -p "$WORK/frames"
+    QUARN_HEADLESS_TOUCHES="8:began:40:40 9:stationary:40:40 10:stationary:40:40 11:ended:40:40" \
+      play_bounded -sample-cursor -frame-step 30 -frames 20 -frame-output "$WORK/frames/frame%d.png"; status=$?
+    [ $status -eq 0 ] || fail "exit status $status"
+    count "SampleCursor: the pointer from Prefabs/Cursor: True, the overlay from Prefabs/DiagnosticsOverlay: True" 1
+    count "SampleCursor: the overlay shows its frame rate True and its log True with 1 line(s)" 1
+    count "SampleCursor: pressed at (-1.75, -0.25): pointer A True, pointer B False, pressed image True, released image False" 1
+    count "SampleCursor: released at (-1.75, -0.25): pointer A True, pointer B False, pressed image False, released image True" 1
+    "$BIN/FramePixelCheck" "$WORK/frames/frame8.png" 128 128 2 40,40=255,0,0 33,33=255,255,0 46,46=255,255,0 \
+      >>"$OUT" 2>&1 || fail "frame8.png does not show the pointer pressed"
+    "$BIN/FramePixelCheck" "$WORK/frames/frame12.png" 128 128 2 40,40=0,255,0 33,33=255,255,0 46,46=255,255,0 \
+      "find:40,0,127,24=255,255,0~60@20-55,5-10" "find:0,88,30,127=255,255,255~60@10-31,4-20" \
+      >>"$OUT" 2>&1 || fail "frame12.png does not show the pointer released and the overlay's two labels"
+    lacks "ResourceCache: "
+    lacks "NullReferenceException: Object reference not set to an instance of an object"
+    lacks "The referenced script on this Behaviour"
     ;;
   sample-gui)
     # "-sample-gui": the immediate-mode GUI module dispatches to the game's

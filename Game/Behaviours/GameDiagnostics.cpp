@@ -32,8 +32,8 @@ const char* const kKeyDownEvent = "KeyDown";
 const char* const kKeyUpEvent = "KeyUp";
 const char* const kMouseButtonDownEvent = "MouseButtonDown";
 const char* const kMouseButtonUpEvent = "MouseButtonUp";
-const char* const kCursorPrefabPath = "Prefabs/Cursor";
-const char* const kOverlayPrefabPath = "Prefabs/DiagnosticsOverlay";
+const char* const kCursorPrefabPath = "Cursor";
+const char* const kOverlayPrefabPath = "DiagnosticsOverlay";
 
 namespace
 {
@@ -404,8 +404,10 @@ QUARN_DEFINE_MANAGED_TYPE(CursorController)
     using namespace gamecore;
     typedef CursorController C;
     builder.Name("", "CursorController").Base<QuarnEngine::MonoBehaviour>().Attributes(kGameClass);
-    builder.Field("pointerA", &C::pointerA).Field("pointerB", &C::pointerB).Field("releasedImage", &C::releasedImage);
-    builder.Field("pressedImage", &C::pressedImage).Field("visible", &C::visible).Field("mode", &C::mode);
+    // The looks and the start state are the prefab's stored fields.
+    builder.Field("pointerA", &C::pointerA, kFieldAttrPublic).Field("pointerB", &C::pointerB, kFieldAttrPublic);
+    builder.Field("releasedImage", &C::releasedImage, kFieldAttrPublic).Field("pressedImage", &C::pressedImage, kFieldAttrPublic);
+    builder.Field("visible", &C::visible, kFieldAttrPublic).Field("mode", &C::mode, kFieldAttrPublic);
     builder.Statics<CursorControllerStatics>();
     builder.StaticField("instance", &CursorControllerStatics::instance);
     builder.Constructor(&C::Construct);
@@ -430,8 +432,9 @@ QUARN_DEFINE_MANAGED_TYPE(PlayTimeTracker)
     typedef PlayTimeTracker P;
     builder.Name("", "PlayTimeTracker").Base<QuarnEngine::MonoBehaviour>().Attributes(kGameClass);
     builder.Field("sampleStart", &P::sampleStart).Field("frameRate", &P::frameRate).Field("frames", &P::frames);
-    builder.Field("showFrameRate", &P::showFrameRate).Field("showLog", &P::showLog).Field("rateLabel", &P::rateLabel);
-    builder.Field("logLabel", &P::logLabel).Field("rateText", &P::rateText).Field("logText", &P::logText);
+    // The labels are the prefab's stored fields.
+    builder.Field("showFrameRate", &P::showFrameRate).Field("showLog", &P::showLog).Field("rateLabel", &P::rateLabel, kFieldAttrPublic);
+    builder.Field("logLabel", &P::logLabel, kFieldAttrPublic).Field("rateText", &P::rateText).Field("logText", &P::logText);
     builder.Field("lines", &P::lines);
     builder.Statics<PlayTimeTrackerStatics>();
     builder.StaticField("instance", &PlayTimeTrackerStatics::instance);

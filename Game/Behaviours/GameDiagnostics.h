@@ -24,9 +24,11 @@ extern const char* const kKeyDownEvent;        // "KeyDown"
 extern const char* const kKeyUpEvent;          // "KeyUp"
 extern const char* const kMouseButtonDownEvent;  // "MouseButtonDown"
 extern const char* const kMouseButtonUpEvent;    // "MouseButtonUp"
-// The prefab paths of the pointer and the overlay.
-extern const char* const kCursorPrefabPath;    // "Prefabs/Cursor"
-extern const char* const kOverlayPrefabPath;   // "Prefabs/DiagnosticsOverlay"
+// The prefab paths of the pointer and the overlay, below the resource
+// cache's prefab folder ("Prefabs/Cursor" and "Prefabs/DiagnosticsOverlay"
+// among the resources).
+extern const char* const kCursorPrefabPath;    // "Cursor"
+extern const char* const kOverlayPrefabPath;   // "DiagnosticsOverlay"
 
 // The engine's key codes the debug keys read.
 enum : int32_t

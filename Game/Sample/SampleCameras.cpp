@@ -93,9 +93,11 @@ bool SamePictures(ManagedArrayOf<qe::Color>* a, ManagedArrayOf<qe::Color>* b)
 
 void SampleScript::ShowLevelCameras(int32_t update)
 {
-    // The world map's and the tap marker's runs keep their camera the only
-    // main camera; the level run keeps its level's background camera.
-    if (s_CamerasDone || HasCommandLineArgument(kSampleMapOption) || HasCommandLineArgument(kSampleTapOption) || SampleLevelRun() || SampleWorldRun() ||
+    // The world map's, the tap marker's and the pointer's runs keep their
+    // camera the only main camera; the level run keeps its level's
+    // background camera.
+    if (s_CamerasDone || HasCommandLineArgument(kSampleMapOption) || HasCommandLineArgument(kSampleTapOption) ||
+        HasCommandLineArgument(kSampleCursorOption) || SampleLevelRun() || SampleWorldRun() ||
         mr::LookupInternalCall("QuarnEngine.Camera::get_main") == nullptr ||
         mr::LookupInternalCall("QuarnEngine.GameObject::Internal_CreateGameObject") == nullptr)
         return;

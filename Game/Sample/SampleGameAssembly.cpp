@@ -175,6 +175,7 @@ void RegisterSampleGame(mr::AssemblyBuilder& assembly)
     AddSampleMouseClasses(assembly);
     AddSampleMapClasses(assembly);
     AddSampleTapClasses(assembly);
+    AddSampleCursorClasses(assembly);
     AddSampleGUIClasses(assembly);
     AddSamplePhysicsClasses(assembly);
     AddSampleNetClasses(assembly);
@@ -290,6 +291,7 @@ void SampleScript::Start()
     ShowMouseEvents();
     ShowWorldMap();
     ShowTapMarker();
+    ShowCursorAndOverlay();
     ShowWater();
     ShowRenderCorner();
     ShowGUI();

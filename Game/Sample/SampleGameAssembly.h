@@ -236,6 +236,11 @@ struct SampleScript : QuarnEngine::MonoBehaviour
     // "-sample-tap": the on-screen camera becomes the main camera and a
     // touch-picking router shows the game's tap marker at a double tap.
     void ShowTapMarker();
+    // The game's pointer and diagnostics overlay (SampleCursor.cpp), only
+    // when the player was started with "-sample-cursor": the on-screen
+    // camera becomes the main camera, the pointer follows the mouse and the
+    // overlay shows its two labels.
+    void ShowCursorAndOverlay();
     // The water (SampleWater.cpp), only when the player was started with
     // "-sample-water": the on-screen camera turned to the level's water line,
     // waterfall and flock ("SampleWater: the on-screen camera looks at the
@@ -379,6 +384,21 @@ struct SampleTapScript : QuarnEngine::MonoBehaviour
 };
 QUARN_DECLARE_MANAGED_TYPE(SampleTapScript);
 void AddSampleTapClasses(mr::AssemblyBuilder& assembly);
+
+// The "-sample-cursor" run's watcher (SampleCursor.cpp): it shows the
+// overlay's labels once the overlay has started, then tells where the
+// pointer stands in the first frame the mouse button is held and in the
+// first frame after it was let go.
+extern const char* const kSampleCursorOption;  // "sample-cursor"
+struct SampleCursorScript : QuarnEngine::MonoBehaviour
+{
+    int32_t updates;
+    Bool sawPressed;
+    Bool sawReleased;
+    void Update();
+};
+QUARN_DECLARE_MANAGED_TYPE(SampleCursorScript);
+void AddSampleCursorClasses(mr::AssemblyBuilder& assembly);
 
 // The "-sample-gui" run's GUI script (SampleGUI.cpp): a box and the label
 // "GUI" with the current skin, 8 points in from the lower-left corner;

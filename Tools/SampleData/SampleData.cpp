@@ -62,6 +62,7 @@
 #include "Game/World/Story/StoryPiece.h"
 #include "Game/Visuals/SceneReactions.h"
 #include "Game/Visuals/SpriteHints.h"
+#include "Game/Behaviours/GameDiagnostics.h"
 #include "Game/Visuals/LevelStateVisuals.h"
 #include "Game/Visuals/LevelSequences.h"
 #include "Game/Core/Localization.h"
@@ -498,6 +499,7 @@ const char* const kSampleResourcesFileName = "resources.assets";
 // before the component's data, which is read with the script's class.
 bool AddSampleNoticePrefabs(GlobalManagersBuilder& builder, ResourceManager& resources);
 bool AddSampleMessagePopupPrefab(GlobalManagersBuilder& builder, ResourceManager& resources, QuarnEngine::Font* font);
+bool AddSampleDiagnosticsPrefabs(GlobalManagersBuilder& builder, ResourceManager& resources, const FirstPictureAssets& assets);
 
 bool AddTokenPrefab(const std::string& folder, GlobalManagersBuilder& builder, ResourceManager& resources)
 {
@@ -2631,6 +2633,9 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
             // The game interface's notice panel and hint bubble.
             if (!AddSampleNoticePrefabs(builder, *static_cast<ResourceManager*>(manager)))
                 return false;
+            // The game's on-screen pointer and diagnostics overlay.
+            if (!AddSampleDiagnosticsPrefabs(builder, *static_cast<ResourceManager*>(manager), assets))
+                return false;
             // The game's save marker, which the level's save point clones.
             if (!AddSaveMarkerPrefab(builder, *static_cast<ResourceManager*>(manager)))
                 return false;
@@ -4371,6 +4376,128 @@ bool AddSampleNoticePrefabs(GlobalManagersBuilder& builder, ResourceManager& res
     AddPrefabParts(builder, *hint.object, {&hint, &hintBack, &hintLabel});
     resources.AddResource((std::string(kGamePrefabPrefix) + kHintBubblePrefabPath).c_str(), PPtr<Object>(hint.object));
     return AddSampleMessagePopupPrefab(builder, resources, managedFont);
+}
+
+// The game's pointer and diagnostics overlay in the resources:
+// - "Prefabs/Cursor": a root with the game's CursorController and four
+//   children drawing "QuadrantsWhite" (the picture texture's white quarter,
+//   half a unit square): "PointerA" yellow and "PointerB" cyan (sorting
+//   order 20), the pointer's two looks, and at half their size "Released"
+//   green and "Pressed" red (sorting order 21), its button's two states.
+// - "Prefabs/DiagnosticsOverlay": a screen-space canvas of sorting order 30
+//   with the game's PlayTimeTracker; its rate label "RateLabel" (size 12,
+//   yellow, 72 x 16, its centre 24 right of and 52 above the screen's
+//   centre) and its log label "LogLabel" (size 10, white, 120 x 28, its
+//   centre 40 below the screen's centre), both in the built-in font and
+//   empty.
+bool AddSampleDiagnosticsPrefabs(GlobalManagersBuilder& builder, ResourceManager& resources, const FirstPictureAssets& assets)
+{
+    std::string error;
+    const int half = kFirstPictureTextureSize / 2;
+    Sprite* white = Quarn::CreateSpriteFromScript(assets.texture, Rectf{static_cast<float>(half), 0.0f, static_cast<float>(half), static_cast<float>(half)},
+                                                  Vector2f(0.5f, 0.5f), static_cast<float>(half) * 2.0f, 0, Quarn::kSpriteMeshTypeFullRect,
+                                                  Vector4f(0.0f, 0.0f, 0.0f, 0.0f), &error);
+    if (white == nullptr)
+    {
+        std::fprintf(stderr, "SampleData: the pointer's sprite cannot be made: %s\n", error.c_str());
+        return false;
+    }
+    white->SetName("QuadrantsWhite");
+    builder.AddAsset(*white, false);
+
+    // The pointer.
+    SamplePrefabPart cursor;
+    cursor.object = MakePrefabObject(kCursorPrefabPath, nullptr);
+    if (cursor.object == nullptr)
+        return false;
+    cursor.object->SetActive(false);
+    struct Look
+    {
+        const char* name;
+        ColorRGBAf colour;
+        float scale;
+        int order;
+    };
+    const Look looks[4] = {{"PointerA", ColorRGBAf(1.0f, 1.0f, 0.0f, 1.0f), 1.0f, 20},
+                           {"PointerB", ColorRGBAf(0.0f, 1.0f, 1.0f, 1.0f), 1.0f, 20},
+                           {"Released", ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f), 0.5f, 21},
+                           {"Pressed", ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f), 0.5f, 21}};
+    SamplePrefabPart parts[4];
+    SpriteRenderer* renderers[4] = {};
+    for (int i = 0; i < 4; ++i)
+    {
+        parts[i].object = MakePrefabObject(looks[i].name, "SpriteRenderer");
+        if (parts[i].object == nullptr)
+            return false;
+        Transform* transform = parts[i].object->QueryComponent<Transform>();
+        transform->SetParent(cursor.object->QueryComponent<Transform>(), Transform::kLocalPositionStays);
+        transform->SetLocalScale(Vector3f(looks[i].scale, looks[i].scale, 1.0f));
+        renderers[i] = parts[i].object->QueryComponent<SpriteRenderer>();
+        renderers[i]->SetSharedMaterial(assets.spriteMaterial->GetInstanceID());
+        renderers[i]->SetSprite(white->GetInstanceID());
+        renderers[i]->SetColor(looks[i].colour);
+        renderers[i]->SetSortingOrder(looks[i].order);
+    }
+    auto* controller = AddPrefabScript<CursorController>(builder, cursor, "CursorController", "", kGameAssemblyFileName);
+    if (controller == nullptr)
+    {
+        std::fprintf(stderr, "SampleData: the pointer has no managed instance\n");
+        return false;
+    }
+    controller->pointerA = static_cast<QuarnEngine::GameObject*>(ManagedWrapperForObject(parts[0].object));
+    controller->pointerB = static_cast<QuarnEngine::GameObject*>(ManagedWrapperForObject(parts[1].object));
+    controller->releasedImage = static_cast<QuarnEngine::Component*>(ManagedWrapperForObject(renderers[2]));
+    controller->pressedImage = static_cast<QuarnEngine::Component*>(ManagedWrapperForObject(renderers[3]));
+    AddPrefabParts(builder, *cursor.object, {&cursor, &parts[0], &parts[1], &parts[2], &parts[3]});
+    resources.AddResource((std::string(kGamePrefabPrefix) + kCursorPrefabPath).c_str(), PPtr<Object>(cursor.object));
+
+    // The overlay.
+    const char* const ui = QuarnEngine::UI::kUIAssemblyFileName;
+    Object* font = Make(CLASS_Font);
+    if (font == nullptr)
+        return false;
+    const int32_t builtinFile = builder.GetAssetsFile().AddExternalReference(std::string("library/") + kDefaultResourcesFileName);
+    builder.GetAssetsFile().MapReference(font->GetInstanceID(), builtinFile, kBuiltinFontPathID);
+    auto* managedFont = static_cast<QuarnEngine::Font*>(GetOrCreateManagedWrapper(font));
+    SamplePrefabPart overlay, rate, log;
+    overlay.object = CreateGameObject(kOverlayPrefabPath, "RectTransform", "Canvas", nullptr);
+    rate.object = CreateGameObject("RateLabel", "RectTransform", "CanvasRenderer", nullptr);
+    log.object = CreateGameObject("LogLabel", "RectTransform", "CanvasRenderer", nullptr);
+    if (overlay.object == nullptr || rate.object == nullptr || log.object == nullptr || managedFont == nullptr)
+        return false;
+    overlay.object->SetActive(false);
+    UI::Canvas* canvas = overlay.object->QueryComponent<UI::Canvas>();
+    canvas->SetRenderMode(UI::kRenderModeScreenOverlay);
+    canvas->SetSortingOrder(30);
+    PlacePrefabRect(*rate.object, *overlay.object, Vector2f(0.5f, 0.5f), Vector2f(72.0f, 16.0f), Vector2f(24.0f, 52.0f));
+    PlacePrefabRect(*log.object, *overlay.object, Vector2f(0.5f, 0.5f), Vector2f(120.0f, 28.0f), Vector2f(0.0f, -40.0f));
+    auto* tracker = AddPrefabScript<PlayTimeTracker>(builder, overlay, "PlayTimeTracker", "", kGameAssemblyFileName);
+    auto* rateText = AddPrefabScript<QuarnEngine::UI::Text>(builder, rate, "Text", "QuarnEngine.UI", ui);
+    auto* logText = AddPrefabScript<QuarnEngine::UI::Text>(builder, log, "Text", "QuarnEngine.UI", ui);
+    if (tracker == nullptr || rateText == nullptr || logText == nullptr)
+    {
+        std::fprintf(stderr, "SampleData: the diagnostics overlay has no managed instances\n");
+        return false;
+    }
+    const struct
+    {
+        QuarnEngine::UI::Text* text;
+        int size;
+        QuarnEngine::Color colour;
+    } labels[2] = {{rateText, 12, QuarnEngine::Color(1.0f, 1.0f, 0.0f, 1.0f)}, {logText, 10, QuarnEngine::Color(1.0f, 1.0f, 1.0f, 1.0f)}};
+    for (const auto& label : labels)
+    {
+        label.text->fontData->font = managedFont;
+        label.text->fontData->fontSize = label.size;
+        label.text->fontData->alignment = 0;
+        label.text->baseColour = label.colour;
+        label.text->text = mr::StringFromUtf8("");
+    }
+    tracker->rateLabel = rateText;
+    tracker->logLabel = logText;
+    AddPrefabParts(builder, *overlay.object, {&rate, &log, &overlay});
+    resources.AddResource((std::string(kGamePrefabPrefix) + kOverlayPrefabPath).c_str(), PPtr<Object>(overlay.object));
+    return true;
 }
 
 // The built-in resources with the built-in skin (SampleSkin.h).
