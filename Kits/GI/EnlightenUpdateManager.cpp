@@ -925,9 +925,22 @@ void BaseUpdateManager::Update()
     }
     m_SolveRequested.store(true);
     Run([this] {
+        {
+            std::unique_lock<std::mutex> lock(m_HoldMutex);
+            m_HoldEnded.wait(lock, [this] { return !m_Hold; });
+        }
         Solve();
         m_SolveRequested.store(false);
     });
+}
+
+void BaseUpdateManager::HoldSolves(bool hold)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_HoldMutex);
+        m_Hold = hold;
+    }
+    m_HoldEnded.notify_all();
 }
 
 bool BaseUpdateManager::ExecuteNextTask(s32)

@@ -341,6 +341,9 @@ public:
     // True while a solve is queued or running: Update would do nothing.
     bool IsBusy() const { return m_SolveRequested.load(); }
     bool IsThreaded() const { return m_Worker.joinable(); }
+    // While held, a solve the worker starts waits until the hold ends (the
+    // manager stays busy); for tests and tools that need a busy worker.
+    void HoldSolves(bool hold);
     // Worker-side counts, for tests and tools.
     u64 GetSolveCount() const { return m_Solves.load(); }
     // How many commands were enqueued (or run at once) so far.
@@ -404,6 +407,9 @@ private:
     bool m_Running = false;  // the worker is running a command
     bool m_Quit = false;
     std::atomic<bool> m_SolveRequested{false};
+    std::mutex m_HoldMutex;
+    std::condition_variable m_HoldEnded;
+    bool m_Hold = false;
     std::thread m_Worker;
 };
 
