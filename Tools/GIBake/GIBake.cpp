@@ -166,19 +166,6 @@ uint8_t ToByte(float value)
     return static_cast<uint8_t>(clamped * 255.0f + 0.5f);
 }
 
-// RGBM with range 5: rgb / (5 m), m the largest channel / 5 rounded up to a byte.
-uint32_t EncodeRGBM(const ColorRGBAf& color)
-{
-    float largest = std::max(color.r, std::max(color.g, color.b)) / 5.0f;
-    largest = std::min(largest, 1.0f);
-    if (largest <= 0.0f)
-        return 0;
-    const float m = std::ceil(largest * 255.0f) / 255.0f;
-    const float scale = 1.0f / (5.0f * m);
-    return static_cast<uint32_t>(ToByte(color.r * scale)) | (static_cast<uint32_t>(ToByte(color.g * scale)) << 8) |
-           (static_cast<uint32_t>(ToByte(color.b * scale)) << 16) | (static_cast<uint32_t>(ToByte(m)) << 24);
-}
-
 void BasisOf(const Vector3f& n, Vector3f& t, Vector3f& b)
 {
     const Vector3f helper = std::fabs(n.x) < 0.9f ? Vector3f(1.0f, 0.0f, 0.0f) : Vector3f(0.0f, 1.0f, 0.0f);
@@ -446,11 +433,13 @@ bool BakeGIScene(const GIBakeScene& scene, GIBakeResult& result, std::string& er
         result.caw = TakeBytes(stream);
         ReleaseClusterAlbedoWorkspaceMaterialData(object);
     }
-    // rgb: the baked albedo; ecm: the baked emission in RGBM.
+    // rgb: the baked albedo; ecm: the texel identifiers of the albedo render
+    // (twice the output size a side): a texel holds its quad's number plus
+    // one (0 where no quad lies), so that dilation keeps to each quad.
     {
         Geo::GeoRGBXTexture* texture = Geo::GeoRGBXTexture::Create();
-        GITexelBlock* emission = GITexelBlock::Create(width, height);
-        ok = ok && texture != nullptr && emission != nullptr && texture->Allocate(width, height);
+        GITexelBlock* ids = GITexelBlock::Create(width * 2, height * 2);
+        ok = ok && texture != nullptr && ids != nullptr && texture->Allocate(width, height);
         if (ok)
         {
             for (int p = 0; p < pointCount; ++p)
@@ -464,7 +453,11 @@ bool BakeGIScene(const GIBakeScene& scene, GIBakeResult& result, std::string& er
                         texture->GetTexels()[texel] = static_cast<uint32_t>(ToByte(quad.albedo.r)) |
                                                       (static_cast<uint32_t>(ToByte(quad.albedo.g)) << 8) |
                                                       (static_cast<uint32_t>(ToByte(quad.albedo.b)) << 16);
-                        emission->data[texel] = EncodeRGBM(quad.emission);
+                        const size_t tx = texel % static_cast<uint32_t>(width), ty = texel / static_cast<uint32_t>(width);
+                        for (size_t sy = 0; sy < 2; ++sy)
+                            for (size_t sx = 0; sx < 2; ++sx)
+                                ids->data[(ty * 2 + sy) * static_cast<size_t>(width) * 2 + tx * 2 + sx] =
+                                    static_cast<uint32_t>(points[p].quad) + 1;
                     }
                 }
             }
@@ -472,12 +465,12 @@ bool BakeGIScene(const GIBakeScene& scene, GIBakeResult& result, std::string& er
             ok = texture->WriteToStream(rgbStream);
             result.rgb = TakeBytes(rgbStream);
             Geo::MemoryStream ecmStream;
-            ok = ok && emission->Write(ecmStream);
+            ok = ok && ids->Write(ecmStream);
             result.ecm = TakeBytes(ecmStream);
         }
         if (texture != nullptr)
             texture->Release();
-        GITexelBlock::Release(emission);
+        GITexelBlock::Release(ids);
     }
     result.radiositySystemHash = HashBytes({&result.iws, &result.rsc, &result.caw, &result.rgb, &result.ecm}, 0x52, 0x41);
 

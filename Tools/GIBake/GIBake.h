@@ -28,7 +28,6 @@ struct GIBakeQuad
     Vector3f edgeU;  // the quad spans origin + a edgeU + b edgeV, a and b in [0, 1]
     Vector3f edgeV;  // its front faces along edgeU x edgeV
     ColorRGBAf albedo = ColorRGBAf(0.8f, 0.8f, 0.8f, 1.0f);  // linear
-    ColorRGBAf emission = ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f);  // linear, as irradiance units
     int pointsU = 4;
     int pointsV = 4;
 };

@@ -15,6 +15,8 @@
 #include "Runtime/Core/Threads/ProcessorCount.h"
 #include "Runtime/Core/Utilities/SpookyHash.h"
 #include "Runtime/GI/Enlighten/GIChangeHashes.h"
+#include "Runtime/GI/Enlighten/GIMetaPass.h"
+#include "Runtime/GI/Enlighten/GITexelBlock.h"
 #include "Runtime/GI/Enlighten/FastAlbedoUpdates.h"
 #include "Runtime/GI/Enlighten/GIResources.h"
 #include "Runtime/GI/Enlighten/HLRTManager.h"
@@ -790,6 +792,7 @@ void EnlightenRuntimeManager::Update()
         RecreateUpdateManager();
     if (m_UpdateManager->IsBusy())
         return;
+    ProcessPendingMaterialUpdates();
     UpdateEnvironment();
     UpdateLights();
     PushSolveSettings(false);
@@ -937,6 +940,92 @@ void EnlightenRuntimeManager::UpdateEnvironment()
 }
 
 // --- Materials -----------------------------------------------------------------------
+
+void EnlightenRuntimeManager::ProcessPendingMaterialUpdates()
+{
+    for (const Hash128& guid : m_PendingMaterialUpdates.Guids())
+        UpdateSystemMaterials(guid);
+    m_PendingMaterialUpdates.Clear();
+}
+
+bool EnlightenRuntimeManager::UpdateSystemMaterials(const Hash128& guid)
+{
+    if (!UpdateSystemAlbedoAndEmission(guid))
+        return false;
+    m_AlbedoIssues.Insert(guid);
+    return true;
+}
+
+bool EnlightenRuntimeManager::UpdateSystemAlbedoAndEmission(const Hash128& guid)
+{
+    RadiosityData* data = m_Repository.FindSystemData(FindDataHash(guid));
+    const EnlightenSystemInformation* info = FindSystemInformation(guid);
+    const EnlightenSceneMapping* mapping = CurrentMapping();
+    if (data == nullptr || info == nullptr || mapping == nullptr || data->radSystemCore == nullptr)
+        return false;
+    int32_t width = 0, height = 0;
+    const bool sized = data->GetTextureSize(width, height);
+    const int32_t outputWidth = data->radSystemCore->m_Header.m_OutputWidth;
+    const int32_t outputHeight = data->radSystemCore->m_Header.m_OutputHeight;
+    if (!sized || width != outputWidth || height != outputHeight || data->GetAlbedoTextureData() == nullptr ||
+        data->GetEmissiveTextureData() == nullptr || data->GetAlbedoBuffer() == nullptr ||
+        data->GetEmissiveBuffer() == nullptr || data->GetDynamicMaterialWorkspace() == nullptr ||
+        data->materialData == nullptr || data->albedoBuffer->m_PointCount != data->dynamicMaterialWorkspace->m_PointCount)
+    {
+        // Never copied into buffers of another size.
+        if (!m_ReportedSizeMismatch.Contains(guid))
+        {
+            m_ReportedSizeMismatch.Insert(guid);
+            LogFormat(kLogModeError, 0, "GI materials of system %s skipped: its images do not match its %dx%d output.",
+                      GIHashText(guid).c_str(), outputWidth, outputHeight);
+        }
+        return false;
+    }
+    std::vector<GIMetaRendererRecord> records;
+    for (uint32_t i = 0; i < info->rendererSize; ++i)
+    {
+        const uint64_t index = static_cast<uint64_t>(info->rendererIndex) + i;
+        if (index >= mapping->m_Renderers.size())
+            break;
+        const EnlightenRendererInformation& renderer = mapping->m_Renderers[index];
+        GIMetaRendererRecord record;
+        record.renderer = renderer.renderer.GetInstanceID();
+        record.lightmapST = ComputeRendererLightmapST(nullptr, renderer);
+        records.push_back(record);
+    }
+    // The render is twice the output size a side; the texel map only counts
+    // when it is that size.
+    const int renderWidth = width * 2, renderHeight = height * 2;
+    const GITexelBlock* block = data->texelBlock;
+    const uint32_t* texelIds = nullptr;
+    if (block != nullptr && block->data != nullptr)
+    {
+        if (block->width == renderWidth && block->height == renderHeight)
+            texelIds = block->data;
+        else if (!m_ReportedTexelMap.Contains(guid))
+        {
+            m_ReportedTexelMap.Insert(guid);
+            LogFormat(kLogModeWarning, 0, "GI texel map of system %s is %dx%d, its albedo render %dx%d: dilating without it.",
+                      GIHashText(guid).c_str(), block->width, block->height, renderWidth, renderHeight);
+        }
+    }
+    std::vector<uint8_t> image(static_cast<size_t>(width) * height * 4);
+    if (!RenderSystemAlbedo(renderWidth, renderHeight, records.data(), records.size(), image.data(), 1, 1, kGIMetaAlbedo,
+                            true, texelIds))
+        return false;
+    std::memcpy(data->albedoTextureData, image.data(), image.size());
+    if (!RenderSystemEmission(renderWidth, renderHeight, records.data(), records.size(), image.data(), 1, 1,
+                              kGIMetaBakedEmission, true, texelIds))
+        return false;
+    std::memcpy(data->emissiveTextureData, image.data(), image.size());
+    const Enlighten::TextureParameters albedo = {data->albedoTextureData, width, height, width * 4};
+    if (!Enlighten::InitialiseAlbedoBufferFromTexture(data->dynamicMaterialWorkspace, data->materialData, albedo, 1,
+                                                      data->albedoBuffer))
+        return false;
+    const Enlighten::TextureParameters emission = {data->emissiveTextureData, width, height, width * 4};
+    return Enlighten::InitialiseEmissiveBufferFromTexture(data->dynamicMaterialWorkspace, data->materialData, emission,
+                                                          1, data->emissiveBuffer, kGIEmissionMaximum);
+}
 
 bool EnlightenRuntimeManager::IssueAlbedoUpdate(const Hash128& guid)
 {

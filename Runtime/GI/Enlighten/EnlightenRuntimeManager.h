@@ -142,6 +142,16 @@ public:
     static Hash128 ComputeEnvironmentHash();
     // Frees every atlas record nobody uses.
     void ReleaseUnusedAtlases();
+    // Per pending GUID: UpdateSystemMaterials; the list empties.
+    void ProcessPendingMaterialUpdates();
+    // Renders the system's albedo and emission through its renderers' meta
+    // passes into its material images and rebuilds its buffers from them;
+    // the system joins the albedo issues on success. A system whose images
+    // or buffers do not match its output size is skipped (one error for the
+    // system); a texel map of another size than the render is not used (one
+    // warning for the system).
+    bool UpdateSystemMaterials(const Hash128& guid);
+    bool UpdateSystemAlbedoAndEmission(const Hash128& guid);
     // Sends the system's albedo and emissive buffers (made anew from its
     // material images) to the kit; false without the material data.
     bool IssueAlbedoUpdate(const Hash128& guid);
@@ -233,6 +243,9 @@ private:
     uint64_t m_KitUpdateCount = 0;
     int m_ProcessorCount;
     Enlighten::LightFalloffTable* m_LightFalloffTable = nullptr;
+    // Systems already told about a size mismatch or an unusable texel map.
+    SortedGuidList m_ReportedSizeMismatch;
+    SortedGuidList m_ReportedTexelMap;
     // The light probes the probe output was handed to (detached at the end).
     InstanceID m_ProbeOutputOwner = kInstanceIDNone;
 };

@@ -1,5 +1,7 @@
 #include "Runtime/GI/Enlighten/GIChangeHashes.h"
 
+#include <cstdint>
+
 #include <cstring>
 
 #include "Runtime/Core/BaseClasses/ObjectDefines.h"
@@ -48,9 +50,18 @@ ColorRGBAf Linear(const ColorRGBAf& color, float intensity)
     return ColorRGBAf(GIGammaToLinear(scaled.r), GIGammaToLinear(scaled.g), GIGammaToLinear(scaled.b), scaled.a);
 }
 
+// int(x * 1000 + 0.5) toward zero, saturated to 32 bits (NaN gives 0): the
+// plain conversion is undefined outside the int range.
 int32_t Rounded(float value)
 {
-    return static_cast<int32_t>(value * 1000.0f + 0.5f);
+    const double scaled = static_cast<double>(value * 1000.0f + 0.5f);
+    if (!(scaled == scaled))
+        return 0;
+    if (scaled >= 2147483647.0)
+        return INT32_MAX;
+    if (scaled <= -2147483648.0)
+        return INT32_MIN;
+    return static_cast<int32_t>(scaled);
 }
 
 // The skybox part of the environment: the material and the sun's direction.

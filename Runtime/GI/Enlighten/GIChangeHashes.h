@@ -47,6 +47,6 @@ Light* FindLiveLight(InstanceID id);
 // No class 218 is registered in this engine: always null.
 Object* FindLiveClass218Object(InstanceID id);
 
-// int(x * 1000 + 0.5) of each value, hashed.
+// int(x * 1000 + 0.5) of each value (toward zero, saturated to 32 bits), hashed.
 Hash128 HashMatrixRounded(const float values[16]);
 Hash128 HashVector3Rounded(const float values[3]);

@@ -550,7 +550,8 @@ TEST_F(GIDataReadersTest, TheFileReadersReadTheBakedFilesAndNameTheOnesTheyCanno
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(texture->GetWidth(), 40);
     ASSERT_NE(block, nullptr);
-    EXPECT_EQ(block->width, 40);
+    // The texel map of the albedo render, twice the output a side.
+    EXPECT_EQ(block->width, 80);
     ASSERT_NE(positions, nullptr);
     EXPECT_EQ(positions->GetPositions().size(), 5u);
     Enlighten::ReleaseInputWorkspace(workspace);

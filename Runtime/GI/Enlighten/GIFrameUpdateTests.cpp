@@ -6,7 +6,10 @@
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 #include "Runtime/GI/Enlighten/FastAlbedoUpdates.h"
 #include "Runtime/GI/Enlighten/GIChangeHashes.h"
+#include "Runtime/Core/Testing/LogCapture.h"
+#include "Runtime/GI/Enlighten/GITexelBlock.h"
 #include "Runtime/GI/Enlighten/HLRTManager.h"
+#include "Runtime/GI/Enlighten/RadiosityData.h"
 #include "Runtime/GI/Enlighten/Testing/GIRuntimeSupport.h"
 #include "Runtime/Lighting/Lights/Light.h"
 
@@ -189,5 +192,41 @@ TEST(GIEnvironmentFaces, FaceImagesBecomeLinearTexels)
     EXPECT_EQ(GILinearToSRGB(0.0f), 0.0f);
     EXPECT_EQ(GILinearToSRGB(1.0f), 1.0f);
     EXPECT_NEAR(GILinearToSRGB(GIGammaToLinear(0.5f)), 0.5f, 1e-5f);
+}
+}  // namespace
+
+namespace
+{
+TEST_F(GIFrameUpdateTest, ATexelMapOfAnotherSizeIsReportedOncePerSystem)
+{
+    MapRoom();
+    m_Manager->LoadSystems(m_Folder);
+    RadiosityData* data = m_Manager->GetRepository().FindSystemData(Room().radiositySystemHash);
+    ASSERT_NE(data, nullptr);
+    ASSERT_NE(data->texelBlock, nullptr);
+    EXPECT_EQ(data->texelBlock->width, 80);
+    EXPECT_EQ(data->texelBlock->height, 32);
+    GITexelBlock::Release(data->texelBlock);
+    data->texelBlock = GITexelBlock::Create(40, 16);
+    LogCapture log;
+    m_Manager->UpdateSystemMaterials(Room().inputSystemHash);
+    m_Manager->UpdateSystemMaterials(Room().inputSystemHash);
+    EXPECT_EQ(log.Count("GI texel map of system " + GIHashText(Room().inputSystemHash) +
+                        " is 40x16, its albedo render 80x32: dilating without it."),
+              1);
+}
+
+TEST_F(GIFrameUpdateTest, WithoutADeviceMaterialUpdatesFailAndTheListEmpties)
+{
+    MapRoom();
+    m_Manager->LoadSystems(m_Folder);
+    ASSERT_EQ(m_Manager->GetPendingMaterialUpdates().Size(), 1u);
+    m_Device.SetRendererType(kGfxRendererNull);
+    LogCapture log;
+    Frames(1);
+    EXPECT_EQ(log.Count("Error: Global Illumination requires a graphics device to render albedo."), 1);
+    EXPECT_TRUE(m_Manager->GetPendingMaterialUpdates().Empty());
+    EXPECT_TRUE(m_Manager->GetAlbedoIssues().Empty());
+    EXPECT_EQ(m_Manager->GetAlbedoUpdateCount(), 0);
 }
 }  // namespace
