@@ -311,6 +311,19 @@ void SkeletonAnimation::Awake()
         Initialize();
 }
 
+// The managed object may wait long for its finalizer after the engine
+// destroyed the component, or not get it before the process ends.
+void SkeletonAnimation::OnDestroy()
+{
+    SkeletonRecord* native = static_cast<SkeletonRecord*>(record);
+    if (native == nullptr)
+        return;
+    record = nullptr;
+    if (state != nullptr)
+        state->record = nullptr;
+    delete native;
+}
+
 void SkeletonAnimation::Update() { UpdateSkeleton(QuarnEngine::Time::get_deltaTime()); }
 
 void SkeletonAnimation::UpdateSkeleton(float delta)
@@ -469,6 +482,7 @@ QUARN_DEFINE_MANAGED_TYPE(SkeletonKit::SkeletonAnimation)
     builder.Field("mesh", &C::mesh).Field("material", &C::material).Field("vertices", &C::vertices);
     builder.Field("uvs", &C::uvs).Field("colors", &C::colors).Field("triangles", &C::triangles);
     builder.Method("Awake", &C::Awake).Method("Update", &C::Update).Method("LateUpdate", &C::LateUpdate);
+    builder.Method("OnDestroy", &C::OnDestroy);
     builder.Method("Initialize", &C::Initialize).Method("get_valid", &C::get_valid);
     builder.Method("get_AnimationState", &C::get_AnimationState).Method("UpdateSkeleton", &C::UpdateSkeleton);
     builder.Method("UpdateMesh", &C::UpdateMesh).Method("get_timeScale", &C::get_timeScale);

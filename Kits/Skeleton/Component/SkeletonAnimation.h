@@ -144,6 +144,9 @@ struct SkeletonAnimation : QuarnEngine::MonoBehaviour
     static void Construct(ManagedObject* self);
     static void Finalize(ManagedObject* self);
     void Awake();
+    // A destroyed component lets go of its skeleton at once (its animation
+    // state is left without one).
+    void OnDestroy();
     void Update();
     void LateUpdate();
     // Reads the assets once; false (with the error logged) when they are

@@ -264,6 +264,26 @@ TEST_F(SkeletonKitTest, HandlersThatChangeTheTrackSeeAConsistentQueue)
               Heard());
 }
 
+// The engine destroying the component frees its skeleton then, not at the
+// managed object's finalizer: its state is left without one.
+TEST_F(SkeletonKitTest, ADestroyedComponentLetsGoOfItsSkeleton)
+{
+    SkeletonKit::SkeletonAnimation* component = Component(skeltest::SmallSkeletonJson(), skeltest::SmallAtlas());
+    SkeletonKit::AnimationState* state = component->get_AnimationState();
+    ASSERT_NE(nullptr, state);
+    ASSERT_NE(nullptr, state->SetAnimation(0, Text("walk"), Bool::From(true)));
+    ASSERT_TRUE(component->get_valid().IsTrue());
+
+    component->OnDestroy();
+    EXPECT_FALSE(component->get_valid().IsTrue());
+    EXPECT_EQ("InvalidOperationException: The skeleton's animation state has no skeleton data.",
+              RaisedBy([&] { state->GetCurrent(0); }));
+    component->UpdateSkeleton(0.1f); // nothing to step
+    component->OnDestroy();          // a second time changes nothing
+    SkeletonKit::SkeletonAnimation::Finalize(component);
+    EXPECT_FALSE(component->get_valid().IsTrue());
+}
+
 TEST_F(SkeletonKitTest, RefusedFilesAreLoggedAndGiveNoState)
 {
     const struct
