@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -158,6 +159,18 @@ protected:
         TempRenderTexturePool::Destroy();
         ReleaseSkyboxMeshes();
         Graphics::ForgetBlitCopyMaterial();
+        // The cube blend and convolution materials the probes' rendering made
+        // on first use go with the test's shaders they were made from (the
+        // test's own materials go with its assets below).
+        dynamic_array<Object*> materials(kMemTempAlloc);
+        FindObjectsOfClass(CLASS_Material, materials, false);
+        for (Object* object : materials)
+        {
+            Object* shader = static_cast<Material*>(object)->GetShader();
+            if (std::find(m_Assets.begin(), m_Assets.end(), shader) != m_Assets.end() &&
+                std::find(m_Assets.begin(), m_Assets.end(), object) == m_Assets.end())
+                DeleteObject(object);
+        }
         Material::CleanupClass();
         cullingtest::CullingTest::TearDown();
         for (Object* object : m_Assets)
