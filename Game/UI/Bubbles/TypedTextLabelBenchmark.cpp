@@ -28,7 +28,9 @@ struct TypingScene
 // Null when the player did not start.
 TypingScene* TypingWorld()
 {
-    static TypingScene scene;
+    // Kept for the whole process: torn down by the static destructors, the
+    // world would reach the engine after its clean-up and raise.
+    static TypingScene& scene = *new TypingScene();
     static const bool made = [] {
         if (!gameuitest::StartGameUiPlayer().empty())
             return false;

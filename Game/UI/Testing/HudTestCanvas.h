@@ -1,7 +1,8 @@
-// A HUD canvas made in code for the game UI's tests and benchmarks: a
-// screen-space overlay canvas "Hud" with a graphic raycaster and the HUD's
-// group, the two action buttons (40 x 40 images with the UI layer's Button,
-// button A in the middle of the screen, B left of it), the menu opener, a
+// A HUD canvas for the game UI's tests and benchmarks, its controls made by
+// the UI's default control factory as an author's would be: a screen-space
+// overlay canvas "Hud" with a graphic raycaster and the HUD's group, the two
+// action buttons (factory buttons sized 40 x 40 with empty labels, button A
+// in the middle of the screen, B left of it), the menu opener, a
 // menu group with the level number, the count row and its two graphics,
 // the preference switch's icon, object and mark, the collected panel (an
 // effect activator with its target, its group and its two labels), two
@@ -39,6 +40,7 @@
 #include "ScriptingAPI/ManagedTransform.h"
 #include "Tools/DataBuilder/GameTableWriter.h"
 #include "UI/Controls/Button.h"
+#include "UI/Controls/DefaultControlFactory.h"
 #include "UI/EventSystem/Raycasters.h"
 #include "UI/Graphics/Image.h"
 #include "UI/Text/Text.h"
@@ -92,6 +94,56 @@ inline qe::UI::Text* HudText(qe::GameObject* object)
     return object->AddComponent<qe::UI::Text>();
 }
 
+// A factory control placed under the parent at the anchored position, with
+// the size.
+inline qe::GameObject* HudControl(qe::GameObject* control, const char* name, qe::GameObject* parent, qe::Vector2 at,
+                                  qe::Vector2 size)
+{
+    control->set_name(mr::StringFromUtf8(name));
+    qe::UI::DefaultControlFactory::AttachToParent(control, parent);
+    qe::RectTransform* rect = control->GetComponent<qe::RectTransform>();
+    rect->set_sizeDelta(size);
+    rect->set_anchoredPosition(at);
+    return control;
+}
+
+inline qe::UI::DefaultControlFactory::Resources HudResources()
+{
+    return qe::UI::DefaultControlFactory::Resources{};
+}
+
+// A factory button of the colour, its label empty.
+inline qe::UI::Button* HudFactoryButton(const char* name, qe::GameObject* parent, qe::Vector2 at, qe::Vector2 size,
+                                 qe::Color colour, qe::UI::Image** outImage = nullptr)
+{
+    qe::GameObject* object =
+        HudControl(qe::UI::DefaultControlFactory::MakeButton(HudResources()), name, parent, at, size);
+    qe::UI::Image* image = object->GetComponent<qe::UI::Image>();
+    image->SetColour(colour);
+    object->get_transform()->GetChild(0)->get_gameObject()->GetComponent<qe::UI::Text>()->SetText(mr::StringFromUtf8(""));
+    if (outImage != nullptr)
+        *outImage = image;
+    return object->GetComponent<qe::UI::Button>();
+}
+
+inline qe::UI::Image* HudFactoryImage(const char* name, qe::GameObject* parent, qe::Vector2 at, qe::Vector2 size,
+                               qe::Color colour, qe::GameObject** outObject = nullptr)
+{
+    qe::GameObject* object =
+        HudControl(qe::UI::DefaultControlFactory::MakeImage(HudResources()), name, parent, at, size);
+    qe::UI::Image* image = object->GetComponent<qe::UI::Image>();
+    image->SetColour(colour);
+    if (outObject != nullptr)
+        *outObject = object;
+    return image;
+}
+
+inline qe::UI::Text* HudFactoryText(const char* name, qe::GameObject* parent, qe::Vector2 at, qe::Vector2 size)
+{
+    return HudControl(qe::UI::DefaultControlFactory::MakeText(HudResources()), name, parent, at, size)
+        ->GetComponent<qe::UI::Text>();
+}
+
 // Button A's centre sits at aOffset from the screen's middle.
 inline HudCanvas MakeHudCanvas(gameplaytest::GameplayWorld& world, qe::Vector2 aOffset = qe::Vector2(0.0f, 0.0f))
 {
@@ -103,26 +155,26 @@ inline HudCanvas MakeHudCanvas(gameplaytest::GameplayWorld& world, qe::Vector2 a
     made.root->AddComponent<qe::UI::GraphicRaycaster>();
     qe::CanvasGroup* hudGroup = made.root->AddComponent<qe::CanvasGroup>();
 
-    qe::GameObject* a = HudElement(world, "ActionA", made.root, aOffset, qe::Vector2(40.0f, 40.0f));
-    made.imageA = HudImage(a, kButtonAColour);
-    made.buttonA = a->AddComponent<qe::UI::Button>();
-    qe::GameObject* b = HudElement(world, "ActionB", made.root, qe::Vector2(-100.0f, 0.0f), qe::Vector2(40.0f, 40.0f));
-    HudImage(b, kButtonBColour);
-    made.buttonB = b->AddComponent<qe::UI::Button>();
+    made.buttonA = HudFactoryButton("ActionA", made.root, aOffset, qe::Vector2(40.0f, 40.0f), kButtonAColour, &made.imageA);
+    qe::GameObject* a = made.buttonA->get_gameObject();
+    made.buttonB = HudFactoryButton("ActionB", made.root, qe::Vector2(-100.0f, 0.0f), qe::Vector2(40.0f, 40.0f), kButtonBColour);
     // Where the marker points on button A: 10 pixels above its centre.
     HudElement(world, kHudMarkerAnchorName, a, qe::Vector2(0.0f, 10.0f), qe::Vector2(1.0f, 1.0f));
-    made.opener = HudElement(world, "MenuOpener", made.root, qe::Vector2(120.0f, 200.0f), qe::Vector2(30.0f, 30.0f));
-    HudImage(made.opener, qe::Color(1.0f, 1.0f, 1.0f, 1.0f));
+    made.opener = HudFactoryButton("MenuOpener", made.root, qe::Vector2(120.0f, 200.0f), qe::Vector2(30.0f, 30.0f),
+                            qe::Color(1.0f, 1.0f, 1.0f, 1.0f))
+                      ->get_gameObject();
 
     made.menu = HudElement(world, "Menu", made.root, qe::Vector2(0.0f, 100.0f), qe::Vector2(200.0f, 120.0f));
     qe::CanvasGroup* menuGroup = made.menu->AddComponent<qe::CanvasGroup>();
-    qe::UI::Text* level = HudText(HudElement(world, "LevelNumber", made.menu, qe::Vector2(0.0f, 40.0f), qe::Vector2(80.0f, 20.0f)));
-    qe::GameObject* left = HudElement(world, "CountLeft", made.menu, qe::Vector2(0.0f, 0.0f), qe::Vector2(20.0f, 20.0f));
-    qe::GameObject* middle = HudElement(world, "CountMiddle", made.menu, qe::Vector2(0.0f, 0.0f), qe::Vector2(40.0f, 20.0f));
-    qe::GameObject* count = HudElement(world, "CollectCount", made.menu, qe::Vector2(0.0f, 0.0f), qe::Vector2(60.0f, 20.0f));
+    qe::UI::Text* level = HudFactoryText("LevelNumber", made.menu, qe::Vector2(0.0f, 40.0f), qe::Vector2(80.0f, 20.0f));
+    const qe::Color white(1.0f, 1.0f, 1.0f, 1.0f);
+    qe::UI::Image* left = HudFactoryImage("CountLeft", made.menu, qe::Vector2(0.0f, 0.0f), qe::Vector2(20.0f, 20.0f), white);
+    qe::UI::Image* middle = HudFactoryImage("CountMiddle", made.menu, qe::Vector2(0.0f, 0.0f), qe::Vector2(40.0f, 20.0f), white);
+    qe::UI::Text* count = HudFactoryText("CollectCount", made.menu, qe::Vector2(0.0f, 0.0f), qe::Vector2(60.0f, 20.0f));
 
-    qe::GameObject* featureObject = HudElement(world, "Feature", made.root, qe::Vector2(130.0f, -200.0f), qe::Vector2(20.0f, 20.0f));
-    qe::UI::Image* featureIcon = HudImage(featureObject, qe::Color(1.0f, 1.0f, 1.0f, 1.0f));
+    qe::GameObject* featureObject = nullptr;
+    qe::UI::Image* featureIcon =
+        HudFactoryImage("Feature", made.root, qe::Vector2(130.0f, -200.0f), qe::Vector2(20.0f, 20.0f), white, &featureObject);
     qe::GameObject* featureOff = HudElement(world, "FeatureOff", made.root, qe::Vector2(130.0f, -200.0f), qe::Vector2(20.0f, 20.0f));
     qe::GameObject* extra = HudElement(world, "Extra", made.root, qe::Vector2(-130.0f, 200.0f), qe::Vector2(20.0f, 20.0f));
     qe::GameObject* hiddenA = HudElement(world, "HiddenA", made.root, qe::Vector2(0.0f, 0.0f), qe::Vector2(1.0f, 1.0f));
@@ -135,8 +187,8 @@ inline HudCanvas MakeHudCanvas(gameplaytest::GameplayWorld& world, qe::Vector2 a
     made.collectTarget->SetActive(Bool::From(false));
     EffectActivator* collectPanel = collect->AddComponent<EffectActivator>();
     collectPanel->target = made.collectTarget;
-    qe::UI::Text* countLabel = HudText(HudElement(world, "CollectedCount", collect, qe::Vector2(-30.0f, 0.0f), qe::Vector2(60.0f, 20.0f)));
-    qe::UI::Text* totalLabel = HudText(HudElement(world, "CollectedTotal", collect, qe::Vector2(30.0f, 0.0f), qe::Vector2(60.0f, 20.0f)));
+    qe::UI::Text* countLabel = HudFactoryText("CollectedCount", collect, qe::Vector2(-30.0f, 0.0f), qe::Vector2(60.0f, 20.0f));
+    qe::UI::Text* totalLabel = HudFactoryText("CollectedTotal", collect, qe::Vector2(30.0f, 0.0f), qe::Vector2(60.0f, 20.0f));
 
     GameHud* hud = made.root->AddComponent<GameHud>();
     hud->menuGroup = menuGroup;
@@ -149,9 +201,9 @@ inline HudCanvas MakeHudCanvas(gameplaytest::GameplayWorld& world, qe::Vector2 a
     hud->featureOffMark = featureOff->get_transform();
     hud->featureIcon = featureIcon;
     hud->levelNumberText = level;
-    hud->collectCountText = HudText(count);
-    hud->countRowMiddle = HudImage(middle, qe::Color(1.0f, 1.0f, 1.0f, 1.0f));
-    hud->countRowLeft = HudImage(left, qe::Color(1.0f, 1.0f, 1.0f, 1.0f));
+    hud->collectCountText = count;
+    hud->countRowMiddle = middle;
+    hud->countRowLeft = left;
     hud->actionButtonB = made.buttonB;
     hud->developerPanel = developer->get_transform();
     hud->collectGroup = collectGroup;
