@@ -5,6 +5,8 @@
 // directional light and then by a point light whose scissor covers the left
 // half of the target.
 #include "Runtime/Camera/RenderLoops/ForwardRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/Projector.h"
+#include "Runtime/Core/Memory/PageAllocator.h"
 #include "Runtime/Camera/RenderLoops/Testing/ForwardLoopTestSupport.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
@@ -21,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -72,6 +75,40 @@ ShaderAssetDesc ForwardGLESShaderAsset()
     return desc;
 }
 
+// A projector's material: a 2 x 2 checker of green and magenta over the
+// projected texture coordinates (quarn_Projector).
+ShaderAssetDesc ProjectedCheckerShaderAsset()
+{
+    BinarySubProgramDesc entry;
+    entry.programType = kForwardGLESProgramTypeES3;
+    entry.code = "#version 300 es\n#ifdef VERTEX\n"
+                 "in highp vec4 in_POSITION0;\n"
+                 "uniform highp mat4 glstate_matrix_mvp;\nuniform highp mat4 quarn_Projector;\n"
+                 "out highp vec4 v_projected;\n"
+                 "void main()\n{\ngl_Position = glstate_matrix_mvp * in_POSITION0;\n"
+                 "v_projected = quarn_Projector * in_POSITION0;\n}\n#endif\n"
+                 "#ifdef FRAGMENT\nprecision mediump float;\nin highp vec4 v_projected;\n"
+                 "layout(location = 0) out mediump vec4 SV_Target0;\n"
+                 "void main()\n{\nhighp vec2 uv = v_projected.xy / v_projected.w;\n"
+                 "highp float cell = mod(floor(uv.x * 2.0) + floor(uv.y * 2.0), 2.0);\n"
+                 "SV_Target0 = cell < 0.5 ? vec4(0.0, 1.0, 0.0, 1.0) : vec4(1.0, 0.0, 1.0, 1.0);\n}\n#endif\n";
+    entry.constantBuffers.push_back(BinarySubProgramDesc::ConstantBuffer{});
+    ShaderAssetDesc desc;
+    desc.name = "Test/ProjectedChecker";
+    desc.script = "Shader \"Test/ProjectedChecker\" {\n"
+                  " SubShader { ZTest Always Cull Off ZWrite Off\n"
+                  "  Pass {\n"
+                  "   Program \"vp\" { SubProgram \"gles3 \" { GpuProgramIndex 0 } }\n"
+                  "   Program \"fp\" { SubProgram \"gles3 \" { GpuProgramIndex 0 } }\n"
+                  "  }\n"
+                  " }\n"
+                  " Fallback Off\n"
+                  "}\n";
+    desc.baked = true;
+    desc.entries.push_back(WriteBinarySubProgram(entry));
+    return desc;
+}
+
 glestest::QuadGLES* g_ForwardGLESQuad = nullptr;
 
 void ForwardGLESDrawQuad(const RenderNode*, int, const ShaderChannelBindings& bindings, int)
@@ -120,9 +157,9 @@ protected:
         return data;
     }
 
-    // One frame: clear to black, the opaque list through the forward loop,
-    // read back.
-    void DrawFrame()
+    // One frame: clear to black, the opaque list through the forward loop
+    // (with the projector nodes given after the nodes), read back.
+    void DrawFrame(const std::vector<RenderNode>& projectorNodes = {})
     {
         Device().SetCameraProjection(Matrix4x4f::identity);
         Device().SetCameraViewMatrix(Matrix4x4f::identity);
@@ -135,6 +172,10 @@ protected:
             g_ForwardGLESQuad = &quad;
             std::vector<RenderObjectEntry> entries = MakeEntries();
             ForwardRenderInputs inputs = MakeInputs();
+            std::vector<RenderNode> nodes(inputs.nodes, inputs.nodes + inputs.nodeCount);
+            nodes.insert(nodes.end(), projectorNodes.begin(), projectorNodes.end());
+            inputs.nodes = nodes.data();
+            inputs.projectorNodeCount = static_cast<uint32_t>(projectorNodes.size());
             RunForwardRenderLoop(inputs, entries.data(), entries.size(), true, false, false, 0);
             g_ForwardGLESQuad = nullptr;
         }
@@ -175,5 +216,58 @@ TEST_F(RenderLoops_ForwardGLES, ADirectionalLightLightsTheBasePassAndAPointLight
     EXPECT_TRUE(glestest::PixelNear(real->PixelAt(16, 32), 128, ToByte(0.5f), ToByte(0.75f), 255, 1));
     EXPECT_TRUE(glestest::PixelNear(real->PixelAt(48, 32), 128, 64, 0, 255, 1));
     EXPECT_FALSE(Device().IsScissorOn());
+}
+}  // namespace
+
+namespace
+{
+TEST_F(RenderLoops_ForwardGLES, AProjectorCastsItsCheckerOntoTheQuadAfterTheOpaqueItems)
+{
+    SharedMaterialData* data = LoadMaterialData();
+    ASSERT_NE(data, nullptr);
+    RenderNode& node = AddNode(Vector3f(0.0f, 0.0f, 0.0f), data, ForwardGLESDrawQuad, nullptr);
+    node.rendererData.worldMatrix = Matrix4x4f::identity;
+    node.nodeFlags = 0;
+    ActiveLight& sun = AddLight(kLightDirectional, Vector3f(0.0f, 0.0f, -5.0f));
+    sun.lightData->m_ShaderConstants.color = Vector4f(0.5f, 0.25f, 0.0f, 1.0f);
+    SetSameLightList({0});
+
+    SharedMaterialData* checkerData = materialtest::RetainMaterialDataFromAsset(ProjectedCheckerShaderAsset(), m_Objects);
+    ASSERT_NE(checkerData, nullptr);
+    m_Data.push_back(checkerData);
+    Material* checker = static_cast<Material*>(m_Objects.back());
+
+    // An orthographic projector 5 units in front of the quad, looking at it,
+    // covering exactly the target: the checker's cells are its quarters.
+    ProjectorSettings settings;
+    settings.orthographic = true;
+    settings.orthographicSize = 1.0f;
+    settings.nearClip = 0.1f;
+    settings.farClip = 10.0f;
+    settings.material = checker->GetInstanceID();
+    Matrix4x4f worldToLocal;
+    worldToLocal.SetTranslate(Vector3f(0.0f, 0.0f, 5.0f));
+    std::vector<RenderNode> nodes(2);
+    std::memset(static_cast<void*>(nodes.data()), 0, sizeof(RenderNode) * nodes.size());
+    nodes[0] = node;
+    PageAllocatorPool pool(kMemTempAlloc, "ProjectorGLES");
+    PageAllocator allocator(pool);
+    ASSERT_EQ(AddProjectorNodeFor(settings, worldToLocal, 0, ~0u, 2001, 1, nodes.data(), allocator), 1);
+    uint32_t listed = 0;
+    ASSERT_NE(GetProjectorNodeIndices(nodes[1], listed), nullptr);
+    EXPECT_EQ(listed, 1u);
+
+    DrawFrame({nodes[1]});
+    const auto green = [&](int x, int y) { return glestest::PixelNear(real->PixelAt(x, y), 0, 255, 0, 255, 1); };
+    const auto magenta = [&](int x, int y) { return glestest::PixelNear(real->PixelAt(x, y), 255, 0, 255, 255, 1); };
+    EXPECT_TRUE(green(16, 16));
+    EXPECT_TRUE(green(48, 48));
+    EXPECT_TRUE(magenta(48, 16));
+    EXPECT_TRUE(magenta(16, 48));
+
+    // Without the projector node the quad keeps the light's colour.
+    DrawFrame();
+    EXPECT_TRUE(glestest::PixelNear(real->PixelAt(16, 16), 128, 64, 0, 255, 1));
+    nodes[1].cleanupCallback(nodes.data(), 1);
 }
 }  // namespace
