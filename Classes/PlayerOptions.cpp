@@ -40,7 +40,7 @@ const PlayerOptionInfo kOptions[] = {
     {"force-clamped", PlayerOptionValue::kNone, "", 0, 0, "the graphics back end's clamped mode"},
     {"fmoddebuglevel", PlayerOptionValue::kEngineValues, "LEVEL", 0, 0, "the audio kit's debug level"},
     {"fmodprofiler", PlayerOptionValue::kNone, "", 0, 0, "the audio kit's profiler"},
-    {"sample-map", PlayerOptionValue::kNone, "", 0, 0, "the sample data shows its world map, three pages to drag"},
+    {"sample-map", PlayerOptionValue::kNone, "", 0, 0, "the sample data opens its level menu with the world map"},
     {"sample-tap", PlayerOptionValue::kNone, "", 0, 0, "the sample data shows the game's tap marker at a double tap"},
     {"sample-cursor", PlayerOptionValue::kNone, "", 0, 0, "the sample data shows the game's pointer and diagnostics overlay"},
     {"sample-gui", PlayerOptionValue::kNone, "", 0, 0, "the sample data shows its immediate-mode GUI: the game's link button, a box with a label"},

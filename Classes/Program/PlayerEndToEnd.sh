@@ -1048,28 +1048,48 @@ LIST
     lacks "QUARN_HEADLESS_TOUCHES ignored"
     ;;
   world-map)
-    # "-sample-map": the on-screen camera looks at the sample's world map,
-    # three pages of 128 pixels (red, green, blue squares of 96 pixels) with
-    # a row of indicator dots at image row 115 and the yellow highlight on
-    # the current page's dot. One finger drags 80 pixels left across the
-    # middle (view points from the top left); the release flings to the next
-    # page, which glides in and settles: page -1 (green) centred, the
-    # highlight on the second dot.
-    make_data
-    mkdir -p "$WORK/frames"
-    QUARN_HEADLESS_TOUCHES="10:began:104:64 11:moved:84:64 12:moved:54:64 13:moved:24:64 14:ended:24:64" \
-      play_bounded -sample-map -frame-step 30 -frames 150 -frame-output "$WORK/frames/frame%d.png"; status=$?
+    # "-sample-map": the level menu scene with its world map open at once
+    # (480 x 320, a fixed 1/60 s step), tapped by the data's
+    # "map-touches.txt". A new game opens level 1 only: marker 1 white in
+    # the indicator's ring, markers 2 to 9 grey, the pan range 0 pages, so
+    # the drag of 160 pixels to the left leaves the map on page 1. The
+    # Levels button shows the level list (level 1's card open, the others
+    # grey), level 1's card asks its question, No hides it, and a tap on the
+    # list's backdrop closes the list. Image coordinates, origin top-left.
+    make_data -pack
+    play_bounded -sample-map -touch-script "$WORK/bundle/map-touches.txt" -frame-step 60 -screen-width 480 \
+      -screen-height 320 -frame-every 10 -headless-frames 280 -frame-output "$WORK/frames/frame%d.png" \
+      -log-problems "$WORK/problems.txt"; status=$?
     [ $status -eq 0 ] || fail "exit status $status"
-    count "SampleMap: the world map shows page 0 of 3, indicator 0 highlighted" 1
-    count "SampleMap: the world map settled on page -1 of 3, indicator 1 highlighted" 1
-    "$BIN/FramePixelCheck" "$WORK/frames/frame5.png" 128 128 8 \
-      64,64=255,0,0 51,115=255,255,0 64,115=128,128,128 >>"$OUT" 2>&1 ||
-      fail "frame5.png does not show page 0 with its highlight"
-    "$BIN/FramePixelCheck" "$WORK/frames/frame149.png" 128 128 8 \
-      64,64=0,255,0 8,64=64,64,64 120,64=64,64,64 51,115=128,128,128 64,115=255,255,0 >>"$OUT" 2>&1 ||
-      fail "frame149.png does not show page -1 centred with the highlight moved"
-    lacks "QUARN_HEADLESS_TOUCHES ignored"
-    lacks "SampleMap: the scene lacks"
+    only_expected_problems
+    lacks "Exception: "
+    lacks "hit nothing"
+    order=$(grep -E '^Sample flow: ' "$OUT" | tr '\n' '|')
+    [ "$order" = "Sample flow: scene LevelMenu|Sample flow: level menu label New game|Sample flow: map on page 1 of 9, pages open up to 1|Sample flow: level list shows 9 cards|Sample flow: LevelCardPressed|" ] ||
+      fail "the map run's lines: $order"
+    f="$WORK/frames/frame"
+    map_page_one() {
+      "$BIN/FramePixelCheck" "$1" 480 320 8 144,290=255,255,255 136,290=255,230,0 168,290=128,128,128 \
+        192,290=128,128,128 264,290=128,128,128 336,290=128,128,128 "find:0,0,479,319=242,217,102~8@80-80,80-80" \
+        >>"$OUT" 2>&1 || fail "$(basename "$1") does not show the map on page 1"
+    }
+    # Before the drag and after it (page 1 both times), and again once the
+    # list has closed.
+    map_page_one "${f}50.png"
+    map_page_one "${f}110.png"
+    map_page_one "${f}270.png"
+    # The list: level 1's card (260 x 24) in its open colour at the top of
+    # the view, the locked cards below it grey under the disabled tint.
+    "$BIN/FramePixelCheck" "${f}140.png" 480 320 8 "find:0,30,479,70=242,179,77~8@260-260,24-24" 240,80=70,70,88 \
+      240,262=70,70,88 >>"$OUT" 2>&1 || fail "frame140.png does not show the level list"
+    "$BIN/FramePixelCheck" "${f}180.png" 480 320 8 "find:0,0,479,319=242,242,217~8@280-280,140-140" \
+      >>"$OUT" 2>&1 || fail "frame180.png does not show the card's question"
+    gone=$("$BIN/FramePixelCheck" "${f}220.png" 480 320 8 "find:0,0,479,319=242,242,217~8@1-480,1-320" 2>&1)
+    case "$gone" in *"has no pixel"*) ;; *) fail "frame220.png still shows the question: $gone" ;; esac
+    "$BIN/FramePixelCheck" "${f}220.png" 480 320 8 "find:0,30,479,70=242,179,77~8@260-260,24-24" \
+      >>"$OUT" 2>&1 || fail "frame220.png does not show the level list after the question"
+    closed=$("$BIN/FramePixelCheck" "${f}270.png" 480 320 8 "find:0,0,479,319=242,179,77~8@1-480,1-320" 2>&1)
+    case "$closed" in *"has no pixel"*) ;; *) fail "frame270.png still shows the level list: $closed" ;; esac
     ;;
   tap-marker)
     # "-sample-tap": the on-screen camera is the main camera and the sample's

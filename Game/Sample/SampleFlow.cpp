@@ -33,6 +33,7 @@
 #include "Game/Core/SaveManager.h"
 #include "Game/Sample/SampleFlowLayout.h"
 #include "Game/Sample/SampleGameAssembly.h"
+#include "Game/UI/Map/LevelCards.h"
 #include "Game/UI/Map/LevelMenuScreen.h"
 #include "Game/UI/Map/MapScreen.h"
 #include "Game/UI/Menus/LanguageStyle.h"
@@ -61,6 +62,10 @@
 #include "ScriptingAPI/ManagedTransform.h"
 #include "ScriptingAPI/SerializedEvents.h"
 #include "UI/Controls/Button.h"
+#include "UI/Controls/ScrollRect.h"
+#include "UI/Graphics/RectMask2D.h"
+#include "UI/Layout/LayoutElement.h"
+#include "UI/Layout/LayoutGroups.h"
 #include "UI/Controls/DefaultControlFactory.h"
 #include "UI/Controls/Slider.h"
 #include "UI/Controls/Toggle.h"
@@ -74,6 +79,7 @@ using sampleflow::Place;
 using System::Collections::Generic::List;
 
 const char* const kSampleFlowOption = "sample-flow";
+const char* const kSampleMapOption = "sample-map";
 const char* const kSampleFlowInfoPanelId = "Level101Info";
 const char* const kSampleSplashScreenClassName = "SampleSplashScreen";
 const char* const kSampleTitleScreenClassName = "SampleTitleScreen";
@@ -204,6 +210,29 @@ void MenuOpenMap(LevelMenuScreen* menu) { menu->OpenMap(); }
 void QuestionYes(SlidePanel* panel) { panel->Confirm(); }
 void QuestionNo(SlidePanel* panel) { panel->Cancel(); }
 void LevelButtonClicked(LevelButton* button) { button->OnClick(); }
+void LevelCardClicked(LevelCard* card) { card->OnClick(); }
+void MapOpenLevels(SampleLevelMenu* screen) { screen->OpenLevelList(); }
+
+// The level menu's own hub listening: a card's question shows at once.
+List<ManagedString*>* MenuWatchedEvents(ManagedObject*)
+{
+    auto* types = mr::New<List<ManagedString*>>();
+    types->Add(mr::StringFromUtf8(uievent::LevelCardPressed));
+    return types;
+}
+
+void MenuHeardEvent(ManagedObject* self, GameEvent* event)
+{
+    auto* screen = static_cast<SampleLevelMenu*>(self);
+    // The level menu activates the question's object for a card without a
+    // fade; the sample's question is hidden by its group's alpha, so it is
+    // shown here as a level button's question is.
+    if (event != nullptr && qe::Object::op_Implicit(screen->menu).IsTrue() &&
+        qe::Object::op_Implicit(screen->menu->confirmPanel).IsTrue())
+        screen->menu->confirmPanel->Show();
+}
+
+const EventListenerVTable kSampleLevelMenuAsListener = {&MenuHeardEvent, &MenuWatchedEvents};
 
 bool FlowAlive(qe::Object* object) { return qe::Object::op_Implicit(object).IsTrue(); }
 
@@ -212,6 +241,7 @@ List<ManagedString*>* FlowWatchedEvents(ManagedObject*)
     auto* types = mr::New<List<ManagedString*>>();
     types->Add(mr::StringFromUtf8(uievent::LevelButtonPressed));
     types->Add(mr::StringFromUtf8(uievent::InfoPanelClosed));
+    types->Add(mr::StringFromUtf8(uievent::LevelCardPressed));
     return types;
 }
 
@@ -228,7 +258,8 @@ bool SampleFlowRun() { return HasCommandLineArgument(kSampleFlowOption); }
 
 void StartSampleFlow()
 {
-    if (!SampleFlowRun())
+    const bool toMap = HasCommandLineArgument(kSampleMapOption);
+    if (!SampleFlowRun() && !toMap)
         return;
     qe::GameObject* object = mr::New<qe::GameObject>();
     object->Construct(mr::StringFromUtf8("SampleFlowLog"));
@@ -247,7 +278,9 @@ void StartSampleFlow()
             data->groups->Clear();
             SaveManager::Instance()->Save();
         }
-    qe::SceneManagement::SceneManager::LoadScene(mr::StringFromUtf8(kSplashSceneName));
+    if (toMap)
+        GameFlow::SetOpenPanelOnArrival(Bool::From(true));
+    qe::SceneManagement::SceneManager::LoadScene(mr::StringFromUtf8(toMap ? kLevelMenuSceneName : kSplashSceneName));
 }
 
 // --- SampleFlowLog ---
@@ -422,6 +455,49 @@ void SampleLevelMenu::Awake()
     mapScreen->levelButtonPrefab = prefab;
     screen->mapScreen = mapScreen;
 
+    // The Levels button in the top right and the level list it copies: a
+    // backdrop over the whole screen (a tap on it closes the list), the
+    // view in the middle whose content stacks the nine cards from the top.
+    qe::GameObject* levels =
+        FlowButton("LevelsButton", controls, sampleflow::kMapLevels, qe::Color(0.6f, 0.4f, 0.9f, 1.0f), this, &MapOpenLevels);
+    FlowText(levels, "LevelsLabel", Place{0.0f, 0.0f, 80.0f, 28.0f}, "Levels", 14, kWhite);
+    qe::GameObject* list = FlowObject("LevelList", prefabs, Place{0.0f, 0.0f, sampleflow::kDesignWidth, sampleflow::kDesignHeight});
+    FlowImage(list, qe::Color(0.0f, 0.0f, 0.0f, 0.6f));
+    LevelListPanel* listPanel = list->AddComponent<LevelListPanel>();
+    listPanel->backdrop = list->get_transform();
+    qe::GameObject* view = FlowObject("LevelListView", list, sampleflow::kLevelListView);
+    FlowImage(view, qe::Color(0.2f, 0.2f, 0.3f, 1.0f), false);
+    view->AddComponent<qe::UI::RectMask2D>();
+    qe::UI::ScrollRect* scroll = view->AddComponent<qe::UI::ScrollRect>();
+    qe::GameObject* content =
+        FlowObject("LevelListContent", view, Place{0.0f, 0.0f, sampleflow::kLevelListView.width, sampleflow::kLevelListView.height});
+    auto* contentRect = mr::As<qe::RectTransform>(content->get_transform());
+    qe::UI::VerticalLayoutGroup* stack = content->AddComponent<qe::UI::VerticalLayoutGroup>();
+    stack->SetSpacing(sampleflow::kLevelCardSpacing);
+    stack->SetChildForceExpandHeight(Bool::From(false));
+    scroll->SetContent(contentRect);
+    scroll->SetViewport(mr::As<qe::RectTransform>(view->get_transform()));
+    scroll->SetHorizontal(Bool::From(false));
+    listPanel->scrollView = scroll;
+    listPanel->content = contentRect;
+    // The card: its number and "best/total" on a button; the open face
+    // (contentObject) is the card's warm colour, a locked card shows grey.
+    qe::GameObject* card = FlowObject("LevelCard", prefabs,
+                                      Place{0.0f, 0.0f, sampleflow::kLevelListView.width, sampleflow::kLevelCardHeight});
+    FlowImage(card, qe::Color(0.45f, 0.45f, 0.5f, 1.0f));
+    LevelCard* cardScript = card->AddComponent<LevelCard>();
+    cardScript->cardButton = card->AddComponent<qe::UI::Button>();
+    qe::GameObject* face = FlowObject("Open", card, Place{0.0f, 0.0f, sampleflow::kLevelListView.width, sampleflow::kLevelCardHeight});
+    FlowImage(face, qe::Color(0.95f, 0.7f, 0.3f, 1.0f), false);
+    cardScript->contentObject = face->get_transform();
+    cardScript->numberText = FlowText(card, "Number", Place{-100.0f, 0.0f, 40.0f, 24.0f}, "", 14, qe::Color(0.1f, 0.1f, 0.1f, 1.0f));
+    cardScript->infoText = FlowText(card, "Info", Place{60.0f, 0.0f, 100.0f, 24.0f}, "", 12, qe::Color(0.1f, 0.1f, 0.1f, 1.0f));
+    qe::UI::LayoutElement* element = card->AddComponent<qe::UI::LayoutElement>();
+    element->SetPreferredHeight(sampleflow::kLevelCardHeight);
+    listPanel->cardPrefab = card;
+    listTemplate = list;
+    listParent = mapCanvas->get_transform();
+
     // The question over both.
     qe::GameObject* questionCanvas = FlowCanvas("QuestionCanvas", 3);
     qe::GameObject* question = FlowObject("Question", questionCanvas, sampleflow::kQuestionPanel);
@@ -447,6 +523,8 @@ void SampleLevelMenu::Awake()
 
 void SampleLevelMenu::Start()
 {
+    EventHub::Instance()->AddListener(reinterpret_cast<EventListener*>(this));
+    listening = Bool::From(true);
     // The camera shows the map's first page, 50 pixels a unit.
     if (qe::Camera* camera = qe::Camera::get_main())
         camera->set_orthographicSize(kMenuHalfHeight);
@@ -463,9 +541,32 @@ void SampleLevelMenu::Update()
         labelTold = Bool::From(true);
         Say("level menu label " + mr::StringToUtf8(menu->continueText->GetText()));
     }
+    // The page the map rests on while it is open, told when it changes.
+    MapScreen* map = menu->mapScreen;
+    if (FlowAlive(map) && map->get_gameObject()->get_activeInHierarchy().IsTrue() && FlowAlive(map->panZoom))
+    {
+        const int32_t page = map->CurrentPage() + 1;
+        if (page != toldPage)
+        {
+            toldPage = page;
+            Say("map on page " + std::to_string(page) + " of " + std::to_string(kMapPages) + ", pages open up to " +
+                std::to_string(static_cast<int>(map->panZoom->pageCount.x) + 1));
+        }
+    }
+    // A shown list's cards take their clicks once the list has built them.
+    if (FlowAlive(list) && !listWired.IsTrue() && list->cards != nullptr && list->cards->get_Count() > 0)
+    {
+        listWired = Bool::From(true);
+        for (int32_t i = 0; i < list->cards->get_Count(); ++i)
+        {
+            auto* card = mr::As<LevelCard>(list->cards->get_Item(i));
+            if (auto* control = card != nullptr ? mr::As<qe::UI::Button>(card->cardButton) : nullptr)
+                control->GetOnClick()->AddListener(mr::DelegateFromFunction<qe::Events::EventAction>(card, &LevelCardClicked));
+        }
+        Say("level list shows " + std::to_string(list->cards->get_Count()) + " cards");
+    }
     // The map screen makes its nine buttons at its first opening; each
     // stands a page right of the one before, and its click plays it.
-    MapScreen* map = menu->mapScreen;
     if (buttonsPlaced.IsTrue() || !FlowAlive(map) || map->levelButtons == nullptr || map->levelButtons->get_Count() == 0)
         return;
     buttonsPlaced = Bool::From(true);
@@ -478,6 +579,23 @@ void SampleLevelMenu::Update()
         if (auto* control = mr::As<qe::UI::Button>(button->buttonBehaviour))
             control->GetOnClick()->AddListener(mr::DelegateFromFunction<qe::Events::EventAction>(button, &LevelButtonClicked));
     }
+}
+
+void SampleLevelMenu::OpenLevelList()
+{
+    if (FlowAlive(list) || !FlowAlive(listTemplate))
+        return;
+    auto* made = mr::As<qe::GameObject>(qe::Object::Instantiate(listTemplate));
+    made->get_transform()->SetParent(listParent, Bool::From(false));
+    list = made->GetComponent<LevelListPanel>();
+    listWired = Bool::From(false);
+}
+
+void SampleLevelMenu::OnDestroy()
+{
+    if (listening.IsTrue())
+        EventHub::Instance()->RemoveListener(reinterpret_cast<EventListener*>(this));
+    listening = Bool::From(false);
 }
 
 // --- Settings ---
@@ -693,7 +811,11 @@ QUARN_DEFINE_MANAGED_TYPE(SampleLevelMenu)
     typedef SampleLevelMenu M;
     builder.Name("", kSampleLevelMenuClassName).Base<qe::MonoBehaviour>().Attributes(kTypeAttrPublic);
     builder.Field("menu", &M::menu).Field("labelTold", &M::labelTold).Field("buttonsPlaced", &M::buttonsPlaced);
+    builder.Field("listTemplate", &M::listTemplate).Field("listParent", &M::listParent).Field("list", &M::list);
+    builder.Field("listWired", &M::listWired).Field("toldPage", &M::toldPage).Field("listening", &M::listening);
+    builder.Implements<EventListener>(&kSampleLevelMenuAsListener);
     builder.Method("Awake", &M::Awake).Method("Start", &M::Start).Method("Update", &M::Update);
+    builder.Method("OnDestroy", &M::OnDestroy).Method("OpenLevelList", &M::OpenLevelList);
 }
 
 QUARN_DEFINE_MANAGED_TYPE(SampleSettingsScreen)

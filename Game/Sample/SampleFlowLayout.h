@@ -52,6 +52,14 @@ inline constexpr float kMapMarkerSide = 12.0f;
 inline constexpr float kMapIndicatorSide = 20.0f;
 inline constexpr Place kMapPrevious{-215.0f, 20.0f, 20.0f, 40.0f};
 inline constexpr Place kMapNext{215.0f, 20.0f, 20.0f, 40.0f};
+// The map screen's Levels button (top right) and the level list it opens:
+// the list's view in the middle, its nine cards stacked from the top.
+inline constexpr Place kMapLevels{196.0f, 136.0f, 80.0f, 28.0f};
+inline constexpr Place kLevelListView{0.0f, 0.0f, 260.0f, 240.0f};
+inline constexpr float kLevelCardHeight = 24.0f;
+inline constexpr float kLevelCardSpacing = 2.0f;
+// The list's backdrop outside the view (a tap there closes the list).
+inline constexpr Place kLevelListOutside{-200.0f, -120.0f, 0.0f, 0.0f};
 // The start-level question.
 inline constexpr Place kQuestionPanel{0.0f, 0.0f, 280.0f, 140.0f};
 inline constexpr Place kQuestionYes{-60.0f, -35.0f, 90.0f, 36.0f};

@@ -173,7 +173,6 @@ void RegisterSampleGame(mr::AssemblyBuilder& assembly)
     AddSampleFetchClasses(assembly);
     AddSampleWebRequestClasses(assembly);
     AddSampleMouseClasses(assembly);
-    AddSampleMapClasses(assembly);
     AddSampleTapClasses(assembly);
     AddSampleCursorClasses(assembly);
     AddSampleGUIClasses(assembly);
@@ -289,7 +288,6 @@ void SampleScript::Start()
     ShowGestures();
     ShowLevelController();
     ShowMouseEvents();
-    ShowWorldMap();
     ShowTapMarker();
     ShowCursorAndOverlay();
     ShowWater();

@@ -228,10 +228,6 @@ struct SampleScript : QuarnEngine::MonoBehaviour
     // view ("SampleScript: mouse messages go to Inset (colour RGBA(1.000,
     // 1.000, 1.000, 1.000)) and Stone").
     void ShowMouseEvents();
-    // The world map (SampleMap.cpp), only when the player was started with
-    // "-sample-map": the on-screen camera turned to a map of three pages
-    // with their indicators, printing where it rests.
-    void ShowWorldMap();
     // The tap marker (SampleTap.cpp), only when the player was started with
     // "-sample-tap": the on-screen camera becomes the main camera and a
     // touch-picking router shows the game's tap marker at a double tap.
@@ -340,10 +336,8 @@ struct SampleMouseScript : QuarnEngine::MonoBehaviour
 QUARN_DECLARE_MANAGED_TYPE(SampleMouseScript);
 void AddSampleMouseClasses(mr::AssemblyBuilder& assembly);
 
-// The sample's world map (SampleMap.cpp): "SampleMap: the world map shows
-// page 0 of 3, indicator 0 highlighted" at its first arrival, "SampleMap:
-// the world map settled on page P of 3, indicator I highlighted" on each
-// "MapSettled" of the game's event hub.
+// "-sample-map": the sample's front flow straight into "LevelMenu" with the
+// map open (SampleFlow.cpp).
 struct MapPanZoom;
 struct GameEvent;
 namespace System
@@ -351,18 +345,6 @@ namespace System
 struct EventArgs;
 }
 extern const char* const kSampleMapOption;  // "sample-map"
-struct SampleMapScript : QuarnEngine::MonoBehaviour
-{
-    MapPanZoom* map;
-    Bool announced;
-
-    static void Arrive(SampleMapScript* self, ManagedObject* sender, System::EventArgs* args);
-    static void HandleEvent(ManagedObject* self, GameEvent* event);
-    static System::Collections::Generic::List<ManagedString*>* GetEventTypes(ManagedObject* self);
-    void OnDestroy();
-};
-QUARN_DECLARE_MANAGED_TYPE(SampleMapScript);
-void AddSampleMapClasses(mr::AssemblyBuilder& assembly);
 
 // The sample's tap marker (SampleTap.cpp): a router of the game's touch
 // picking owned by the script, listening with both filters; "SampleTap:
@@ -521,6 +503,9 @@ extern const char* const kSampleTitleScreenClassName;   // "SampleTitleScreen"
 extern const char* const kSampleLevelMenuClassName;     // "SampleLevelMenu"
 extern const char* const kSampleSettingsScreenClassName;  // "SampleSettingsScreen"
 bool SampleFlowRun();
+// "-sample-flow" loads "Splash"; "-sample-map" loads "LevelMenu" with the
+// map open at once (GameFlow::SetOpenPanelOnArrival). Both start the flow
+// log and begin a home's first run as a new game.
 void StartSampleFlow();
 namespace QuarnEngine
 {
@@ -550,15 +535,27 @@ struct SampleTitleScreen : QuarnEngine::MonoBehaviour
 {
     void Awake();
 };
+struct LevelListPanel;
 struct SampleLevelMenu : QuarnEngine::MonoBehaviour
 {
     LevelMenuScreen* menu;
     Bool labelTold;
     Bool buttonsPlaced;
+    // The level list's template (under an inactive holder), the canvas its
+    // copies go on, the copy shown and whether its cards' clicks are wired.
+    QuarnEngine::GameObject* listTemplate;
+    QuarnEngine::Transform* listParent;
+    LevelListPanel* list;
+    Bool listWired;
+    int32_t toldPage;
+    Bool listening;
 
     void Awake();
     void Start();
     void Update();
+    void OnDestroy();
+    // The map screen's Levels button: a copy of the level list.
+    void OpenLevelList();
 };
 // "Settings": the game's SettingsMenu with its switches, the volume sliders
 // of AmbientSoundStarter, the language panel and the reset question; it

@@ -3223,9 +3223,10 @@ struct SampleTap
     const char* what;
 };
 
-bool WriteSampleTaps(const std::string& bundle, const char* fileName, const char* heading, const std::vector<SampleTap>& taps)
+bool WriteSampleTaps(const std::string& bundle, const char* fileName, const char* heading, const std::vector<SampleTap>& taps,
+                     const std::string& before = std::string())
 {
-    std::string text = std::string("# ") + heading + ": frame finger phase x y\n";
+    std::string text = std::string("# ") + heading + ": frame finger phase x y\n" + before;
     for (const SampleTap& tap : taps)
     {
         const std::string at = std::to_string(sampleflow::SamplePixelX(tap.at)) + " " + std::to_string(sampleflow::SamplePixelY(tap.at));
@@ -3253,6 +3254,26 @@ bool WriteSampleFlowTouches(const std::string& bundle)
                             {652, infoClose, "the information panel's close button; the HUD comes back"},
                             {700, kHudMenuOpener, "the HUD's menu opener; its menu fades in"},
                             {740, kHudMenuMap, "the HUD menu's Map button; the level menu loads with the map open"}});
+}
+
+// The map run ("-sample-map", the level menu with its map open at once): a
+// drag of 160 pixels to the left across the map, which a new game's map
+// (level 1 open only) does not follow; the Levels button, which shows the
+// level list; level 1's card, whose question shows; No; and a tap on the
+// list's backdrop, which closes it.
+bool WriteSampleMapTouches(const std::string& bundle)
+{
+    using namespace sampleflow;
+    const Place card{kLevelListView.x, kLevelListView.y + kLevelListView.height / 2.0f - kLevelCardHeight / 2.0f, 0.0f, 0.0f};
+    const Place no{kQuestionPanel.x + kQuestionNo.x, kQuestionPanel.y + kQuestionNo.y, 0.0f, 0.0f};
+    std::vector<SampleTap> taps = {{120, kMapLevels, "the map's Levels button; the level list shows its nine cards"},
+                                   {150, card, "level 1's card; the question fades in"},
+                                   {190, no, "No; the question fades out"},
+                                   {230, kLevelListOutside, "the list's backdrop; the list closes"}};
+    // The drag ahead of the taps: down at (300, 160), three moves, up.
+    return WriteSampleTaps(bundle, "map-touches.txt", "the map run's taps", taps,
+                           "# a drag 160 pixels left across the map; the map stays on page 1\n60 1 began 300 160\n"
+                           "61 1 moved 260 160\n62 1 moved 200 160\n63 1 moved 140 160\n64 1 ended 140 160\n");
 }
 
 // The settings run: from the title into the settings, the music switched
@@ -4587,7 +4608,7 @@ int main(int argc, char** argv)
                  WriteLevel0(data, picture, lit, corner, managersAssets) && WriteLevelScene(data) && WriteFrontScenes(data) &&
                  WriteDefaultResourcesWithSkin(PlayerJoinPath(data, kDefaultResourcesFileName)) && WriteInfoPlist(bundle) &&
                  WriteLaunchImage(bundle) && WriteSampleLevelTouches(bundle) && WriteSampleFlowTouches(bundle) &&
-                 WriteSampleSettingsTouches(bundle);
+                 WriteSampleSettingsTouches(bundle) && WriteSampleMapTouches(bundle);
             // The bundle the sample streams from its streaming assets.
             std::filesystem::create_directories(PlayerJoinPath(data, "Raw"), error);
             ok = ok && WriteSampleStreamedBundle(PlayerJoinPath(PlayerJoinPath(data, "Raw"), kSampleStreamedBundleFileName));

@@ -640,6 +640,17 @@ TEST_F(SampleData_WrittenData, TheFrontScenesHoldTheirMainCameraAndTheFlowRunsTa
                                         "\n620 1 began 300 195\n", "\n660 1 began 350 220\n661 1 ended 350 220\n"};
     for (const char* tap : settingsTaps)
         EXPECT_NE(std::string::npos, settingsText.find(tap)) << tap << " in " << settingsText;
+    // The map run: the drag first, then Levels, level 1's card, No and the
+    // list's backdrop.
+    std::ifstream mapTouches(m_Folder + "/bundle/map-touches.txt");
+    ASSERT_TRUE(mapTouches.good());
+    const std::string mapText((std::istreambuf_iterator<char>(mapTouches)), std::istreambuf_iterator<char>());
+    const char* const mapSteps[] = {"\n60 1 began 300 160\n61 1 moved 260 160\n62 1 moved 200 160\n63 1 moved 140 160\n64 1 ended 140 160\n",
+                                    "\n120 1 began 436 24\n", "\n150 1 began 240 52\n", "\n190 1 began 300 195\n",
+                                    "\n230 1 began 40 280\n231 1 ended 40 280\n"};
+    for (const char* step : mapSteps)
+        EXPECT_NE(std::string::npos, mapText.find(step)) << step << " in " << mapText;
+    EXPECT_LT(mapText.find("64 1 ended"), mapText.find("120 1 began")) << "frames never fall";
     // The version file the settings read, in the streaming assets.
     std::ifstream version(m_Folder + "/bundle/Data/Raw/version.xml");
     ASSERT_TRUE(version.good());
