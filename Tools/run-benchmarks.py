@@ -1041,6 +1041,10 @@ PAIRS = [
     # is against one whose last system comes and goes each time (its files
     # read, added, removed and unloaded).
     ("GIBenchmarks", "BM_GIRuntime_LoadSystemsUnchanged200", "BM_GIRuntime_LoadSystemsChanged200", 0.8, "time"),
+    # One GI frame of the sample room with nothing changed (the kit update
+    # alone; a converged system is not solved again) against the first frame
+    # after a load (materials and the environment again, a solve).
+    ("GIBenchmarks", "BM_GIRuntime_UnchangedFrame", "BM_GIRuntime_FirstFrame", 0.5, "time"),
     ("FilesBenchmarks", "BM_RingBufferBounded/writeBytes:4096/real_time", "BM_RingBufferUnbounded/writeBytes:4096/real_time", 0.3, "rate"),
     ("FilesBenchmarks", "BM_RingBufferBounded/writeBytes:32768/real_time", "BM_RingBufferUnbounded/writeBytes:32768/real_time", 0.2, "rate"),
     ("FilesBenchmarks", "BM_RingBufferBounded/writeBytes:100000/real_time", "BM_RingBufferUnbounded/writeBytes:100000/real_time", 0.3, "rate"),

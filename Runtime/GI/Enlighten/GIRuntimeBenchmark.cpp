@@ -4,6 +4,12 @@
 // mapping whose last system comes and goes every iteration (its six files
 // read and added, or removed and unloaded). Both sides run the same steps
 // otherwise: flush, light probes, probe output, publishing.
+//
+// And the per-frame update of the sample room under a flat sky and a
+// directional light: a frame with nothing changed (the kit update alone)
+// against the first frame after a load (the load itself is not timed; the
+// frame renders the materials, sends them and the environment again). Both
+// time one frame with its kit solve.
 #include <benchmark/benchmark.h>
 
 #include "Runtime/GI/Enlighten/Testing/GIRuntimeSupport.h"
@@ -78,7 +84,56 @@ void BM_GIRuntime_LoadSystemsChanged200(benchmark::State& state)
     state.counters["systems"] = static_cast<double>(rig.Manager().GetSystemMap().size());
     rig.Stop();
 }
+class FrameRig : public GITest::GIRuntimeTest
+{
+public:
+    void TestBody() override {}
+    void Start()
+    {
+        SetUp();
+        // A device without a temporary target: the material render stops
+        // quietly before it draws.
+        m_Device.SetRendererType(kGfxRendererOpenGLES3x);
+        RenderSettings* sky = MakeCurrentSettings();
+        sky->SetAmbientMode(RenderSettings::kAmbientFlat);
+        sky->SetAmbientSkyColor(ColorRGBAf(0.3f, 0.3f, 0.3f, 1.0f));
+        MakeLight(kLightDirectional);
+        MapRoom();
+        MakeProbes(5, 0);
+        m_Manager->LoadSystems(m_Folder);
+        Frames(3);
+    }
+    void Stop() { TearDown(); }
+    void Frame() { Frames(1); }
+    void Reload() { m_Manager->LoadSystems(m_Folder); }
+    EnlightenRuntimeManager& Manager() { return *m_Manager; }
+};
+
+void BM_GIRuntime_UnchangedFrame(benchmark::State& state)
+{
+    FrameRig rig;
+    rig.Start();
+    for (auto _ : state)
+        rig.Frame();
+    rig.Stop();
+}
+
+void BM_GIRuntime_FirstFrame(benchmark::State& state)
+{
+    FrameRig rig;
+    rig.Start();
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        rig.Reload();
+        state.ResumeTiming();
+        rig.Frame();
+    }
+    rig.Stop();
+}
 }  // namespace
 
+BENCHMARK(BM_GIRuntime_UnchangedFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GIRuntime_FirstFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GIRuntime_LoadSystemsUnchanged200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GIRuntime_LoadSystemsChanged200)->Unit(benchmark::kMicrosecond);
