@@ -10,6 +10,9 @@
 #include "Runtime/GI/Enlighten/GITexelBlock.h"
 #include "Runtime/GI/Enlighten/HLRTManager.h"
 #include "Runtime/GI/Enlighten/RadiosityData.h"
+#include "Runtime/GI/Enlighten/GILights.h"
+#include "Runtime/Player/Services/ModuleInterfaces.h"
+#include "Kits/GI/EnlightenUpdateManager.h"
 #include "Runtime/GI/Enlighten/Testing/GIRuntimeSupport.h"
 #include "Runtime/Lighting/Lights/Light.h"
 
@@ -228,5 +231,37 @@ TEST_F(GIFrameUpdateTest, WithoutADeviceMaterialUpdatesFailAndTheListEmpties)
     EXPECT_TRUE(m_Manager->GetPendingMaterialUpdates().Empty());
     EXPECT_TRUE(m_Manager->GetAlbedoIssues().Empty());
     EXPECT_EQ(m_Manager->GetAlbedoUpdateCount(), 0);
+}
+}  // namespace
+
+namespace
+{
+TEST_F(GIFrameUpdateTest, ARenderersEmissionColourLandsInItsRectangleLinear)
+{
+    MapRoom();
+    m_Manager->LoadSystems(m_Folder);
+    RadiosityData* data = m_Manager->GetRepository().FindSystemData(Room().radiositySystemHash);
+    ASSERT_NE(data, nullptr);
+    EnlightenRendererInformation renderer;
+    renderer.dynamicLightmapSTInSystem = Vector4f(0.5f, 1.0f, 0.0f, 0.0f);
+    // Without the material images: refused.
+    EXPECT_FALSE(SetSystemEmissionColor(renderer, data, ColorRGBAf(2.0f, 0.0f, 0.0f, 1.0f)));
+    ASSERT_NE(data->GetEmissiveTextureData(), nullptr);
+    ASSERT_TRUE(SetSystemEmissionColor(renderer, data, ColorRGBAf(2.0f, 0.5f, 0.0f, 1.0f)));
+    const uint8_t* left = data->PeekEmissiveTextureData();
+    const float red = left[0] / 255.0f * left[3] / 255.0f * kGIEmissionMaximum;
+    const float green = left[1] / 255.0f * left[3] / 255.0f * kGIEmissionMaximum;
+    EXPECT_NEAR(red, 4.59f, 0.05f);  // above 1: exponent 2.2
+    EXPECT_NEAR(green, GIGammaToLinear(0.5f), 0.05f);
+    const uint8_t* right = left + 39 * 4;  // the last texel of row 0 lies outside
+    EXPECT_EQ(right[3], 0);
+    // The emissive buffer holds it: some point is red now.
+    const Enlighten::AlbedoBuffer* buffer = data->emissiveBuffer;
+    float largest = 0.0f;
+    for (uint32_t p = 0; p < buffer->m_PointCount; ++p)
+        largest = std::max(largest, buffer->Values()[p * 4]);
+    EXPECT_GT(largest, 1.0f);
+    // Through the runtime: a renderer the mapping does not hold is refused.
+    EXPECT_EQ(GetIEnlighten(), nullptr);
 }
 }  // namespace

@@ -76,6 +76,9 @@ protected:
     void SetUp() override
     {
         lightstest::RenderSettingsTest::SetUp();
+        // A device of a back end (the material render then stops quietly for
+        // want of a temporary target, instead of reporting no device).
+        m_Device.SetRendererType(kGfxRendererOpenGLES3x);
         LightProbes::RegisterClass();
         LightmapSettings::RegisterClass();
         ClassRegistry::BuildDerivedRanges();
