@@ -401,7 +401,8 @@ std::vector<Row> StreamedRows()
          [](GfxDeviceClient& c, Objects& o) {
              GPUSkinningInfo info = {o.vertices, 3, 12};
              c.RunGpuSkinning(info, o.vertices, o.skin, o.vertices, 3, 2, 3, true);
-         }},
+         },
+         "RunGpuSkinning(ref, vb1, null, vb1, 3, 2, 3, true)"},
         {"BeginDynamicVBOFrame", 10115, kGfxOp_BeginDynamicVBOFrame, [](GfxDeviceClient& c, Objects&) { c.BeginDynamicVBOFrame(2); }},
         {"ApplyTextureSampling", 10033, kGfxOp_ApplyTextureSampling,
          [](GfxDeviceClient& c, Objects&) { c.ApplyTextureSampling(11, 2, 1, 0, 1, 0, false, 0, 0); }},
