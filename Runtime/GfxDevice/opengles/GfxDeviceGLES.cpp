@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GenericDynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceCaps.h"
 #include "Runtime/GfxDevice/PluginDeviceEvents.h"
+#include "Runtime/GfxDevice/opengles/ComputeGLES.h"
 #include "Runtime/GfxDevice/opengles/ContextRegistryGLES.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceCapsGLES.h"
@@ -89,6 +90,9 @@ GfxDeviceGLES::~GfxDeviceGLES()
     DestroyImmediateAndDefaultStreams();
     m_State.constantBuffers.Clear();
     ReleaseDynamicVBO();
+    if (m_Compute != nullptr)
+        QUARN_DELETE(m_Compute, kMemGfxDevice);
+    m_Compute = nullptr;
     if (m_Initialised)
     {
         FreeSkinningProgramsGLES(&m_GL);
@@ -225,6 +229,7 @@ void GfxDeviceGLES::InitialStateSetup()
     std::memset(m_State.barrierStamps, 0, sizeof(m_State.barrierStamps));
     m_State.barrierCounter = 1;
     m_State.pendingBarriers = 0;
+    m_State.allowedBarriers = kBarrierMaskDraw;
 }
 
 void GfxDeviceGLES::ResetState()
@@ -935,6 +940,124 @@ void GfxDeviceGLES::RunGpuSkinning(const GPUSkinningInfo& info, GfxBuffer* sourc
                        static_cast<TransformFeedbackSkinPoseBuffer*>(poseBuffer), destination,
                        static_cast<int32_t>(vertexCount), static_cast<int32_t>(bonesPerVertex), channelMask, runNow);
     // The skinning left its program, attributes and buffers bound.
+    m_State.program = nullptr;
+}
+
+// ---- Compute ----
+
+ComputeStateGLES& GfxDeviceGLES::GetComputeState()
+{
+    if (m_Compute == nullptr)
+        m_Compute = QUARN_NEW(ComputeStateGLES, kMemGfxDevice)();
+    return *m_Compute;
+}
+
+ComputeProgram* GfxDeviceGLES::BuildComputeProgram(ComputeProgramHandle& handle, const void* code, size_t size)
+{
+    handle.object = nullptr;
+    const GLuint program = BuildComputeProgramGLES(m_GL, static_cast<const char*>(code), size);
+    if (program == 0)
+        return nullptr;
+    ComputeProgram* made = QUARN_NEW(ComputeProgram, kMemGfxDevice)();
+    made->program = program;
+    handle.object = made;
+    return made;
+}
+
+void GfxDeviceGLES::FreeComputeProgram(ComputeProgramHandle& handle)
+{
+    if (handle.object == nullptr)
+        return;
+    m_GL.DeleteProgram(handle.object->program);
+    QUARN_DELETE(handle.object, kMemGfxDevice);
+    handle.object = nullptr;
+}
+
+void GfxDeviceGLES::NewComputeBuffer(ComputeBufferID buffer, uint32_t count, uint32_t stride, uint32_t flags)
+{
+    if (m_GL.GetCaps().hasComputeShaders && buffer != 0)
+        GetComputeState().Create(buffer, count, stride, flags);
+}
+
+void GfxDeviceGLES::FreeComputeBuffer(ComputeBufferID buffer)
+{
+    if (m_Compute != nullptr)
+        m_Compute->Free(buffer);
+}
+
+void GfxDeviceGLES::WriteComputeBuffer(ComputeBufferID buffer, const void* data, size_t size)
+{
+    if (m_Compute != nullptr)
+        m_Compute->Write(m_GL, m_State, buffer, data, size);
+}
+
+void GfxDeviceGLES::ReadComputeBuffer(ComputeBufferID buffer, void* destination, size_t size)
+{
+    if (m_Compute != nullptr)
+        m_Compute->Read(m_GL, m_State, buffer, destination, size);
+}
+
+void GfxDeviceGLES::SetComputeBufferCounter(ComputeBufferID buffer, uint32_t value)
+{
+    if (m_Compute != nullptr)
+        m_Compute->SetCounter(buffer, value);
+}
+
+bool GfxDeviceGLES::BindComputeBufferAsStorage(ComputeBufferID buffer, int binding, int counterBinding,
+                                               int counterOffset, bool read, bool write)
+{
+    return m_Compute != nullptr &&
+           m_Compute->BindStorage(m_GL, m_State, buffer, binding, counterBinding, counterOffset, read, write);
+}
+
+void GfxDeviceGLES::BindWritableTexture(int index, GfxTextureId texture)
+{
+    if (static_cast<unsigned>(index) >= 8u)
+    {
+        LogFormat(kLogModeWarning, 0, "%s", kRandomWriteIndexOutOfBounds);
+        return;
+    }
+    m_State.randomWriteTextures[index] = static_cast<uint32_t>(texture);
+    m_State.randomWriteBuffers[index] = 0;
+    m_State.highestRandomWriteSlot = std::max(m_State.highestRandomWriteSlot, index);
+}
+
+void GfxDeviceGLES::BindWritableBuffer(int index, ComputeBufferID buffer)
+{
+    if (static_cast<unsigned>(index) >= 8u)
+    {
+        LogFormat(kLogModeWarning, 0, "%s", kRandomWriteIndexOutOfBounds);
+        return;
+    }
+    m_State.randomWriteBuffers[index] = buffer;
+    m_State.randomWriteTextures[index] = 0;
+    m_State.highestRandomWriteSlot = std::max(m_State.highestRandomWriteSlot, index);
+}
+
+void GfxDeviceGLES::UnbindWritables()
+{
+    for (int slot = 0; slot <= m_State.highestRandomWriteSlot; ++slot)
+    {
+        m_State.randomWriteTextures[slot] = 0;
+        m_State.randomWriteBuffers[slot] = 0;
+    }
+    m_State.highestRandomWriteSlot = -1;
+}
+
+bool GfxDeviceGLES::HasWritables()
+{
+    return m_State.highestRandomWriteSlot != -1;
+}
+
+void GfxDeviceGLES::DispatchCompute(ComputeProgramHandle& handle, uint32_t groupsX, uint32_t groupsY, uint32_t groupsZ)
+{
+    if (handle.object == nullptr)
+        return;
+    m_GL.MakeProgramCurrent(handle.object->program, false, 0);
+    m_State.allowedBarriers = kBarrierMaskDispatch;
+    IssuePendingBarriersGLES(m_GL, m_State);
+    m_GL.gl.glDispatchCompute(groupsX, groupsY, groupsZ);
+    // The device's draws apply their own program again.
     m_State.program = nullptr;
 }
 

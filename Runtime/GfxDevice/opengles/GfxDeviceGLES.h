@@ -27,6 +27,7 @@
 #include "Runtime/GfxDevice/opengles/RenderTargetManagerGLES.h"
 
 class ContextRegistryGLES;
+class ComputeStateGLES;
 class GlslGpuProgramGLES;
 
 // The device state record (beside the GL state cache of the interface).
@@ -208,6 +209,26 @@ public:
     void RunGpuSkinning(const GPUSkinningInfo& info, GfxBuffer* source, GPUSkinPoseBuffer* poseBuffer,
                         GfxBuffer* destination, uint32_t vertexCount, uint32_t bonesPerVertex, uint32_t channelMask,
                         bool runNow) override;
+    // Compute (ComputeGLES.h): programs from GLSL source (null without
+    // compute support), compute buffers, random-write slots 0-7 ("Random
+    // write target index out of bounds" for others, ignored), dispatches
+    // after the pending barriers the dispatch mask covers.
+    ComputeProgram* BuildComputeProgram(ComputeProgramHandle& handle, const void* code, size_t size) override;
+    void FreeComputeProgram(ComputeProgramHandle& handle) override;
+    void NewComputeBuffer(ComputeBufferID buffer, uint32_t count, uint32_t stride, uint32_t flags) override;
+    void FreeComputeBuffer(ComputeBufferID buffer) override;
+    void WriteComputeBuffer(ComputeBufferID buffer, const void* data, size_t size) override;
+    void ReadComputeBuffer(ComputeBufferID buffer, void* destination, size_t size) override;
+    void SetComputeBufferCounter(ComputeBufferID buffer, uint32_t value) override;
+    void BindWritableTexture(int index, GfxTextureId texture) override;
+    void BindWritableBuffer(int index, ComputeBufferID buffer) override;
+    void UnbindWritables() override;
+    bool HasWritables() override;
+    void DispatchCompute(ComputeProgramHandle& handle, uint32_t groupsX, uint32_t groupsY, uint32_t groupsZ) override;
+    // A compute buffer for the next dispatch: see ComputeStateGLES::BindStorage.
+    bool BindComputeBufferAsStorage(ComputeBufferID buffer, int binding, int counterBinding, int counterOffset,
+                                    bool read, bool write);
+    ComputeStateGLES& GetComputeState();
     void FillBuffer(GfxBuffer* buffer, int usage, int mode, uint64_t size, const void* data, uint32_t flags) override;
     void* BeginBufferWrite(GfxBuffer* buffer, uint64_t offset, uint64_t size) override;
     void FinishBufferWrite(GfxBuffer* buffer, uint64_t bytesWritten) override;
@@ -252,6 +273,8 @@ private:
     uint32_t m_DepthFarSurfaces = 0;
     // The compare function GL's depth test has now (0 off, 0xFF unknown).
     uint8_t m_AppliedDepthFunction = 0xFF;
+    // Compute buffers and the shared counters (made on first need).
+    ComputeStateGLES* m_Compute = nullptr;
 };
 
 // The context level of the last initialisation (0 before).

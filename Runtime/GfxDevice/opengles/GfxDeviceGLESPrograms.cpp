@@ -6,6 +6,7 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDeviceCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/ComputeGLES.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
@@ -239,4 +240,6 @@ void GfxDeviceGLES::PrepareDraw()
 
     // 5. Dirty uniform buffers.
     m_State.constantBuffers.UploadAndBind();
+    // The barriers shader writes left pending for this draw.
+    IssuePendingBarriersGLES(m_GL, m_State);
 }

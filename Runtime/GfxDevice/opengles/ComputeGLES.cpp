@@ -1,0 +1,335 @@
+#include "Runtime/GfxDevice/opengles/ComputeGLES.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/GfxDevice/GfxDeviceCaps.h"
+#include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
+#include "Runtime/GfxDevice/opengles/GLInterfaceGLES.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+
+const char* const kRandomWriteIndexOutOfBounds = "Random write target index out of bounds";
+
+namespace
+{
+GLbitfield BarrierBit(int kind)
+{
+    return EnumTranslationGLES::GetMemoryBarrier(kind);
+}
+
+const int kComputeStage = 5;
+const int kCounterBytes = 4;
+const int kSharedCounterBytes = ComputeStateGLES::kCounterSlots * kCounterBytes;
+
+bool HasCounter(uint32_t flags)
+{
+    return (flags & (2u | 4u)) != 0;
+}
+}  // namespace
+
+// ---- Barriers ----
+
+void MarkBarrierPendingGLES(DeviceStateGLES& state, int kind, uint64_t stamp)
+{
+    if (state.barrierStamps[kind] < stamp)
+        state.pendingBarriers |= BarrierBit(kind);
+}
+
+void IssuePendingBarriersGLES(GLInterfaceGLES& gl, DeviceStateGLES& state)
+{
+    // Every draw and dispatch moves the counter on, so that what it writes
+    // (stamped with the counter after it) is older than any later barrier.
+    if (state.pendingBarriers == 0)
+    {
+        ++state.barrierCounter;
+        state.allowedBarriers = kBarrierMaskDraw;
+        return;
+    }
+    // 1.
+    const GLbitfield issued = state.pendingBarriers & state.allowedBarriers;
+    if (issued != 0)
+        gl.gl.glMemoryBarrier(issued);
+    // 2.
+    for (int kind = 0; kind < kBarrierKindCount; ++kind)
+    {
+        if ((issued & BarrierBit(kind)) == 0)
+            continue;
+        state.barrierStamps[kind] = state.barrierCounter;
+        state.pendingBarriers &= ~BarrierBit(kind);
+    }
+    // 3.
+    ++state.barrierCounter;
+    state.allowedBarriers = kBarrierMaskDraw;
+}
+
+void IssueBarrierNowGLES(GLInterfaceGLES& gl, DeviceStateGLES& state, int kind, uint64_t stamp)
+{
+    if (state.barrierStamps[kind] >= stamp)
+        return;
+    gl.gl.glMemoryBarrier(BarrierBit(kind));
+    state.barrierStamps[kind] = state.barrierCounter;
+    ++state.barrierCounter;
+    state.pendingBarriers &= ~BarrierBit(kind);
+}
+
+// ---- Compute buffers ----
+
+ComputeStateGLES::~ComputeStateGLES()
+{
+    while (!m_Buffers.empty())
+        Free(m_Buffers.begin()->first);
+    if (m_SharedCounters != nullptr)
+        GetDataBufferPoolGLES().Release(m_SharedCounters);
+}
+
+ComputeBufferGLES* ComputeStateGLES::Find(ComputeBufferID id)
+{
+    auto found = m_Buffers.find(id);
+    return found != m_Buffers.end() ? found->second : nullptr;
+}
+
+void ComputeStateGLES::Create(ComputeBufferID id, uint32_t count, uint32_t stride, uint32_t flags)
+{
+    Free(id);
+    DataBufferPoolGLES& pool = GetDataBufferPoolGLES();
+    ComputeBufferGLES* record = QUARN_NEW(ComputeBufferGLES, kMemGfxDevice)();
+    record->count = count;
+    record->stride = stride;
+    record->flags = flags;
+    record->data = pool.Acquire(static_cast<int64_t>(count) * stride, kDataBufferCompute, true);
+    if (HasCounter(flags))
+        record->counter = pool.Acquire(kCounterBytes, kDataBufferCompute, true);
+    m_Buffers[id] = record;
+}
+
+void ComputeStateGLES::Free(ComputeBufferID id)
+{
+    ComputeBufferGLES* record = Find(id);
+    if (record == nullptr)
+        return;
+    DataBufferPoolGLES& pool = GetDataBufferPoolGLES();
+    pool.Release(record->data);
+    if (record->counter != nullptr)
+        pool.Release(record->counter);
+    if (record->atomicSlot >= 0 && m_SlotOwners[record->atomicSlot] == record)
+        m_SlotOwners[record->atomicSlot] = nullptr;
+    QUARN_DELETE(record, kMemGfxDevice);
+    m_Buffers.erase(id);
+}
+
+void ComputeStateGLES::Write(GLInterfaceGLES& gl, DeviceStateGLES& state, ComputeBufferID id, const void* data,
+                             size_t size)
+{
+    ComputeBufferGLES* record = Find(id);
+    if (record == nullptr || data == nullptr)
+        return;
+    if (record->data->IsInUse() || record->data->GetSize() < static_cast<int64_t>(size))
+    {
+        DataBufferPoolGLES& pool = GetDataBufferPoolGLES();
+        pool.Release(record->data);
+        record->data = pool.Acquire(static_cast<int64_t>(size), kDataBufferCompute, false);
+    }
+    else
+    {
+        IssueBarrierNowGLES(gl, state, kBarrierBufferUpdate, record->stamp);
+    }
+    record->data->Upload(0, static_cast<int64_t>(size), data);
+    record->stamp = state.barrierCounter;
+    MarkBarrierPendingGLES(state, kBarrierBufferUpdate, record->stamp);
+}
+
+void ComputeStateGLES::Read(GLInterfaceGLES& gl, DeviceStateGLES& state, ComputeBufferID id, void* destination,
+                            size_t size)
+{
+    ComputeBufferGLES* record = Find(id);
+    if (record == nullptr || destination == nullptr || size == 0)
+        return;
+    IssueBarrierNowGLES(gl, state, kBarrierBufferUpdate, record->stamp);
+    const int64_t length = std::min<int64_t>(static_cast<int64_t>(size), record->data->GetSize());
+    const void* mapped = record->data->Map(0, length, GL_MAP_READ_BIT);
+    if (mapped != nullptr)
+        std::memcpy(destination, mapped, static_cast<size_t>(length));
+    record->data->Unmap();
+}
+
+void ComputeStateGLES::SetCounter(ComputeBufferID id, uint32_t value)
+{
+    ComputeBufferGLES* record = Find(id);
+    if (record == nullptr || record->counter == nullptr)
+        return;
+    record->counter->Upload(0, kCounterBytes, &value);
+    if (record->atomicSlot >= 0 && m_SlotOwners[record->atomicSlot] == record && m_SharedCounters != nullptr)
+        m_SharedCounters->Upload(static_cast<int64_t>(record->atomicSlot) * kCounterBytes, kCounterBytes, &value);
+}
+
+bool ComputeStateGLES::BindStorage(GLInterfaceGLES& gl, DeviceStateGLES& state, ComputeBufferID id, int binding,
+                                   int counterBinding, int counterOffset, bool read, bool write)
+{
+    // 1.
+    ComputeBufferGLES* record = Find(id);
+    if (record == nullptr)
+        return false;
+    // 2.
+    if (binding >= 0)
+        gl.BindShaderStorageBufferBase(binding, record->data->GetName());
+    // 3.
+    if (read)
+        record->data->MarkUsed();
+    // 4.
+    MarkBarrierPendingGLES(state, kBarrierShaderStorage, record->stamp);
+    if (record->flags & 0x100)
+        MarkBarrierPendingGLES(state, kBarrierCommand, record->stamp);
+    // 5.
+    if (write)
+    {
+        record->stamp = state.barrierCounter + 1;
+        record->data->MarkWritten();
+    }
+    // 6.
+    if (counterBinding < 0 || counterOffset < 0 || record->counter == nullptr)
+        return true;
+    if (counterOffset >= kSharedCounterBytes)
+    {
+        LogFormat(kLogModeError, 0,
+                  "Compute buffer counter offset %d lies outside the %d counter slots; the counter is not bound",
+                  counterOffset, static_cast<int>(kCounterSlots));
+        return false;
+    }
+    record->counterBinding = counterBinding;
+    record->counterOffset = counterOffset;
+    if (m_SharedCounters == nullptr)
+        m_SharedCounters = GetDataBufferPoolGLES().Acquire(kSharedCounterBytes, kDataBufferInternal, true);
+    const int slot = counterOffset / kCounterBytes;
+    ComputeBufferGLES* owner = m_SlotOwners[slot];
+    if (owner != nullptr && owner != record)
+    {
+        // The previous owner's value goes back to its own storage.
+        IssueBarrierNowGLES(gl, state, kBarrierAtomicCounter, owner->atomicStamp);
+        owner->counter->CopyFrom(*m_SharedCounters, static_cast<int64_t>(slot) * kCounterBytes, 0, kCounterBytes);
+        owner->atomicSlot = -1;
+        m_SlotOwners[slot] = nullptr;
+    }
+    if (owner != record)
+    {
+        IssueBarrierNowGLES(gl, state, kBarrierAtomicCounter, record->atomicStamp);
+        const bool ownsPrevious = record->atomicSlot >= 0 && m_SlotOwners[record->atomicSlot] == record;
+        if (ownsPrevious)
+            m_SharedCounters->CopyFrom(*m_SharedCounters, static_cast<int64_t>(record->atomicSlot) * kCounterBytes,
+                                       static_cast<int64_t>(slot) * kCounterBytes, kCounterBytes);
+        else
+            m_SharedCounters->CopyFrom(*record->counter, 0, static_cast<int64_t>(slot) * kCounterBytes, kCounterBytes);
+        if (ownsPrevious)
+            m_SlotOwners[record->atomicSlot] = nullptr;
+    }
+    else
+    {
+        MarkBarrierPendingGLES(state, kBarrierAtomicCounter, record->atomicStamp);
+    }
+    record->atomicStamp = state.barrierCounter;
+    record->atomicSlot = slot;
+    m_SlotOwners[slot] = record;
+    gl.BindAtomicCounterBufferBase(counterBinding, m_SharedCounters->GetName());
+    return true;
+}
+
+// ---- Programs and constants ----
+
+GLuint BuildComputeProgramGLES(GLInterfaceGLES& gl, const char* source, size_t length)
+{
+    if (!gl.GetCaps().hasComputeShaders || source == nullptr)
+        return 0;
+    const std::string text(source, length);
+    GLuint shader = gl.CompileShader(kComputeStage, text.c_str());
+    if (!gl.CheckCompile(shader))
+        return 0;
+    GLuint program = gl.CreateComputeProgram(shader);
+    gl.DeleteShader(shader);
+    GLint linked = 0;
+    gl.gl.glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (!linked)
+    {
+        LogFormat(kLogModeError, 0, "ERROR: Unable to link compute shader!");
+        gl.DeleteProgram(program);
+        return 0;
+    }
+    return program;
+}
+
+bool WriteComputeConstantsGLES(GLInterfaceGLES& gl, GLuint program, const ComputeConstantGLES& p, const void* data,
+                               size_t byteSize)
+{
+    // 1.
+    const int expected = p.rows * p.columns * p.arraySize;
+    const int given = static_cast<int>(byteSize / 4);
+    // 2. - 3.
+    if (given > expected)
+        LogFormat(kLogModeWarning, 0,
+                  "ComputeShader: Trying to set uniform with %i elements whereas only %i were expected. The excess "
+                  "data is being discarded.",
+                  given, expected);
+    else if (given < expected)
+    {
+        LogFormat(kLogModeError, 0,
+                  "ComputeShader: Trying to set uniform with %i elements whereas %i were expected. Could not set "
+                  "uniform.",
+                  given, expected);
+        return false;
+    }
+    // 4.
+    GLEntryPointsGLES& g = gl.gl;
+    const GLsizei n = p.arraySize;
+    const GLfloat* f = static_cast<const GLfloat*>(data);
+    const GLint* i = static_cast<const GLint*>(data);
+    const GLuint* u = static_cast<const GLuint*>(data);
+    const bool oneRow = p.rows == 1 && p.columns >= 1 && p.columns <= 4;
+    if (p.type == 0 && p.rows >= 2 && p.rows <= 4 && p.columns >= 2 && p.columns <= 4)
+    {
+        switch (p.rows * 10 + p.columns)
+        {
+            case 22: g.glProgramUniformMatrix2fv(program, p.location, n, GL_FALSE, f); break;
+            case 23: g.glProgramUniformMatrix2x3fv(program, p.location, n, GL_FALSE, f); break;
+            case 24: g.glProgramUniformMatrix2x4fv(program, p.location, n, GL_FALSE, f); break;
+            case 32: g.glProgramUniformMatrix3x2fv(program, p.location, n, GL_FALSE, f); break;
+            case 33: g.glProgramUniformMatrix3fv(program, p.location, n, GL_FALSE, f); break;
+            case 34: g.glProgramUniformMatrix3x4fv(program, p.location, n, GL_FALSE, f); break;
+            case 42: g.glProgramUniformMatrix4x2fv(program, p.location, n, GL_FALSE, f); break;
+            case 43: g.glProgramUniformMatrix4x3fv(program, p.location, n, GL_FALSE, f); break;
+            default: g.glProgramUniformMatrix4fv(program, p.location, n, GL_FALSE, f); break;
+        }
+        return true;
+    }
+    if (!oneRow || (p.type != 0 && p.rows != 1))
+    {
+        LogFormat(kLogModeError, 0,
+                  "ComputeShader: no uniform setter for %i rows of %i columns; the uniform is not set", p.rows,
+                  p.columns);
+        return false;
+    }
+    switch (p.type)
+    {
+        case 0:
+        {
+            if (p.columns == 1) g.glProgramUniform1fv(program, p.location, n, f);
+            else if (p.columns == 2) g.glProgramUniform2fv(program, p.location, n, f);
+            else if (p.columns == 3) g.glProgramUniform3fv(program, p.location, n, f);
+            else g.glProgramUniform4fv(program, p.location, n, f);
+            break;
+        }
+        case 1:
+            if (p.columns == 1) g.glProgramUniform1iv(program, p.location, n, i);
+            else if (p.columns == 2) g.glProgramUniform2iv(program, p.location, n, i);
+            else if (p.columns == 3) g.glProgramUniform3iv(program, p.location, n, i);
+            else g.glProgramUniform4iv(program, p.location, n, i);
+            break;
+        default:
+            if (p.columns == 1) g.glProgramUniform1uiv(program, p.location, n, u);
+            else if (p.columns == 2) g.glProgramUniform2uiv(program, p.location, n, u);
+            else if (p.columns == 3) g.glProgramUniform3uiv(program, p.location, n, u);
+            else g.glProgramUniform4uiv(program, p.location, n, u);
+            break;
+    }
+    return true;
+}
