@@ -165,6 +165,25 @@ void ComputeStateGLES::SetCounter(ComputeBufferID id, uint32_t value)
         m_SharedCounters->Upload(static_cast<int64_t>(record->atomicSlot) * kCounterBytes, kCounterBytes, &value);
 }
 
+void ComputeStateGLES::CopyCounter(GLInterfaceGLES& gl, DeviceStateGLES& state, ComputeBufferID sourceID,
+                                   ComputeBufferID destinationID, uint32_t offset)
+{
+    ComputeBufferGLES* source = Find(sourceID);
+    ComputeBufferGLES* destination = Find(destinationID);
+    if (source == nullptr || destination == nullptr || source->counterBinding < 0 || m_SharedCounters == nullptr ||
+        source->counter == nullptr)
+        return;
+    IssueBarrierNowGLES(gl, state, kBarrierBufferUpdate, source->stamp);
+    IssueBarrierNowGLES(gl, state, kBarrierAtomicCounter, source->atomicStamp);
+    IssueBarrierNowGLES(gl, state, kBarrierBufferUpdate, destination->stamp);
+    const bool ownsSlot = source->atomicSlot >= 0 && m_SlotOwners[source->atomicSlot] == source;
+    if (ownsSlot)
+        destination->data->CopyFrom(*m_SharedCounters, static_cast<int64_t>(source->atomicSlot) * kCounterBytes, offset,
+                                    kCounterBytes);
+    else
+        destination->data->CopyFrom(*source->counter, 0, offset, kCounterBytes);
+}
+
 bool ComputeStateGLES::BindStorage(GLInterfaceGLES& gl, DeviceStateGLES& state, ComputeBufferID id, int binding,
                                    int counterBinding, int counterOffset, bool read, bool write)
 {

@@ -118,6 +118,12 @@ public:
     void Write(GLInterfaceGLES& gl, DeviceStateGLES& state, ComputeBufferID id, const void* data, size_t size);
     void Read(GLInterfaceGLES& gl, DeviceStateGLES& state, ComputeBufferID id, void* destination, size_t size);
     void SetCounter(ComputeBufferID id, uint32_t value);
+    // Needs both records, a counter binding of the source and the shared
+    // buffer: buffer-update and atomic-counter barriers for the source,
+    // buffer-update for the destination, then 4 bytes at the offset from the
+    // source's slot when it owns one, else from its counter storage.
+    void CopyCounter(GLInterfaceGLES& gl, DeviceStateGLES& state, ComputeBufferID source, ComputeBufferID destination,
+                     uint32_t offset);
     // Binds the data at the storage-buffer binding (none below 0), marks it
     // read and written as asked, and binds its counter at the counter
     // binding and byte offset (none when either is below 0). False when the

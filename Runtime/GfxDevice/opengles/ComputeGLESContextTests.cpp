@@ -1,9 +1,10 @@
-// Compute on Mesa's llvmpipe (OpenGL ES 3.2): a dispatch writing a storage
-// buffer that the CPU reads back; compile and link failures; the deferred
-// barriers counted through the entry-point table (issued merged at the next
-// dispatch or draw, only when the stamps need them, the command barrier
-// left pending by direct dispatches); two counters handing one shared slot
-// over; the random-write slots and the constant writes' size messages.
+// Compute on Mesa's llvmpipe (OpenGL ES 3.1 level): a dispatch writing a
+// storage buffer that the CPU reads back; compile and link failures; the
+// deferred barriers counted through the entry-point table (issued merged at
+// the next dispatch or draw, only when the stamps need them, the command
+// barrier left pending by direct dispatches and issued by an indirect one);
+// two counters handing one shared slot over, and a counter copied into a
+// buffer; the random-write slots and the constant writes' size messages.
 
 #include "Runtime/Core/Testing/LogCapture.h"
 #include "Runtime/GfxDevice/GfxDeviceCaps.h"
@@ -169,10 +170,17 @@ TEST_F(ComputeGLES_Context, BarriersWaitForTheNextUseAndOnlyWhenTheStampsNeedThe
     ASSERT_TRUE(Device().BindComputeBufferAsStorage(3, 0, -1, -1, true, false));
     Device().DispatchCompute(fill, 4, 1, 1);
     EXPECT_EQ(1u, Barriers().size());
-    // A CPU write: the buffer-update barrier is pending for the next use.
-    const uint32_t zeros[16] = {};
-    Device().WriteComputeBuffer(3, zeros, sizeof(zeros));
+    // An indirect dispatch covers the pending command bit.
+    Device().NewComputeBuffer(5, 3, 4, 0x100);
+    const uint32_t groups[3] = {1, 1, 1};
+    Device().WriteComputeBuffer(5, groups, sizeof(groups));
+    Device().DispatchComputeIndirect(fill, 5, 0);
+    ASSERT_EQ(2u, Barriers().size());
+    EXPECT_EQ(static_cast<GLbitfield>(GL_COMMAND_BARRIER_BIT), Barriers()[1]);
+    EXPECT_EQ(0u, State().pendingBarriers & GL_COMMAND_BARRIER_BIT);
+    // The CPU write's buffer-update barrier waits for a use its mask covers.
     EXPECT_NE(0u, State().pendingBarriers & GL_BUFFER_UPDATE_BARRIER_BIT);
+    Device().FreeComputeBuffer(5);
     Device().FreeComputeBuffer(3);
 }
 
@@ -198,6 +206,16 @@ TEST_F(ComputeGLES_Context, TwoCountersOnOneSlotHandItOver)
     ASSERT_TRUE(Device().BindComputeBufferAsStorage(1, 0, 0, 8, true, true));
     EXPECT_EQ(11u, CounterValue(compute.Find(2)->counter, 0));
     EXPECT_EQ(6u, CounterValue(compute.GetSharedCounters(), 8));
+
+    // The first's counter, from the slot it owns, copied into another
+    // buffer's data at byte 4.
+    Device().NewComputeBuffer(8, 4, 4, 0);
+    Device().CopyComputeBufferCount(1, 8, 4);
+    uint32_t copied[4] = {1, 1, 1, 1};
+    Device().ReadComputeBuffer(8, copied, sizeof(copied));
+    EXPECT_EQ(0u, copied[0]);
+    EXPECT_EQ(6u, copied[1]);
+    Device().FreeComputeBuffer(8);
 
     // An offset past the 256 slots is refused and binds no counter.
     LogCapture log;

@@ -1061,6 +1061,59 @@ void GfxDeviceGLES::DispatchCompute(ComputeProgramHandle& handle, uint32_t group
     m_State.program = nullptr;
 }
 
+void GfxDeviceGLES::DispatchComputeIndirect(ComputeProgramHandle& handle, ComputeBufferID argumentBuffer,
+                                            uint32_t offset)
+{
+    ComputeBufferGLES* arguments = m_Compute != nullptr ? m_Compute->Find(argumentBuffer) : nullptr;
+    if (handle.object == nullptr || arguments == nullptr)
+        return;
+    m_GL.MakeProgramCurrent(handle.object->program, false, 0);
+    m_State.allowedBarriers = kBarrierMaskDispatch | GL_COMMAND_BARRIER_BIT;
+    IssuePendingBarriersGLES(m_GL, m_State);
+    m_GL.BindDispatchIndirectBuffer(arguments->data->GetName());
+    m_GL.gl.glDispatchComputeIndirect(static_cast<GLintptr>(offset));
+    arguments->data->MarkUsed();
+    m_State.program = nullptr;
+}
+
+void GfxDeviceGLES::DrawNullGeometryIndirect(int topology, ComputeBufferID argumentBuffer, uint32_t offset)
+{
+    ComputeBufferGLES* arguments = m_Compute != nullptr ? m_Compute->Find(argumentBuffer) : nullptr;
+    if (arguments == nullptr)
+        return;
+    m_State.allowedBarriers = kBarrierMaskIndirectProceduralDraw;
+    PrepareDraw();
+    m_GL.BindDrawIndirectBuffer(arguments->data->GetName());
+    m_GL.DrawArraysIndirect(topology, offset);
+    arguments->data->MarkUsed();
+}
+
+void GfxDeviceGLES::CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, uint32_t offset)
+{
+    if (m_Compute != nullptr)
+        m_Compute->CopyCounter(m_GL, m_State, source, destination, offset);
+}
+
+void GfxDeviceGLES::NewComputeConstantBlocks(int count, ComputeConstantBlock* blocks)
+{
+    for (int i = 0; i < count && blocks != nullptr; ++i)
+    {
+        blocks[i].object = m_GL.GetCaps().hasComputeShaders
+                               ? GetDataBufferPoolGLES().Acquire(blocks[i].size, kDataBufferUniform, false)
+                               : nullptr;
+    }
+}
+
+void GfxDeviceGLES::FreeComputeConstantBlocks(int count, ComputeConstantBlock* blocks)
+{
+    for (int i = 0; i < count && blocks != nullptr; ++i)
+    {
+        if (blocks[i].object != nullptr)
+            GetDataBufferPoolGLES().Release(static_cast<DataBufferGLES*>(blocks[i].object));
+        blocks[i].object = nullptr;
+    }
+}
+
 int GfxDeviceGLES::PickDefaultRenderTextureFormat() { return m_GL.GetCaps().gles.backBufferFormat; }
 
 int GfxDeviceGLES::PickSRGBFormat()

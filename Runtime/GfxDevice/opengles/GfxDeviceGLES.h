@@ -225,6 +225,17 @@ public:
     void UnbindWritables() override;
     bool HasWritables() override;
     void DispatchCompute(ComputeProgramHandle& handle, uint32_t groupsX, uint32_t groupsY, uint32_t groupsZ) override;
+    // The dispatch mask plus the command bit; the arguments from the buffer.
+    void DispatchComputeIndirect(ComputeProgramHandle& handle, ComputeBufferID argumentBuffer, uint32_t offset) override;
+    // The indirect procedural draw's mask (0x3C6F); arrays from vertex 0.
+    void DrawNullGeometryIndirect(int topology, ComputeBufferID argumentBuffer, uint32_t offset) override;
+    // The source's counter (its shared slot when it owns one) into the
+    // destination's data at the byte offset, after the barriers it needs.
+    void CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, uint32_t offset) override;
+    // A uniform buffer (usage 8) of each block's size in its object; without
+    // compute the objects stay null.
+    void NewComputeConstantBlocks(int count, ComputeConstantBlock* blocks) override;
+    void FreeComputeConstantBlocks(int count, ComputeConstantBlock* blocks) override;
     // A compute buffer for the next dispatch: see ComputeStateGLES::BindStorage.
     bool BindComputeBufferAsStorage(ComputeBufferID buffer, int binding, int counterBinding, int counterOffset,
                                     bool read, bool write);
