@@ -1580,7 +1580,9 @@ PY
   world-events)
     # "-sample-world": the world's own events on a stage at (0, -100), far
     # below the first picture, made by the sample script once the level's
-    # shows are over (its 13th update). The on-screen camera looks at
+    # shows are over (its 13th update). The hero gets the bundle's clone of
+    # the game's handover carrier (its animator's take clip calls Drop by
+    # name at 0.4 s) and a slot layout holding its tokens. The on-screen camera looks at
     # (2, -99), 50 pixels a unit at 480 x 320 (the stage's ground row at
     # image row 210); the level's hero at (0, -100) (image column 140),
     # carrying the two tokens it gathered; the holder it gathered from 1.5
@@ -1593,7 +1595,7 @@ PY
     # Image coordinates, origin top-left.
     make_data -pack
     mkdir -p "$WORK/frames"
-    play_bounded -sample-world -frame-step 60 -headless-frames 520 -screen-width 480 -screen-height 320 \
+    play_bounded -sample-world -frame-step 60 -headless-frames 560 -screen-width 480 -screen-height 320 \
       -frame-output "$WORK/frames/frame%d.png"; status=$?
     [ $status -eq 0 ] || fail "exit status $status"
     count "LevelSceneEntry: level 101 built with 26 objects" 2
@@ -1601,12 +1603,19 @@ PY
     # The level entry's effects started the level's splashes: its splash
     # prop bursts every 0.5 s.
     count "SampleWorld: the level entry's splash start reached the splash prop PropSplash(Clone), which bursts: True" 1
-    # Once its gathered tokens have reached its piece, the hero is pressed,
+    # Once its gathered tokens have reached its piece, the hub's
+    # HandoverStart: the carrier takes its first token and plays its take
+    # clip, whose event drops it as a new level item (the hero posts
+    # HandoverDone); the hub's HandoverEnd keeps the item as a level object
+    # and the piece lets the token go.
+    count "SampleWorld: the hub's HandoverStart: the hero's handover runs: True" 1
+    count "SampleWorld: the carrier's take animation dropped the token as RisingHolder(Clone) (HandoverDone); the handover's end kept it as level object 2 (registered True); the hero holds 1 token(s), its handover state 0" 1
+    # Then the hero is pressed,
     # then the holder: the hero's pointing finds the holder takes its tokens,
     # shows it as the drop target (the marker goes there) and gives them;
     # the finger lifted off the holder, once they settled, clears it.
-    count "SampleWorld: the hero pointed at GatherHolder, which takes its tokens: DropTargetShown with GatherHolder (the hero holds 2 tokens)" 1
-    count "SampleWorld: the finger left GatherHolder: DropTargetCleared; the holder keeps 2 tokens" 1
+    count "SampleWorld: the hero pointed at GatherHolder, which takes its tokens: DropTargetShown with GatherHolder (the hero holds 1 tokens)" 1
+    count "SampleWorld: the finger left GatherHolder: DropTargetCleared; the holder keeps 1 tokens" 1
     # The level may be left (the hub's LevelCompletionReady): the exit's sign
     # fades in. A point on the hub 6 right of the hero walks it there: it
     # faces left, so its rig's turn animation turns it first and the walk
@@ -1626,20 +1635,20 @@ PY
     lacks "NullReferenceException: Object reference not set to an instance of an object"
     lacks "LevelBuilder: "
     # Before the pointing (frame 60) no marker on the stage; once the holder
-    # is the drop target (frame 120) the marker's yellow square covers it.
+    # is the drop target (frame 150) the marker's yellow square covers it.
     none=$("$BIN/FramePixelCheck" "$WORK/frames/frame60.png" 480 320 2 "find:0,0,479,319=255,217,0~12@1-480,1-320" 2>&1)
     case "$none" in *"has no pixel"*) ;; *) fail "frame60.png shows the drop-target marker before the pointing: $none" ;; esac
-    "$BIN/FramePixelCheck" "$WORK/frames/frame120.png" 480 320 2 "find:20,170,110,250=255,217,0~12@20-30,20-30" \
-      "find:110,160,170,230=230,115,26~8@8-30,10-40" >>"$OUT" 2>&1 || fail "frame120.png does not show the marker at the holder beside the hero"
-    # The exit's sign: not yet before the level may be left (frame 165),
-    # faded in above the exit by frame 205, gone once the hero met it
-    # (frame 380).
-    for frame in 165 380; do
+    "$BIN/FramePixelCheck" "$WORK/frames/frame150.png" 480 320 2 "find:20,170,110,250=255,217,0~12@20-30,20-30" \
+      "find:110,160,170,230=230,115,26~8@8-30,10-40" >>"$OUT" 2>&1 || fail "frame150.png does not show the marker at the holder beside the hero"
+    # The exit's sign: not yet before the level may be left (frame 205),
+    # faded in above the exit by frame 250, gone once the hero met it
+    # (frame 420).
+    for frame in 205 420; do
       none=$("$BIN/FramePixelCheck" "$WORK/frames/frame$frame.png" 480 320 2 "find:0,0,479,319=0,255,255~12@1-480,1-320" 2>&1)
       case "$none" in *"has no pixel"*) ;; *) fail "frame$frame.png shows the exit's sign: $none" ;; esac
     done
-    "$BIN/FramePixelCheck" "$WORK/frames/frame205.png" 480 320 2 "find:270,110,360,190=0,255,255~12@20-30,20-30" \
-      >>"$OUT" 2>&1 || fail "frame205.png does not show the exit's sign above the exit"
+    "$BIN/FramePixelCheck" "$WORK/frames/frame250.png" 480 320 2 "find:270,110,360,190=0,255,255~12@20-30,20-30" \
+      >>"$OUT" 2>&1 || fail "frame250.png does not show the exit's sign above the exit"
     ;;
   sample-render)
     # "-sample-render": the on-screen camera turns to the sample's rendering

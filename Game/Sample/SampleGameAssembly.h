@@ -988,6 +988,9 @@ struct SampleWorldWatch : QuarnEngine::MonoBehaviour
     Bool signalled;
     int32_t turnFrame;
     Bool turnReported;
+    int32_t handoverFrame;
+    int32_t handoverEndFrame;
+    Bool handoverDone;
 
     void Awake();
     void Update();

@@ -5,7 +5,8 @@
 // and showing 3.2 units above and below (50 pixels a unit at the run
 // command's 480 x 320; its inset and caption hidden). On the stage, made
 // in code on a ground box: the level's hero (its solid box and trigger
-// circle switched on, carrying the two tokens it gathered), the holder it
+// circle switched on, carrying the two tokens it gathered, given the game's
+// handover carrier and a slot layout on its piece), the holder it
 // gathered them from ("GatherHolder", on the piece layer, 1.5 left of it),
 // the game's drop-target marker (a yellow square, far off the stage), a
 // hint zone (the game's TimedEnabler on a 1 x 1 trigger, 1.5 right of the
@@ -15,14 +16,19 @@
 // The stage's watch (SampleWorldWatch, on the hint zone's object, a hub
 // listener) plays it on the frames after it was made:
 // - from frame 5, once the tokens the hero gathered have reached its piece
-//   (about frame 70): the hero's touch target and then the holder's are
+//   (about frame 70): the hub's HandoverStart; the hero's carrier takes the
+//   first of its tokens and plays its take animation, whose event drops it
+//   as a new level item (the hero hears HandoverDone); then the hub's
+//   HandoverEnd keeps the item as a level object and the hero's piece lets
+//   the token go.
+// - 10 frames later: the hero's touch target and then the holder's are
 //   pressed: the hero's pointing finds the holder takes its tokens and
 //   posts DropTargetShown with it, the marker goes to it; 40 frames later,
 //   once the given tokens have settled, the holder is released:
 //   DropTargetCleared.
-// - frame 160: the hub's LevelCompletionReady shows the exit, its sign
+// - frame 200: the hub's LevelCompletionReady shows the exit, its sign
 //   fading in.
-// - frame 200: a point 6 right of the hero on the hub walks it right (it
+// - frame 240: a point 6 right of the hero on the hub walks it right (it
 //   faces left: its rig's turn animation turns it first, the walk follows
 //   the animation's end): its
 //   body enters the hint zone (the zone tells its object, flag set) and
@@ -38,10 +44,14 @@
 
 #include "Game/Core/EventHub.h"
 #include "Game/Core/GameServices.h"
+#include "Game/Core/ResourceCache.h"
+#include "Game/UI/SlotChildLayout.h"
+#include "Game/Visuals/AnimatorStateFollower.h"
 #include "Game/Sample/SampleGameAssembly.h"
 #include "Game/Visuals/SplashBurstEmitter.h"
 #include "Game/World/Hero/Hero.h"
 #include "Game/World/Hero/HeroMotor.h"
+#include "Game/World/Hero/LevelController.h"
 #include "Game/World/Hero/LevelExitTriggers.h"
 #include "Game/World/Hero/TouchTarget.h"
 #include "Game/World/Pieces/InteractivePiece.h"
@@ -78,12 +88,15 @@ const float kStageWalkGap = 6.0f;
 const float kStageHalfHeight = 3.2f;
 const int32_t kStagePressFrame = 40;
 const int32_t kStageReleaseDelay = 40;
-const int32_t kStageShowExitFrame = 160;
-const int32_t kStageWalkFrame = 200;
+const int32_t kStageShowExitFrame = 200;
+const int32_t kStageWalkFrame = 240;
 const char* const kStageZoneName = "WorldHintZone";
 const char* const kStageExitName = "WorldExit";
 const char* const kStageMarkerName = "WorldDropMarker";
 const char* const kStageHolderName = "GatherHolder";
+const char* const kStageCarrierPrefab = "HeroCarrier";
+const char* const kStageItemPrefab = "RisingHolder";
+const int32_t kStagePointDelay = 10;
 
 bool s_WorldStaged = false;
 
@@ -138,10 +151,59 @@ qe::Sprite* StageWhiteSprite()
     return qe::Sprite::Create(texture, qe::Rect(0, 0, 4, 4), qe::Vector2(0.5f, 0.5f), 4.0f);
 }
 
+// The hero's handover parts the sample's hero lacks: a clone of the game's
+// carrier prefab under it (its carry point 0.8 above the hero), a slot
+// layout of two slots on its piece holding the tokens it gathered, and the
+// level item the carrier's drop makes ("RisingHolder" in the resource
+// cache: a holder like the one the hero gathered from, far off the stage);
+// false when a part is missing.
+bool GiveStageHeroItsCarrier(Hero* hero)
+{
+    InteractivePiece* piece = hero->GetPiece();
+    const GameUiServices* ui = GetGameUiServices();
+    qe::GameObject* carrierPrefab = ResourceCache::Instance()->Load(mr::StringFromUtf8(kStageCarrierPrefab), Bool::From(true));
+    if (!LevelObjectAlive(piece) || ui == nullptr || ui->childLayoutAdd == nullptr || carrierPrefab == nullptr)
+        return false;
+    qe::GameObject* carrierObject = qe::Object::Instantiate<qe::GameObject>(carrierPrefab);
+    AnimatorStateFollower* carrier = carrierObject != nullptr ? carrierObject->GetComponent<AnimatorStateFollower>() : nullptr;
+    if (carrier == nullptr)
+        return false;
+    qe::Transform* heroTransform = hero->get_transform();
+    carrierObject->get_transform()->SetParent(heroTransform, Bool::From(false));
+    carrierObject->get_transform()->set_localPosition(qe::Vector3(0.0f, 0.8f, 0.0f));
+    carrier->carryPoint = carrierObject->get_transform();
+    hero->handoverCarrier = carrier;
+
+    qe::GameObject* slotsObject = StageObject("HeroSlots", 0.0f, 0.0f, piece->get_transform());
+    SlotChildLayout* layout = slotsObject->AddComponent<SlotChildLayout>();
+    for (float x : {-0.2f, 0.2f})
+    {
+        qe::GameObject* slot = StageObject("HeroSlot", 0.0f, 0.0f, slotsObject->get_transform());
+        slot->get_transform()->set_localPosition(qe::Vector3(x, 0.6f, 0.0f));
+        layout->slots->Add(slot->get_transform());
+    }
+    piece->layout = layout;
+    for (int32_t i = 0; i < piece->tokens->get_Count(); ++i)
+        if (qe::Component* token = mr::As<qe::Component>(piece->tokens->get_Item(i)))
+            ui->childLayoutAdd(layout, token);
+
+    qe::GameObject* item = StageObject(kStageItemPrefab, kStageX - 200.0f, kStageY);
+    item->set_tag(mr::StringFromUtf8("Holder"));
+    item->AddComponent<qe::BoxCollider2D>()->set_isTrigger(Bool::From(true));
+    qe::GameObject* itemPiece = StageObject("RisingHolderPiece", kStageX - 200.0f, kStageY, item->get_transform());
+    itemPiece->AddComponent<qe::CircleCollider2D>()->set_radius(1.0f);
+    InteractivePiece* holding = itemPiece->AddComponent<InteractivePiece>();
+    holding->hasTopSlot = Bool::From(false);
+    holding->holder = itemPiece->get_transform();
+    item->AddComponent<WorldTouchController>();
+    ResourceCache::Instance()->prefabs->set_Item(mr::StringFromUtf8(kStageItemPrefab), item);
+    return true;
+}
+
 System::Collections::Generic::List<ManagedString*>* WatchEventTypes(ManagedObject*)
 {
     auto* types = mr::New<System::Collections::Generic::List<ManagedString*>>();
-    for (const char* key : {"DropTargetShown", "DropTargetCleared", "ExitSignal", "GateEntered"})
+    for (const char* key : {"HandoverDone", "DropTargetShown", "DropTargetCleared", "ExitSignal", "GateEntered"})
         types->Add(WorldEventType(key));
     return types;
 }
@@ -151,7 +213,9 @@ void WatchHeard(ManagedObject* self, GameEvent* event)
     SampleWorldWatch* watch = static_cast<SampleWorldWatch*>(self);
     const std::string type = mr::StringToUtf8(event->GetEventType());
     Hero* hero = StageHero();
-    if (type == mr::StringToUtf8(WorldEventType("DropTargetShown")))
+    if (type == mr::StringToUtf8(WorldEventType("HandoverDone")))
+        watch->handoverDone = Bool::From(true);
+    else if (type == mr::StringToUtf8(WorldEventType("DropTargetShown")))
     {
         Say("the hero pointed at " + NameOf(watch->holder) + ", which takes its tokens: DropTargetShown with " +
             NameOf(event->GetData()) + " (the hero holds " + std::to_string(hero != nullptr ? hero->GetPieceTokenCount() : -1) +
@@ -211,6 +275,11 @@ void ShowSampleWorld(int32_t update)
     qe::GameObject* ground = StageObject("WorldStageGround", kStageX + 3.0f, feet - 0.5f);
     ground->AddComponent<qe::BoxCollider2D>()->set_size(qe::Vector2(30.0f, 1.0f));
 
+    if (!GiveStageHeroItsCarrier(hero))
+    {
+        Say("the bundle lacks the hero's carrier prefab, or the hero its piece; no stage");
+        return;
+    }
     qe::Sprite* white = StageWhiteSprite();
     // The holder the hero gathered from, in reach on the piece layer.
     holderObject->set_layer(qe::LayerMask::NameToLayer(mr::StringFromUtf8(worldnames::TextOf(worldnames::Layers(), "PieceLayer"))));
@@ -277,8 +346,30 @@ void SampleWorldWatch::Update()
     if (hero == nullptr || !LevelObjectAlive(holder))
         return;
     // Once the gathered tokens have reached the hero's piece (a piece with
-    // tokens in flight gives nothing).
-    if (pressFrame == 0 && frames >= kStagePressFrame && LevelObjectAlive(hero->GetPiece()) && hero->GetPiece()->pendingCount == 0)
+    // tokens in flight gives nothing), the handover: its start on the hub,
+    // its end once the carrier's take animation dropped the token.
+    if (handoverFrame == 0 && frames >= kStagePressFrame && LevelObjectAlive(hero->GetPiece()) && hero->GetPiece()->pendingCount == 0)
+    {
+        handoverFrame = frames;
+        EventHub::Instance()->Send(WorldEventType("HandoverStart"));
+        Say(std::string("the hub's HandoverStart: the hero's handover runs: ") + (hero->handoverState == 1 ? "True" : "False"));
+    }
+    if (handoverDone.IsTrue() && handoverEndFrame == 0)
+    {
+        handoverEndFrame = frames;
+        AnimatorStateFollower* carrier = mr::As<AnimatorStateFollower>(hero->handoverCarrier);
+        WorldTouchController* item = carrier != nullptr ? mr::As<WorldTouchController>(carrier->spawned) : nullptr;
+        EventHub::Instance()->Send(WorldEventType("HandoverEnd"));
+        char line[240];
+        std::snprintf(line, sizeof(line),
+                      "the carrier's take animation dropped the token as %s (HandoverDone); the handover's end kept it as level "
+                      "object %d (registered %s); the hero holds %d token(s), its handover state %d",
+                      item != nullptr ? NameOf(item).c_str() : "none", item != nullptr ? static_cast<int>(item->id) : -1,
+                      item != nullptr && LevelController::Instance()->GetLevelObjects()->Contains(item).IsTrue() ? "True" : "False",
+                      static_cast<int>(hero->GetPieceTokenCount()), static_cast<int>(hero->handoverState));
+        Say(line);
+    }
+    if (pressFrame == 0 && handoverEndFrame > 0 && frames >= handoverEndFrame + kStagePointDelay)
     {
         pressFrame = frames;
         hero->touchTarget->Press();
@@ -337,6 +428,8 @@ QUARN_DEFINE_MANAGED_TYPE(SampleWorldWatch)
     builder.Field("released", &W::released).Field("exitWasShown", &W::exitWasShown).Field("exitMet", &W::exitMet);
     builder.Field("exitMetX", &W::exitMetX).Field("signalled", &W::signalled);
     builder.Field("turnFrame", &W::turnFrame).Field("turnReported", &W::turnReported);
+    builder.Field("handoverFrame", &W::handoverFrame).Field("handoverEndFrame", &W::handoverEndFrame);
+    builder.Field("handoverDone", &W::handoverDone);
     builder.Method("Awake", &W::Awake).Method("Update", &W::Update).Method("OnDestroy", &W::OnDestroy);
     builder.Method("OnTimedEnablerToggled", &W::OnTimedEnablerToggled);
     builder.Implements<EventListener>(&kSampleWorldWatchAsListener);

@@ -73,6 +73,7 @@
 #include "Runtime/UI/CanvasRenderer.h"
 #include "ScriptingAPI/ManagedCanvas.h"
 #include "Game/World/Props/LevelMechanisms.h"
+#include "Game/Visuals/AnimatorStateFollower.h"
 #include "Game/Visuals/ParticleEffectManager.h"
 #include "Game/Visuals/SplashBurstEmitter.h"
 #include "Game/Visuals/SpriteFlock.h"
@@ -2241,6 +2242,102 @@ bool AddTapMarkerPrefab(GlobalManagersBuilder& builder, ResourceManager& resourc
     return true;
 }
 
+// The hero's handover carrier, "Prefabs/HeroCarrier" in the resources: an
+// animator playing the "HeroCarrier" controller and the game's
+// AnimatorStateFollower. The controller's default state "CarryIdle" plays
+// an empty clip; "CarryTake" (the state the carrier plays when it takes a
+// token) plays "CarryTake" once, whose event at 0.4 s calls "Drop" on the
+// carrier; "CarryReturn" plays "CarryReturn", whose event at 0.4 s calls
+// "Release". The sample's -sample-world run puts a clone under the level's
+// hero as its handover carrier.
+const char kHeroCarrierName[] = "HeroCarrier";
+
+bool BuildHeroCarrierAnimation(AnimationClip& idle, AnimationClip& take, AnimationClip& back, AnimatorController& controller)
+{
+    ClipDesc idling;
+    idling.name = "CarryIdle";
+    idling.stopTime = 0.5f;
+    ClipDesc taking;
+    taking.name = kCarrierTakeState;
+    taking.stopTime = 0.5f;
+    AnimationEvent drop;
+    drop.time = 0.4f;
+    drop.functionName = "Drop";
+    taking.events.push_back(drop);
+    ClipDesc returning;
+    returning.name = kCarrierReturnState;
+    returning.stopTime = 0.5f;
+    AnimationEvent release;
+    release.time = 0.4f;
+    release.functionName = "Release";
+    returning.events.push_back(release);
+    ControllerDesc desc;
+    desc.name = kHeroCarrierName;
+    ControllerLayerDesc layer;
+    layer.states = {ControllerStateDesc{"CarryIdle", 0, 1.0f, false, {}}, ControllerStateDesc{kCarrierTakeState, 1, 1.0f, false, {}},
+                    ControllerStateDesc{kCarrierReturnState, 2, 1.0f, false, {}}};
+    desc.layers = {layer};
+    desc.clips = {&idle, &take, &back};
+    std::string error;
+    if (!WriteAnimationClip(idling, idle, &error) || !WriteAnimationClip(taking, take, &error) ||
+        !WriteAnimationClip(returning, back, &error) || !WriteAnimatorController(desc, controller, &error))
+    {
+        std::fprintf(stderr, "SampleData: the hero carrier's animation cannot be made (%s)\n", error.c_str());
+        return false;
+    }
+    for (Object* asset : {static_cast<Object*>(&idle), static_cast<Object*>(&take), static_cast<Object*>(&back),
+                          static_cast<Object*>(&controller)})
+        asset->AwakeFromLoad(kAwakeFromLoadDefault);
+    return true;
+}
+
+bool AddHeroCarrierPrefab(GlobalManagersBuilder& builder, ResourceManager& resources)
+{
+    MonoScript* script = static_cast<MonoScript*>(Make(CLASS_MonoScript));
+    GameObject* go = static_cast<GameObject*>(Make(CLASS_GameObject));
+    Transform* transform = static_cast<Transform*>(Make(CLASS_Transform));
+    MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(Make(CLASS_MonoBehaviour));
+    AnimationClip* clips[3] = {static_cast<AnimationClip*>(Make(CLASS_AnimationClip)),
+                               static_cast<AnimationClip*>(Make(CLASS_AnimationClip)),
+                               static_cast<AnimationClip*>(Make(CLASS_AnimationClip))};
+    AnimatorController* controller = static_cast<AnimatorController*>(Make(CLASS_AnimatorController));
+    Animator* animator = static_cast<Animator*>(Make(CLASS_Animator));
+    if (script == nullptr || go == nullptr || transform == nullptr || behaviour == nullptr || clips[0] == nullptr ||
+        clips[1] == nullptr || clips[2] == nullptr || controller == nullptr || animator == nullptr ||
+        !BuildHeroCarrierAnimation(*clips[0], *clips[1], *clips[2], *controller))
+        return false;
+    script->Init("", "AnimatorStateFollower", "", kGameAssemblyFileName, false);
+    script->SetName("AnimatorStateFollower");
+    script->RebuildScriptCache();
+    go->SetName(kHeroCarrierName);
+    go->AddComponentInternal(transform);
+    go->AddComponentInternal(animator);
+    animator->SetControllerID(controller->GetInstanceID());
+    // An asset, as it is once loaded: no script code runs while the data is
+    // written.
+    go->SetIsPersistent(true);
+    go->AddComponentInternal(behaviour);
+    behaviour->SetScript(script->GetInstanceID());
+    behaviour->SetEnabled(true);
+    go->SetActive(true);
+    if (behaviour->GetInstance() == nullptr)
+    {
+        std::fprintf(stderr, "SampleData: the hero carrier's script component has no managed instance\n");
+        return false;
+    }
+    builder.AddAsset(*script);
+    builder.AddAsset(*go);
+    builder.AddAsset(*transform);
+    builder.AddAsset(*animator);
+    for (Object* asset : {static_cast<Object*>(clips[0]), static_cast<Object*>(clips[1]), static_cast<Object*>(clips[2]),
+                          static_cast<Object*>(controller)})
+        builder.AddAsset(*asset);
+    builder.AddAsset(*behaviour);
+    const std::string path = std::string(kGamePrefabPrefix) + kHeroCarrierName;
+    resources.AddResource(path.c_str(), PPtr<Object>(go));
+    return true;
+}
+
 // A particle system with its renderer (billboards of the sparks' dot) on
 // its own object.
 GameObject* MakeSampleParticleObject(const char* name, void (*setUp)(ParticleSystem&))
@@ -2641,6 +2738,9 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
                 return false;
             // The game's tap marker, which the touch-picking router clones.
             if (!AddTapMarkerPrefab(builder, *static_cast<ResourceManager*>(manager), assets))
+                return false;
+            // The hero's handover carrier, which the -sample-world run gives the hero.
+            if (!AddHeroCarrierPrefab(builder, *static_cast<ResourceManager*>(manager)))
                 return false;
             break;
         }

@@ -362,7 +362,8 @@ TEST_F(SampleData_WrittenData, TheResourcesHoldTheChimeAudioClipThatPlays)
 TEST_F(SampleData_WrittenData, TheResourcesHoldTheHopClipWithItsMuscleClip)
 {
     const std::vector<AnimationClip*> clips = LoadAllOf<AnimationClip>("globalgamemanagers.assets");
-    ASSERT_EQ(5u, clips.size()) << "the hop, the information panel's two clips, the skinned strip's bend and the tap marker's";
+    ASSERT_EQ(8u, clips.size()) << "the hop, the information panel's two clips, the skinned strip's bend, the tap marker's and "
+                                   "the hero carrier's three";
     const auto named = [&clips](const char* name) -> AnimationClip* {
         for (AnimationClip* clip : clips)
             if (std::string(clip->GetName()) == name)
@@ -386,6 +387,23 @@ TEST_F(SampleData_WrittenData, TheResourcesHoldTheHopClipWithItsMuscleClip)
     EXPECT_STREQ("", marker->m_ScaleCurves[0].path.c_str());
     EXPECT_TRUE(marker->m_PositionCurves.empty());
     EXPECT_TRUE(marker->m_Events.empty());
+    // The hero carrier's take and return clips call its drop and release by
+    // name at 0.4 s; its idle clip calls nothing.
+    const struct
+    {
+        const char* clip;
+        const char* function;
+    } carrier[] = {{"CarryTake", "Drop"}, {"CarryReturn", "Release"}};
+    for (const auto& c : carrier)
+    {
+        AnimationClip* clip = named(c.clip);
+        ASSERT_NE(nullptr, clip) << c.clip;
+        ASSERT_EQ(1u, clip->m_Events.size()) << c.clip;
+        EXPECT_EQ(0.4f, clip->m_Events[0].time) << c.clip;
+        EXPECT_STREQ(c.function, clip->m_Events[0].functionName.c_str()) << c.clip;
+    }
+    ASSERT_NE(nullptr, named("CarryIdle"));
+    EXPECT_TRUE(named("CarryIdle")->m_Events.empty());
     AnimationClip* hop = named("Hop");
     ASSERT_NE(nullptr, hop);
     ASSERT_EQ(1u, hop->m_PositionCurves.size());
@@ -482,8 +500,8 @@ TEST_F(SampleData_WrittenData, TheResourcesHoldTheHerosSkeletonItsAtlasAndPage)
 TEST_F(SampleData_WrittenData, TheResourcesHoldTheHeroControllerPlayingTheHopClip)
 {
     const std::vector<AnimatorController*> controllers = LoadAllOf<AnimatorController>("globalgamemanagers.assets");
-    ASSERT_EQ(5u, controllers.size())
-        << "the resources' hero, the first picture's hopper, the information panel's, the skinned strip's and the tap marker's";
+    ASSERT_EQ(6u, controllers.size()) << "the resources' hero, the first picture's hopper, the information panel's, the skinned "
+                                         "strip's, the tap marker's and the hero carrier's";
     AnimatorController* hero = nullptr;
     for (AnimatorController* controller : controllers)
         if (std::string(controller->GetName()) == "Hero")
