@@ -54,6 +54,7 @@
 #include "Runtime/GfxDevice/opengles/ShellGLES.h"
 #include "Runtime/Lighting/LightmapSettingsServices.h"
 #include "Runtime/Lighting/Lights/LightServices.h"
+#include "Runtime/Lighting/Lights/PerObjectLightLists.h"
 #include "Runtime/Meshes/Renderer/BaseRenderer.h"
 #include "Runtime/Meshes/Renderer/RendererMaterialServices.h"
 #include "Runtime/Meshes/SpriteGeometry/Polygon2D.h"
@@ -173,7 +174,8 @@ const PlayerInterface kInterfaces[] = {
               GetCurrentGLInterfaceGLES() != nullptr),
     INSTALLED("SetDefaultReflectionReceiver", "Runtime/Camera/RenderLoops/ReflectionProbes.cpp",
               GetDefaultReflectionReceiver() != nullptr),
-    NOT_BUILT_UNASKED("SetDeferredNodeNeedsLights", kDeferred),
+    INSTALLED("SetDeferredNodeNeedsLights", "Runtime/Camera/RenderLoops/DeferredShading.cpp",
+              GetDeferredNodeNeedsLights() != nullptr),
     INSTALLED("SetDelayedCallManager", "Runtime/Core/GameObjects/DelayedCallManager.cpp",
               GetDelayedCallManagerPtr() != nullptr),
     INSTALLED("SetDisplayRenderingSizeQuery", "Runtime/Player/DisplayEntryPoints.cpp",
@@ -403,7 +405,8 @@ const PlayerInterface kInterfaces[] = {
     // --- The camera render loop's passes ---
     INSTALLED("RenderLoopPassHooks::forwardLoop", "Runtime/Camera/RenderLoops/ForwardRenderLoop.cpp",
               GetRenderLoopPassHooks().forwardLoop != nullptr),
-    NOT_BUILT("RenderLoopPassHooks::deferredShading", kDeferred, GetRenderLoopPassHooks().deferredShading != nullptr),
+    INSTALLED("RenderLoopPassHooks::deferredShading", "Runtime/Camera/RenderLoops/DeferredShading.cpp",
+              GetRenderLoopPassHooks().deferredShading != nullptr),
     NOT_BUILT("RenderLoopPassHooks::legacyDeferredLighting", kDeferred,
               GetRenderLoopPassHooks().legacyDeferredLighting != nullptr),
     INSTALLED("RenderLoopPassHooks::skybox", "Runtime/Camera/RenderLoops/CameraRender.cpp",

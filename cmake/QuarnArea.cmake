@@ -148,6 +148,8 @@ set(QUARN_LIBRARY_BATCH_SKIP
   Kits/ManagedRuntime/ManagedMetadata.cpp
   Kits/Shell/ShellVendorIdentifier.cpp
   Runtime/Camera/RenderLoops/CameraRenderLoop.cpp
+  Runtime/Camera/RenderLoops/DeferredLights.cpp
+  Runtime/Camera/RenderLoops/DeferredShading.cpp
   Runtime/Core/Memory/TLSF.cpp
   Runtime/Core/SceneManager/PlayerSceneLoading.cpp
   Runtime/Core/Transform/Transform.cpp

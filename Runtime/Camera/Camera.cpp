@@ -474,7 +474,17 @@ int32_t Camera::GetRenderingPath() const
     if (path == kRenderPathDeferredLighting && !caps.hasDeferredLighting)
         return kRenderPathForward;
     if (path == kRenderPathDeferredShading && !caps.hasDeferredShading)
+    {
+        // Deferred shading needs four colour targets and depth textures.
+        if (!m_WarnedNoDeferredShading)
+        {
+            m_WarnedNoDeferredShading = true;
+            LogFormat(kLogModeWarning, GetInstanceID(),
+                      "The device cannot render with deferred shading (four render targets and depth textures); "
+                      "the camera renders forward");
+        }
         return kRenderPathForward;
+    }
     if (path != kRenderPathDeferredLighting && path != kRenderPathDeferredShading)
         return kRenderPathForward;
     if (m_Orthographic || !caps.hasRenderTextures || IsOffCenter(GetProjectionMatrix()))

@@ -388,6 +388,9 @@ private:
     bool m_IsRendering;
     bool m_IsCulling;
     bool m_UsingHDR;
+    // The camera asked for deferred shading on a device without it and was
+    // told once.
+    mutable bool m_WarnedNoDeferredShading = false;
     InstanceID m_CurrentTarget;
     ShadowMapCache* m_ShadowMapCache;
 };

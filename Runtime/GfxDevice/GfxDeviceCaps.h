@@ -174,6 +174,12 @@ struct GfxDeviceCaps
     bool hasCubeRenderTextures = false;
     bool has3DRenderTextures = false;
     bool hasNativeDepthRenderTexture = false;
+    // The deferred G-buffer's first two targets are linear (never sRGB);
+    // no back end of this system asks for it.
+    bool hasLinearGBufferTargets = false;
+    // Depth passes over forward objects after a deferred G-buffer draw with
+    // a depth bias of 1 (no back end of this system needs it).
+    bool hasDepthBiasForDepthPasses = false;
     bool forbidsDepthSampling = false;
     bool hasMipMappedRenderTextures = false;
     bool noCubeRenderTextureMips = false;

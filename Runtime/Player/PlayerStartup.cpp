@@ -7,6 +7,7 @@
 #include "Runtime/Animation/StateMachine/StateMachineBehaviourSlots.h"
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
+#include "Runtime/Camera/RenderLoops/DeferredShading.h"
 #include "Runtime/Camera/RenderLoops/DepthPasses.h"
 #include "Runtime/Camera/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/ImageFilters.h"
@@ -135,6 +136,7 @@ void CleanupEngine()
     UninstallCommandBuffers();
     UninstallImageFilters();
     UninstallMotionVectorPass();
+    UninstallDeferredShading();
     UninstallDepthPasses();
     UninstallForwardRenderLoop();
     UninstallPlayerScriptingServices();
@@ -320,6 +322,7 @@ bool InitializeEngine()
     InstallPlayerMaterialServices();
     InstallForwardRenderLoop();
     InstallDepthPasses();
+    InstallDeferredShading();
     InstallMotionVectorPass();
     InstallImageFilters();
     InstallCommandBuffers();

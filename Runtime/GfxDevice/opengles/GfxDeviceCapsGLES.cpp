@@ -567,6 +567,8 @@ void InitGfxDeviceCapsGLES(GLInterfaceGLES& gl, GfxDeviceCaps& caps, int& inOutL
     gles.hasDepth24 = level == 1 ? gl.HasExtension("GL_OES_depth24") : true;
     caps.isAboveES2 = level != 1;
     caps.maxMRTs = gles.hasDrawBuffers ? std::clamp(GetInteger(gl, GL_MAX_COLOR_ATTACHMENTS), 1, 8) : 1;
+    // Deferred shading draws four colour targets and reads the scene's depth.
+    caps.hasDeferredShading = caps.maxMRTs >= 4 && caps.hasDepthTextures && caps.hasRenderTextures;
     caps.npotRenderTextureSupport = caps.npotSupport;
     caps.isES2 = level == 1;
     caps.isCoreProfile = core;

@@ -209,6 +209,11 @@ DeferredNodeNeedsLightsFunc SetDeferredNodeNeedsLights(DeferredNodeNeedsLightsFu
     return previous;
 }
 
+DeferredNodeNeedsLightsFunc GetDeferredNodeNeedsLights()
+{
+    return s_DeferredNodeNeedsLights;
+}
+
 ObjectLightProbeState GetObjectLightProbeState()
 {
     ObjectLightProbeState state{false, false};

@@ -65,6 +65,7 @@ struct PerObjectLightLists
 // a list. Nodes without materials never do.
 typedef bool (*DeferredNodeNeedsLightsFunc)(const RenderNode& node, int32_t renderPath);
 DeferredNodeNeedsLightsFunc SetDeferredNodeNeedsLights(DeferredNodeNeedsLightsFunc func);
+DeferredNodeNeedsLightsFunc GetDeferredNodeNeedsLights();
 
 // The probe data the lists are computed against: the scene's light-probe
 // asset has tetrahedra / has probe positions.

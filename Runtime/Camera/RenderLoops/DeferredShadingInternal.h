@@ -1,0 +1,106 @@
+#pragma once
+
+// The deferred shading loop's record and the steps its two source files
+// share. Included by DeferredShading.cpp, DeferredLights.cpp and their tests.
+
+#include "Runtime/Camera/RenderLoops/DeferredShading.h"
+#include "Runtime/Core/Jobs/JobTypes.h"
+#include "Runtime/Core/Math/Vector4.h"
+#include "Runtime/Core/Math/SphericalHarmonics.h"
+#include "Runtime/Meshes/Renderer/BaseRenderer.h"
+#include "Runtime/Textures/RenderTexture.h"
+
+class Material;
+class SharedLightmapSettingsData;
+struct ShaderPassContext;
+
+// Device comparison functions, stencil operations and blend factors the
+// loop uses.
+enum : uint8_t
+{
+    kDeferredCompareEqual = 3,
+    kDeferredCompareLessEqual = 4,
+    kDeferredCompareGreater = 5,
+    kDeferredCompareNotEqual = 6,
+    kDeferredCompareAlways = 8,
+    kDeferredStencilKeep = 0,
+    kDeferredStencilZero = 1,
+    kDeferredStencilReplace = 2,
+    kDeferredStencilInvert = 5,
+    kDeferredBlendZero = 0,
+    kDeferredBlendOne = 1,
+    kDeferredBlendDstColor = 2,
+};
+
+// Point filtering of a texture.
+enum : int { kTextureFilterPoint = 0 };
+
+// Camera events of the deferred loop.
+enum : int32_t
+{
+    kCameraEventGBufferStart = 4,
+    kCameraEventGBufferEnd = 5,
+    kCameraEventLightingStart = 6,
+    kCameraEventLightingEnd = 7,
+    kCameraEventFinalPassStart = 8,
+    kCameraEventFinalPassEnd = 9,
+};
+
+// One camera's deferred shading (job-temporary memory, one call).
+struct DeferredRenderLoop
+{
+    DeferredRenderLoop();
+
+    RenderLoopContext* context;
+    // The loop's copy of the opaque list, sorted by the sort job.
+    dynamic_array<RenderObjectEntry> objects;
+    DeferredClassification classification;
+    RenderObjectList* forwardList;
+    LightLayerStencilTable lightLayerStencil;
+    Material* deferredMaterial = nullptr;
+    Material* reflectionsMaterial = nullptr;
+    bool reflectionsEnabled;
+    bool dynamicBatching;
+    bool hdr;
+    // The camera's current target; null for the screen.
+    RenderTexture* cameraTarget;
+    // Targets 0-3; target 3 is the camera's target in HDR.
+    RenderTexture* gbuffer[4];
+    // G-buffer records drawn (one per range of at least 128 objects).
+    int gbufferRecords = 0;
+    const SharedLightmapSettingsData* lightmaps = nullptr;
+    Vector4f lightmapDecode;
+    Vector4f dynamicLightmapDecode;
+    LightProbeContext probes;
+    SphericalHarmonicsL2 ambientSH;
+    // The light shadow fade vector F.
+    Vector4f shadowFade = Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
+
+    GfxRenderSurface* CameraColorSurface() const;
+    GfxRenderSurface* CameraDepthSurface() const;
+    int Width() const;
+    int Height() const;
+    // The target the lights add into.
+    RenderTexture* LightingTarget() const { return hdr ? cameraTarget : gbuffer[3]; }
+    GfxRenderSurface* LightingColorSurface() const
+    {
+        return hdr || gbuffer[3] == nullptr ? CameraColorSurface() : gbuffer[3]->GetColorSurface();
+    }
+};
+
+// Makes the camera's target (its colour and depth surfaces) the one active
+// target with the setup flags.
+void ActivateCameraTarget(DeferredRenderLoop& loop, uint32_t flags);
+// False when the pool could not give a target: nothing was drawn (the
+// classification has finished).
+bool RenderDeferredGBuffer(DeferredRenderLoop& loop, JobFence& classification);
+void CopyDeferredDepthTexture(DeferredRenderLoop& loop, int depthFormat, GfxTextureId& depthTextureID,
+                              DeferredPassOutput& output);
+void RenderDeferredReflections(DeferredRenderLoop& loop);
+void RenderDeferredLights(DeferredRenderLoop& loop, CameraCullingResults& results);
+void RenderDeferredFinalPass(DeferredRenderLoop& loop);
+// Draws one pass of the material over the whole active target (a unit
+// quad under a pixel projection).
+void DrawFullTargetPass(Material& material, int pass, ShaderPassContext& passContext);
+// The light-volume meshes and the stencil-write material.
+void ReleaseDeferredLightResources();
