@@ -327,6 +327,21 @@ std::string MakeGlslProgram(const GlslPassSource& pass, bool es3)
         text += "layout(location = 0) out mediump vec4 SV_Target0;\n#define FRAG_COLOR SV_Target0\n";
     else
         text += "#define FRAG_COLOR gl_FragData[0]\n";
+    // More colour targets (FRAG_COLOR1 to FRAG_COLOR3, the deferred
+    // G-buffer): ES 3 outputs at their locations; an ES 2 program has one
+    // target and writes the others nowhere (deferred shading never runs on
+    // such a device).
+    for (int target = 1; target < 4; ++target)
+    {
+        const std::string name = "FRAG_COLOR" + std::to_string(target);
+        if (!Names(pass.fragmentBody, name.c_str()))
+            continue;
+        if (es3)
+            text += "layout(location = " + std::to_string(target) + ") out mediump vec4 SV_Target" +
+                    std::to_string(target) + ";\n#define " + name + " SV_Target" + std::to_string(target) + "\n";
+        else
+            text += "mediump vec4 " + name + ";\n";
+    }
     text += "void main()\n{\n" + pass.fragmentBody + "}\n#endif\n";
     return text;
 }

@@ -44,6 +44,7 @@ FastPropertyName s_StencilNonBackground("_StencilNonBackground");
 FastPropertyName s_CameraNormalsTexture("_CameraNormalsTexture");
 FastPropertyName s_LastCameraNormalsTexture("_LastCameraNormalsTexture");
 FastPropertyName s_CameraReflectionsTexture("_CameraReflectionsTexture");
+FastPropertyName s_ShadowMapTexture("_ShadowMapTexture");
 FastPropertyName s_SrcBlend("_SrcBlend");
 FastPropertyName s_DstBlend("_DstBlend");
 
@@ -273,7 +274,11 @@ void RenderDeferredLight(DeferredRenderLoop& loop, const ActiveLight& light, For
         }
     }
     if (!shadowed)
+    {
+        // Nothing nearer the light anywhere: a white map.
         ClearPassLightFlags(global);
+        SetTextureProperty(global.properties, s_ShadowMapTexture, GetBuiltinWhiteTexture());
+    }
 
     // 7. The lighting target with the camera's depth.
     GfxRenderSurface* lighting = loop.LightingColorSurface();

@@ -1,0 +1,373 @@
+// Deferred shading on Mesa (llvmpipe) through the OpenGL ES 3 device,
+// 64 x 64: a camera renders three quads into a render texture with the
+// deferred shading loop. Their Deferred pass writes known values into the
+// four G-buffer targets, read back from the camera's texture slots 10-13;
+// the stencil code of each quad is read back through stencil-tested quads;
+// and lights drawn by the loop into the lighting target agree with the same
+// light computed in a forward pass.
+#include "Runtime/Camera/RenderLoops/DeferredShading.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Culling/CameraCullingResults.h"
+#include "Runtime/Camera/Culling/SharedRendererScene.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/RenderLoops/CameraRender.h"
+#include "Runtime/Camera/RenderLoops/DeferredShadingInternal.h"
+#include "Runtime/Camera/TempRenderTexturePool.h"
+#include "Runtime/Camera/Testing/CameraTestSupport.h"
+#include "Runtime/Core/Jobs/JobsTestSupport.h"
+#include "Runtime/Core/Managers/ManagerContext.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/GfxDevice/GfxDeviceCaps.h"
+#include "Runtime/GfxDevice/opengles/Testing/GfxDeviceGLESTestSupport.h"
+#include "Runtime/GfxDevice/opengles/Testing/ProgramGLESTestSupport.h"
+#include "Runtime/Lighting/Lights/LightCulling.h"
+#include "Runtime/Lighting/Lights/SharedLightData.h"
+#include "Runtime/Materials/Material.h"
+#include "Runtime/Materials/SharedMaterialData.h"
+#include "Runtime/Materials/Testing/MaterialGLESTestSupport.h"
+#include "Runtime/Meshes/Renderer/BaseRenderer.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/Testing/RuntimeShaderTestSupport.h"
+#include "Runtime/Textures/RenderTexture.h"
+#include "Tools/DataBuilder/DeferredShaderSources.h"
+#include "Tools/DataBuilder/GlslShaderSource.h"
+#include "Tools/DataBuilder/ShaderAssetWriter.h"
+
+namespace deferredshadinggles
+{
+glestest::QuadGLES* g_Quad = nullptr;
+
+void DrawQuad(const RenderNode*, int, const ShaderChannelBindings& bindings, int)
+{
+    g_Quad->Draw(bindings);
+}
+
+// The test G-buffer writer: albedo "_Color" (coverage 1), specular (0.8,
+// 0.6, 0.4, 1), the normal (0, 0, -1) towards the camera, and the light
+// (0.2, 0.4, 0.6) kept as exp2(-light) in the lighting target.
+ShaderAssetDesc GBufferWriterShader()
+{
+    GlslShaderSource s;
+    s.name = "Test/GBufferWriter";
+    s.properties = "    _Color (\"Color\", Color) = (1,1,1,1)\n";
+    s.subShaderState = "    Tags { \"RenderType\"=\"Opaque\" }\n    Cull Off\n";
+    GlslPassSource pass;
+    pass.state = "      Tags { \"LightMode\"=\"Deferred\" }\n";
+    pass.vertexBody = "gl_Position = glstate_matrix_mvp * a_position;\n";
+    pass.fragmentUniforms = "uniform lowp vec4 _Color;\n";
+    pass.fragmentBody = "FRAG_COLOR = vec4(_Color.rgb, 1.0);\n"
+                        "FRAG_COLOR1 = vec4(0.8, 0.6, 0.4, 1.0);\n"
+                        "FRAG_COLOR2 = vec4(0.5, 0.5, 0.0, 1.0);\n"
+                        "FRAG_COLOR3 = vec4(exp2(-vec3(0.2, 0.4, 0.6)), 1.0);\n";
+    s.passes.push_back(pass);
+    return MakeGlslShaderAsset(s, s.name.c_str());
+}
+
+// Draws "_ReadTexture" (its rgb, or its alpha as grey) over the target.
+ShaderAssetDesc ReaderShader()
+{
+    GlslShaderSource s;
+    s.name = "Test/Reader";
+    s.subShaderState = "    ZTest Always Cull Off ZWrite Off\n";
+    GlslPassSource pass;
+    pass.varyings = {{"highp vec2", "v_uv"}};
+    pass.vertexBody = "gl_Position = glstate_matrix_mvp * a_position;\nv_uv = a_uv;\n";
+    pass.fragmentUniforms = "uniform mediump sampler2D _ReadTexture;\nuniform mediump float _ReadAlpha;\n";
+    pass.fragmentBody = "mediump vec4 t = TEX2D(_ReadTexture, v_uv);\n"
+                        "FRAG_COLOR = _ReadAlpha > 0.5 ? vec4(t.aaa, 1.0) : vec4(t.rgb, 1.0);\n";
+    s.passes.push_back(pass);
+    return MakeGlslShaderAsset(s, s.name.c_str());
+}
+
+// White wherever drawn.
+ShaderAssetDesc WhiteShader()
+{
+    GlslShaderSource s;
+    s.name = "Test/White";
+    s.subShaderState = "    ZTest Always Cull Off ZWrite Off\n";
+    GlslPassSource pass;
+    pass.vertexBody = "gl_Position = glstate_matrix_mvp * a_position;\n";
+    pass.fragmentBody = "FRAG_COLOR = vec4(1.0);\n";
+    s.passes.push_back(pass);
+    return MakeGlslShaderAsset(s, s.name.c_str());
+}
+
+class RenderLoops_DeferredShadingGLES : public cameratest::CameraTest
+{
+protected:
+    void RegisterMoreClasses() override { Material::RegisterClass(); }
+    void SetUp() override
+    {
+        cameratest::CameraTest::SetUp();
+        if (!materialtest::OpenRealDeviceGLES(real, environment, 64, 64))
+            GTEST_SKIP() << "no OpenGL ES context on this machine";
+        m_Screen->width = 64;
+        m_Screen->height = 64;
+        if (!DeviceCanRunDeferredShading())
+            GTEST_SKIP() << "the device cannot run deferred shading";
+        m_CreatedContext = GetGlobalShaderPassContext() == nullptr;
+        ShaderPassContext::CreateGlobal();
+        TempRenderTexturePool::Create();
+        m_PreviousLoopHooks = GetRenderLoopPassHooks();
+        GetRenderLoopPassHooks() = RenderLoopPassHooks{};
+        settings = Make<GraphicsSettings>();
+        m_PreviousSettings = GetManagerContext().GetManager(ManagerContext::kGraphicsSettings);
+        GetManagerContext().SetManager(ManagerContext::kGraphicsSettings, settings);
+        Shader* deferred = Load(MakeGlslShaderAsset(MakeDeferredShadingShaderSource(), kDeferredShadingShaderName));
+        ASSERT_NE(deferred, nullptr);
+        settings->m_Deferred.m_Shader.instanceID = deferred->GetInstanceID();
+        scene = new (QUARN_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(SharedRendererScene), 16)) SharedRendererScene();
+        quad.reset(new glestest::QuadGLES(*real->device));
+        g_Quad = quad.get();
+    }
+    void TearDown() override
+    {
+        g_Quad = nullptr;
+        if (real && real->Ready() && DeviceCanRunDeferredShading())
+        {
+            if (camera != nullptr)
+                ReleaseCameraRenderLoop(CameraRender::GetRenderLoop(*camera));
+            RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
+            if (target != nullptr)
+                GetTempRenderTexturePool()->ReleaseTempBuffer(target);
+            UninstallDeferredShading();
+            quad.reset();
+            TempRenderTexturePool::Destroy();
+            GetManagerContext().SetManager(ManagerContext::kGraphicsSettings, m_PreviousSettings);
+            GetRenderLoopPassHooks() = m_PreviousLoopHooks;
+            if (scene != nullptr)
+                scene->Release();
+            for (SharedMaterialData* data : m_Data)
+                data->Release(kMemMaterial);
+            m_Data.clear();
+            RenderTexture::ClearSurfaceOwners();
+            for (Object* object : m_Objects)
+                DeleteObject(object);
+            m_Objects.clear();
+            if (m_CreatedContext)
+                ShaderPassContext::DestroyGlobal();
+        }
+        cameratest::CameraTest::TearDown();
+        Material::CleanupClass();
+        environment.reset();
+        real.reset();
+    }
+
+    Shader* Load(const ShaderAssetDesc& desc)
+    {
+        Shader* shader = shadertest::NewShaderFromAsset(desc);
+        if (shader != nullptr)
+            m_Objects.push_back(shader);
+        return shader;
+    }
+    Material* MakeMaterial(Shader* shader, const ColorRGBAf& colour)
+    {
+        Material* material = Material::NewFromShader(shader, 0);
+        m_Objects.push_back(material);
+        material->SetColor(FastPropertyName("_Color"), colour);
+        return material;
+    }
+
+    // A quad facing the camera at world depth z over the columns [x0, x1]
+    // (viewport units) and the middle half of the rows.
+    void AddQuad(Material* material, float x0, float x1, float z, bool lightmapped)
+    {
+        const float h = z * std::tan(30.0f * 3.14159265f / 180.0f);
+        const float cx = ((x0 + x1) - 1.0f) * h;
+        const float hw = (x1 - x0) * h;
+        SharedMaterialData* data = material->RetainSharedData();
+        m_Data.push_back(data);
+        m_Slots.emplace_back(new RenderNodeMaterial{data, -1});
+        RenderNode node{};
+        Matrix4x4f scale;
+        scale.SetScale(Vector3f(hw, 0.5f * h, 1.0f));
+        Matrix4x4f move;
+        move.SetTranslate(Vector3f(cx, 0.0f, z));
+        node.rendererData.worldMatrix = move * scale;
+        node.rendererData.worldAABB = AABB(Vector3f(cx, 0.0f, z), Vector3f(hw, 0.5f * h, 0.01f));
+        node.rendererData.lightmapIndex = lightmapped ? 0 : kNoLightmap;
+        node.rendererData.dynamicLightmapIndex = kNoLightmap;
+        node.rendererData.layeringKey = kDefaultLayeringKey;
+        node.lightProbeProxyVolume = -1;
+        node.materialCount = 1;
+        node.materials = m_Slots.back().get();
+        node.drawCallback = DrawQuad;
+        nodes.push_back(node);
+    }
+
+    // The camera renders into a 64 x 64 texture cleared to grey, with the
+    // loop over the quads.
+    void RenderDeferred(const ActiveLights* lights = nullptr)
+    {
+        GfxDevice& device = *real->device;
+        device.StartFrame();
+        TempRenderTexturePool& pool = *GetTempRenderTexturePool();
+        target = pool.GetTempBuffer(64, 64, kDepthFormat24, kRTFormatARGB32);
+        ASSERT_NE(target, nullptr);
+        RenderTexture::SetActive(target, 0, -1, 0, 0);
+        device.SetViewportRect(0, 0, 64, 64);
+        device.ClearTarget(kGfxClearAll, ColorRGBAf(0.25f, 0.25f, 0.25f, 1.0f), 1.0f, 0);
+        ShaderPassContext& global = *GetGlobalShaderPassContext();
+        CameraRender::SetupRender(*camera, global, CameraRender::GetCameraMatrices(*camera), 0);
+        camera->SetCurrentTarget(target->GetInstanceID());
+        CameraRenderLoop& loop = CameraRender::GetRenderLoop(*camera);
+        RenderLoopContext* context = PrepareRenderLoopContext(*camera, *scene, loop);
+        context->nodes = nodes.data();
+        context->nodeCount = static_cast<uint32_t>(nodes.size());
+        BuildRenderObjectLists(*context, nullptr, -1);
+        context->renderData.shadowDistance = 20.0f;
+        results.activeLights = const_cast<ActiveLights*>(lights);
+        RenderObjectList forwardList(kMemTempJobAlloc);
+        DeferredPassOutput output{};
+        RunDeferredShadingLoop(*context, context->opaqueList, results, forwardList, output);
+        results.activeLights = nullptr;
+        EXPECT_TRUE(forwardList.empty());
+    }
+
+    // Shows the texture (its alpha as grey when asked) on the screen.
+    void Show(RenderTexture* texture, bool alpha = false)
+    {
+        GfxDevice& device = *real->device;
+        RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
+        device.SetViewportRect(0, 0, 64, 64);
+        device.ClearTarget(kGfxClearAll, ColorRGBAf(1.0f, 0.0f, 1.0f, 1.0f), 1.0f, 0);
+        ResetMatrices();
+        ShaderPassContext& global = *GetGlobalShaderPassContext();
+        global.properties.SetTextureId(FastPropertyName("_ReadTexture"), texture->GetTextureID(), kTexDim2D);
+        global.properties.SetFloat(FastPropertyName("_ReadAlpha"), alpha ? 1.0f : 0.0f);
+        const ShaderChannelBindings* bindings = reader->ActivatePass(0, global);
+        ASSERT_NE(bindings, nullptr);
+        quad->Draw(*bindings);
+        device.FinishFrame();
+        device.ShowFrame();
+        device.StartFrame();
+    }
+
+    void ResetMatrices()
+    {
+        GfxDevice& device = *real->device;
+        device.SetCameraProjection(Matrix4x4f::identity);
+        device.SetCameraViewMatrix(Matrix4x4f::identity);
+        device.SetModelMatrix(Matrix4x4f::identity);
+    }
+
+    bool Near(int x, int y, int r, int g, int b, int tolerance)
+    {
+        const uint8_t* p = real->PixelAt(x, y);
+        const bool near = glestest::PixelNear(p, r, g, b, 255, tolerance);
+        if (!near)
+            ADD_FAILURE() << "pixel (" << x << ", " << y << ") is (" << int(p[0]) << ", " << int(p[1]) << ", "
+                          << int(p[2]) << "), expected (" << r << ", " << g << ", " << b << ")";
+        return near;
+    }
+
+    std::unique_ptr<glestest::RealDeviceGLES> real;
+    std::unique_ptr<glestest::ScopedProgramEnvironmentGLES> environment;
+    std::unique_ptr<glestest::QuadGLES> quad;
+    jobstest::GlobalQueueScope m_JobQueue;
+    GraphicsSettings* settings = nullptr;
+    Object* m_PreviousSettings = nullptr;
+    RenderLoopPassHooks m_PreviousLoopHooks = {};
+    SharedRendererScene* scene = nullptr;
+    CameraCullingResults results;
+    Camera* camera = nullptr;
+    RenderTexture* target = nullptr;
+    Material* reader = nullptr;
+    std::vector<RenderNode> nodes;
+    std::vector<std::unique_ptr<RenderNodeMaterial>> m_Slots;
+    std::vector<SharedMaterialData*> m_Data;
+    std::vector<Object*> m_Objects;
+    bool m_CreatedContext = false;
+};
+
+TEST_F(RenderLoops_DeferredShadingGLES, TheGBufferHoldsWhatTheDeferredPassesWroteAndTheirStencilCodes)
+{
+    Shader* writer = Load(GBufferWriterShader());
+    Shader* readerShader = Load(ReaderShader());
+    Shader* white = Load(WhiteShader());
+    ASSERT_TRUE(writer && readerShader && white);
+    reader = MakeMaterial(readerShader, ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
+    Material* whiteMaterial = MakeMaterial(white, ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
+    camera = MakeCamera("Main");
+    // Left: lightmapped (no bit 6); middle: plain; right: beyond the
+    // shadow distance (bit 5).
+    AddQuad(MakeMaterial(writer, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f)), 0.0f, 1.0f / 3.0f, 5.0f, true);
+    AddQuad(MakeMaterial(writer, ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f)), 1.0f / 3.0f, 2.0f / 3.0f, 5.0f, false);
+    AddQuad(MakeMaterial(writer, ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f)), 2.0f / 3.0f, 1.0f, 50.0f, false);
+    RenderDeferred();
+    CameraRenderLoop& loop = CameraRender::GetRenderLoop(*camera);
+    for (int i = 0; i < 4; ++i)
+        ASSERT_NE(loop.textures[kRenderLoopGBuffer0 + i], nullptr) << i;
+
+    const int columns[3] = {10, 32, 53};
+    // Albedo, and coverage in its alpha (0 above the quads).
+    Show(loop.textures[kRenderLoopGBuffer0]);
+    Near(columns[0], 32, 255, 0, 0, 1);
+    Near(columns[1], 32, 0, 255, 0, 1);
+    Near(columns[2], 32, 0, 0, 255, 1);
+    Near(32, 4, 0, 0, 0, 1);
+    Show(loop.textures[kRenderLoopGBuffer0], true);
+    Near(columns[1], 32, 255, 255, 255, 1);
+    Near(32, 4, 0, 0, 0, 1);
+    // Specular, normal and the light kept as exp2(-light).
+    Show(loop.textures[kRenderLoopGBuffer1]);
+    for (int x : columns)
+        Near(x, 32, 204, 153, 102, 1);
+    Show(loop.textures[kRenderLoopGBuffer2]);
+    for (int x : columns)
+        Near(x, 32, 128, 128, 0, 1);
+    Show(loop.textures[kRenderLoopGBuffer3]);
+    for (int x : columns)
+        Near(x, 32, 222, 193, 168, 1);
+    // The final pass: -log2 of the lighting target where covered, the
+    // camera's grey elsewhere.
+    Show(target);
+    for (int x : columns)
+        Near(x, 32, 51, 102, 153, 2);
+    Near(32, 4, 64, 64, 64, 1);
+
+    // The stencil codes: a white quad where the stencil equals the code
+    // (bit 4 masked off).
+    struct Code
+    {
+        int code;
+        bool white[3];
+    };
+    const Code codes[] = {{0x80, {true, false, false}}, {0xC0, {false, true, false}}, {0xE0, {false, false, true}}};
+    GfxDevice& device = *real->device;
+    ShaderPassContext& global = *GetGlobalShaderPassContext();
+    for (const Code& c : codes)
+    {
+        SCOPED_TRACE(c.code);
+        RenderTexture::SetActive(target, 0, -1, 0, 0);
+        device.SetViewportRect(0, 0, 64, 64);
+        device.ClearTarget(kGfxClearColor, ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+        ResetMatrices();
+        global.bindStencilState = 0;
+        const ShaderChannelBindings* bindings = whiteMaterial->ActivatePass(0, global);
+        ASSERT_NE(bindings, nullptr);
+        GfxStencilStateDesc test{};
+        test.stencilEnable = 1;
+        test.readMask = kDeferredStencilWriteMask;
+        test.writeMask = 0;
+        test.stencilFuncFront = test.stencilFuncBack = 3;
+        device.BindStencilState(device.MakeStencilStateObject(test), c.code);
+        quad->Draw(*bindings);
+        global.bindStencilState = 1;
+        Show(target);
+        for (int i = 0; i < 3; ++i)
+            Near(columns[i], 32, c.white[i] ? 255 : 0, c.white[i] ? 255 : 0, c.white[i] ? 255 : 0, 0);
+        Near(32, 4, 0, 0, 0, 0);
+    }
+}
+}  // namespace deferredshadinggles

@@ -1,0 +1,155 @@
+#include "Tools/DataBuilder/DeferredShaderSources.h"
+
+const char* const kDeferredShadingShaderName = "Hidden/Internal-DeferredShading";
+const char* const kStencilWriteShaderName = "Hidden/Internal-StencilWrite";
+const char* const kCombineDepthNormalsShaderName = "Hidden/Internal-CombineDepthNormals";
+
+namespace
+{
+// The world position of the pixel: the camera-space ray at the pixel (a
+// quad's normal, else the volume's view position with z towards the
+// camera's front) scaled to the depth texture's distance.
+const char* const kLightVertexUniforms = "uniform highp mat4 glstate_matrix_modelview0;\n"
+                                         "uniform highp float _LightAsQuad;\n";
+const char* const kLightVertexBody = "gl_Position = glstate_matrix_mvp * a_position;\n"
+                                     "v_screen = gl_Position;\n"
+                                     "highp vec3 view = (glstate_matrix_modelview0 * a_position).xyz;\n"
+                                     "v_ray = mix(vec3(view.xy, -view.z), a_normal, _LightAsQuad);\n";
+const char* const kLightFragmentUniforms = "uniform highp sampler2D _CameraDepthTexture;\n"
+                                           "uniform lowp sampler2D _CameraGBufferTexture0;\n"
+                                           "uniform mediump sampler2D _CameraGBufferTexture2;\n"
+                                           "uniform highp sampler2D _ShadowMapTexture;\n"
+                                           "uniform highp vec4 _ZBufferParams;\n"
+                                           "uniform highp mat4 quarn_CameraToWorld;\n"
+                                           "uniform highp mat4 quarn_WorldToShadow0;\n"
+                                           "uniform highp vec4 _LightPos;\n"
+                                           "uniform mediump vec4 _LightDir;\n"
+                                           "uniform mediump vec4 _LightColor;\n"
+                                           "uniform mediump vec4 _LightShadowData;\n"
+                                           "uniform mediump float _SrcBlend;\n";
+const char* const kLightFragmentStart =
+    "highp vec2 uv = v_screen.xy / v_screen.w * 0.5 + 0.5;\n"
+    "highp float depth = TEX2D(_CameraDepthTexture, uv).r;\n"
+    "highp float eye = 1.0 / (_ZBufferParams.z * depth + _ZBufferParams.w);\n"
+    "highp vec3 local = vec3(v_ray.xy / v_ray.z * eye, eye);\n"
+    "highp vec3 world = (quarn_CameraToWorld * vec4(local, 1.0)).xyz;\n"
+    "mediump vec3 albedo = TEX2D(_CameraGBufferTexture0, uv).rgb;\n"
+    "mediump vec3 n = normalize(TEX2D(_CameraGBufferTexture2, uv).rgb * 2.0 - 1.0);\n";
+// Low dynamic range (DstColor blending) keeps exp2(-light).
+const char* const kLightFragmentEnd = "FRAG_COLOR = _SrcBlend > 1.5 ? vec4(exp2(-c), 1.0) : vec4(c, 1.0);\n";
+}  // namespace
+
+GlslShaderSource MakeDeferredShadingShaderSource()
+{
+    GlslShaderSource s;
+    s.name = kDeferredShadingShaderName;
+    s.properties = "    _LightTextureB0 (\"\", 2D) = \"\" {}\n"
+                   "    _SrcBlend (\"\", Float) = 1\n"
+                   "    _DstBlend (\"\", Float) = 1\n";
+    GlslPassSource light;
+    light.state = "      ZWrite Off\n      Blend [_SrcBlend] [_DstBlend]\n";
+    light.varyings = {{"highp vec4", "v_screen"}, {"highp vec3", "v_ray"}};
+    light.vertexUniforms = kLightVertexUniforms;
+    light.vertexBody = kLightVertexBody;
+    light.fragmentUniforms = kLightFragmentUniforms;
+    // Point and spot lights: the light's direction from the pixel, fading
+    // to 0 at the range.
+    light.fragmentBody = std::string(kLightFragmentStart) +
+                         "highp vec3 toLight = _LightPos.xyz - world;\n"
+                         "highp float distanceSq = dot(toLight, toLight);\n"
+                         "mediump float fade = clamp(1.0 - distanceSq * _LightPos.w, 0.0, 1.0);\n"
+                         "mediump vec3 l = toLight * inversesqrt(max(distanceSq, 0.000001));\n"
+                         "mediump vec3 c = albedo * _LightColor.rgb * max(0.0, dot(n, l)) * fade;\n" +
+                         kLightFragmentEnd;
+    // Directional lights: towards the light, darkened by its strength where
+    // the shadow map holds something nearer the light (a light without
+    // shadows has the white texture there).
+    light.keyword = "DIRECTIONAL";
+    light.keywordFragmentBody = std::string(kLightFragmentStart) +
+                                "highp vec4 shadowPosition = quarn_WorldToShadow0 * vec4(world, 1.0);\n"
+                                "highp vec3 p = shadowPosition.xyz / shadowPosition.w;\n"
+                                "highp float stored = TEX2D(_ShadowMapTexture, p.xy).r;\n"
+                                "mediump float shadow = stored < p.z - 0.005 ? _LightShadowData.x : 1.0;\n"
+                                "mediump vec3 c = albedo * _LightColor.rgb * max(0.0, dot(n, -_LightDir.xyz)) * shadow;\n" +
+                                kLightFragmentEnd;
+    s.passes.push_back(light);
+
+    GlslPassSource compose;
+    compose.state = "      ZTest Always Cull Off ZWrite Off\n      Blend SrcAlpha OneMinusSrcAlpha\n";
+    compose.varyings = {{"highp vec2", "v_uv"}};
+    compose.vertexBody = "gl_Position = glstate_matrix_mvp * a_position;\nv_uv = a_uv;\n";
+    compose.fragmentUniforms = "uniform mediump sampler2D _LightBuffer;\n"
+                             "uniform lowp sampler2D _CameraGBufferTexture0;\n";
+    // Only covered pixels (coverage in target 0's alpha) take the light.
+    compose.fragmentBody = "mediump vec3 light = TEX2D(_LightBuffer, v_uv).rgb;\n"
+                         "lowp float covered = TEX2D(_CameraGBufferTexture0, v_uv).a;\n"
+                         "FRAG_COLOR = vec4(-log2(max(light, vec3(0.0002))), covered);\n";
+    s.passes.push_back(compose);
+    return s;
+}
+
+GlslShaderSource MakeStencilWriteShaderSource()
+{
+    GlslShaderSource s;
+    s.name = kStencilWriteShaderName;
+    s.subShaderState = "    ZWrite Off ColorMask 0 Cull Off\n";
+    GlslPassSource pass;
+    pass.vertexBody = "gl_Position = glstate_matrix_mvp * a_position;\n";
+    pass.fragmentBody = "FRAG_COLOR = vec4(0.0);\n";
+    s.passes.push_back(pass);
+    return s;
+}
+
+GlslShaderSource MakeCombineDepthNormalsShaderSource()
+{
+    GlslShaderSource s;
+    s.name = kCombineDepthNormalsShaderName;
+    s.subShaderState = "    ZTest Always Cull Off ZWrite Off\n";
+    GlslPassSource pass;
+    pass.varyings = {{"highp vec2", "v_uv"}};
+    pass.vertexBody = "gl_Position = glstate_matrix_mvp * a_position;\nv_uv = a_uv;\n";
+    pass.fragmentUniforms = "uniform highp sampler2D _CameraDepthTexture;\n"
+                            "uniform mediump sampler2D _CameraGBufferTexture2;\n"
+                            "uniform highp vec4 _ZBufferParams;\n"
+                            "uniform highp mat4 quarn_WorldToCamera;\n";
+    // The view-space normal (stereographic, in x and y) and the linear depth
+    // over the far plane (two bytes, in z and w); nothing covered: far.
+    pass.fragmentBody = "highp vec3 world = TEX2D(_CameraGBufferTexture2, v_uv).rgb * 2.0 - 1.0;\n"
+                        "highp vec3 local = mat3(quarn_WorldToCamera) * world;\n"
+                        "highp vec3 n = normalize(vec3(local.xy, -local.z));\n"
+                        "highp float depth = 1.0 / (_ZBufferParams.x * TEX2D(_CameraDepthTexture, v_uv).r + "
+                        "_ZBufferParams.y);\n"
+                        "highp vec2 normal = n.xy / (n.z + 1.0) / 1.7777 * 0.5 + 0.5;\n"
+                        "highp vec2 encoded = fract(vec2(1.0, 255.0) * clamp(depth, 0.0, 0.999));\n"
+                        "encoded.x -= encoded.y / 255.0;\n"
+                        "FRAG_COLOR = vec4(normal, encoded);\n";
+    s.passes.push_back(pass);
+    return s;
+}
+
+GlslPassSource MakeDiffuseDeferredPassSource()
+{
+    GlslPassSource pass;
+    pass.state = "      Name \"DEFERRED\"\n      Tags { \"LightMode\"=\"Deferred\" }\n";
+    pass.varyings = {{"highp vec3", "v_normal"}, {"mediump vec3", "v_ambient"}};
+    pass.vertexUniforms = "uniform highp mat4 quarn_ObjectToWorld;\n"
+                          "uniform mediump vec4 quarn_SHAr;\nuniform mediump vec4 quarn_SHAg;\n"
+                          "uniform mediump vec4 quarn_SHAb;\nuniform mediump vec4 quarn_SHBr;\n"
+                          "uniform mediump vec4 quarn_SHBg;\nuniform mediump vec4 quarn_SHBb;\n"
+                          "uniform mediump vec4 quarn_SHC;\n";
+    pass.vertexBody = "gl_Position = glstate_matrix_mvp * a_position;\n"
+                      "highp vec3 n = normalize(mat3(quarn_ObjectToWorld) * a_normal);\n"
+                      "v_normal = n;\n"
+                      "highp vec4 n1 = vec4(n, 1.0);\n"
+                      "highp vec4 nB = n.xyzz * n.yzzx;\n"
+                      "mediump vec3 ambient = vec3(dot(quarn_SHAr, n1), dot(quarn_SHAg, n1), dot(quarn_SHAb, n1));\n"
+                      "ambient += vec3(dot(quarn_SHBr, nB), dot(quarn_SHBg, nB), dot(quarn_SHBb, nB));\n"
+                      "ambient += quarn_SHC.rgb * (n.x * n.x - n.y * n.y);\n"
+                      "v_ambient = max(ambient, vec3(0.0));\n";
+    pass.fragmentUniforms = "uniform lowp vec4 _Color;\n";
+    pass.fragmentBody = "FRAG_COLOR = vec4(_Color.rgb, 1.0);\n"
+                        "FRAG_COLOR1 = vec4(0.0);\n"
+                        "FRAG_COLOR2 = vec4(normalize(v_normal) * 0.5 + 0.5, 1.0);\n"
+                        "FRAG_COLOR3 = vec4(exp2(-v_ambient), 1.0);\n";
+    return pass;
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+// The GLSL sources of the shaders deferred shading draws with on the OpenGL
+// ES back end: the deferred shading shader of the graphics settings (pass 0
+// lights one light into the lighting target, pass 1 composes it into the
+// camera's target), the stencil-write shader of the light volumes, the
+// depth-normals combine, and the Deferred pass a lit shader adds to write
+// the G-buffer.
+//
+// The G-buffer, as these passes use it: target 0 albedo with coverage in
+// alpha (cleared to 0, so 0 outside every object), target 1 specular (not
+// lit here), target 2 the world normal scaled into 0-1, target 3 the
+// lighting target. Low dynamic range lighting is kept as exp2(-light): the
+// G-buffer pass writes exp2(-ambient), each light multiplies exp2(-its
+// light) in (DstColor, Zero) and the final pass takes -log2 of the sum; in
+// high dynamic range lights add their light (One, One).
+
+#include <string>
+
+#include "Tools/DataBuilder/GlslShaderSource.h"
+
+extern const char* const kDeferredShadingShaderName;
+extern const char* const kStencilWriteShaderName;
+extern const char* const kCombineDepthNormalsShaderName;
+
+// Pass 0: one light over a quad or its volume ("DIRECTIONAL" variant for
+// directional lights, with the light's shadow map; the other for point and
+// spot lights, with the range fall-off); pass 1: the composition.
+GlslShaderSource MakeDeferredShadingShaderSource();
+GlslShaderSource MakeStencilWriteShaderSource();
+GlslShaderSource MakeCombineDepthNormalsShaderSource();
+
+// The Deferred pass of a diffuse shader: albedo "_Color", its normal, and
+// the ambient light of its SH in the lighting target.
+GlslPassSource MakeDiffuseDeferredPassSource();
