@@ -890,7 +890,9 @@ void RunDeferredShadingLoop(RenderLoopContext& context, RenderObjectList& opaque
     // 8.
     if (loop->cameraTarget != nullptr && !loop->cameraTarget->IsCreated())
         loop->cameraTarget->Create();
-    BuildLightLayerStencilTable(loop->lightLayerStencil, GetLightExcludedLayers(nullptr));
+    // The lights the scene lists; without a list, the camera's.
+    BuildLightLayerStencilTable(loop->lightLayerStencil,
+                                GetLightExcludedLayers(GetLightList() != nullptr ? nullptr : results.activeLights));
 
     // 9.
     GraphicsSettings* graphics = TryGetGraphicsSettings();

@@ -68,7 +68,7 @@ struct LightLayerStencilTable
 void BuildLightLayerStencilTable(LightLayerStencilTable& table, uint32_t mask);
 // The layers some light leaves out: the complement of the AND of the
 // culling masks of the lights (lights whose mask is 0 do not count). The
-// global light list's lights when lights is null.
+// global light list's lights when lights is null (none without a list).
 uint32_t GetLightExcludedLayers(const ActiveLights* lights);
 // The stencil bits of the layers the culling mask leaves out; 0 for -1.
 uint32_t LightStencilMaskFromCullingMask(uint32_t cullingMask, const LightLayerStencilTable& table);

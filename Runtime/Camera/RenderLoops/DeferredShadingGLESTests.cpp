@@ -370,4 +370,113 @@ TEST_F(RenderLoops_DeferredShadingGLES, TheGBufferHoldsWhatTheDeferredPassesWrot
         Near(32, 4, 0, 0, 0, 0);
     }
 }
+// A light at the position pointing along forward, visible over the whole
+// viewport.
+ActiveLight MakeLight(int32_t type, const Vector3f& position, const Vector3f& forward, float intensity, float range,
+                      uint32_t cullingMask)
+{
+    SharedLightData* data = SharedLightData::Create();
+    data->Reset();
+    data->m_Type = type;
+    data->m_Color = ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
+    data->m_Intensity = intensity;
+    data->m_Range = range;
+    data->m_CullingMask = cullingMask;
+    Matrix4x4f world;
+    world.SetTranslate(position);
+    const Vector3f z = Normalize(forward);
+    const Vector3f x = Normalize(Cross(Vector3f(0.0f, 1.0f, 0.0f), z));
+    const Vector3f y = Cross(z, x);
+    for (int r = 0; r < 3; ++r)
+    {
+        world.Get(r, 0) = (&x.x)[r];
+        world.Get(r, 1) = (&y.x)[r];
+        world.Get(r, 2) = (&z.x)[r];
+    }
+    data->m_WorldMatrix = world;
+    InvertMatrix4x4Full(world, data->m_WorldToLocalMatrix);
+    data->Precalc();
+    ActiveLight light{};
+    light.lightData = data;
+    light.shadowCasterIndex = -1;
+    light.isVisible = 1;
+    light.cullingMask = cullingMask;
+    light.lightType = type;
+    light.screenRect[0] = Vector4f(0.0f, 0.0f, 1.0f, 1.0f);
+    light.screenRect[1] = light.screenRect[0];
+    light.fade = 1.0f;
+    return light;
+}
+
+// The quads' world position at a pixel (depth 5, 64 x 64, 60 degrees).
+Vector3f QuadPointAt(int x, int y)
+{
+    const float h = 5.0f * std::tan(30.0f * 3.14159265f / 180.0f);
+    return Vector3f((2.0f * (x + 0.5f) / 64.0f - 1.0f) * h, (2.0f * (y + 0.5f) / 64.0f - 1.0f) * h, 5.0f);
+}
+
+TEST_F(RenderLoops_DeferredShadingGLES, LightsAddWhatTheForwardLightModelGivesAndSkipExcludedLayers)
+{
+    Shader* writer = Load(GBufferWriterShader());
+    Shader* readerShader = Load(ReaderShader());
+    ASSERT_TRUE(writer && readerShader);
+    reader = MakeMaterial(readerShader, ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
+    camera = MakeCamera("Main");
+    // Two quads at depth 5: the left half grey albedo on layer 0, the right
+    // half white on layer 9.
+    AddQuad(MakeMaterial(writer, ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f)), 0.0f, 0.5f, 5.0f, false);
+    AddQuad(MakeMaterial(writer, ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f)), 0.5f, 1.0f, 5.0f, false);
+    nodes.back().layer = 9;
+
+    struct Probe
+    {
+        int x, y;
+    };
+    const Probe probes[] = {{32, 32}, {28, 30}, {40, 36}, {20, 40}, {56, 24}};
+    const float ambient[3] = {0.2f, 0.4f, 0.6f};
+    auto albedoAt = [](int x) { return x < 32 ? 0.5f : 1.0f; };
+    auto channel = [](float v) { return static_cast<int>(std::lround(std::min(std::max(v, 0.0f), 1.0f) * 255.0f)); };
+
+    // A point light one unit in front of the quads' middle, range 3: the
+    // same fall-off and facing as the forward model, nothing beyond the
+    // range.
+    {
+        SCOPED_TRACE("point light");
+        ActiveLights lights;
+        lights.lights.push_back(MakeLight(2, Vector3f(0.0f, 0.0f, 4.0f), Vector3f(0.0f, 0.0f, 1.0f), 1.0f, 3.0f,
+                                          0xFFFFFFFFu));
+        RenderDeferred(&lights);
+        Show(target);
+        for (const Probe& p : probes)
+        {
+            const Vector3f toLight = Vector3f(0.0f, 0.0f, 4.0f) - QuadPointAt(p.x, p.y);
+            const float distanceSq = Dot(toLight, toLight);
+            const float fade = std::min(std::max(1.0f - distanceSq / 9.0f, 0.0f), 1.0f);
+            // The normal faces the camera (0, 0, -1).
+            const float facing = std::max(0.0f, -toLight.z / std::sqrt(distanceSq));
+            const float light = albedoAt(p.x) * facing * fade;
+            Near(p.x, p.y, channel(ambient[0] + light), channel(ambient[1] + light), channel(ambient[2] + light), 2);
+        }
+        ReleaseCameraRenderLoop(CameraRender::GetRenderLoop(*camera));
+        RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
+        GetTempRenderTexturePool()->ReleaseTempBuffer(target);
+        target = nullptr;
+        ReleaseActiveLights(lights);
+    }
+
+    // A directional light along +z at half intensity that leaves layer 9
+    // out: the left quad takes its light, the right keeps the ambient.
+    {
+        SCOPED_TRACE("directional light without layer 9");
+        ActiveLights lights;
+        lights.lights.push_back(
+            MakeLight(1, Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 1.0f), 0.5f, 10.0f, ~(1u << 9)));
+        lights.hasMainLight = true;
+        RenderDeferred(&lights);
+        Show(target);
+        Near(16, 32, channel(0.2f + 0.25f), channel(0.4f + 0.25f), channel(0.6f + 0.25f), 2);
+        Near(48, 32, channel(0.2f), channel(0.4f), channel(0.6f), 2);
+        ReleaseActiveLights(lights);
+    }
+}
 }  // namespace deferredshadinggles

@@ -544,6 +544,9 @@ void InitGfxDeviceCapsGLES(GLInterfaceGLES& gl, GfxDeviceCaps& caps, int& inOutL
     caps.hasDepthTextures = level != 1 || HasAny(gl, {"GL_OES_depth_texture", "GL_GOOGLE_depth_texture",
                                                       "WEBGL_depth_texture", "GL_WEBGL_depth_texture",
                                                       "GL_ARB_depth_texture"});
+    // A depth render texture is a depth texture (its depth surface sampled),
+    // not a colour target with a depth buffer.
+    caps.hasNativeDepthRenderTexture = caps.hasDepthTextures;
     if (level == 1)
         gles.hasPackedDepthStencil = HasAny(gl, {"GL_OES_packed_depth_stencil", "GL_EXT_packed_depth_stencil"});
     else
