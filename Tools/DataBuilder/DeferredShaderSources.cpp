@@ -18,7 +18,16 @@ const char* const kLightVertexBody = "gl_Position = glstate_matrix_mvp * a_posit
 const char* const kLightFragmentUniforms = "uniform highp sampler2D _CameraDepthTexture;\n"
                                            "uniform lowp sampler2D _CameraGBufferTexture0;\n"
                                            "uniform mediump sampler2D _CameraGBufferTexture2;\n"
+                                           // Shadow maps are depth textures compared on
+                                           // sampling where the device has shadow samplers
+                                           // (OpenGL ES 3), else their depth is read.
+                                           "#if __VERSION__ >= 300\n"
+                                           "uniform highp sampler2DShadow _ShadowMapTexture;\n"
+                                           "#define SHADOW_LIT(p) texture(_ShadowMapTexture, p)\n"
+                                           "#else\n"
                                            "uniform highp sampler2D _ShadowMapTexture;\n"
+                                           "#define SHADOW_LIT(p) (TEX2D(_ShadowMapTexture, p.xy).r < p.z ? 0.0 : 1.0)\n"
+                                           "#endif\n"
                                            "uniform highp vec4 _ZBufferParams;\n"
                                            "uniform highp mat4 quarn_CameraToWorld;\n"
                                            "uniform highp mat4 quarn_WorldToShadow0;\n"
@@ -62,14 +71,18 @@ GlslShaderSource MakeDeferredShadingShaderSource()
                          "mediump vec3 c = albedo * _LightColor.rgb * max(0.0, dot(n, l)) * fade;\n" +
                          kLightFragmentEnd;
     // Directional lights: towards the light, darkened by its strength where
-    // the shadow map holds something nearer the light (a light without
-    // shadows has the white texture there).
+    // the shadow map holds something nearer the light (a light drawn without
+    // a shadow map has _LightShadowData.x 1: nothing is darkened).
     light.keyword = "DIRECTIONAL";
     light.keywordFragmentBody = std::string(kLightFragmentStart) +
                                 "highp vec4 shadowPosition = quarn_WorldToShadow0 * vec4(world, 1.0);\n"
                                 "highp vec3 p = shadowPosition.xyz / shadowPosition.w;\n"
-                                "highp float stored = TEX2D(_ShadowMapTexture, p.xy).r;\n"
-                                "mediump float shadow = stored < p.z - 0.005 ? _LightShadowData.x : 1.0;\n"
+                                // Outside the map nothing casts; a pixel beyond the
+                                // map's far plane is behind whatever the map holds.
+                                "bool outside = any(lessThan(p.xy, vec2(0.0))) || any(greaterThan(p.xy, vec2(1.0)));\n"
+                                "highp float reference = min(p.z - 0.005, 0.9999);\n"
+                                "mediump float shadow = _LightShadowData.x > 0.999 || outside ? 1.0 : "
+                                "mix(_LightShadowData.x, 1.0, SHADOW_LIT(vec3(p.xy, reference)));\n"
                                 "mediump vec3 c = albedo * _LightColor.rgb * max(0.0, dot(n, -_LightDir.xyz)) * shadow;\n" +
                                 kLightFragmentEnd;
     s.passes.push_back(light);
@@ -129,16 +142,19 @@ GlslShaderSource MakeCombineDepthNormalsShaderSource()
 
 GlslPassSource MakeDiffuseDeferredPassSource()
 {
+    // Both faces are drawn and the depth test keeps the nearest: the
+    // G-buffer needs the visible surface only.
     GlslPassSource pass;
-    pass.state = "      Name \"DEFERRED\"\n      Tags { \"LightMode\"=\"Deferred\" }\n";
+    pass.state = "      Name \"DEFERRED\"\n      Tags { \"LightMode\"=\"Deferred\" }\n      Cull Off\n";
     pass.varyings = {{"highp vec3", "v_normal"}, {"mediump vec3", "v_ambient"}};
-    pass.vertexUniforms = "uniform highp mat4 quarn_ObjectToWorld;\n"
+    pass.vertexUniforms = "uniform highp mat4 glstate_matrix_invtrans_modelview0;\n"
+                          "uniform highp mat4 quarn_MatrixInvV;\n"
                           "uniform mediump vec4 quarn_SHAr;\nuniform mediump vec4 quarn_SHAg;\n"
                           "uniform mediump vec4 quarn_SHAb;\nuniform mediump vec4 quarn_SHBr;\n"
                           "uniform mediump vec4 quarn_SHBg;\nuniform mediump vec4 quarn_SHBb;\n"
                           "uniform mediump vec4 quarn_SHC;\n";
     pass.vertexBody = "gl_Position = glstate_matrix_mvp * a_position;\n"
-                      "highp vec3 n = normalize(mat3(quarn_ObjectToWorld) * a_normal);\n"
+                      "highp vec3 n = normalize(mat3(quarn_MatrixInvV) * (mat3(glstate_matrix_invtrans_modelview0) * a_normal));\n"
                       "v_normal = n;\n"
                       "highp vec4 n1 = vec4(n, 1.0);\n"
                       "highp vec4 nB = n.xyzz * n.yzzx;\n"

@@ -175,6 +175,7 @@
 #include "Tools/SampleData/SampleShadowCorner.h"
 #include "Tools/SampleData/SampleSkinnedStrip.h"
 #include "Tools/SampleData/SampleShaders.h"
+#include "Tools/DataBuilder/DeferredShaderSources.h"
 #include "Tools/SampleData/SampleShards.h"
 #include "Tools/SampleData/SampleScenery.h"
 #include "Tools/SampleData/SampleSparks.h"
@@ -370,6 +371,8 @@ ShadowCornerAssets s_ShadowCorner;
 ManagersAsset s_SpriteShaderAsset{};
 // The depth-normals shader's identity in the managers' assets.
 InstanceID s_DepthNormalsShader = kInstanceIDNone;
+// The deferred shading shader's identity in the managers' assets.
+InstanceID s_DeferredShadingShader = kInstanceIDNone;
 
 bool AddNamedShaders(GlobalManagersBuilder& builder, ScriptMapper& mapper, const FirstPictureAssets& assets,
                      const LitSceneAssets& lit)
@@ -394,6 +397,21 @@ bool AddNamedShaders(GlobalManagersBuilder& builder, ScriptMapper& mapper, const
     s_DepthNormalsShader = Object::AllocateNextLowestInstanceID();
     builder.AddShaderAsset(MakeSampleDepthNormalsShaderAsset(), s_DepthNormalsShader);
     mapper.GetShaders().Add(PPtr<Shader>::FromInstanceID(s_DepthNormalsShader), kSampleDepthNormalsShaderName);
+    // Deferred shading's shaders: the graphics settings' shading shader and
+    // the two the loop looks up by name.
+    const std::pair<GlslShaderSource, InstanceID*> deferred[] = {
+        {MakeDeferredShadingShaderSource(), &s_DeferredShadingShader},
+        {MakeStencilWriteShaderSource(), nullptr},
+        {MakeCombineDepthNormalsShaderSource(), nullptr},
+    };
+    for (const auto& [source, slot] : deferred)
+    {
+        const InstanceID id = Object::AllocateNextLowestInstanceID();
+        builder.AddShaderAsset(MakeGlslShaderAsset(source, source.name.c_str()), id);
+        mapper.GetShaders().Add(PPtr<Shader>::FromInstanceID(id), source.name.c_str());
+        if (slot != nullptr)
+            *slot = id;
+    }
     const std::pair<const ShaderAssetDesc*, Shader*> own[] = {
         {&assets.spriteShaderAsset, assets.spriteShader},
         {&lit.diffuseShaderAsset, lit.diffuseShader},
@@ -2591,6 +2609,9 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
             BuiltinShaderSettings& depthNormals = graphics->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals);
             depthNormals.m_Mode = 1;
             depthNormals.m_Shader = ShaderReference{s_DepthNormalsShader};
+            BuiltinShaderSettings& deferredShading = graphics->GetBuiltinShaderSettings(kBuiltinShaderDeferredShading);
+            deferredShading.m_Mode = 1;
+            deferredShading.m_Shader = ShaderReference{s_DeferredShadingShader};
             // Lights' halos draw with the rendering corner's halo shader.
             BuiltinShaderSettings& halo = graphics->GetBuiltinShaderSettings(kBuiltinShaderLightHalo);
             halo.m_Mode = 1;
@@ -2781,7 +2802,8 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
                           static_cast<Object*>(s_Corner.mirror), static_cast<Object*>(s_Corner.sphere),
                           static_cast<Object*>(s_Corner.grey), static_cast<Object*>(s_Corner.checkerTexture),
                           static_cast<Object*>(s_Corner.checker), static_cast<Object*>(s_Corner.flareTexture),
-                          static_cast<Object*>(s_Corner.flare)})
+                          static_cast<Object*>(s_Corner.flare), static_cast<Object*>(s_Corner.nookGround),
+                          static_cast<Object*>(s_Corner.nookCube), static_cast<Object*>(s_Corner.deferredView)})
         outAssets.push_back(ManagersAsset{asset->GetInstanceID(), builder.AddAsset(*asset)});
     // The shadow corner's receiving material (its shader is with the named
     // shaders).
@@ -4704,6 +4726,8 @@ int main(int argc, char** argv)
                  CreateShadowCornerAssets(s_ShadowCorner) &&
                  CreateShadowCorner(s_ShadowCorner, litAssets.quad, litAssets.cube, litAssets.litMaterial, corner) &&
                  picture.onscreenCamera != nullptr && AddCornerFlareLayer(picture.onscreenCamera->GetGameObject()) &&
+                 CreateDeferredNookAssets(s_Corner, litAssets.diffuseShader) &&
+                 CreateDeferredNook(s_Corner, litAssets.cube, litAssets.quad, corner) &&
                  WriteManagers(data, assets, litAssets, managersAssets) &&
                  WriteLevel0(data, picture, lit, corner, managersAssets) && WriteLevelScene(data) && WriteFrontScenes(data) &&
                  WriteDefaultResourcesWithSkin(PlayerJoinPath(data, kDefaultResourcesFileName)) && WriteInfoPlist(bundle) &&

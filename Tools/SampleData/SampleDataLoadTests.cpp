@@ -88,6 +88,7 @@
 #include "Runtime/Serialize/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/FontFaces.h"
@@ -267,6 +268,18 @@ TEST_F(SampleData_WrittenData, TheGlobalManagersLoadWithTheSampleSettings)
     EXPECT_EQ(depthNormalsShader, mapper->GetShaders().FindShader("Hidden/Internal-DepthNormalsTexture"));
     EXPECT_TRUE(depthNormalsShader->IsSupported());
     EXPECT_TRUE(spriteShader->IsSupported());
+    // Deferred shading's shader of the graphics settings (two passes), and
+    // the two it looks up by name.
+    const BuiltinShaderSettings& deferred = graphics->GetBuiltinShaderSettings(kBuiltinShaderDeferredShading);
+    EXPECT_EQ(1, deferred.m_Mode);
+    Shader* deferredShader = PPtr<Shader>::FromInstanceID(deferred.m_Shader.instanceID).Dereference();
+    ASSERT_NE(nullptr, deferredShader);
+    EXPECT_EQ(deferredShader, mapper->GetShaders().FindShader("Hidden/Internal-DeferredShading"));
+    ASSERT_NE(nullptr, deferredShader->GetRuntimeShader());
+    ASSERT_NE(nullptr, deferredShader->GetRuntimeShader()->GetActiveSubShader());
+    EXPECT_EQ(2, deferredShader->GetRuntimeShader()->GetActiveSubShader()->GetPassCount());
+    for (const char* name : {"Hidden/Internal-StencilWrite", "Hidden/Internal-CombineDepthNormals"})
+        EXPECT_NE(nullptr, mapper->GetShaders().FindShader(name)) << name;
 }
 
 TEST_F(SampleData_WrittenData, TheStartupMethodTableListsTheSampleGamesMethods)
@@ -1172,14 +1185,14 @@ TEST_F(SampleData_WrittenData, TheRenderingCornersProjectorAndTheCamerasFlareLay
 
 TEST_F(SampleData_WrittenData, LevelZeroLoadsTheLitCubeItsLightAndTheBrokenQuad)
 {
-    // Eleven mesh renderers: the cube with the diffuse material in the cube's
-    // colour, the quad with the broken shader's material, the crate (the
-    // cube with a body and a box, waiting right of the view), the
-    // procedural materials' checker and noise quads, and the rendering
-    // corner's two walls, mirror sphere, the projector's screen and the
-    // shadow's screen and caster.
+    // Thirteen mesh renderers: the cube with the diffuse material in the
+    // cube's colour, the quad with the broken shader's material, the crate
+    // (the cube with a body and a box, waiting right of the view), the
+    // procedural materials' checker and noise quads, the rendering corner's
+    // two walls, mirror sphere, the projector's screen and the shadow's
+    // screen and caster, and its deferred nook's ground and cube.
     const std::vector<MeshRenderer*> renderers = LoadAllOf<MeshRenderer>("level0");
-    ASSERT_EQ(11u, renderers.size());
+    ASSERT_EQ(13u, renderers.size());
     for (MeshRenderer* renderer : renderers)
     {
         const std::string name = renderer->GetGameObject().GetName();
@@ -1235,6 +1248,15 @@ TEST_F(SampleData_WrittenData, LevelZeroLoadsTheLitCubeItsLightAndTheBrokenQuad)
             EXPECT_STREQ(kSampleFlatShaderName, material->GetShader()->GetName());
             EXPECT_EQ(kSampleRenderCornerCentre + kSampleScreenOffset, transform->GetPosition());
         }
+        else if (name == "DeferredNookGround" || name == "DeferredNookCube")
+        {
+            EXPECT_STREQ(kSampleDiffuseShaderName, material->GetShader()->GetName());
+            EXPECT_EQ(kSampleDeferredNookLayer, renderer->GetGameObject().GetLayer());
+            EXPECT_FALSE(renderer->GetGameObject().IsActive());
+            EXPECT_EQ(name == "DeferredNookCube" ? kSampleDeferredNookCentre
+                                                  : kSampleDeferredNookCentre + Vector3f(0.0f, -0.5f, 0.0f),
+                      transform->GetPosition());
+        }
         else if (name == "ProceduralQuad" || name == "ProceduralCachedQuad")
         {
             EXPECT_EQ(kClassIDProceduralMaterial, material->GetClassID());
@@ -1263,11 +1285,19 @@ TEST_F(SampleData_WrittenData, LevelZeroLoadsTheLitCubeItsLightAndTheBrokenQuad)
     }
 
     // One directional light in white, intensity 1, the rendering corner's
-    // point light drawing a halo and its spot light with hard shadows.
+    // point light drawing a halo and its spot light with hard shadows, and
+    // the deferred nook's two lights, which light the nook's layer only.
     const std::vector<Light*> lights = LoadAllOf<Light>("level0");
-    ASSERT_EQ(3u, lights.size());
+    ASSERT_EQ(5u, lights.size());
     for (Light* light : lights)
     {
+        const std::string lightName = light->GetGameObject().GetName();
+        if (lightName == "DeferredNookSun" || lightName == "DeferredNookLamp")
+        {
+            EXPECT_EQ(lightName == "DeferredNookSun" ? kLightDirectional : kLightPoint, light->GetType());
+            EXPECT_EQ(1u << kSampleDeferredNookLayer, light->GetSharedLightData()->m_CullingMask);
+            continue;
+        }
         if (std::string(light->GetGameObject().GetName()) == "CornerSpotLight")
         {
             EXPECT_EQ(kLightSpot, light->GetType());

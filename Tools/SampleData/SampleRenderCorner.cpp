@@ -5,6 +5,8 @@
 
 #include "Runtime/Camera/RenderLoops/Flares.h"
 #include "Runtime/Camera/RenderLoops/Projector.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/GUITexture/GUITexture.h"
 #include "Runtime/Camera/RenderLoops/ReflectionProbe.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/GameObjects/GameObject.h"
@@ -21,6 +23,7 @@
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/RenderTexture.h"
 #include "Tools/DataBuilder/GlslShaderSource.h"
 #include "Tools/SampleData/SampleShaders.h"
 
@@ -419,6 +422,143 @@ bool CreateRenderCorner(const RenderCornerAssets& assets, Mesh* quad, RenderCorn
     return true;
 }
 
+bool CreateDeferredNookAssets(RenderCornerAssets& assets, Shader* diffuseShader)
+{
+    assets.nookGround = MakeCornerMaterial(diffuseShader, "NookGround", ColorRGBAf(0.6f, 0.6f, 0.6f, 1.0f));
+    assets.nookCube = MakeCornerMaterial(diffuseShader, "NookCube", ColorRGBAf(0.2f, 0.5f, 0.9f, 1.0f));
+    assets.deferredView = static_cast<RenderTexture*>(
+        ClassRegistry::CreateObject(CLASS_RenderTexture, kInstanceIDNone, kMemBaseObject, ObjectCreationMode::CreateDefault));
+    if (assets.deferredView != nullptr)
+    {
+        assets.deferredView->SetName("DeferredView");
+        assets.deferredView->SetWidth(kSampleDeferredViewSize);
+        assets.deferredView->SetHeight(kSampleDeferredViewSize);
+        assets.deferredView->SetDepthFormat(kDepthFormat24);
+        assets.deferredView->SetFilterMode(0);
+        assets.deferredView->AwakeFromLoad(kAwakeFromLoadDefault);
+    }
+    if (assets.nookGround == nullptr || assets.nookCube == nullptr || assets.deferredView == nullptr)
+    {
+        LogCornerError("a deferred nook asset cannot be made");
+        return false;
+    }
+    return true;
+}
+
+bool CreateDeferredNook(const RenderCornerAssets& assets, Mesh* cube, Mesh* quad, RenderCorner& corner)
+{
+    GameObject* holder = nullptr;
+    for (GameObject* gameObject : corner.gameObjects)
+    {
+        if (std::string(gameObject->GetName()) == "RenderCorner")
+            holder = gameObject;
+    }
+    if (holder == nullptr || cube == nullptr || quad == nullptr || assets.deferredView == nullptr)
+    {
+        LogCornerError("the deferred nook needs the corner and its assets first");
+        return false;
+    }
+    Transform& parent = *holder->QueryComponent<Transform>();
+    // Every object waits inactive under the holder, placed in world space.
+    auto child = [&](const char* name, const Vector3f& position, const char* a, const char* b) -> GameObject* {
+        GameObject* gameObject = CreateGameObject(name, "Transform", a, b, nullptr);
+        if (gameObject == nullptr)
+            return nullptr;
+        corner.gameObjects.push_back(gameObject);
+        Transform* transform = gameObject->QueryComponent<Transform>();
+        transform->SetParent(&parent, Transform::kLocalPositionStays);
+        transform->SetLocalPositionNotify(position - kSampleRenderCornerCentre);
+        gameObject->SetLayer(kSampleDeferredNookLayer);
+        gameObject->SetActive(false);
+        return gameObject;
+    };
+    const uint32_t nookOnly = 1u << kSampleDeferredNookLayer;
+    const Vector3f centre = kSampleDeferredNookCentre;
+
+    GameObject* ground = child("DeferredNookGround", centre + Vector3f(0.0f, -0.5f, 0.0f), "MeshFilter", "MeshRenderer");
+    if (ground != nullptr)
+    {
+        Transform* transform = ground->QueryComponent<Transform>();
+        transform->SetLocalRotationNotify(AxisAngleToQuaternion(Vector3f(1.0f, 0.0f, 0.0f), kCornerQuarterTurn));
+        transform->SetLocalScaleNotify(Vector3f(6.0f, 6.0f, 1.0f));
+        ground->QueryComponent<MeshFilter>()->SetSharedMesh(quad->GetInstanceID());
+        ground->QueryComponent<MeshRenderer>()->SetSharedMaterial(assets.nookGround->GetInstanceID());
+        // The ground only receives: its caster pass has no depth bias.
+        ground->QueryComponent<MeshRenderer>()->SetCastShadows(0);
+    }
+    GameObject* box = child("DeferredNookCube", centre, "MeshFilter", "MeshRenderer");
+    if (box != nullptr)
+    {
+        box->QueryComponent<Transform>()->SetLocalRotationNotify(
+            AxisAngleToQuaternion(Vector3f(0.0f, 1.0f, 0.0f), kCornerQuarterTurn / 3.0f));
+        box->QueryComponent<MeshFilter>()->SetSharedMesh(cube->GetInstanceID());
+        box->QueryComponent<MeshRenderer>()->SetSharedMaterial(assets.nookCube->GetInstanceID());
+    }
+
+    // Light from the upper right and front, down at 50 degrees.
+    Light* sun = nullptr;
+    if (GameObject* object = child("DeferredNookSun", centre + Vector3f(0.0f, 3.0f, 0.0f), "Light", nullptr))
+    {
+        object->QueryComponent<Transform>()->SetLocalRotationNotify(
+            AxisAngleToQuaternion(Vector3f(0.0f, 1.0f, 0.0f), -kCornerQuarterTurn * 0.5f) *
+            AxisAngleToQuaternion(Vector3f(1.0f, 0.0f, 0.0f), kCornerQuarterTurn * 5.0f / 9.0f));
+        sun = object->QueryComponent<Light>();
+        SharedLightData& data = sun->GetWritableLightData();
+        data.m_Type = kLightDirectional;
+        data.m_CullingMask = nookOnly;
+        sun->SetColor(ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
+        sun->SetIntensity(0.5f);
+        sun->UpdateAfterChange();
+    }
+    Light* lamp = nullptr;
+    if (GameObject* object = child("DeferredNookLamp", centre + Vector3f(1.2f, 0.0f, -1.0f), "Light", nullptr))
+    {
+        lamp = object->QueryComponent<Light>();
+        SharedLightData& data = lamp->GetWritableLightData();
+        data.m_Type = kLightPoint;
+        data.m_Range = 2.5f;
+        data.m_CullingMask = nookOnly;
+        lamp->SetColor(ColorRGBAf(1.0f, 0.6f, 0.2f, 1.0f));
+        lamp->SetIntensity(1.5f);
+        lamp->UpdateAfterChange();
+    }
+
+    // The camera 4.5 units in front and 1.5 above, looking down at the cube.
+    Camera* camera = nullptr;
+    if (GameObject* object = child("DeferredCamera", centre + Vector3f(0.0f, 1.5f, -4.5f), "Camera", nullptr))
+    {
+        object->QueryComponent<Transform>()->SetLocalRotationNotify(
+            AxisAngleToQuaternion(Vector3f(1.0f, 0.0f, 0.0f), 0.32f));
+        camera = object->QueryComponent<Camera>();
+        camera->SetOrthographic(false);
+        camera->SetFieldOfView(60.0f);
+        camera->SetNear(0.3f);
+        camera->SetFar(50.0f);
+        camera->SetCullingMask(nookOnly);
+        camera->SetClearFlags(Camera::kClearSolidColor);
+        camera->SetBackgroundColor(kSampleDeferredNookBackground);
+        camera->SetRenderingPath(Camera::kRenderPathDeferredShading);
+        camera->SetDepth(-2.0f);
+        camera->SetTargetTexture(assets.deferredView->GetInstanceID());
+    }
+    GUITexture* inset = nullptr;
+    if (GameObject* object = child("DeferredInset", Vector3f(0.0f, 0.0f, 0.0f), "GUITexture", nullptr))
+    {
+        object->SetLayer(0);
+        object->QueryComponent<Transform>()->SetLocalScaleNotify(Vector3f(0.0f, 0.0f, 0.0f));
+        inset = object->QueryComponent<GUITexture>();
+        inset->SetColor(ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
+        inset->SetTexture(assets.deferredView);
+        inset->SetPixelInset(Rectf{0.0f, 0.0f, kSampleDeferredInsetSize, kSampleDeferredInsetSize});
+    }
+    if (ground == nullptr || box == nullptr || sun == nullptr || lamp == nullptr || camera == nullptr || inset == nullptr)
+    {
+        LogCornerError("a deferred nook object cannot be made");
+        return false;
+    }
+    return true;
+}
+
 void DestroyRenderCorner(RenderCornerAssets& assets, RenderCorner& corner)
 {
     // Children go with their roots: the roots are picked before any goes.
@@ -436,6 +576,9 @@ void DestroyRenderCorner(RenderCornerAssets& assets, RenderCorner& corner)
     DeleteCornerAsset(assets.blue);
     DeleteCornerAsset(assets.mirror);
     DeleteCornerAsset(assets.sphere);
+    DeleteCornerAsset(assets.nookGround);
+    DeleteCornerAsset(assets.nookCube);
+    DeleteCornerAsset(assets.deferredView);
     DeleteCornerAsset(assets.flatShader);
     DeleteCornerAsset(assets.mirrorShader);
     DeleteCornerAsset(assets.haloShader);

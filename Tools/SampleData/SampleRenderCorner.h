@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Tools/DataBuilder/ShaderAssetWriter.h"
 
@@ -37,6 +38,7 @@ class GameObject;
 class Material;
 class Texture2D;
 class Mesh;
+class RenderTexture;
 class Shader;
 
 const Vector3f kSampleRenderCornerCentre(0.0f, 100.0f, 0.0f);
@@ -75,6 +77,23 @@ const Vector3f kSampleScreenOffset(-0.9f, 0.75f, 0.0f);
 extern const char* const kSampleFlatShaderName;    // "Sample/Flat"
 extern const char* const kSampleMirrorShaderName;  // "Sample/ProbeMirror"
 
+// The deferred nook, far above the corner (outside the probe's and every
+// other camera's view): "DeferredNookGround" (the lit quad turned to face
+// up, 6 x 6, grey) and "DeferredNookCube" (the lit cube, blue) on
+// kSampleDeferredNookLayer, lit by "DeferredNookSun" (a directional light
+// from the upper right and front, without shadows) and "DeferredNookLamp" (a warm point
+// light of range 2.5 at the cube's front right), both lighting that layer
+// only; "DeferredCamera" sees that layer only and renders it with deferred
+// shading (path 3) into the 64 x 64 texture "DeferredView", which
+// "DeferredInset", a GUI texture, shows in the lower-left corner of the
+// screen, kSampleDeferredInsetSize pixels wide. Like the probe they wait
+// inactive under "RenderCorner" for the "-sample-render" run.
+const Vector3f kSampleDeferredNookCentre(0.0f, 130.0f, 0.0f);
+const uint32_t kSampleDeferredNookLayer = 10;
+const int kSampleDeferredViewSize = 64;
+const float kSampleDeferredInsetSize = 40.0f;
+const ColorRGBAf kSampleDeferredNookBackground(0.1f, 0.1f, 0.3f, 1.0f);
+
 struct RenderCornerAssets
 {
     ShaderAssetDesc flatShaderAsset;
@@ -96,6 +115,10 @@ struct RenderCornerAssets
     Material* blue = nullptr;
     Material* mirror = nullptr;
     Mesh* sphere = nullptr;
+    // The deferred nook's materials and target.
+    Material* nookGround = nullptr;
+    Material* nookCube = nullptr;
+    RenderTexture* deferredView = nullptr;
 };
 
 struct RenderCorner
@@ -113,6 +136,11 @@ ShaderAssetDesc MakeSampleMirrorShaderAsset();
 bool CreateRenderCornerAssets(RenderCornerAssets& out);
 // The walls use the quad given (the lit scene's).
 bool CreateRenderCorner(const RenderCornerAssets& assets, Mesh* quad, RenderCorner& out);
+// The nook's materials (over the lit scene's diffuse shader) and target; false
+// (with an error logged) when one cannot be made.
+bool CreateDeferredNookAssets(RenderCornerAssets& assets, Shader* diffuseShader);
+// The nook's objects under the corner's holder, kept in the corner.
+bool CreateDeferredNook(const RenderCornerAssets& assets, Mesh* cube, Mesh* quad, RenderCorner& corner);
 void DestroyRenderCorner(RenderCornerAssets& assets, RenderCorner& corner);
 // Gives the camera's game object the FlareLayer that lets it draw flares.
 bool AddCornerFlareLayer(GameObject& camera);

@@ -5,6 +5,7 @@
 #include "Runtime/Serialize/MemoryCacheReader.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Tools/DataBuilder/DeferredShaderSources.h"
 #include "Tools/DataBuilder/GlslShaderSource.h"
 #include "Tools/DataBuilder/ShaderAssetWriter.h"
 
@@ -88,6 +89,8 @@ GlslShaderSource DiffuseSource()
                       "v_color = _Color.rgb * _LightColor0.rgb * facing + max(ambient, vec3(0.0));\n";
     pass.fragmentBody = "FRAG_COLOR = vec4(v_color, 1.0);\n";
     s.passes.push_back(pass);
+    // The G-buffer of deferred shading: its colour, normal and ambient.
+    s.passes.push_back(MakeDiffuseDeferredPassSource());
     // What the light's shadow map holds of the object: its depth.
     GlslPassSource caster;
     caster.state = "      Name \"SHADOWCASTER\"\n      Tags { \"LightMode\"=\"ShadowCaster\" }\n";

@@ -44,7 +44,6 @@ FastPropertyName s_StencilNonBackground("_StencilNonBackground");
 FastPropertyName s_CameraNormalsTexture("_CameraNormalsTexture");
 FastPropertyName s_LastCameraNormalsTexture("_LastCameraNormalsTexture");
 FastPropertyName s_CameraReflectionsTexture("_CameraReflectionsTexture");
-FastPropertyName s_ShadowMapTexture("_ShadowMapTexture");
 FastPropertyName s_SrcBlend("_SrcBlend");
 FastPropertyName s_DstBlend("_DstBlend");
 
@@ -274,11 +273,7 @@ void RenderDeferredLight(DeferredRenderLoop& loop, const ActiveLight& light, For
         }
     }
     if (!shadowed)
-    {
-        // Nothing nearer the light anywhere: a white map.
         ClearPassLightFlags(global);
-        SetTextureProperty(global.properties, s_ShadowMapTexture, GetBuiltinWhiteTexture());
-    }
 
     // 7. The lighting target with the camera's depth.
     GfxRenderSurface* lighting = loop.LightingColorSurface();
@@ -314,8 +309,10 @@ void RenderDeferredLight(DeferredRenderLoop& loop, const ActiveLight& light, For
         const bool first = plan.bakeState == 0 || pass == 0;
         builtins.SetVectorParam(kShaderVecQuarnLightmapFade,
                                 Vector4f(f.x, f.y, first ? 0.0f : f.z, first ? 0.0f : f.w));
+        // A light drawn without a shadow map darkens nothing (x 1).
+        const float shadowStrength = shadowed ? data.m_Shadows.m_Strength : 0.0f;
         builtins.SetVectorParam(kShaderVecLightShadowData,
-                                Vector4f(1.0f - data.m_Shadows.m_Strength, f.y, first ? f.z : 0.0f, first ? f.w : 0.0f));
+                                Vector4f(1.0f - shadowStrength, f.y, first ? f.z : 0.0f, first ? f.w : 0.0f));
         material.SetFloat(s_SrcBlend, loop.hdr ? 1.0f : 2.0f);
         material.SetFloat(s_DstBlend, loop.hdr ? 1.0f : 0.0f);
         const ShaderChannelBindings* bindings = material.ActivatePass(0, global);

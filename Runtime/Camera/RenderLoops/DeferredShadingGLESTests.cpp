@@ -370,6 +370,23 @@ TEST_F(RenderLoops_DeferredShadingGLES, TheGBufferHoldsWhatTheDeferredPassesWrot
         Near(32, 4, 0, 0, 0, 0);
     }
 }
+TEST_F(RenderLoops_DeferredShadingGLES, TheGBufferKeepsTheNearestSurface)
+{
+    Shader* writer = Load(GBufferWriterShader());
+    Shader* readerShader = Load(ReaderShader());
+    ASSERT_TRUE(writer && readerShader);
+    reader = MakeMaterial(readerShader, ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
+    camera = MakeCamera("Main");
+    // A far red quad over the whole view and a near green one over its left
+    // half, whichever is drawn first.
+    AddQuad(MakeMaterial(writer, ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f)), 0.0f, 0.5f, 5.0f, false);
+    AddQuad(MakeMaterial(writer, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f)), 0.0f, 1.0f, 8.0f, false);
+    RenderDeferred();
+    Show(CameraRender::GetRenderLoop(*camera).textures[kRenderLoopGBuffer0]);
+    Near(16, 32, 0, 255, 0, 1);
+    Near(48, 32, 255, 0, 0, 1);
+}
+
 // A light at the position pointing along forward, visible over the whole
 // viewport.
 ActiveLight MakeLight(int32_t type, const Vector3f& position, const Vector3f& forward, float intensity, float range,
