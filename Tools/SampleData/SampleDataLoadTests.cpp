@@ -864,9 +864,27 @@ TEST_F(SampleData_WrittenData, LevelZeroLoadsThePictureWithItsAssetsAndLevelMana
     EXPECT_TRUE(lightmapSettings[0]->GetLightmaps().empty());
 
     // The off-screen camera draws into the 64 x 64 render texture; the
-    // on-screen one carries the GUI layer.
-    const std::vector<Camera*> cameras = LoadAllOf<Camera>("level0");
-    ASSERT_EQ(2u, cameras.size());
+    // on-screen one carries the GUI layer. The third, the rendering corner's
+    // deferred camera, waits inactive with deferred shading into its own
+    // 64 x 64 texture, seeing its nook's layer only.
+    std::vector<Camera*> cameras = LoadAllOf<Camera>("level0");
+    ASSERT_EQ(3u, cameras.size());
+    const auto deferredCamera = std::find_if(cameras.begin(), cameras.end(), [](Camera* camera) {
+        return std::string(camera->GetGameObject().GetName()) == "DeferredCamera";
+    });
+    ASSERT_NE(deferredCamera, cameras.end());
+    {
+        Camera& camera = **deferredCamera;
+        EXPECT_FALSE(camera.GetGameObject().IsActive());
+        EXPECT_EQ(Camera::kRenderPathDeferredShading, camera.GetStoredRenderingPath());
+        EXPECT_EQ(1u << kSampleDeferredNookLayer, camera.GetCullingMask());
+        RenderTexture* view = PPtr<RenderTexture>::FromInstanceID(camera.GetTargetTexture()).Dereference();
+        ASSERT_NE(nullptr, view);
+        EXPECT_STREQ("DeferredView", view->GetName());
+        EXPECT_EQ(kSampleDeferredViewSize, view->GetWidth());
+        EXPECT_EQ(kSampleDeferredViewSize, view->GetHeight());
+    }
+    cameras.erase(deferredCamera);
     Camera* offscreen = cameras[0]->GetTargetTexture() != kInstanceIDNone ? cameras[0] : cameras[1];
     Camera* onscreen = offscreen == cameras[0] ? cameras[1] : cameras[0];
     RenderTexture* target = PPtr<RenderTexture>::FromInstanceID(offscreen->GetTargetTexture()).Dereference();
@@ -909,9 +927,26 @@ TEST_F(SampleData_WrittenData, LevelZeroLoadsThePictureWithItsAssetsAndLevelMana
     ASSERT_NE(nullptr, spriteB);
     EXPECT_EQ(ColorRGBAf(1.0f, 1.0f, 1.0f, 0.5f), spriteB->GetColor());
 
-    // The GUI texture shows the render texture in the lower-left 64 x 64.
-    const std::vector<GUITexture*> insets = LoadAllOf<GUITexture>("level0");
-    ASSERT_EQ(1u, insets.size());
+    // The GUI texture shows the render texture in the lower-left 64 x 64;
+    // the rendering corner's, waiting inactive, shows the deferred camera's
+    // texture 32 pixels wide at the top of the screen.
+    std::vector<GUITexture*> insets = LoadAllOf<GUITexture>("level0");
+    ASSERT_EQ(2u, insets.size());
+    const auto deferredInset = std::find_if(insets.begin(), insets.end(), [](GUITexture* texture) {
+        return std::string(texture->GetGameObject().GetName()) == "DeferredInset";
+    });
+    ASSERT_NE(deferredInset, insets.end());
+    {
+        GUITexture& texture = **deferredInset;
+        EXPECT_FALSE(texture.GetGameObject().IsActive());
+        ASSERT_NE(nullptr, texture.GetTexture());
+        EXPECT_STREQ("DeferredView", texture.GetTexture()->GetName());
+        const Rectf& rect = texture.GetPixelInset();
+        EXPECT_EQ((std::vector<float>{kSampleDeferredInsetLeft, 128.0f - kSampleDeferredInsetSize,
+                                      kSampleDeferredInsetSize, kSampleDeferredInsetSize}),
+                  (std::vector<float>{rect.x, rect.y, rect.width, rect.height}));
+    }
+    insets.erase(deferredInset);
     EXPECT_EQ(static_cast<Texture*>(target), insets[0]->GetTexture());
     const Rectf& inset = insets[0]->GetPixelInset();
     EXPECT_EQ((std::vector<float>{0.0f, 0.0f, 64.0f, 64.0f}),
