@@ -1735,14 +1735,14 @@ PY
     count "Player: 2 skinned meshes skin on the CPU and 0 on the device" 1
     cmp -s "$WORK/frames/frame$last.png" "$WORK/cpu-frames/frame$last.png" ||
       fail "the strip the device skinned differs from the one the CPU skinned"
-    # The deferred camera's 64 x 64 picture of the corner's nook, shown 32
-    # pixels wide at the top (columns 46 to 77, rows 0 to 31): its dark blue
-    # background above, the grey ground lit from above, warm where the
-    # nook's point light stands at the cube's front right, the cube's front
-    # face (turned from both lights) near its ambient; beside and below the
+    # The deferred camera's 64 x 64 picture of the corner's nook, shown 18
+    # pixels wide at the right edge (columns 108 to 125, rows 52 to 69): its
+    # dark blue background above, the grey ground lit from above, warm where
+    # the nook's point light stands at the cube's front right, the cube's
+    # front face (turned from both lights) near its ambient; beside the
     # inset the camera's grey.
     "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 128 128 8 \
-      50,4=26,26,76 48,26=113,113,113 70,22=255,236,154 60,16=59,65,74 44,16=64,64,64 60,33=64,64,64 \
+      112,54=26,26,76 109,67=113,113,113 121,64=255,232,153 116,61=59,65,74 107,60=64,64,64 126,60=64,64,64 \
       >>"$OUT" 2>&1 || fail "frame$last.png does not show the deferred camera's picture"
     # A second run draws the same frame.
     mkdir -p "$WORK/frames2"

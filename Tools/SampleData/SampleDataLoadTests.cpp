@@ -929,7 +929,7 @@ TEST_F(SampleData_WrittenData, LevelZeroLoadsThePictureWithItsAssetsAndLevelMana
 
     // The GUI texture shows the render texture in the lower-left 64 x 64;
     // the rendering corner's, waiting inactive, shows the deferred camera's
-    // texture 32 pixels wide at the top of the screen.
+    // texture 18 pixels wide at the screen's right edge.
     std::vector<GUITexture*> insets = LoadAllOf<GUITexture>("level0");
     ASSERT_EQ(2u, insets.size());
     const auto deferredInset = std::find_if(insets.begin(), insets.end(), [](GUITexture* texture) {
@@ -942,7 +942,7 @@ TEST_F(SampleData_WrittenData, LevelZeroLoadsThePictureWithItsAssetsAndLevelMana
         ASSERT_NE(nullptr, texture.GetTexture());
         EXPECT_STREQ("DeferredView", texture.GetTexture()->GetName());
         const Rectf& rect = texture.GetPixelInset();
-        EXPECT_EQ((std::vector<float>{kSampleDeferredInsetLeft, 128.0f - kSampleDeferredInsetSize,
+        EXPECT_EQ((std::vector<float>{kSampleDeferredInsetLeft, 128.0f - kSampleDeferredInsetTop - kSampleDeferredInsetSize,
                                       kSampleDeferredInsetSize, kSampleDeferredInsetSize}),
                   (std::vector<float>{rect.x, rect.y, rect.width, rect.height}));
     }

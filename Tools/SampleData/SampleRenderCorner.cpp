@@ -549,9 +549,9 @@ bool CreateDeferredNook(const RenderCornerAssets& assets, Mesh* cube, Mesh* quad
         inset = object->QueryComponent<GUITexture>();
         inset->SetColor(ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
         inset->SetTexture(assets.deferredView);
-        // The screen is 128 pixels high: the inset's top is the screen's.
-        inset->SetPixelInset(Rectf{kSampleDeferredInsetLeft, 128.0f - kSampleDeferredInsetSize, kSampleDeferredInsetSize,
-                                   kSampleDeferredInsetSize});
+        // The screen is 128 pixels high (the inset's y counts from its bottom).
+        inset->SetPixelInset(Rectf{kSampleDeferredInsetLeft, 128.0f - kSampleDeferredInsetTop - kSampleDeferredInsetSize,
+                                   kSampleDeferredInsetSize, kSampleDeferredInsetSize});
     }
     if (ground == nullptr || box == nullptr || sun == nullptr || lamp == nullptr || camera == nullptr || inset == nullptr)
     {

@@ -85,15 +85,17 @@ extern const char* const kSampleMirrorShaderName;  // "Sample/ProbeMirror"
 // light of range 2.5 at the cube's front right), both lighting that layer
 // only; "DeferredCamera" sees that layer only and renders it with deferred
 // shading (path 3) into the 64 x 64 texture "DeferredView", which
-// "DeferredInset", a GUI texture, shows at the top of the screen,
-// kSampleDeferredInsetSize pixels wide from kSampleDeferredInsetLeft (clear
-// of the corner's projector screen, halo, flare and strips). Like the probe they wait
+// "DeferredInset", a GUI texture, shows at the screen's right edge,
+// kSampleDeferredInsetSize pixels wide from kSampleDeferredInsetLeft with its
+// top kSampleDeferredInsetTop pixels below the screen's (clear of the
+// corner's halo, strips, flare, projector and shadow screens). Like the probe they wait
 // inactive under "RenderCorner" for the "-sample-render" run.
 const Vector3f kSampleDeferredNookCentre(0.0f, 130.0f, 0.0f);
 const uint32_t kSampleDeferredNookLayer = 10;
 const int kSampleDeferredViewSize = 64;
-const float kSampleDeferredInsetSize = 32.0f;
-const float kSampleDeferredInsetLeft = 46.0f;
+const float kSampleDeferredInsetSize = 18.0f;
+const float kSampleDeferredInsetLeft = 108.0f;
+const float kSampleDeferredInsetTop = 52.0f;
 const ColorRGBAf kSampleDeferredNookBackground(0.1f, 0.1f, 0.3f, 1.0f);
 
 struct RenderCornerAssets
