@@ -341,11 +341,18 @@ void GameObject::RemoveComponentEntryForDeletion(size_t index)
         component->SetGameObjectInternal(nullptr);
 }
 
-uint64_t GameObject::s_ComponentListsVersion = 0;
+std::atomic<uint64_t> GameObject::s_ComponentListsVersion{0};
 
+// The loading thread changes lists of objects it reads while the main thread
+// changes its own: the version only moves forward, whichever store comes
+// last.
 void GameObject::ComponentListsChanged()
 {
-    s_ComponentListsVersion = NextMessageRouteVersion();
+    const uint64_t next = NextMessageRouteVersion();
+    uint64_t seen = s_ComponentListsVersion.load();
+    while (seen < next && !s_ComponentListsVersion.compare_exchange_weak(seen, next))
+    {
+    }
 }
 
 // ---------------------------------------------------------------------------

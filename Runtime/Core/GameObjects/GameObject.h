@@ -14,6 +14,7 @@
 // is reached through TransformHierarchyInterface.h. Main thread only.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -103,7 +104,7 @@ public:
     // component's link to its game object (NextMessageRouteVersion): it
     // moves on with each change of any of them. Caches of which components
     // a message reaches are keyed on it.
-    static uint64_t GetComponentListsVersion() { return s_ComponentListsVersion; }
+    static uint64_t GetComponentListsVersion() { return s_ComponentListsVersion.load(); }
     // Moves it on; called after every such change.
     static void ComponentListsChanged();
 
@@ -202,7 +203,7 @@ private:
     void RemoveComponentEntryForDeletion(size_t index);
     void ComponentListChanged() { ComponentListsChanged(); }
 
-    static uint64_t s_ComponentListsVersion;
+    static std::atomic<uint64_t> s_ComponentListsVersion;
 
     dynamic_array<ComponentPair> m_Component;
     uint32_t m_Layer;

@@ -1,5 +1,6 @@
 #include "Runtime/Core/GameObjects/MessageHandler.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
@@ -101,10 +102,12 @@ void MessageHandler::Destroy()
     s_MessageHandler = nullptr;
 }
 
+// Components read on the loading thread move the version on too (their link
+// to their game object is set as they are read).
 uint64_t NextMessageRouteVersion()
 {
-    static uint64_t s_LastVersion = 0;
-    return ++s_LastVersion;
+    static std::atomic<uint64_t> s_LastVersion{0};
+    return s_LastVersion.fetch_add(1) + 1;
 }
 
 MessageHandler* GetMessageHandlerPtr()

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "Runtime/Core/GameObjects/GameObject.h"
 #include "Runtime/Core/GameObjects/GameObjectsTestSupport.h"
 #include "Runtime/Core/GameObjects/MessageHandler.h"
 #include "Runtime/Core/GameObjects/MessageIdentifiers.h"
@@ -343,4 +347,38 @@ TEST_F(Core_MessageHandler, ModuleMessagesJoinTheGlobalList)
     UnregisterMessageIdentifier(kOnTriggerEnter);
     EXPECT_EQ(GetMessageIdentifierCount(), before) << "built-in records stay";
     EXPECT_EQ(GetMessageIdentifier(before), nullptr);
+}
+
+// The loading thread and the main thread both move the route versions on:
+// every version handed out is new, none is lost, and the component lists'
+// version never goes back.
+TEST(Core_MessageRouteVersions, TwoThreadsGetDistinctVersionsAndTheListsVersionOnlyMovesForward)
+{
+    const int kEach = 20000;
+    const uint64_t before = NextMessageRouteVersion();
+    std::vector<uint64_t> first, second;
+    first.reserve(kEach);
+    second.reserve(kEach);
+    std::atomic<bool> backwards{false};
+    auto run = [&](std::vector<uint64_t>& out) {
+        for (int i = 0; i < kEach; ++i)
+        {
+            out.push_back(NextMessageRouteVersion());
+            const uint64_t seen = GameObject::GetComponentListsVersion();
+            GameObject::ComponentListsChanged();
+            if (GameObject::GetComponentListsVersion() <= seen)
+                backwards = true;
+        }
+    };
+    std::thread other([&] { run(second); });
+    run(first);
+    other.join();
+    std::vector<uint64_t> all(first);
+    all.insert(all.end(), second.begin(), second.end());
+    std::sort(all.begin(), all.end());
+    EXPECT_TRUE(std::adjacent_find(all.begin(), all.end()) == all.end()) << "a version handed out twice";
+    EXPECT_GT(all.front(), before);
+    // Each round took two versions: its own and the lists' change.
+    EXPECT_EQ(NextMessageRouteVersion(), before + 4u * kEach + 1u);
+    EXPECT_FALSE(backwards.load());
 }
