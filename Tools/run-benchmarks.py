@@ -1125,6 +1125,10 @@ PAIRS = [
     # test computed) against from an entry list of the same slots: both choose the shadow-caster
     # pass per slot and sort in one job.
     ("RenderLoopsBenchmarks", "BM_DepthItemsFromNodes10000", "BM_DepthItemsFromEntryList10000", 1.3, "time"),
+    # The deferred shading loop's sort and classification of 10,000 opaque entries as a sort job and a
+    # classification job after it against the same two steps on the calling thread (the ratio is
+    # what handing them to the workers costs while the main thread has nothing else to do).
+    ("RenderLoopsBenchmarks", "BM_DeferredSortAndClassifyOnJobs10000", "BM_DeferredSortAndClassifyOneThread10000", 2.5, "time"),
     # A command buffer of 50 commands (global values and clears) prepared and executed against the
     # same 50 calls issued directly (the ratio shows what the two stream walks add per command).
     ("RenderLoopsBenchmarks", "BM_CommandBufferExecute50", "BM_CommandBufferSameCallsDirectly50", 6.0, "time"),

@@ -24,6 +24,7 @@
 #include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Testing/LogCapture.h"
+#include "Runtime/GfxDevice/GfxDeviceCaps.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/Testing/GfxDeviceTestSupport.h"
 #include "Runtime/Lighting/Lights/LightCulling.h"
@@ -754,6 +755,60 @@ TEST_F(RenderLoops_DeferredShadingLoop, ATargetThePoolCannotGiveSendsTheWholeLis
     EXPECT_NE(log.find("the G-buffer targets cannot be made"), std::string::npos) << log;
     EXPECT_EQ(Calls({"BindRenderTargets"}).size(), 0u);
     EXPECT_EQ(GetGlobalShaderPassContext()->bindStencilState, 1);
+}
+
+TEST_F(RenderLoops_DeferredShadingLoop, TheDefaultReflectionIsDrawnIntoItsTargetAndAddedOnlyByATwoPassShader)
+{
+    TempRenderTexturePool& pool = *GetTempRenderTexturePool();
+    RenderTexture* target = pool.GetTempBuffer(64, 64, kDepthFormat24, kRTFormatARGBHalf);
+    ASSERT_NE(target, nullptr);
+    struct Case
+    {
+        const char* name;
+        int passes;
+        bool hdr;
+        bool halfFloat;
+        bool wide;
+        int format;
+    };
+    const Case cases[] = {
+        {"one pass, LDR", 1, false, true, true, 0},
+        {"two passes, LDR", 2, false, true, true, 0},
+        {"HDR with half floats", 2, true, true, true, kRTFormatARGBHalf},
+        {"HDR without half floats: format 8", 2, true, false, true, 8},
+        {"HDR without either: format 0", 2, true, false, false, 0},
+    };
+    size_t targetBinds[2] = {0, 0};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        DeferredTestShader reflections("Hidden/Test-Reflections", false, c.passes);
+        settings->m_DeferredReflections.m_Shader.instanceID = reflections.get()->GetInstanceID();
+        GfxDeviceCaps& caps = GetGraphicsCapabilities();
+        caps.supportsRenderTextureFormat[kRTFormatARGBHalf] = c.halfFloat;
+        caps.supportsRenderTextureFormat[8] = c.wide;
+        camera->SetCurrentTarget(c.hdr ? target->GetInstanceID() : kInstanceIDNone);
+        camera->SetUsingHDR(c.hdr);
+        RenderLoopContext& context = Prepare();
+        const size_t before = Calls({"BindRenderTargets"}).size();
+        RenderObjectList forwardList(kMemTempJobAlloc);
+        DeferredPassOutput output{};
+        Run(context, forwardList, output);
+        RenderTexture* texture = loop.textures[kRenderLoopReflections];
+        ASSERT_NE(texture, nullptr);
+        EXPECT_STREQ(texture->GetName(), "Deferred Reflections");
+        EXPECT_EQ(texture->GetColorFormat(), c.format);
+        if (!c.hdr)
+            targetBinds[c.passes - 1] = Calls({"BindRenderTargets"}).size() - before;
+        ReleaseCameraRenderLoop(loop);
+        RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
+    }
+    // The second pass makes the lighting target current once more to add
+    // the reflection into it.
+    EXPECT_EQ(targetBinds[1], targetBinds[0] + 1);
+    camera->SetCurrentTarget(kInstanceIDNone);
+    settings->m_DeferredReflections.m_Shader.instanceID = kInstanceIDNone;
+    pool.ReleaseTempBuffer(target);
 }
 
 TEST_F(RenderLoops_DeferredShadingLoop, ADeviceWithoutFourTargetsRendersTheCameraForwardWithOneWarning)
