@@ -402,7 +402,7 @@ int GfxDeviceClient::GetBoundTargetHeight()
 
 uint32_t GfxDeviceClient::GetNextCpuFence()
 {
-    return m_Threaded ? NextFence(m_CpuFence) : 0;
+    return m_Threaded ? NextFence(m_CpuFence.load()) : 0;
 }
 
 void GfxDeviceClient::PrepareDraw()
@@ -1914,8 +1914,9 @@ uint32_t GfxDeviceClient::InsertCpuFence()
     if (!m_Threaded)
         return 0;
     RenderCommandWrite::Plain(m_Writer, kRenderCmd_InsertCpuFence);
-    m_CpuFence = NextFence(m_CpuFence);
-    return m_CpuFence;
+    const uint32_t fence = NextFence(m_CpuFence.load());
+    m_CpuFence.store(fence);
+    return fence;
 }
 
 void GfxDeviceClient::WaitCpuFence(uint32_t fence)
@@ -1923,7 +1924,7 @@ void GfxDeviceClient::WaitCpuFence(uint32_t fence)
     if (!m_Threaded)
         return;
     // A fence never handed out, or one so old that the difference wrapped.
-    if ((int32_t)(fence - m_CpuFence) > 0)
+    if ((int32_t)(fence - m_CpuFence.load()) > 0)
     {
         LogFormat(kLogModeError, 0, "CPU fence is invalid or very old!");
         return;

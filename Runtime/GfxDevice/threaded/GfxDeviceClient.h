@@ -35,6 +35,8 @@
 // The client is used by one thread at a time, normally the main thread. It
 // is allocated under the memory label GfxDevice.
 
+#include <atomic>
+
 #include "Runtime/Core/Threads/ThreadedByteQueue.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
@@ -379,7 +381,9 @@ private:
     int32_t m_ScissorState = -1;
     bool m_WritablesBound = false;
     int32_t m_OwnershipDepth = 0;
-    uint32_t m_CpuFence = 0;
+    // Handed out on the main thread; a fence may be waited for on another
+    // (the procedural system's thread waits for its textures' uploads).
+    std::atomic<uint32_t> m_CpuFence{0};
     uint64_t m_BackendValue = 0;
     uint32_t m_PresentCount = 0;
     bool m_PresentPending = false;
