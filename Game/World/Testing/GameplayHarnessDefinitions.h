@@ -17,6 +17,7 @@
 #include "Kits/BaseLib/BaseLib.h"
 #include "Kits/Gestures/GesturesAssembly.h"
 #include "Kits/Gestures/TouchManager.h"
+#include "Kits/ManagedRuntime/ManagedRuntime.h"
 #include "Kits/ManagedRuntime/InternalCallRegistry.h"
 #include "Kits/ManagedRuntime/ManagedArray.h"
 #include "Kits/ManagedRuntime/ManagedCollections.h"
@@ -297,6 +298,10 @@ GameplayWorld::GameplayWorld()
 
 GameplayWorld::~GameplayWorld()
 {
+    // A world kept in a static (a benchmark's scene) ends after the program's
+    // run-time clean-up stopped the managed runtime: nothing is left to tidy.
+    if (!mr::RuntimeIsStarted())
+        return;
     EventHub* hub = EventHub::Instance();
     for (uint32_t handle : m_Listeners)
     {
