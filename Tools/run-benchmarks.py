@@ -976,6 +976,14 @@ PAIRS = [
     # The procedural kit: a 256 x 256 value-noise output against a constant
     # output of the same size through the same engine path (about 2x here).
     ("SubstanceKitBenchmarks", "BM_SubstanceNoiseOutput256", "BM_SubstanceConstantOutput256", 4.0, "time"),
+    # The processing system's frame that delivers 40 generated 256 x 256 outputs (the processed
+    # data adopted, each output uploaded into its procedural texture, the pixel blocks freed, the
+    # fence asked for) against the same 40 pixel blocks uploaded in place into 40 plain textures,
+    # on the same OpenGL ES device (llvmpipe). Measured 4.6 to 7.9 times the plain uploads on a
+    # loaded machine: the delivered blocks are fresh from the computation each frame, the plain
+    # ones stay in cache.
+    ("ProceduralBenchmarks", "BM_ProceduralDelivery_FortyOutputs256InOneFrame/iterations:40",
+     "BM_ProceduralDelivery_SamePixelsIntoFortyPlainTextures", 12.0, "time"),
     ("TexturesBenchmarks", "BM_ImageConversion_RGB565ToRGB24", "BM_ImageConversion_MemcpySameBytes", 35.0, "time"),
     ("TexturesBenchmarks", "BM_ImageConversion_RGB565ToRGBA32Chained", "BM_ImageConversion_MemcpySameBytes", 55.0, "time"),
     # PNG encoding of a screenshot-like 1024 frame at zlib level 6 against level 1: the
