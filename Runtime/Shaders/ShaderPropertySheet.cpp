@@ -1,3 +1,4 @@
+#include "Runtime/Core/Math/Color.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -19,17 +20,6 @@ inline bool IsLinearColorSpace()
 {
     return GetActiveColorSpace() == 1;
 }
-}
-
-float GammaToLinearChannel(float value)
-{
-    if (value <= 0.04045f)
-        return value / 12.92f;
-    if (value < 1.0f)
-        return std::pow((value + 0.055f) / 1.055f, 2.4f);
-    if (value == 1.0f)
-        return 1.0f;
-    return std::pow(value, 2.2f);
 }
 
 float LinearToGammaChannel(float value)
@@ -273,7 +263,7 @@ void ShaderPropertySheet::SetFloat(FastPropertyName name, float value, uint32_t 
     if (offset < 0)
         return;
     if ((m_Descriptors[index] & kPropertyColorMark) != 0 && IsLinearColorSpace())
-        value = GammaToLinearChannel(value);
+        value = GammaToLinearSpace(value);
     std::memcpy(ValueAt(offset), &value, sizeof(value));
 }
 
@@ -286,9 +276,9 @@ void ShaderPropertySheet::SetVector(FastPropertyName name, const Vector4f& value
     Vector4f stored = value;
     if ((m_Descriptors[index] & kPropertyColorMark) != 0 && IsLinearColorSpace())
     {
-        stored.x = GammaToLinearChannel(value.x);
-        stored.y = GammaToLinearChannel(value.y);
-        stored.z = GammaToLinearChannel(value.z);
+        stored.x = GammaToLinearSpace(value.x);
+        stored.y = GammaToLinearSpace(value.y);
+        stored.z = GammaToLinearSpace(value.z);
     }
     std::memcpy(ValueAt(offset), &stored, sizeof(stored));
 }
@@ -313,7 +303,7 @@ void ShaderPropertySheet::SetVectorComponent(FastPropertyName name, int componen
             m_Descriptors[index] |= kPropertyColorMark;
     }
     if ((m_Descriptors[index] & kPropertyColorMark) != 0 && IsLinearColorSpace())
-        value = GammaToLinearChannel(value);
+        value = GammaToLinearSpace(value);
     std::memcpy(ValueAt(GetOffset(m_Descriptors[index])) + component * sizeof(float), &value, sizeof(value));
 }
 

@@ -1,3 +1,4 @@
+#include "Runtime/Core/Math/Color.h"
 #include "Runtime/Textures/TextureHDRDecode.h"
 
 #include <cmath>
@@ -8,17 +9,6 @@ namespace
 const float kTwoPow22 = 4.5947938f;
 const float kFivePow22 = 34.493244f;
 }  // namespace
-
-float GammaToLinearSpaceExtended(float value)
-{
-    if (value <= 0.04045f)
-        return value / 12.92f;
-    if (value < 1.0f)
-        return std::pow((value + 0.055f) / 1.055f, 2.4f);
-    if (value == 1.0f)
-        return 1.0f;
-    return std::pow(value, 2.2f);
-}
 
 Vector4f GetTextureHDRDecodeValues(int usageKind, bool linear)
 {
@@ -38,16 +28,16 @@ Vector4f GetTextureHDRDecodeValuesScaled(int usageKind, bool linear, float inten
     switch (usageKind)
     {
         case 0:
-            return Vector4f(linear ? GammaToLinearSpaceExtended(intensity) : intensity, 0.01f, 0.0f, 0.0f);
+            return Vector4f(linear ? GammaToLinearSpace(intensity) : intensity, 0.01f, 0.0f, 0.0f);
         case 1:
         case 7:
         {
             const float scaled = 2.0f * intensity;
-            return Vector4f(linear ? GammaToLinearSpaceExtended(scaled) : scaled, 0.01f, 0.0f, 0.0f);
+            return Vector4f(linear ? GammaToLinearSpace(scaled) : scaled, 0.01f, 0.0f, 0.0f);
         }
         case 2:
         case 5:
-            return linear ? Vector4f(kFivePow22 * GammaToLinearSpaceExtended(intensity), 2.2f, 0.0f, 0.0f)
+            return linear ? Vector4f(kFivePow22 * GammaToLinearSpace(intensity), 2.2f, 0.0f, 0.0f)
                           : Vector4f(5.0f * intensity, 1.0f, 0.0f, 0.0f);
         case 4: return Vector4f(2.0f, 0.01f, -1.0f, 0.0f);
         default: return Vector4f(1.0f, 0.01f, 0.0f, 0.0f);

@@ -11,6 +11,7 @@
 //   4            (2, 0.01, -1, 0)      (2, 0.01, -1, 0)
 //   others       (1, 0.01, 0, 0)       (1, 0.01, 0, 0)
 
+#include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Vector4.h"
 
 Vector4f GetTextureHDRDecodeValues(int usageKind, bool linear);
@@ -18,6 +19,3 @@ Vector4f GetTextureHDRDecodeValues(int usageKind, bool linear);
 // and 5 (5s, or 5^2.2 x L(s) when linear); kind 4 and the others unscaled.
 Vector4f GetTextureHDRDecodeValuesScaled(int usageKind, bool linear, float intensity);
 
-// sRGB to linear, extended above 1: x / 12.92 up to 0.04045, the sRGB curve
-// below 1, 1 at 1, x^2.2 above.
-float GammaToLinearSpaceExtended(float value);

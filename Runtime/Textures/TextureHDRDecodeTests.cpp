@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 
+#include "Runtime/Core/Math/Color.h"
 #include "Runtime/Textures/TextureHDRDecode.h"
 
 namespace
@@ -35,20 +36,20 @@ TEST(Textures_TextureHDRDecode, DecodeValuesByUsageKind)
 
 TEST(Textures_TextureHDRDecode, ExtendedGammaToLinearCurve)
 {
-    EXPECT_EQ(GammaToLinearSpaceExtended(0.0f), 0.0f);
-    EXPECT_EQ(GammaToLinearSpaceExtended(0.04045f), 0.04045f / 12.92f);
-    EXPECT_NEAR(GammaToLinearSpaceExtended(0.5f), 0.21404114f, 1e-7f);
-    EXPECT_EQ(GammaToLinearSpaceExtended(1.0f), 1.0f);
-    EXPECT_EQ(GammaToLinearSpaceExtended(2.0f), std::pow(2.0f, 2.2f));
+    EXPECT_EQ(GammaToLinearSpace(0.0f), 0.0f);
+    EXPECT_EQ(GammaToLinearSpace(0.04045f), 0.04045f / 12.92f);
+    EXPECT_NEAR(GammaToLinearSpace(0.5f), 0.21404114f, 1e-7f);
+    EXPECT_EQ(GammaToLinearSpace(1.0f), 1.0f);
+    EXPECT_EQ(GammaToLinearSpace(2.0f), std::pow(2.0f, 2.2f));
     // Continuous at the joints.
-    EXPECT_NEAR(GammaToLinearSpaceExtended(0.0404501f), GammaToLinearSpaceExtended(0.04045f), 1e-6f);
-    EXPECT_NEAR(GammaToLinearSpaceExtended(0.99999f), 1.0f, 1e-4f);
+    EXPECT_NEAR(GammaToLinearSpace(0.0404501f), GammaToLinearSpace(0.04045f), 1e-6f);
+    EXPECT_NEAR(GammaToLinearSpace(0.99999f), 1.0f, 1e-4f);
 }
 
 TEST(Textures_TextureHDRDecode, ScaledValuesApplyTheIntensity)
 {
     const float s = 0.5f;
-    const float l = GammaToLinearSpaceExtended(s);
+    const float l = GammaToLinearSpace(s);
     const struct
     {
         int kind;

@@ -1,3 +1,4 @@
+#include "Runtime/Core/Math/Color.h"
 #include "Runtime/Camera/RenderLoops/CameraRender.h"
 
 #include <cmath>
@@ -92,16 +93,6 @@ bool AreSoftParticlesOn()
 {
     QualitySettings* quality = GetQualitySettingsPtr();
     return quality != nullptr && quality->GetCurrent().softParticles;
-}
-
-// IEC 61966-2-1 decoding; above 1 the plain 2.2 power.
-float SRGBToLinear(float value)
-{
-    if (value <= 0.04045f)
-        return value / 12.92f;
-    if (value < 1.0f)
-        return std::pow((value + 0.055f) / 1.055f, 2.4f);
-    return std::pow(value, 2.2f);
 }
 
 // After RenderCulled's loop: the post-render messages, the mirrored winding
@@ -541,7 +532,7 @@ ColorRGBAf GetClearColor(const ColorRGBAf& background, int32_t colorSpace)
 {
     if (colorSpace != 1)
         return background;
-    return ColorRGBAf(SRGBToLinear(background.r), SRGBToLinear(background.g), SRGBToLinear(background.b),
+    return ColorRGBAf(GammaToLinearSpace(background.r), GammaToLinearSpace(background.g), GammaToLinearSpace(background.b),
                       background.a);
 }
 

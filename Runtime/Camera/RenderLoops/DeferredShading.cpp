@@ -2,6 +2,7 @@
 // the depth steps and the order of the passes. The lights and the final
 // pass are in DeferredLights.cpp.
 
+#include "Runtime/Core/Math/Color.h"
 #include "Runtime/Camera/RenderLoops/DeferredShading.h"
 
 #include <cmath>
@@ -132,17 +133,6 @@ void DropMaterial(InstanceID& cache)
     if (Material* material = PPtr<Material>::FromInstanceID(cache).Dereference())
         DeleteObject(material);
     cache = kInstanceIDNone;
-}
-
-float SRGBToLinear(float c)
-{
-    if (c <= 0.04045f)
-        return c / 12.92f;
-    if (c < 1.0f)
-        return std::pow((c + 0.055f) / 1.055f, 2.4f);
-    if (c == 1.0f)
-        return 1.0f;
-    return std::pow(c, 2.2f);
 }
 
 bool DynamicBatchingAllowed()
@@ -881,9 +871,9 @@ void RunDeferredShadingLoop(RenderLoopContext& context, RenderObjectList& opaque
         ambient = settings->GetAmbientSkyColor();
     if (GetActiveColorSpace() == 1)
     {
-        ambient.r = SRGBToLinear(ambient.r);
-        ambient.g = SRGBToLinear(ambient.g);
-        ambient.b = SRGBToLinear(ambient.b);
+        ambient.r = GammaToLinearSpace(ambient.r);
+        ambient.g = GammaToLinearSpace(ambient.g);
+        ambient.b = GammaToLinearSpace(ambient.b);
     }
     builtins.SetVectorParam(kShaderVecQuarnAmbient, Vector4f(ambient.r, ambient.g, ambient.b, ambient.a));
 

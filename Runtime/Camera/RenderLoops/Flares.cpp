@@ -1,3 +1,4 @@
+#include "Runtime/Core/Math/Color.h"
 #include "Runtime/Camera/RenderLoops/Flares.h"
 
 #include <algorithm>
@@ -57,31 +58,6 @@ VertexDeclaration* FlareVertexDeclaration(uint32_t passChannels)
         format = GetMeshVertexFormatManager().GetVertexFormat(layout);
     }
     return format != nullptr ? format->GetVertexDeclaration(passChannels) : nullptr;
-}
-
-// IEC 61966-2-1 encoding, extended: 1 at 1 and the 1/2.2 power above.
-float FlareLinearToGamma(float value)
-{
-    if (value <= 0.0f)
-        return 0.0f;
-    if (value <= 0.0031308f)
-        return 12.92f * value;
-    if (value < 1.0f)
-        return 1.055f * std::pow(value, 0.4166667f) - 0.055f;
-    if (value == 1.0f)
-        return 1.0f;
-    return std::pow(value, 0.45454547f);
-}
-
-float FlareGammaToLinear(float c)
-{
-    if (c <= 0.04045f)
-        return c / 12.92f;
-    if (c < 1.0f)
-        return std::pow((c + 0.055f) / 1.055f, 2.4f);
-    if (c == 1.0f)
-        return 1.0f;
-    return std::pow(c, 2.2f);
 }
 
 ColorRGBA32 PackFlareColour(const ColorRGBAf& colour)
@@ -411,7 +387,7 @@ void WriteFlareGeometry(const FlareGeometryBatch& batch, bool linear, FlareVerte
         const float s0 = e.size * p.z * (e.scaleWithBrightness ? slot.value * 0.01f : 0.01f);
         const float a = e.rotate ? dx * 1.4f * s0 : s0;
         const float b = e.rotate ? dy * 1.4f * s0 : s0;
-        const float g = FlareLinearToGamma(slot.value);
+        const float g = LinearToGammaSpace(slot.value);
         ColorRGBAf colour = e.color;
         if (e.tintWithLightColor)
         {
@@ -426,8 +402,8 @@ void WriteFlareGeometry(const FlareGeometryBatch& batch, bool linear, FlareVerte
         }
         ColorRGBA32 packed = PackFlareColour(colour);
         if (linear)
-            packed = PackFlareColour(ColorRGBAf(FlareGammaToLinear(packed.r / 255.0f), FlareGammaToLinear(packed.g / 255.0f),
-                                           FlareGammaToLinear(packed.b / 255.0f), packed.a / 255.0f));
+            packed = PackFlareColour(ColorRGBAf(GammaToLinearSpace(packed.r / 255.0f), GammaToLinearSpace(packed.g / 255.0f),
+                                           GammaToLinearSpace(packed.b / 255.0f), packed.a / 255.0f));
         const float t = e.linePosition;
         const Vector3f q((1.0f - t) * p.x, (1.0f - t) * p.y, p.z);
         const Vector3f E = batch.cameraToWorld.MultiplyPoint3(q);

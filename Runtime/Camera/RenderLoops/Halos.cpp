@@ -1,3 +1,4 @@
+#include "Runtime/Core/Math/Color.h"
 #include "Runtime/Camera/RenderLoops/Halos.h"
 
 #include <algorithm>
@@ -46,18 +47,6 @@ VertexDeclaration* HaloVertexDeclaration(uint32_t passChannels)
     return format != nullptr ? format->GetVertexDeclaration(passChannels) : nullptr;
 }
 
-// IEC 61966-2-1 decoding, extended: 1 at 1 and the 2.2 power above.
-float GammaToLinear(float c)
-{
-    if (c <= 0.04045f)
-        return c / 12.92f;
-    if (c < 1.0f)
-        return std::pow((c + 0.055f) / 1.055f, 2.4f);
-    if (c == 1.0f)
-        return 1.0f;
-    return std::pow(c, 2.2f);
-}
-
 uint8_t PackChannel(float value)
 {
     return static_cast<uint8_t>(std::clamp(value, 0.0f, 1.0f) * 255.0f + 0.5f);
@@ -74,8 +63,8 @@ ColorRGBA32 FadedColour(const HaloRecord& halo, float z, bool linear)
         c = ColorRGBA32(scale(c.r), scale(c.g), scale(c.b), scale(c.a));
     }
     if (linear)
-        c = ColorRGBA32(PackChannel(GammaToLinear(c.r / 255.0f)), PackChannel(GammaToLinear(c.g / 255.0f)),
-                        PackChannel(GammaToLinear(c.b / 255.0f)), c.a);
+        c = ColorRGBA32(PackChannel(GammaToLinearSpace(c.r / 255.0f)), PackChannel(GammaToLinearSpace(c.g / 255.0f)),
+                        PackChannel(GammaToLinearSpace(c.b / 255.0f)), c.a);
     return c;
 }
 

@@ -1,5 +1,6 @@
 #include "Runtime/Core/Math/Color.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "Runtime/Core/Utilities/StringUtility.h"
@@ -131,4 +132,30 @@ bool ParseHtmlColor(const char* text, ColorRGBA32& out)
         }
     }
     return false;
+}
+
+// sRGB decoding (IEC 61966-2-1), extended past 1 by the 2.2 power; 1 maps to 1 exactly.
+float GammaToLinearSpace(float value)
+{
+    if (value <= 0.04045f)
+        return value / 12.92f;
+    if (value < 1.0f)
+        return std::pow((value + 0.055f) / 1.055f, 2.4f);
+    if (value == 1.0f)
+        return 1.0f;
+    return std::pow(value, 2.2f);
+}
+
+// sRGB encoding, extended past 1 by the 1/2.2 power; 0 and below map to 0.
+float LinearToGammaSpace(float value)
+{
+    if (value <= 0.0f)
+        return 0.0f;
+    if (value <= 0.0031308f)
+        return 12.92f * value;
+    if (value < 1.0f)
+        return 1.055f * std::pow(value, 0.4166667f) - 0.055f;
+    if (value == 1.0f)
+        return 1.0f;
+    return std::pow(value, 0.45454547f);
 }

@@ -105,3 +105,8 @@ void ColorToPackedColor(const ColorRGBAf& color, uint8_t* outBytes);
 // Parses a rich-text colour string. out is set to opaque white before
 // anything else, so it is white whenever the result is false.
 bool ParseHtmlColor(const char* text, ColorRGBA32& out);
+
+// sRGB to linear and back (IEC 61966-2-1), extended past 1 by the 2.2 and 1/2.2
+// powers; 1 maps to 1 exactly, and encoding maps 0 and below to 0.
+float GammaToLinearSpace(float value);
+float LinearToGammaSpace(float value);

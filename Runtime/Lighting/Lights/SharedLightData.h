@@ -102,10 +102,6 @@ struct LightShaderConstants
     int32_t type;
 };
 
-// sRGB to linear and back, extended above 1 (x^2.2 and x^(1/2.2)).
-float GammaToLinearSpace(float value);
-float LinearToGammaSpace(float value);
-
 class SharedLightData : public ThreadSharedObject
 {
 public:

@@ -1,3 +1,4 @@
+#include "Runtime/Core/Math/Color.h"
 #include "Runtime/Meshes/SpriteRenderer/SpriteRenderer.h"
 
 #include <cmath>
@@ -45,17 +46,6 @@ VertexDeclaration* GetSpriteFormatDeclaration(int format, uint32_t passChannels)
     std::memset(&layout, 0, sizeof(layout));
     BuildChannelLayoutFromMask(kFormatMasks[format], DefaultVertexChannelFormats, layout.channels);
     return GetMeshVertexFormatManager().GetVertexFormat(layout)->GetVertexDeclaration(passChannels);
-}
-
-float SRGBToLinear(float c)
-{
-    if (c <= 0.04045f)
-        return c / 12.92f;
-    if (c < 1.0f)
-        return std::pow((c + 0.055f) / 1.055f, 2.4f);
-    if (c == 1.0f)
-        return 1.0f;
-    return std::pow(c, 2.2f);
 }
 
 bool IsLinearColorSpace()
@@ -188,9 +178,9 @@ void PackSpriteColor(const ColorRGBAf& color, bool linearSpace, uint8_t outBytes
     ColorRGBAf c = color;
     if (linearSpace)
     {
-        c.r = SRGBToLinear(c.r);
-        c.g = SRGBToLinear(c.g);
-        c.b = SRGBToLinear(c.b);
+        c.r = GammaToLinearSpace(c.r);
+        c.g = GammaToLinearSpace(c.g);
+        c.b = GammaToLinearSpace(c.b);
     }
     ColorToPackedColor(c, outBytes);
 }
