@@ -157,6 +157,7 @@ public:
             if (object == nullptr || mr::ImageLoad(kAssembly) == nullptr ||
                 object->AddComponent<MovieFrameDrawer>() == nullptr)
                 return;
+            drawer = object->GetComponent<MovieFrameDrawer>();
             TexturePlayer() = new VideoPlayer();
             loaded = TexturePlayer()->loadVideo(m_URL);
             return;
@@ -171,12 +172,20 @@ public:
         if (texturePathAt >= 0 && fullScreenAt < 0 && index >= texturePathAt + 150)
         {
             fullScreenAt = index;
+            // The texture path is over: its script texture goes while the
+            // device that holds its record still exists.
+            if (drawer != nullptr && drawer->frameTexture != nullptr)
+            {
+                qe::Object::DestroyImmediate(drawer->frameTexture, Bool::From(false));
+                drawer->frameTexture = nullptr;
+            }
             startedFullScreen = ShellPlayFullScreenMovie(m_URL, ShellColor{0, 0, 0, 1}, 1, 1, false);
             pausedAtStart = EngineIsPaused();
         }
     }
 
     std::vector<Shown> frames;
+    MovieFrameDrawer* drawer = nullptr;
     bool loaded = false;
     // Frames (indices into frames) where the texture path and the full-screen
     // movie started; -1 while they did not.
