@@ -4,6 +4,7 @@
 // six-pass shader painting each direction in a colour of its own, drawn
 // through the camera's sky hooks), its convolved levels, and the blend of
 // two cubes.
+#include "Runtime/Core/GameObjects/GameObjectUtility.h"
 #include "Runtime/Camera/RenderLoops/ReflectionProbes.h"
 
 #include <gtest/gtest.h>
@@ -152,6 +153,9 @@ protected:
         for (std::unique_ptr<ReflectionProbeRecord>& probe : m_Probes)
             GetReflectionProbeManager()->RemoveProbe(*probe);
         GetReflectionProbeManager()->ReleaseRenderDataCache(true);
+        // The hidden camera the probes rendered through goes with the test.
+        if (Camera* camera = GetReflectionProbeManager()->GetProbeCamera())
+            DestroyObjectWithChecks(camera->GetGameObjectPtr(), true);
         UninstallReflectionProbes();
         UninstallCameraRenderSequence();
         GetRenderLoopPassHooks() = m_PreviousLoopHooks;
