@@ -250,6 +250,10 @@ void Texture2D::RegisterClass()
 void Texture2D::WillUnregister()
 {
     FinishAsyncUpload();
+    // A native texture's record goes with the texture; the native texture
+    // stays its owner's.
+    if ((m_CreationFlags & kCreateExternalNative) != 0 && m_TexID != 0 && HasGfxDevice())
+        GetGfxDevice().ForgetExternalTexture(m_TexID);
     FreeDeviceTextures();
     if (m_UnscaledTexID != 0 && HasGfxDevice())
         GetGfxDevice().FreeTextureId(m_UnscaledTexID);

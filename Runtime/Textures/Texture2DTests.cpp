@@ -2,6 +2,7 @@
 // its copy on write, the mip rebuild, and the upload straight from the store.
 #include "Runtime/Textures/Texture2D.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -191,6 +192,16 @@ TEST_F(Textures_Texture2D, NativeTexturesAreAdoptedAndHaveNoStore)
     m_Device.ClearCalls();
     texture->UnloadFromGfxDevice(false);
     EXPECT_EQ(m_Device.GetCallNames(), (std::vector<std::string>{"ForgetExternalTexture"}));
+
+    // So does destroying one: the device's record of the native texture
+    // goes with the texture (it stayed in the device's map before).
+    Texture2D* destroyed = Make<Texture2D>();
+    ASSERT_TRUE(destroyed->InitTexture(16, 16, kTexFormatRGBA32, 0, 1, -1, &NativeHandleStandIn));
+    const std::string forget = "ForgetExternalTexture(" + std::to_string(destroyed->GetTextureID()) + ") -> true";
+    m_Device.ClearCalls();
+    DeleteObject(destroyed);
+    const std::vector<std::string> calls = m_Device.GetCallTexts();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), forget), 1) << ::testing::PrintToString(calls);
 }
 
 TEST_F(Textures_Texture2D, ImageViewsNeedStorageAndAnUncompressedFormat)
