@@ -71,7 +71,7 @@ bool HoldsTokens(InteractivePiece* piece)
     return tweensupport::IsAlive(piece) && piece->TokenCount() > 0;
 }
 
-// Touch target notifications and piece events, bound to the controller.
+// Touch target notifications and InteractivePiece events, bound to the controller.
 void PressedEntry(WorldTouchController* self) { self->OnTouchPressed(); }
 void RepeatedEntry(WorldTouchController* self) { self->OnTouchRepeated(); }
 void ReleasedEntry(WorldTouchController* self) { self->OnTouchReleased(); }
@@ -177,7 +177,7 @@ bool HolderAnswer(QuarnEngine::GameObject* object, bool* canBeTargeted)
         *canBeTargeted = holder->CanBeTargeted().IsTrue();
     return true;
 }
-// What the level state stores of a holder: its piece's counts when it
+// What the level state stores of a holder: its InteractivePiece's counts when it
 // stores, its starting kind and count when it restores; a holder made
 // during play keeps its position.
 bool HolderDescribe(ManagedObject* object, GameLevelObjectFacts* facts)

@@ -1,11 +1,11 @@
 // WorldTouchController: the script component of every touchable level
 // object, a holder of tokens that the player selects by touch and the hero
 // serves. It owns the first InteractivePiece among its children and turns
-// the piece's events into its state and into hub events: a holder whose top
+// the InteractivePiece's events into its state and into hub events: a holder whose top
 // slot receives a token is solved (ObjectSolved), one that loses it again is
 // unsolved (ObjectUnsolved). Touches arrive through the object's
 // TouchTarget: a press selects the holder, pressing another holder while it
-// is pressed gives its tokens there when the piece's rules allow, and
+// is pressed gives its tokens there when the InteractivePiece's rules allow, and
 // touching it again posts MarkTransform.
 //
 // Pointing: when the pressed holder (or the pressed hero, Hero.h) finds a
@@ -15,7 +15,7 @@
 // drop-target marker's hub events, Story/DropTargetMarker.h).
 //
 // A press on a holder that is not solved while its tokens are still in
-// flight switches every touch target off until the piece settles; the
+// flight switches every touch target off until the InteractivePiece settles; the
 // input comes back on at once when nothing is in flight, and when the
 // holder is disabled or destroyed while it waits.
 //
@@ -115,13 +115,13 @@ struct WorldTouchController : QuarnEngine::MonoBehaviour
     void SetCreatedAtRunTime(Bool value) { createdAtRunTime = value; }
     void SuppressCompletionObject() { completionSuppressed = Bool::From(true); }
 
-    // The piece's four events.
+    // The InteractivePiece's four events.
     void OnPieceTopFilled(ManagedObject* sender, System::EventArgs* args);
     void OnPieceEmptied(ManagedObject* sender, System::EventArgs* args);
     void OnPieceSettled(ManagedObject* sender, System::EventArgs* args);
     void OnPieceReceiving(ManagedObject* sender, System::EventArgs* args);
 
-    // The holder under the world point on the piece layer, tagged as a
+    // The holder under the world point on "PieceLayer", tagged as a
     // holder; null otherwise.
     static WorldTouchController* PickAt(float x, float y);
     // The pointing's hub event: DropTargetShown with the target, which

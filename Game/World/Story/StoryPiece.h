@@ -8,10 +8,10 @@
 // prefix + n) are shown one by one in a text bubble, each touch release (or
 // Space, code 32) advancing one line (AdvanceLine). After the last line the
 // hero gets control back, the story is recorded as seen in the save and
-// StoryEnded is posted with the piece as data. Each advance posts
+// StoryEnded is posted with the StoryPiece as data. Each advance posts
 // StoryStarted (first) or StoryLineNext, then StoryLineShown.
 //
-// A story piece walks the hero to its stand point (1.4 units outside the
+// A StoryPiece walks the hero to its stand point (1.4 units outside the
 // character's anchor of its side), plays the character's talk and reaction
 // animations, and reads two line texts, kStoryDirectionOne and
 // kStoryDirectionTwo (exactly), as stage directions: the character acts and
@@ -156,7 +156,7 @@ struct StoryTeller : QuarnEngine::MonoBehaviour
     StoryEntry* entry;
     TouchPickRouter* router;
     Bool tapAdvance;
-    // Run time: as the story piece's.
+    // Run time: as StoryPiece's.
     Bool started;
     int32_t lineCount;
     int32_t countedSet;
@@ -196,12 +196,12 @@ QUARN_DECLARE_MANAGED_TYPE(StoryTeller);
 void AddStoryPieceClasses(mr::AssemblyBuilder& assembly);
 // The world's table entries of the story components (GameServices.h): the
 // level builder's values, the story test of the camera's focus switch; and
-// the tutorial fades' reader of a story piece's line set.
+// the tutorial fades' reader of a StoryPiece's line set.
 void InstallStoryPieceEntries(struct GameWorldServices& table);
 void InstallStoryPieceLineSetReader();
-// The level exporter's kind of an object that carries a story piece or a
+// The level exporter's kind of an object that carries a StoryPiece or a
 // storyteller (otherwise `otherwise`), and its element record's values
-// (the story id as the piece's key; the teller's story id, prompt switch
+// (the story id as the StoryPiece's key; the teller's story id, prompt switch
 // and trigger id, -1 without an enabled, non-empty actor flag).
 int32_t StoryElementKind(QuarnEngine::GameObject* object, int32_t otherwise);
 bool ReadStoryElement(QuarnEngine::GameObject* object, ManagedObject* record);

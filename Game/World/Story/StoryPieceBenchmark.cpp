@@ -1,4 +1,4 @@
-// 100 lines of a story told by a story piece's AdvanceLine on the gameplay
+// 100 lines of a story told by StoryPiece::AdvanceLine on the gameplay
 // harness (per line: the bubble's busy test, the two hub events, the line's
 // key made and its text read, the bubble's text and the line's sound; the
 // set's lines are counted once, at its first line, reading its 100 texts and
