@@ -1744,6 +1744,16 @@ PY
     "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 128 128 8 \
       112,54=26,26,76 109,67=113,113,113 121,64=255,232,153 116,61=59,65,74 107,60=64,64,64 126,60=64,64,64 \
       >>"$OUT" 2>&1 || fail "frame$last.png does not show the deferred camera's picture"
+    # The tint nook's camera runs the game's image effect with the
+    # project's tint shader (its colour times (1, 0.5, 0)): its 16 x 16
+    # picture of the white board on black, shown 10 pixels wide in the
+    # upper-left corner (columns and rows 0 to 9), comes out orange in its
+    # left half and black in its right; beside and below it the camera's
+    # grey. Without the effect the left half would be white.
+    count "SampleRender: the tint camera runs the game's image effect with the project's tint shader: True" 1
+    "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 128 128 8 \
+      2,2=255,128,0 2,7=255,128,0 7,2=0,0,0 7,7=0,0,0 12,5=64,64,64 5,12=64,64,64 \
+      >>"$OUT" 2>&1 || fail "frame$last.png does not show the tint camera's tinted picture"
     # A second run draws the same frame.
     mkdir -p "$WORK/frames2"
     play_bounded -frame-step 30 -sample-render -headless-frames 6 -frame-output "$WORK/frames2/frame%d.png"; status=$?

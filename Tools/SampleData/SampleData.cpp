@@ -173,6 +173,7 @@
 #include "Runtime/Camera/RenderLoops/Flares.h"
 #include "Tools/SampleData/SampleRenderCorner.h"
 #include "Tools/SampleData/SampleShadowCorner.h"
+#include "Tools/SampleData/SampleTintNook.h"
 #include "Tools/SampleData/SampleSkinnedStrip.h"
 #include "Tools/SampleData/SampleShaders.h"
 #include "Tools/DataBuilder/DeferredShaderSources.h"
@@ -366,6 +367,7 @@ RenderCornerAssets s_Corner;
 // The corner's skinned strip (SampleSkinnedStrip.h).
 SkinnedStripAssets s_Strip;
 ShadowCornerAssets s_ShadowCorner;
+TintNookAssets s_TintNook;
 
 // The sprite shader in the managers' assets (AddNamedShaders).
 ManagersAsset s_SpriteShaderAsset{};
@@ -423,6 +425,7 @@ bool AddNamedShaders(GlobalManagersBuilder& builder, ScriptMapper& mapper, const
         {&s_Corner.flareShaderAsset, s_Corner.flareShader},
         {&s_Corner.projectedShaderAsset, s_Corner.projectedShader},
         {&s_ShadowCorner.receiverShaderAsset, s_ShadowCorner.receiverShader},
+        {&s_TintNook.tintShaderAsset, s_TintNook.tintShader},
     };
     for (const auto& [desc, shader] : own)
     {
@@ -2808,6 +2811,10 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
     // The shadow corner's receiving material (its shader is with the named
     // shaders).
     outAssets.push_back(ManagersAsset{s_ShadowCorner.receiver->GetInstanceID(), builder.AddAsset(*s_ShadowCorner.receiver)});
+    // The tint nook's board material and target (the tint shader is with the
+    // named shaders).
+    for (Object* asset : {static_cast<Object*>(s_TintNook.board), static_cast<Object*>(s_TintNook.view)})
+        outAssets.push_back(ManagersAsset{asset->GetInstanceID(), builder.AddAsset(*asset)});
     // The skinned strip's mesh, material, clip and controller.
     for (Object* asset : {static_cast<Object*>(s_Strip.mesh), static_cast<Object*>(s_Strip.green),
                           static_cast<Object*>(s_Strip.cyan), static_cast<Object*>(s_Strip.bend),
@@ -4728,6 +4735,7 @@ int main(int argc, char** argv)
                  picture.onscreenCamera != nullptr && AddCornerFlareLayer(picture.onscreenCamera->GetGameObject()) &&
                  CreateDeferredNookAssets(s_Corner, litAssets.diffuseShader) &&
                  CreateDeferredNook(s_Corner, litAssets.cube, litAssets.quad, corner) &&
+                 CreateTintNookAssets(s_Corner.flatShader, s_TintNook) && CreateTintNook(s_TintNook, litAssets.quad, corner) &&
                  WriteManagers(data, assets, litAssets, managersAssets) &&
                  WriteLevel0(data, picture, lit, corner, managersAssets) && WriteLevelScene(data) && WriteFrontScenes(data) &&
                  WriteDefaultResourcesWithSkin(PlayerJoinPath(data, kDefaultResourcesFileName)) && WriteInfoPlist(bundle) &&
@@ -4745,6 +4753,7 @@ int main(int argc, char** argv)
             DestroyRenderCorner(s_Corner, corner);
             DestroySkinnedStripAssets(s_Strip);
             DestroyShadowCornerAssets(s_ShadowCorner);
+            DestroyTintNookAssets(s_TintNook);
             DestroyLitScene(litAssets, lit);
             DestroySampleProcedural(s_Procedural);
             DestroyFirstPicture(assets, picture);

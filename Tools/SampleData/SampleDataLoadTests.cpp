@@ -83,6 +83,7 @@
 #include "Runtime/Meshes/Renderer/SkinnedMeshRenderer.h"
 #include "Tools/SampleData/SampleRenderCorner.h"
 #include "Tools/SampleData/SampleShadowCorner.h"
+#include "Tools/SampleData/SampleTintNook.h"
 #include "Tools/SampleData/SampleSkinnedStrip.h"
 #include "Runtime/Serialize/Loading/PersistentManager.h"
 #include "Runtime/Serialize/RuntimeInitializeOnLoadManager.h"
@@ -868,6 +869,26 @@ TEST_F(SampleData_WrittenData, LevelZeroLoadsThePictureWithItsAssetsAndLevelMana
     // deferred camera, waits inactive with deferred shading into its own
     // 64 x 64 texture, seeing its nook's layer only.
     std::vector<Camera*> cameras = LoadAllOf<Camera>("level0");
+    // The tint nook's camera waits inactive too, orthographic into its own
+    // 16 x 16 texture, seeing its nook's layer only.
+    const auto tintCamera = std::find_if(cameras.begin(), cameras.end(), [](Camera* camera) {
+        return std::string(camera->GetGameObject().GetName()) == "TintCamera";
+    });
+    ASSERT_NE(tintCamera, cameras.end());
+    {
+        Camera& camera = **tintCamera;
+        EXPECT_FALSE(camera.GetGameObject().IsActive());
+        EXPECT_TRUE(camera.GetOrthographic());
+        EXPECT_EQ(0.5f, camera.GetOrthographicSize());
+        EXPECT_EQ(1u << kSampleTintNookLayer, camera.GetCullingMask());
+        EXPECT_EQ(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f), camera.GetBackgroundColor());
+        RenderTexture* view = PPtr<RenderTexture>::FromInstanceID(camera.GetTargetTexture()).Dereference();
+        ASSERT_NE(nullptr, view);
+        EXPECT_STREQ("TintView", view->GetName());
+        EXPECT_EQ(kSampleTintViewSize, view->GetWidth());
+        EXPECT_EQ(kSampleTintViewSize, view->GetHeight());
+    }
+    cameras.erase(tintCamera);
     ASSERT_EQ(3u, cameras.size());
     const auto deferredCamera = std::find_if(cameras.begin(), cameras.end(), [](Camera* camera) {
         return std::string(camera->GetGameObject().GetName()) == "DeferredCamera";
@@ -931,6 +952,22 @@ TEST_F(SampleData_WrittenData, LevelZeroLoadsThePictureWithItsAssetsAndLevelMana
     // the rendering corner's, waiting inactive, shows the deferred camera's
     // texture 18 pixels wide at the screen's right edge.
     std::vector<GUITexture*> insets = LoadAllOf<GUITexture>("level0");
+    // The tint nook's, waiting inactive, shows its camera's texture 10
+    // pixels wide in the screen's upper-left corner.
+    const auto tintInset = std::find_if(insets.begin(), insets.end(), [](GUITexture* texture) {
+        return std::string(texture->GetGameObject().GetName()) == "TintInset";
+    });
+    ASSERT_NE(tintInset, insets.end());
+    {
+        GUITexture& texture = **tintInset;
+        EXPECT_FALSE(texture.GetGameObject().IsActive());
+        ASSERT_NE(nullptr, texture.GetTexture());
+        EXPECT_STREQ("TintView", texture.GetTexture()->GetName());
+        const Rectf& rect = texture.GetPixelInset();
+        EXPECT_EQ((std::vector<float>{0.0f, 128.0f - kSampleTintInsetSize, kSampleTintInsetSize, kSampleTintInsetSize}),
+                  (std::vector<float>{rect.x, rect.y, rect.width, rect.height}));
+    }
+    insets.erase(tintInset);
     ASSERT_EQ(2u, insets.size());
     const auto deferredInset = std::find_if(insets.begin(), insets.end(), [](GUITexture* texture) {
         return std::string(texture->GetGameObject().GetName()) == "DeferredInset";
@@ -1220,14 +1257,15 @@ TEST_F(SampleData_WrittenData, TheRenderingCornersProjectorAndTheCamerasFlareLay
 
 TEST_F(SampleData_WrittenData, LevelZeroLoadsTheLitCubeItsLightAndTheBrokenQuad)
 {
-    // Thirteen mesh renderers: the cube with the diffuse material in the
+    // Fourteen mesh renderers: the cube with the diffuse material in the
     // cube's colour, the quad with the broken shader's material, the crate
     // (the cube with a body and a box, waiting right of the view), the
     // procedural materials' checker and noise quads, the rendering corner's
     // two walls, mirror sphere, the projector's screen and the shadow's
-    // screen and caster, and its deferred nook's ground and cube.
+    // screen and caster, its deferred nook's ground and cube, and its tint
+    // nook's board.
     const std::vector<MeshRenderer*> renderers = LoadAllOf<MeshRenderer>("level0");
-    ASSERT_EQ(13u, renderers.size());
+    ASSERT_EQ(14u, renderers.size());
     for (MeshRenderer* renderer : renderers)
     {
         const std::string name = renderer->GetGameObject().GetName();
@@ -1282,6 +1320,14 @@ TEST_F(SampleData_WrittenData, LevelZeroLoadsTheLitCubeItsLightAndTheBrokenQuad)
         {
             EXPECT_STREQ(kSampleFlatShaderName, material->GetShader()->GetName());
             EXPECT_EQ(kSampleRenderCornerCentre + kSampleScreenOffset, transform->GetPosition());
+        }
+        else if (name == "TintNookBoard")
+        {
+            EXPECT_STREQ(kSampleFlatShaderName, material->GetShader()->GetName());
+            EXPECT_EQ(ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f), material->GetColor(FastPropertyName("_Color")));
+            EXPECT_EQ(kSampleTintNookLayer, renderer->GetGameObject().GetLayer());
+            EXPECT_FALSE(renderer->GetGameObject().IsActive());
+            EXPECT_EQ(kSampleTintNookCentre + Vector3f(-0.5f, 0.0f, 0.0f), transform->GetPosition());
         }
         else if (name == "DeferredNookGround" || name == "DeferredNookCube")
         {
