@@ -264,6 +264,8 @@ void RegisterGameWorld()
     // classes, in "QuarnEngine.UI.dll", which loads before "Game.dll".
     QuarnEngine::UI::RegisterUIAssembly();
     AddGameAssemblyExtension(&AddGameWorldClasses);
+    // A carrier destroyed with the hero on board lets the hero go first.
+    InstallCarriedHeroHandOut();
 }
 
 const GameWorldServices& GameWorldServiceTable()

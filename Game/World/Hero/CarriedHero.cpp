@@ -1,15 +1,75 @@
 #include "Game/World/Hero/CarriedHero.h"
 
+#include <vector>
+
 #include "Game/Core/GameCorePrivate.h"
 #include "Game/World/Hero/Hero.h"
 #include "Game/World/Hero/LevelController.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
+#include "Runtime/Core/GameObjects/GameObject.h"
+#include "Runtime/Core/GameObjects/GameObjectUtility.h"
+#include "Runtime/Mono/ManagedWrapper.h"
 #include "ScriptingAPI/ManagedGameObject.h"
 #include "ScriptingAPI/ManagedTransform.h"
 
 namespace
 {
 const char* const kCarriedHeroReturnName = "CarriedHeroReturn";
+
+// Kept by instance ID: a destroyed carrier or hero reads as gone.
+struct NotedRide
+{
+    InstanceID carrier;
+    InstanceID hero;
+    HeroRideHandOut handOut;
+};
+std::vector<NotedRide> s_Rides;
+
+template<class T>
+T* RideObject(InstanceID id)
+{
+    ManagedObject* wrapper = GetManagedWrapperForInstanceID(id);
+    return wrapper != nullptr ? mr::As<T>(wrapper) : nullptr;
+}
+
+// True when the transform's object is the root or lies below it.
+bool InHierarchyOf(QuarnEngine::Transform* transform, InstanceID root)
+{
+    for (QuarnEngine::Transform* at = transform; at != nullptr; at = at->GetParent())
+    {
+        if (GetInstanceIDFromManagedObject(at->get_gameObject()) == root)
+            return true;
+    }
+    return false;
+}
+
+void HandOutBeforeDestroy(GameObject& root)
+{
+    if (s_Rides.empty())
+        return;
+    const InstanceID rootID = root.GetInstanceID();
+    // The hand-outs are gathered first: a carrier letting its hero go may
+    // note or end rides itself.
+    std::vector<NotedRide> leaving;
+    for (size_t i = 0; i < s_Rides.size();)
+    {
+        QuarnEngine::Component* carrier = RideObject<QuarnEngine::Component>(s_Rides[i].carrier);
+        Hero* hero = RideObject<Hero>(s_Rides[i].hero);
+        if (!HeroRidesOn(hero, carrier))
+        {
+            s_Rides.erase(s_Rides.begin() + static_cast<std::ptrdiff_t>(i));
+            continue;
+        }
+        if (InHierarchyOf(carrier->get_transform(), rootID))
+            leaving.push_back(s_Rides[i]);
+        ++i;
+    }
+    for (const NotedRide& ride : leaving)
+    {
+        if (QuarnEngine::Component* carrier = RideObject<QuarnEngine::Component>(ride.carrier))
+            ride.handOut(carrier);
+    }
+}
 
 void HandBack(Hero* hero, QuarnEngine::Transform* formerParent)
 {
@@ -45,6 +105,26 @@ bool ReturnRidingHero(Hero* hero, QuarnEngine::Transform* formerParent, QuarnEng
     handBack->carrier = carrier->get_transform();
     return true;
 }
+
+void NoteHeroRide(QuarnEngine::Component* carrier, Hero* hero, HeroRideHandOut handOut)
+{
+    if (!LevelObjectAlive(carrier) || !LevelObjectAlive(hero) || handOut == nullptr)
+        return;
+    const NotedRide ride{GetInstanceIDFromManagedObject(carrier), GetInstanceIDFromManagedObject(hero), handOut};
+    for (NotedRide& noted : s_Rides)
+    {
+        if (noted.carrier == ride.carrier)
+        {
+            noted = ride;
+            return;
+        }
+    }
+    s_Rides.push_back(ride);
+}
+
+size_t NotedHeroRideCount() { return s_Rides.size(); }
+
+void InstallCarriedHeroHandOut() { AddHierarchyDestroyListener(&HandOutBeforeDestroy); }
 
 void CarriedHeroReturn::Update()
 {

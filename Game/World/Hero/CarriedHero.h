@@ -8,9 +8,15 @@
 // carrier's game object itself is being deactivated the engine refuses any
 // change to its hierarchy, so a small helper object (CarriedHeroReturn)
 // does it in its first update, the next frame, when the hero is still
-// there; a hero whose carrier's object is destroyed goes with it, as every
-// child does. Main thread only.
+// there. A carrier whose object (or an object above it) is destroyed hands
+// the hero back before the engine takes that hierarchy apart: a carrier
+// that takes the hero as its child notes the ride (NoteHeroRide), and the
+// engine's hierarchy-destroy listener (InstallCarriedHeroHandOut) asks each
+// noted carrier inside the doomed hierarchy to let its hero go. The hero
+// keeps its world position. Main thread only.
 #pragma once
+
+#include <cstddef>
 
 #include "ScriptingAPI/CoreClasses.h"
 
@@ -22,6 +28,17 @@ bool HeroRidesOn(Hero* hero, QuarnEngine::Component* carrier);
 // hands it back to the former parent (null: the scene's root) with control,
 // at once or through the helper; answers whether it was riding.
 bool ReturnRidingHero(Hero* hero, QuarnEngine::Transform* formerParent, QuarnEngine::Component* carrier);
+
+// What a carrier does to let its riding hero go (its OnDisable's step).
+typedef void (*HeroRideHandOut)(QuarnEngine::Component* carrier);
+// Notes that the hero now rides as the carrier's child; a carrier is noted
+// once (a later note replaces its hero). Rides whose hero no longer rides
+// on the carrier are forgotten when a hierarchy is destroyed.
+void NoteHeroRide(QuarnEngine::Component* carrier, Hero* hero, HeroRideHandOut handOut);
+// How many noted rides are kept (for tests).
+size_t NotedHeroRideCount();
+// Lists the hand-out with the engine's hierarchy-destroy listeners (once).
+void InstallCarriedHeroHandOut();
 
 // The helper of a carrier's object that went inactive: its first update
 // hands the hero back (when it is still alive and not already elsewhere)

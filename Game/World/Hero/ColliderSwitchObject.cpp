@@ -164,6 +164,7 @@ void ColliderSwitchObject::MoveTo(float x, float y, float z)
     {
         heroParent = hero->get_transform()->GetParent();
         hero->get_transform()->SetParent(get_transform());
+        NoteHeroRide(this, hero, [](QuarnEngine::Component* self) { static_cast<ColliderSwitchObject*>(self)->OnDisable(); });
     }
     // The move's keys in this order: the target, the speed, not local, the
     // easing, the completion.

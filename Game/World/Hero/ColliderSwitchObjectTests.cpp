@@ -237,6 +237,33 @@ TEST_F(World_ColliderSwitchObject, ARideToItsDestinationKeepsTheHeroOnBoardWitho
     EXPECT_TRUE(gameplaytest::LoggedErrors().empty());
 }
 
+TEST_F(World_ColliderSwitchObject, DestroyedDuringARideItLetsTheHeroGoWhereTheRideHadTakenIt)
+{
+    HeroParts hero = MakeHero();
+    ColliderSwitchObject* carrier = MakeCarrier();
+    carrier->destination = world->MakeObject("Destination", Vector2(1.2f, 0.0f))->get_transform();
+    carrier->get_gameObject()->SetActive(Bool::From(true));
+    world->Frames(1);
+    StepIn(hero, carrier);
+    world->Frames(20);
+    ASSERT_EQ(hero.hero->get_transform()->GetParent(), carrier->get_transform());
+    ASSERT_FALSE(hero.hero->HasControl().IsTrue());
+    const Vector3 riddenTo = hero.hero->get_transform()->get_position();
+
+    world->DestroyNow(carrier->get_gameObject());
+    ASSERT_TRUE(QuarnEngine::Object::op_Implicit(hero.hero).IsTrue()) << "the hero survives its carrier";
+    EXPECT_EQ(hero.hero->get_transform()->GetParent(), home);
+    EXPECT_TRUE(hero.hero->get_gameObject()->get_activeInHierarchy().IsTrue());
+    EXPECT_TRUE(hero.hero->HasControl().IsTrue());
+    const Vector3 at = hero.hero->get_transform()->get_position();
+    EXPECT_EQ(at.x, riddenTo.x);
+    EXPECT_EQ(at.y, riddenTo.y);
+    world->Frames(2);
+    EXPECT_TRUE(RideEnds().empty()) << "a carrier gone raises no ride end";
+    EXPECT_EQ(QuarnEngine::GameObject::Find(mr::StringFromUtf8("CarriedHeroReturn")), nullptr);
+    EXPECT_TRUE(gameplaytest::LoggedErrors().empty());
+}
+
 TEST_F(World_ColliderSwitchObject, TheAlternativeAndTheShortRidesReleaseTheHeroAndSettle)
 {
     for (const bool alternative : {true, false})

@@ -137,6 +137,9 @@ void WatchExit(C* carrier)
     carrier->exitWatch = Bool::From(false);
 }
 
+template<class C>
+void LeaveWhenGone(C* carrier);
+
 // The start of a travel with or without a hero on board: the ride
 // behaviour, the travel colliders (when switched), the hero parented.
 template<class C>
@@ -148,7 +151,11 @@ void BoardForTravel(C* carrier, bool switchColliders)
         if (switchColliders)
             carrier->SetTravelColliders(Bool::From(false));
         if (CarrierLive(carrier->occupant))
+        {
             carrier->occupant->get_transform()->SetParent(carrier->get_transform());
+            NoteHeroRide(carrier, carrier->occupant,
+                         [](QuarnEngine::Component* self) { LeaveWhenGone(static_cast<C*>(self)); });
+        }
         return;
     }
     CarrierSetBehaviourEnabled(carrier->rideBehaviour, false);

@@ -490,34 +490,60 @@ TEST_F(World_TwoEndCarrier, ACarrierGoneWithTheHeroOnBoardHandsItBackWithControl
         kComponentDisabled,
         kObjectDeactivated,
         kComponentDestroyed,
+        // The carrier's object, or the object it is part of, destroyed at
+        // once, or by the delayed Destroy a frame later.
+        kObjectDestroyed,
+        kHolderDestroyed,
+        kHolderDestroyedLater,
     };
-    for (Way way : {kComponentDisabled, kObjectDeactivated, kComponentDestroyed})
+    for (Way way : {kComponentDisabled, kObjectDeactivated, kComponentDestroyed, kObjectDestroyed, kHolderDestroyed,
+                    kHolderDestroyedLater})
     {
         SCOPED_TRACE("way " + std::to_string(way));
         TogglePropController* lift = MakeCarrier<TogglePropController>("Lift");
+        QuarnEngine::GameObject* holder = world->MakeObject("LiftHolder", Vector2(0.0f, 0.0f));
+        lift->get_transform()->SetParent(holder->get_transform());
         world->Frames(1);
         parts.hero->SetControl(Bool::From(false));
         lift->SetOccupant(parts.hero);
         lift->StartMove(Bool::From(false));
         world->Frames(4);
         ASSERT_EQ(parts.hero->get_transform()->GetParent(), lift->get_transform());
+        const Vector3 riddenTo = parts.hero->get_transform()->get_position();
+        ASSERT_GT(riddenTo.x, 0.0f) << "the ride has moved the hero";
         switch (way)
         {
         case kComponentDisabled: lift->set_enabled(Bool::From(false)); break;
         case kObjectDeactivated: lift->get_gameObject()->SetActive(Bool::From(false)); break;
         case kComponentDestroyed: world->DestroyNow(lift); break;
+        case kObjectDestroyed: world->DestroyNow(lift->get_gameObject()); break;
+        case kHolderDestroyed: world->DestroyNow(holder); break;
+        case kHolderDestroyedLater: QuarnEngine::Object::Destroy(holder, 0.01f); break;
         }
-        // An object going inactive cannot change its hierarchy: the next frame does it.
+        // An object going inactive cannot change its hierarchy: the next
+        // frame does it. The delayed destruction comes a frame later.
         if (way == kObjectDeactivated)
         {
             EXPECT_FALSE(parts.hero->get_gameObject()->get_activeInHierarchy().IsTrue());
             world->Frames(1);
         }
+        if (way == kHolderDestroyedLater)
+        {
+            EXPECT_EQ(parts.hero->get_transform()->GetParent(), lift->get_transform()) << "still riding until then";
+            world->Frames(2);
+        }
+        if (way >= kObjectDestroyed)
+        {
+            EXPECT_FALSE(QuarnEngine::Object::op_Implicit(lift).IsTrue()) << "the carrier is gone";
+            const Vector3 at = parts.hero->get_transform()->get_position();
+            EXPECT_EQ(at.x, riddenTo.x);
+            EXPECT_EQ(at.y, riddenTo.y);
+        }
         EXPECT_EQ(parts.hero->get_transform()->GetParent(), home);
         EXPECT_TRUE(parts.hero->get_gameObject()->get_activeInHierarchy().IsTrue());
         EXPECT_TRUE(parts.hero->HasControl().IsTrue());
         EXPECT_TRUE(Enabled(near));
-        if (way != kComponentDestroyed)
+        if (way != kComponentDestroyed && way < kObjectDestroyed)
             EXPECT_EQ(lift->occupant, nullptr);
         world->Frames(1);
         EXPECT_EQ(QuarnEngine::GameObject::Find(mr::StringFromUtf8("CarriedHeroReturn")), nullptr) << "the helper is gone";

@@ -7,6 +7,7 @@
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/Object.h"
 #include "Runtime/Core/BaseClasses/PersistentManagerInterface.h"
+#include "Runtime/Core/Callbacks/GlobalCallbackList.h"
 #include "Runtime/Core/GameObjects/Behaviour.h"
 #include "Runtime/Core/GameObjects/ComponentRules.h"
 #include "Runtime/Core/GameObjects/GameObject.h"
@@ -838,8 +839,35 @@ void DestroyObjectWithChecks(Object* object, bool force)
     DestroyGameObjectHierarchy(*gameObject);
 }
 
+namespace
+{
+GlobalCallbackList<GameObject&> s_HierarchyDestroyListeners;
+}  // namespace
+
+bool AddHierarchyDestroyListener(HierarchyDestroyListener listener)
+{
+    if (listener == nullptr)
+        return false;
+    return s_HierarchyDestroyListeners.Contains(listener) || s_HierarchyDestroyListeners.Register(listener);
+}
+
+void RemoveHierarchyDestroyListener(HierarchyDestroyListener listener)
+{
+    s_HierarchyDestroyListeners.Unregister(listener);
+}
+
 void DestroyGameObjectHierarchy(GameObject& gameObject)
 {
+    // The listeners may still take children out while nothing is being
+    // deactivated.
+    if (s_HierarchyDestroyListeners.GetCount() != 0)
+    {
+        const InstanceID id = gameObject.GetInstanceID();
+        s_HierarchyDestroyListeners.Invoke(gameObject);
+        if (Object::IDToPointer(id) != &gameObject || gameObject.IsDestroying())
+            return;
+    }
+
     // Deactivating first lets every component leave its managers before
     // anything is taken apart.
     gameObject.DeactivateWithMode(kWillDestroyGameObjectDeactivate);

@@ -66,6 +66,18 @@ bool CanRemoveComponent(Component& component, std::string* error);
 void DestroyObjectWithChecks(Object* object, bool force = false);
 void DestroyGameObjectHierarchy(GameObject& gameObject);
 
+// Told the root of every hierarchy DestroyGameObjectHierarchy is about to
+// take apart, before anything in it is deactivated, while its hierarchy may
+// still change. A listener may hand objects out of it (a new parent outside
+// it, or none): those are neither deactivated nor destroyed with it; the
+// root itself always goes. Called in registration order, main thread only.
+// A listener that destroys the root ends the destruction there.
+typedef void (*HierarchyDestroyListener)(GameObject& root);
+// A listener already listed stays listed once. False for null, and (with an
+// error logged) when the list is full.
+bool AddHierarchyDestroyListener(HierarchyDestroyListener listener);
+void RemoveHierarchyDestroyListener(HierarchyDestroyListener listener);
+
 // Queries.
 // The component's managed class (its script's class for script components)
 // is the class or derives from it.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -346,6 +347,102 @@ TEST_F(Core_GameObjectUtility, DestroyingFromInsideMessagesAndDeactivation)
     DestroyObjectWithChecks(a);
     EXPECT_EQ(log.Count("Cannot destroy GameObject while it is being activated or deactivated."), 1);
     EXPECT_EQ(Object::IDToPointer(aID), nullptr);
+}
+
+namespace
+{
+// What the hierarchy listener of the next test does with the root it is told.
+std::function<void(GameObject&)> s_OnHierarchyDestroy;
+std::vector<std::string> s_ToldRoots;
+
+void TellHierarchyDestroy(GameObject& root)
+{
+    s_ToldRoots.push_back(root.GetName());
+    if (s_OnHierarchyDestroy)
+        s_OnHierarchyDestroy(root);
+}
+}  // namespace
+
+TEST_F(Core_GameObjectUtility, AHierarchyListenerHandsChildrenOutBeforeTheRestIsTakenApart)
+{
+    enum Action
+    {
+        kHandOutB,
+        kKeepAll,
+        kDestroyTheRoot,
+    };
+    for (Action action : {kHandOutB, kKeepAll, kDestroyTheRoot})
+    {
+        SCOPED_TRACE("action " + std::to_string(action));
+        // A holds B (which holds C) and D.
+        TestTransform* aT = nullptr;
+        TestTransform* bT = nullptr;
+        TestTransform* cT = nullptr;
+        TestTransform* dT = nullptr;
+        GameObject* a = MakeWithTransform("A", &aT);
+        GameObject* b = MakeWithTransform("B", &bT);
+        GameObject* c = MakeWithTransform("C", &cT);
+        GameObject* d = MakeWithTransform("D", &dT);
+        bT->SetParent(aT);
+        cT->SetParent(bT);
+        dT->SetParent(aT);
+        TestComponent* inB = Make<TestComponent>("inB");
+        TestComponent* inD = Make<TestComponent>("inD");
+        b->AddComponentInternal(inB);
+        d->AddComponentInternal(inD);
+        for (GameObject* go : {c, b, d, a})
+            go->SetActive(true);
+        const InstanceID aID = a->GetInstanceID();
+        const InstanceID bID = b->GetInstanceID();
+        const InstanceID cID = c->GetInstanceID();
+        const InstanceID dID = d->GetInstanceID();
+
+        s_ToldRoots.clear();
+        s_OnHierarchyDestroy = [&](GameObject& root) {
+            // Nothing of the hierarchy is being deactivated yet.
+            EXPECT_FALSE(root.IsActivating());
+            EXPECT_TRUE(root.IsActive());
+            if (action == kHandOutB)
+                bT->SetParent(nullptr);
+            else if (action == kDestroyTheRoot && s_ToldRoots.size() == 1)
+                DestroyGameObjectHierarchy(root);
+        };
+        ASSERT_TRUE(AddHierarchyDestroyListener(&TellHierarchyDestroy));
+        Journal().clear();
+        LogCapture log;
+        DestroyObjectWithChecks(a);
+        RemoveHierarchyDestroyListener(&TellHierarchyDestroy);
+        s_OnHierarchyDestroy = nullptr;
+
+        EXPECT_TRUE(log.Messages().empty()) << "no refusal, no second destruction";
+        // The nested destruction tells the listener once more.
+        EXPECT_EQ(s_ToldRoots, action == kDestroyTheRoot ? (std::vector<std::string>{"A", "A"})
+                                                         : (std::vector<std::string>{"A"}));
+        EXPECT_EQ(Object::IDToPointer(aID), nullptr);
+        EXPECT_EQ(Object::IDToPointer(dID), nullptr);
+        EXPECT_EQ(JournalWith("inD:willDestroy").size(), 1u);
+        if (action == kHandOutB)
+        {
+            // B and its child stayed whole and active: never deactivated.
+            ASSERT_EQ(Object::IDToPointer(bID), b);
+            ASSERT_EQ(Object::IDToPointer(cID), c);
+            EXPECT_EQ(bT->parent, nullptr);
+            EXPECT_EQ(cT->parent, bT);
+            EXPECT_TRUE(b->IsActive());
+            EXPECT_TRUE(JournalWith("inB:").empty());
+            DestroyObjectWithChecks(b);
+        }
+        EXPECT_EQ(Object::IDToPointer(bID), nullptr);
+        EXPECT_EQ(Object::IDToPointer(cID), nullptr);
+    }
+
+    // A removed listener hears nothing.
+    s_ToldRoots.clear();
+    GameObject* e = MakeWithTransform("E");
+    e->SetActive(true);
+    DestroyObjectWithChecks(e);
+    EXPECT_TRUE(s_ToldRoots.empty());
+    EXPECT_FALSE(AddHierarchyDestroyListener(nullptr));
 }
 
 void CountBatch(int32_t size, void* userData)
