@@ -412,10 +412,21 @@ TEST_F(ScriptingAPI_GameCenter, FriendsArriveInListOrderAndPhotosInTheOrderTheyF
 }
 
 // Users are marked as friends by the local player's friend list (the newer
-// call) or by their own mark (the older one); photos may finish on the
-// stand-in's own thread, which attaches for each call.
+// call) or by their own mark (the older one). Completions that come on the
+// stand-in's own thread run their bodies on the main thread, at the drains:
+// nothing reaches the scripts, and no texture is made, off the main thread.
 TEST_F(ScriptingAPI_GameCenter, UsersAreMarkedAsFriendsAndAnswersFromAnotherThreadArrive)
 {
+    // Lets the stand-in's thread finish and drains, until nothing is left.
+    const auto pump = [] {
+        for (int frame = 0; frame < 100; ++frame)
+        {
+            ShellGameKitWaitForThread();
+            if (GameCenterQueuedAnswerCount() == 0)
+                return;
+            DrainGameCenterCallbackQueue();
+        }
+    };
     Present(ShellGKDelivery::kOwnThread);
     SignedIn();
     m_World.players = {Player("G:2", "Ann", 8), Player("G:3", "Bo", 8)};
@@ -423,18 +434,19 @@ TEST_F(ScriptingAPI_GameCenter, UsersAreMarkedAsFriendsAndAnswersFromAnotherThre
     m_World.friendIDs = {"G:2"};
     GameCenterPlatform_Internal_LoadUsers(Ids({"G:2", "G:3"}));
     ShellGameKitWaitForThread();
-    Lines answers = TakeAnswers();
-    ASSERT_EQ(answers.size(), 5u);
-    EXPECT_EQ((Lines{answers[0], answers[1], answers[2]}), (Lines{"ClearUsers 2", "SetUser 0 G:2 1", "SetUser 1 G:3 0"}));
-    EXPECT_EQ(DrainAll(), 1);
-    EXPECT_EQ(TakeAnswers(), (Lines{"TriggerUsers"}));
+    EXPECT_EQ(TakeAnswers(), Lines{}) << "the completion waits for the main thread";
+    EXPECT_EQ(GameCenterQueuedAnswerCount(), 1);
+    pump();
+    EXPECT_EQ(TakeAnswers(), (Lines{"ClearUsers 2", "SetUser 0 G:2 1", "SetUser 1 G:3 0", "SetUserImage 0 8x8",
+                                    "SetUserImage 1 8x8", "TriggerUsers"}));
 
     m_World.respondsToLoadFriendPlayers = false;
     GameCenterPlatform_Internal_LoadUsers(Ids({"G:2", "G:3"}));
-    ShellGameKitWaitForThread();
-    answers = TakeAnswers();
-    ASSERT_GE(answers.size(), 3u);
+    pump();
+    const Lines answers = TakeAnswers();
+    ASSERT_EQ(answers.size(), 6u);
     EXPECT_EQ((Lines{answers[1], answers[2]}), (Lines{"SetUser 0 G:2 0", "SetUser 1 G:3 1"}));
+    EXPECT_EQ(answers[5], "TriggerUsers");
 }
 
 // Progress reports go through the achievement cache: a report not above the

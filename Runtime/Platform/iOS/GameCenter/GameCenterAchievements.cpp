@@ -83,9 +83,9 @@ void FinishDescriptionImage(int32_t total)
 
 void SendAchievement(const ShellGKAchievement& achievement)
 {
-    ShellGK::ReportAchievement(achievement, [](const ShellGKError& error) {
+    ShellGK::ReportAchievement(achievement, GameCenterHandlerOnMainThread([](const ShellGKError& error) {
         GameCenterQueueAnswer("ProgressCallbackWrapper", error.empty() ? 1 : 0);
-    });
+    }));
 }
 
 void ReportWithCache(const std::string& identifier, double progress)
@@ -189,10 +189,10 @@ void ScoresLoaded(uint64_t generation, const std::shared_ptr<ShellGKLeaderboard>
 
 void LoadLeaderboard(uint64_t generation, std::shared_ptr<ShellGKLeaderboard> leaderboard)
 {
-    ShellGK::LeaderboardLoadScores(leaderboard, [generation, leaderboard](const std::vector<ShellGKScore>* scores,
-                                                                         const ShellGKError& error) {
+    ShellGK::LeaderboardLoadScores(leaderboard, GameCenterHandlerOnMainThread<std::vector<ShellGKScore>>(
+        [generation, leaderboard](const std::vector<ShellGKScore>* scores, const ShellGKError& error) {
         ScoresLoaded(generation, leaderboard, scores, error);
-    });
+    }));
 }
 
 void PresentScreen(std::unique_ptr<ShellGKGameCenterViewController>& slot)
@@ -236,8 +236,8 @@ void GameCenterPlatform_Internal_LoadAchievementDescriptions()
 {
     if (GetGameKitClass(kGKAchievementDescription) == nullptr)
         return;
-    ShellGK::LoadAchievementDescriptions([](const std::vector<ShellGKAchievementDescription>* descriptions,
-                                            const ShellGKError& error) {
+    ShellGK::LoadAchievementDescriptions(GameCenterHandlerOnMainThread<std::vector<ShellGKAchievementDescription>>(
+        [](const std::vector<ShellGKAchievementDescription>* descriptions, const ShellGKError& error) {
         if (!error.empty() || descriptions == nullptr)
         {
             PrintConsole("Failed to load achievement descriptions %s\n", error.c_str());
@@ -261,20 +261,22 @@ void GameCenterPlatform_Internal_LoadAchievementDescriptions()
             record.hidden = description.hidden ? 1 : 0;
             record.points = description.maximumPoints;
             GameCenterCallNowWithRecord("SetAchievementDescription", &record, i);
-            ShellGK::DescriptionLoadImage(description, [i, total](const ShellGKImage* image, const ShellGKError& imageError) {
+            ShellGK::DescriptionLoadImage(description, GameCenterHandlerOnMainThread<ShellGKImage>(
+                [i, total](const ShellGKImage* image, const ShellGKError& imageError) {
                 if (imageError.empty() && image != nullptr)
                     GameCenterCallNowWithObject("SetAchievementDescriptionImage", PlatformImageToTexture(*image), i);
                 FinishDescriptionImage(total);
-            });
+            }));
         }
-    });
+    }));
 }
 
 void GameCenterPlatform_Internal_LoadAchievements()
 {
     if (GetGameKitClass(kGKAchievement) == nullptr)
         return;
-    ShellGK::LoadAchievements([](const std::vector<ShellGKAchievement>* achievements, const ShellGKError& error) {
+    ShellGK::LoadAchievements(GameCenterHandlerOnMainThread<std::vector<ShellGKAchievement>>(
+        [](const std::vector<ShellGKAchievement>* achievements, const ShellGKError& error) {
         ScopedManagedThreadAttach attach;
         if (!attach.CanRunManagedCode())
             return;
@@ -302,7 +304,7 @@ void GameCenterPlatform_Internal_LoadAchievements()
             record.lastReportedDate = Seconds(achievement.lastReportedDate);
         }
         GameCenterCallNow("AchievementCallbackWrapper", array);
-    });
+    }));
 }
 
 void GameCenterPlatform_Internal_ReportProgress(ManagedString* identifier, double progress)
@@ -312,23 +314,24 @@ void GameCenterPlatform_Internal_ReportProgress(ManagedString* identifier, doubl
     const std::string text = ManagedStringToUtf8(identifier);
     if (HasCache())
         return ReportWithCache(text, progress);
-    ShellGK::LoadAchievements([text, progress](const std::vector<ShellGKAchievement>* achievements, const ShellGKError& error) {
+    ShellGK::LoadAchievements(GameCenterHandlerOnMainThread<std::vector<ShellGKAchievement>>(
+        [text, progress](const std::vector<ShellGKAchievement>* achievements, const ShellGKError& error) {
         // Nothing is reported, but the report still gets its one answer, so
         // that later answers reach their own reports' callbacks.
         if (!error.empty() || achievements == nullptr)
             return GameCenterQueueAnswer("ProgressCallbackWrapper", 0);
         FillCache(*achievements, true);
         ReportWithCache(text, progress);
-    });
+    }));
 }
 
 void GameCenterPlatform_Internal_ResetAllAchievements()
 {
     if (GetGameKitClass(kGKAchievement) == nullptr)
         return;
-    ShellGK::ResetAchievements([](const ShellGKError& error) {
+    ShellGK::ResetAchievements(GameCenterHandlerOnMainThread([](const ShellGKError& error) {
         GameCenterQueueAnswer("TriggerResetAchievementCallback", error.empty() ? 1 : 0);
-    });
+    }));
 }
 
 void GameCenterPlatform_Internal_ShowDefaultAchievementBanner(bool value) { s_ShowCompletionBanner = value; }
@@ -417,8 +420,8 @@ void GcLeaderboard_Internal_LoadScores(ManagedObject* self, ManagedString* leade
         leaderboard->playerIDs = identifiers;
         return configure(leaderboard);
     }
-    ShellGK::LoadPlayersForIdentifiers(identifiers, [leaderboard, configure](const std::vector<ShellGKPlayer>* players,
-                                                                            const ShellGKError& error) {
+    ShellGK::LoadPlayersForIdentifiers(identifiers, GameCenterHandlerOnMainThread<std::vector<ShellGKPlayer>>(
+        [leaderboard, configure](const std::vector<ShellGKPlayer>* players, const ShellGKError& error) {
         if (!error.empty() || players == nullptr)
         {
             PrintConsole("Failed to init leaderboard with player ids %s\n", error.c_str());
@@ -428,7 +431,7 @@ void GcLeaderboard_Internal_LoadScores(ManagedObject* self, ManagedString* leade
             leaderboard->playerIDs.push_back(player.playerID);
         leaderboard->madeWithPlayers = true;
         configure(leaderboard);
-    });
+    }));
 }
 
 bool GcLeaderboard_Loading(ManagedObject* self)

@@ -9,6 +9,7 @@
 
 #include "Kits/Shell/ShellGameKit.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Core/Scripting/ScriptingBridge.h"
 #include "Runtime/Mono/CoreManagedClasses.h"
 #include "Runtime/Mono/ManagedMethodLookup.h"
@@ -41,10 +42,12 @@ GameKitState* s_State = nullptr;
 ManagedClass* s_AnswerClass = nullptr;
 GameCenterFocusSender s_FocusSender = nullptr;
 
+// An answer by name, or (method null) work for the main thread.
 struct QueuedAnswer
 {
-    const char* method;
-    int32_t argument;
+    const char* method = nullptr;
+    int32_t argument = kGameCenterNoArgument;
+    std::function<void()> work;
 };
 std::mutex s_QueueMutex;
 std::deque<QueuedAnswer> s_Queue;
@@ -219,22 +222,48 @@ void GameCenterCallOnObjectWithInt(ManagedObject* target, const char* method, in
 
 void GameCenterQueueAnswer(const char* method, int32_t argument)
 {
+    if (method == nullptr)
+        return;
     std::lock_guard<std::mutex> lock(s_QueueMutex);
-    s_Queue.push_back({method, argument});
+    s_Queue.push_back({method, argument, nullptr});
+}
+
+void GameCenterRunOnMainThread(std::function<void()> work)
+{
+    if (!work)
+        return;
+    if (Thread::CurrentThreadIsMainThread())
+    {
+        work();
+        return;
+    }
+    std::lock_guard<std::mutex> lock(s_QueueMutex);
+    s_Queue.push_back({nullptr, kGameCenterNoArgument, std::move(work)});
+}
+
+std::function<void(const std::string&)> GameCenterHandlerOnMainThread(std::function<void(const std::string&)> handler)
+{
+    return [handler = std::move(handler)](const std::string& error) {
+        GameCenterRunOnMainThread([handler, error]() { handler(error); });
+    };
 }
 
 void DrainGameCenterCallbackQueue()
 {
     QueuedAnswer answer;
+    for (;;)
     {
-        std::lock_guard<std::mutex> lock(s_QueueMutex);
-        if (s_Queue.empty())
-            return;
-        answer = s_Queue.front();
-        s_Queue.pop_front();
+        {
+            std::lock_guard<std::mutex> lock(s_QueueMutex);
+            if (s_Queue.empty())
+                return;
+            answer = std::move(s_Queue.front());
+            s_Queue.pop_front();
+        }
+        if (answer.method != nullptr)
+            break;
+        answer.work();
     }
-    if (answer.method == nullptr)
-        return;
     if (answer.argument == kGameCenterNoArgument)
         GameCenterCallNow(answer.method);
     else

@@ -14,16 +14,23 @@
 //
 // Answers reach scripts by calling static methods of the managed
 // GameCenterPlatform by name (instance methods of a GcLeaderboard for its
-// loads): data at once, inside the framework's completion handler, and
+// loads): data at once, inside the completion handler's body, and
 // most "finished" signals through a queue that the player loop drains one
 // entry per frame. A call from a thread other than the main one attaches
 // that thread to the managed runtime for the call.
 //
-// Internal calls and the drain run on the main thread; completion handlers
-// on whatever thread the framework picks. The queue has its own lock; the
-// counters and flags are atomics.
+// Internal calls and the drain run on the main thread. Completion handlers
+// may come on whatever thread the framework picks: each is wrapped so that
+// its body runs on the main thread (at once when it already is there, else
+// queued for the next drain), since the bodies make engine objects (the
+// pictures' textures) and touch the scripts' lists. The queue has its own
+// lock; the counters and flags are atomics.
 
 #include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
 
 struct ManagedArray;
 struct ManagedClass;
@@ -78,12 +85,32 @@ void GameCenterCallOnObjectWithInt(ManagedObject* target, const char* method, in
 
 // Queues an answer (kGameCenterNoArgument: one without an argument).
 void GameCenterQueueAnswer(const char* method, int32_t argument = kGameCenterNoArgument);
-// Called by the player loop once a frame: delivers at most one queued
-// answer, oldest first. The entry leaves the queue before its method runs,
-// so a method that queues another answer does not wait on the queue's lock.
+// Runs the work at once on the main thread; from another thread queues it
+// behind what is queued, for the drain to run on the main thread.
+void GameCenterRunOnMainThread(std::function<void()> work);
+// Called by the player loop once a frame: runs the queued work at the
+// queue's head, then delivers at most one queued answer, oldest first. An
+// entry leaves the queue before it runs, so work or a method that queues
+// another entry does not wait on the queue's lock.
 void DrainGameCenterCallbackQueue();
-// Queued answers not yet delivered.
+// Queued answers and work not yet delivered or run.
 int GameCenterQueuedAnswerCount();
+
+// A completion handler whose body runs on the main thread
+// (GameCenterRunOnMainThread); the framework's result, valid only during the
+// call, is copied for a body that runs later.
+template<class T>
+std::function<void(const T*, const std::string&)> GameCenterHandlerOnMainThread(
+    std::function<void(const T*, const std::string&)> handler)
+{
+    return [handler = std::move(handler)](const T* result, const std::string& error) {
+        std::optional<T> copy;
+        if (result != nullptr)
+            copy = *result;
+        GameCenterRunOnMainThread([handler, copy = std::move(copy), error]() { handler(copy ? &*copy : nullptr, error); });
+    };
+}
+std::function<void(const std::string&)> GameCenterHandlerOnMainThread(std::function<void(const std::string&)> handler);
 
 // A picture as a 2D texture of its size (format 5) holding its PNG image;
 // its managed object.

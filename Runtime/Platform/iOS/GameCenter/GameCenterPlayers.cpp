@@ -37,7 +37,8 @@ void CompleteLoad(bool friends)
 
 void LoadUserPhoto(const ShellGKPlayer& player, bool friends, int32_t index, int32_t total)
 {
-    ShellGK::PlayerLoadPhoto(player, [friends, index, total](const ShellGKImage* photo, const ShellGKError& error) {
+    ShellGK::PlayerLoadPhoto(player, GameCenterHandlerOnMainThread<ShellGKImage>(
+        [friends, index, total](const ShellGKImage* photo, const ShellGKError& error) {
         ManagedObject* texture = PhotoToTexture(photo, error);
         GameCenterCallNowWithObject(friends ? "SetFriendImage" : "SetUserImage", texture, index);
         // The count is shared by every load under way: the load whose photo
@@ -47,7 +48,7 @@ void LoadUserPhoto(const ShellGKPlayer& player, bool friends, int32_t index, int
             s_PhotoCount = 0;
             CompleteLoad(friends);
         }
-    });
+    }));
 }
 
 void ProcessUsers(const std::vector<ShellGKPlayer>& players, bool friends, const std::function<int32_t(const ShellGKPlayer&)>& mark)
@@ -86,8 +87,8 @@ void LoadUserIDs(const std::vector<std::string>& identifiers, bool friends)
 {
     if (identifiers.empty())
         return CompleteLoad(friends);
-    ShellGK::LoadPlayersForIdentifiers(identifiers, [friends](const std::vector<ShellGKPlayer>* players,
-                                                              const ShellGKError& error) {
+    ShellGK::LoadPlayersForIdentifiers(identifiers, GameCenterHandlerOnMainThread<std::vector<ShellGKPlayer>>(
+        [friends](const std::vector<ShellGKPlayer>* players, const ShellGKError& error) {
         if (players == nullptr || !error.empty())
             return CompleteLoad(friends);
         if (friends)
@@ -95,39 +96,42 @@ void LoadUserIDs(const std::vector<std::string>& identifiers, bool friends)
         if (ShellGK::LocalPlayerRespondsToLoadFriendPlayers())
         {
             const std::vector<ShellGKPlayer> users = *players;
-            ShellGK::LocalPlayerLoadFriendPlayers([users](const std::vector<ShellGKPlayer>* friendPlayers,
-                                                          const ShellGKError&) {
+            ShellGK::LocalPlayerLoadFriendPlayers(GameCenterHandlerOnMainThread<std::vector<ShellGKPlayer>>(
+                [users](const std::vector<ShellGKPlayer>* friendPlayers, const ShellGKError&) {
                 ProcessNonFriendUsers(users, friendPlayers != nullptr ? *friendPlayers : std::vector<ShellGKPlayer>());
-            });
+            }));
             return;
         }
         ProcessUsers(*players, false, [](const ShellGKPlayer& player) { return player.isFriend ? 1 : 0; });
-    });
+    }));
 }
 
 void LoadFriends()
 {
     if (ShellGK::LocalPlayerRespondsToLoadFriendPlayers())
     {
-        ShellGK::LocalPlayerLoadFriendPlayers([](const std::vector<ShellGKPlayer>* players, const ShellGKError&) {
+        ShellGK::LocalPlayerLoadFriendPlayers(GameCenterHandlerOnMainThread<std::vector<ShellGKPlayer>>(
+            [](const std::vector<ShellGKPlayer>* players, const ShellGKError&) {
             ProcessUsers(players != nullptr ? *players : std::vector<ShellGKPlayer>(), true,
                          [](const ShellGKPlayer&) { return 1; });
-        });
+        }));
         return;
     }
-    ShellGK::LocalPlayerLoadFriends([](const std::vector<std::string>* identifiers, const ShellGKError&) {
+    ShellGK::LocalPlayerLoadFriends(GameCenterHandlerOnMainThread<std::vector<std::string>>(
+        [](const std::vector<std::string>* identifiers, const ShellGKError&) {
         LoadUserIDs(identifiers != nullptr ? *identifiers : std::vector<std::string>(), true);
-    });
+    }));
 }
 
 void AuthenticationEnded()
 {
     if (ShellGK::LocalPlayerIsAuthenticated())
     {
-        ShellGK::PlayerLoadPhoto(ShellGK::LocalPlayer(), [](const ShellGKImage* photo, const ShellGKError& error) {
+        ShellGK::PlayerLoadPhoto(ShellGK::LocalPlayer(), GameCenterHandlerOnMainThread<ShellGKImage>(
+            [](const ShellGKImage* photo, const ShellGKError& error) {
             StoreGameCenterUserImage(PhotoToTexture(photo, error));
             GameCenterQueueAnswer("AuthenticateCallbackWrapper", 1);
-        });
+        }));
     }
     else
         GameCenterQueueAnswer("AuthenticateCallbackWrapper", 0);
@@ -169,9 +173,12 @@ void GameCenterPlatform_Internal_Authenticate()
     if (ShellGK::LocalPlayerIsAuthenticated())
         return GameCenterCallNow("AuthenticateCallbackWrapper", 1);
     if (ShellGK::LocalPlayerRespondsToSetAuthenticateHandler())
-        ShellGK::LocalPlayerSetAuthenticateHandler(&AuthenticateHandler);
+        ShellGK::LocalPlayerSetAuthenticateHandler([](ShellViewController* signInScreen, const ShellGKError& error) {
+            GameCenterRunOnMainThread([signInScreen, error]() { AuthenticateHandler(signInScreen, error); });
+        });
     else
-        ShellGK::LocalPlayerAuthenticate([](const ShellGKError& error) { AuthenticateHandler(nullptr, error); });
+        ShellGK::LocalPlayerAuthenticate(GameCenterHandlerOnMainThread(
+            [](const ShellGKError& error) { AuthenticateHandler(nullptr, error); }));
 }
 
 bool GameCenterPlatform_Internal_Authenticated() { return GameKitAvailable() && ShellGK::LocalPlayerIsAuthenticated(); }
