@@ -1631,6 +1631,12 @@ PY
     count "SampleWorld: the hero met the walk-off exit WorldExit at x 3.0 and walks off: True" 1
     count "SampleWorld: ExitSignal once the hero's walk-off ended: it walked 5.0 past where it met the exit, walking False" 1
     count "SampleWorld: GateEntered follows the exit's signal: True" 1
+    # Out of the hint zone the hero is shown in its sprite form (the hub's
+    # hero-form event): the form's sprite renderer on, the rig's mesh
+    # renderer off; the form's animator plays the walk-off's walk, and once
+    # the walk-off is over the hero's idle.
+    count "SampleWorld: the hub's HeroSpriteFormShown came before the walk-off: the sprite form HeroSprite shows (its sprite renderer on True, the rig's mesh renderer on False) and plays Walk: True" 1
+    count "SampleWorld: the walk-off over, the sprite form HeroSprite shows (its sprite renderer on True, the rig's mesh renderer on False) and plays Idle: True" 1
     lacks "SampleWorld: the level lacks"
     lacks "NullReferenceException: Object reference not set to an instance of an object"
     lacks "LevelBuilder: "
@@ -1649,6 +1655,21 @@ PY
     done
     "$BIN/FramePixelCheck" "$WORK/frames/frame250.png" 480 320 2 "find:270,110,360,190=0,255,255~12@20-30,20-30" \
       >>"$OUT" 2>&1 || fail "frame250.png does not show the exit's sign above the exit"
+    # The hero's forms: walking through the hint zone (frame 340) it shows
+    # its rig (its orange body about column 253) and no sprite form; out of
+    # the zone, walking off (frame 380), its sprite form's picture, 0.8 units
+    # (40 pixels) across with its green, red and blue quarters of 20 pixels,
+    # and nowhere its rig's orange.
+    "$BIN/FramePixelCheck" "$WORK/frames/frame340.png" 480 320 2 "find:220,160,290,230=230,115,26~8@8-30,10-40" \
+      >>"$OUT" 2>&1 || fail "frame340.png does not show the hero's rig"
+    "$BIN/FramePixelCheck" "$WORK/frames/frame380.png" 480 320 2 "find:280,170,360,240=0,255,0~12@18-22,18-22" \
+      "find:280,170,360,240=255,0,0~12@18-22,18-22" "find:280,170,360,240=0,0,255~12@18-22,18-22" \
+      >>"$OUT" 2>&1 || fail "frame380.png does not show the hero's sprite form"
+    for probe in "340 0,255,0~12 the sprite form" "380 230,115,26~8 the rig"; do
+      read -r frame colour what <<<"$probe"
+      none=$("$BIN/FramePixelCheck" "$WORK/frames/frame$frame.png" 480 320 2 "find:0,0,479,319=$colour@1-480,1-320" 2>&1)
+      case "$none" in *"has no pixel"*) ;; *) fail "frame$frame.png shows $what: $none" ;; esac
+    done
     ;;
   sample-render)
     # "-sample-render": the on-screen camera turns to the sample's rendering

@@ -991,6 +991,9 @@ struct SampleWorldWatch : QuarnEngine::MonoBehaviour
     int32_t handoverFrame;
     int32_t handoverEndFrame;
     Bool handoverDone;
+    int32_t formFrame;
+    int32_t exitMetFrame;
+    int32_t signalFrame;
 
     void Awake();
     void Update();

@@ -35,6 +35,11 @@
 //   leaves it (flag clear), its trigger meets the exit, which walks it off
 //   5 units and, once the walk is over, posts ExitSignal, on which it posts
 //   GateEntered (the level controller then leaves the level).
+// - once the hero's body has left the hint zone: the hub's hero-form event
+//   shows the hero's sprite form ("HeroSprite", the picture's sprite) in
+//   place of its rig; the form's state is told 3 frames after the hero met
+//   the exit (the walk-off's walk) and 3 frames after the exit's signal
+//   (its idle, the walk-off over).
 // Each step prints a "SampleWorld: " line naming what it heard; the stage's
 // line is followed by one telling whether the level's splash prop bursts
 // (the level entry's splash start).
@@ -47,6 +52,7 @@
 #include "Game/Core/ResourceCache.h"
 #include "Game/UI/SlotChildLayout.h"
 #include "Game/Visuals/AnimatorStateFollower.h"
+#include "Game/Visuals/HeroForms.h"
 #include "Game/Sample/SampleGameAssembly.h"
 #include "Game/Visuals/SplashBurstEmitter.h"
 #include "Game/World/Hero/Hero.h"
@@ -117,6 +123,22 @@ void Say(const std::string& line)
 {
     std::printf("SampleWorld: %s\n", line.c_str());
     std::fflush(stdout);
+}
+
+const char* Truth(bool value) { return value ? "True" : "False"; }
+
+// "<form> shows (its sprite renderer on <b>, the rig's mesh renderer on
+// <b>) and plays <state>: <b>" of the hero's sprite form.
+std::string SpriteFormState(Hero* hero, const char* state)
+{
+    RendererBlinkOnEvent* form = mr::As<RendererBlinkOnEvent>(hero->spriteDriver);
+    RigAnimationDriver* rig = mr::As<RigAnimationDriver>(hero->rigDriver);
+    if (!LevelObjectAlive(form) || !LevelObjectAlive(form->spriteRenderer) || !LevelObjectAlive(form->animator))
+        return "none: the hero has no sprite form";
+    qe::MeshRenderer* mesh = LevelObjectAlive(rig) ? rig->GetComponent<qe::MeshRenderer>() : nullptr;
+    return NameOf(form) + " shows (its sprite renderer on " + Truth(form->spriteRenderer->get_enabled().IsTrue()) +
+           ", the rig's mesh renderer on " + Truth(mesh != nullptr && mesh->get_enabled().IsTrue()) + ") and plays " + state + ": " +
+           Truth(form->animator->GetCurrentAnimatorStateInfo(0).IsName(mr::StringFromUtf8(state)).IsTrue());
 }
 
 qe::GameObject* StageObject(const char* name, float x, float y, qe::Transform* parent = nullptr)
@@ -234,6 +256,7 @@ void WatchHeard(ManagedObject* self, GameEvent* event)
         std::snprintf(line, sizeof(line), "ExitSignal once the hero's walk-off ended: it walked %.1f past where it met the exit, walking %s",
                       static_cast<double>(walked), hero != nullptr && hero->IsWalking().IsTrue() ? "True" : "False");
         watch->signalled = Bool::From(true);
+        watch->signalFrame = watch->frames;
         Say(line);
     }
     else if (type == mr::StringToUtf8(WorldEventType("GateEntered")))
@@ -337,6 +360,12 @@ void SampleWorldWatch::OnTimedEnablerToggled(ManagedObject* sender)
     if (!LevelObjectAlive(zone))
         return;
     Say("the hint zone " + NameOf(zone) + " told its object the hero's body is inside: " + (zone->flag.IsTrue() ? "True" : "False"));
+    // Out of the zone the hero walks on in its sprite form.
+    if (!zone->flag.IsTrue() && formFrame == 0)
+    {
+        formFrame = frames;
+        EventHub::Instance()->Send(mr::StringFromUtf8(kHeroSpriteFormEvent));
+    }
 }
 
 void SampleWorldWatch::Update()
@@ -403,6 +432,12 @@ void SampleWorldWatch::Update()
             (hero->IsFacingRight().IsTrue() ? "True" : "False") + ", within the turn's time-out " +
             (frames - turnFrame < 48 ? "True" : "False"));
     }
+    // The animator shows a state it was told to play from its next update on.
+    if (formFrame > 0 && exitMetFrame > 0 && frames == exitMetFrame + 3)
+        Say("the hub's " + std::string(kHeroSpriteFormEvent) + " came before the walk-off: the sprite form " +
+            SpriteFormState(hero, kSpriteStateWalk));
+    if (formFrame > 0 && signalFrame > 0 && frames == signalFrame + 3)
+        Say("the walk-off over, the sprite form " + SpriteFormState(hero, kSpriteStateIdle));
     // Where the hero met the exit: the first frame it hides again.
     if (LevelObjectAlive(exit))
     {
@@ -412,6 +447,7 @@ void SampleWorldWatch::Update()
         {
             exitMet = Bool::From(true);
             exitMetX = hero->get_transform()->get_position().x;
+            exitMetFrame = frames;
             char line[160];
             std::snprintf(line, sizeof(line), "the hero met the walk-off exit %s at x %.1f and walks off: %s", kStageExitName,
                           static_cast<double>(exitMetX), hero->GetMotor()->scripted.IsTrue() ? "True" : "False");
@@ -429,7 +465,8 @@ QUARN_DEFINE_MANAGED_TYPE(SampleWorldWatch)
     builder.Field("exitMetX", &W::exitMetX).Field("signalled", &W::signalled);
     builder.Field("turnFrame", &W::turnFrame).Field("turnReported", &W::turnReported);
     builder.Field("handoverFrame", &W::handoverFrame).Field("handoverEndFrame", &W::handoverEndFrame);
-    builder.Field("handoverDone", &W::handoverDone);
+    builder.Field("handoverDone", &W::handoverDone).Field("formFrame", &W::formFrame);
+    builder.Field("exitMetFrame", &W::exitMetFrame).Field("signalFrame", &W::signalFrame);
     builder.Method("Awake", &W::Awake).Method("Update", &W::Update).Method("OnDestroy", &W::OnDestroy);
     builder.Method("OnTimedEnablerToggled", &W::OnTimedEnablerToggled);
     builder.Implements<EventListener>(&kSampleWorldWatchAsListener);

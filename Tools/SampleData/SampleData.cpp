@@ -74,6 +74,7 @@
 #include "ScriptingAPI/ManagedCanvas.h"
 #include "Game/World/Props/LevelMechanisms.h"
 #include "Game/Visuals/AnimatorStateFollower.h"
+#include "Game/Visuals/HeroForms.h"
 #include "Game/Visuals/ParticleEffectManager.h"
 #include "Game/Visuals/SplashBurstEmitter.h"
 #include "Game/Visuals/SpriteFlock.h"
@@ -1067,6 +1068,52 @@ bool WriteSampleWaterFile(const std::string& folder, GlobalManagersBuilder& buil
     return true;
 }
 
+// The sample hero's sprite form's controller, "HeroSprite": one state per
+// pose the game's sprite form plays (RendererBlinkOnEvent), Idle first (the
+// default), each playing a clip of its name, 0.5 s long and empty but for
+// the turn's: its event at 0.3 s calls "ReturnToIdle" by name, so that a
+// turn shown by the sprite form ends with its clip.
+const char kHeroSpriteFormName[] = "HeroSprite";
+constexpr int kHeroSpriteStateCount = 8;
+
+bool BuildHeroSpriteFormAnimation(AnimationClip* const (&clips)[kHeroSpriteStateCount], AnimatorController& controller)
+{
+    const char* const states[kHeroSpriteStateCount] = {kSpriteStateIdle,  kSpriteStateWalk,    kSpriteStateOnce,
+                                                       kSpriteStatePoseA, kSpriteStatePoseB,   kSpriteStatePoseEnd,
+                                                       kSpriteStatePoseC, kSpriteStatePoseCEnd};
+    ControllerDesc desc;
+    desc.name = kHeroSpriteFormName;
+    ControllerLayerDesc layer;
+    std::string error;
+    for (int i = 0; i < kHeroSpriteStateCount; ++i)
+    {
+        ClipDesc clip;
+        clip.name = states[i];
+        clip.stopTime = 0.5f;
+        if (std::string(states[i]) == kSpriteStateOnce)
+        {
+            AnimationEvent back;
+            back.time = 0.3f;
+            back.functionName = "ReturnToIdle";
+            clip.events.push_back(back);
+        }
+        if (!WriteAnimationClip(clip, *clips[i], &error))
+            break;
+        layer.states.push_back(ControllerStateDesc{states[i], i, 1.0f, false, {}});
+        desc.clips.push_back(clips[i]);
+    }
+    desc.layers = {layer};
+    if (!error.empty() || !WriteAnimatorController(desc, controller, &error))
+    {
+        std::fprintf(stderr, "SampleData: the hero's sprite form's animation cannot be made (%s)\n", error.c_str());
+        return false;
+    }
+    for (AnimationClip* clip : clips)
+        clip->AwakeFromLoad(kAwakeFromLoadDefault);
+    controller.AwakeFromLoad(kAwakeFromLoadDefault);
+    return true;
+}
+
 const char* const kSampleHeroFileName = "hero.assets";
 
 // The sample level's hero (SampleGameDocuments.h), "Levels/LevelHero" in the
@@ -1082,8 +1129,12 @@ const char* const kSampleHeroFileName = "hero.assets";
 // its walk, idle and gestures. The root is on the hero layer, tagged as the
 // hero, with its solid box and trigger circle stored off (the level builder
 // puts it at the save's resume point, where the scene's own "Hero" stands;
-// the level run switches them on). It has no sprite form and no carrier.
-// Bound while inactive and stored active.
+// the level run switches them on). Its sprite form, the child "HeroSprite"
+// (0.8 units across, drawn above the rig), draws the picture's sprite
+// through a sprite renderer stored off (the skeleton form shows first), an
+// animator playing the "HeroSprite" controller and the game's sprite form,
+// RendererBlinkOnEvent; the hub's sprite-form event shows it and hides the
+// rig. It has no carrier. Bound while inactive and stored active.
 bool WriteSampleHeroFile(const std::string& folder, GlobalManagersBuilder& builder, ResourceManager& resources,
                          const FirstPictureAssets& assets, const std::vector<ManagersAsset>& managersAssets)
 {
@@ -1110,7 +1161,8 @@ bool WriteSampleHeroFile(const std::string& folder, GlobalManagersBuilder& build
                                    {"HeroMotor", "", kGameAssemblyFileName},
                                    {"LinkedPiece", "", kGameAssemblyFileName},
                                    {"SkeletonAnimation", "SkeletonKit", kSkeletonKitAssemblyFileName},
-                                   {"RigAnimationDriver", "", kGameAssemblyFileName}};
+                                   {"RigAnimationDriver", "", kGameAssemblyFileName},
+                                   {"RendererBlinkOnEvent", "", kGameAssemblyFileName}};
     const int kScripts = sizeof(classes) / sizeof(classes[0]);
     MonoScript* scripts[kScripts] = {};
     int16_t scriptTypes[kScripts] = {};
@@ -1129,12 +1181,19 @@ bool WriteSampleHeroFile(const std::string& folder, GlobalManagersBuilder& build
     GameObject* root = MakePrefabObject(kSampleHeroPrefabName, nullptr);
     GameObject* piece = MakePrefabObject("HeroPiece", nullptr);
     GameObject* rig = CreateGameObject("Rig", "Transform", "MeshFilter", "MeshRenderer", nullptr);
+    GameObject* spriteForm = CreateGameObject(kHeroSpriteFormName, "Transform", "SpriteRenderer", "Animator", nullptr);
     GameObject* activeState = MakePrefabObject(kSampleHeroPrefabName, nullptr);
     Rigidbody2D* body = static_cast<Rigidbody2D*>(Make(CLASS_Rigidbody2D));
     BoxCollider2D* solid = static_cast<BoxCollider2D*>(Make(CLASS_BoxCollider2D));
     CircleCollider2D* area = static_cast<CircleCollider2D*>(Make(CLASS_CircleCollider2D));
-    if (root == nullptr || piece == nullptr || rig == nullptr || activeState == nullptr || body == nullptr ||
-        solid == nullptr || area == nullptr)
+    AnimationClip* spriteClips[kHeroSpriteStateCount] = {};
+    for (AnimationClip*& clip : spriteClips)
+        if ((clip = static_cast<AnimationClip*>(Make(CLASS_AnimationClip))) == nullptr)
+            return false;
+    AnimatorController* spriteController = static_cast<AnimatorController*>(Make(CLASS_AnimatorController));
+    if (root == nullptr || piece == nullptr || rig == nullptr || spriteForm == nullptr || activeState == nullptr ||
+        body == nullptr || solid == nullptr || area == nullptr || spriteController == nullptr ||
+        !BuildHeroSpriteFormAnimation(spriteClips, *spriteController))
         return false;
     Transform* rootTransform = root->QueryComponent<Transform>();
     piece->QueryComponent<Transform>()->SetParent(rootTransform, Transform::kLocalPositionStays);
@@ -1145,6 +1204,19 @@ bool WriteSampleHeroFile(const std::string& folder, GlobalManagersBuilder& build
     // activated here: no body is made in this program's world and no script
     // code runs.
     root->SetActive(false);
+    Transform* spriteTransform = spriteForm->QueryComponent<Transform>();
+    spriteTransform->SetParent(rootTransform, Transform::kLocalPositionStays);
+    spriteTransform->SetLocalScale(Vector3f(0.8f, 0.8f, 1.0f));
+    SpriteRenderer* spriteRenderer = spriteForm->QueryComponent<SpriteRenderer>();
+    spriteRenderer->SetSharedMaterial(assets.spriteMaterial->GetInstanceID());
+    spriteRenderer->SetSprite(assets.sprite->GetInstanceID());
+    spriteRenderer->SetSortingOrder(12);
+    spriteRenderer->SetEnabled(false);
+    Animator* spriteAnimator = spriteForm->QueryComponent<Animator>();
+    spriteAnimator->SetControllerID(spriteController->GetInstanceID());
+    for (Object* asset : spriteClips)
+        file.MapReference(asset->GetInstanceID(), managersFile, builder.AddAsset(*asset));
+    file.MapReference(spriteController->GetInstanceID(), managersFile, builder.AddAsset(*spriteController));
     root->AddComponentInternal(body);
     solid->Reset();
     solid->SetSize(Vector2f(kSampleHeroBoxWidth, kSampleHeroBoxHeight));
@@ -1158,7 +1230,7 @@ bool WriteSampleHeroFile(const std::string& folder, GlobalManagersBuilder& build
     // The stored state is the active copy's.
     activeState->SetLayer(SampleWorldLayer("HeroLayer"));
     activeState->SetTag(SampleWorldTag("HeroTag"));
-    GameObject* const owners[kScripts] = {root, root, piece, rig, rig};
+    GameObject* const owners[kScripts] = {root, root, piece, rig, rig, spriteForm};
     MonoBehaviour* behaviours[kScripts] = {};
     for (int i = 0; i < kScripts; ++i)
     {
@@ -1192,6 +1264,10 @@ bool WriteSampleHeroFile(const std::string& folder, GlobalManagersBuilder& build
     add(*rigTransform);
     add(*rig->QueryComponent<MeshFilter>());
     add(*rig->QueryComponent<MeshRenderer>());
+    add(*spriteForm);
+    add(*spriteTransform);
+    add(*spriteRenderer);
+    add(*spriteAnimator);
     for (int i = 0; i < kScripts; ++i)
         add(*behaviours[i], scriptTypes[i]);
     if (!file.WriteToFile(folder + "/" + kSampleHeroFileName))

@@ -376,8 +376,8 @@ TEST_F(SampleData_WrittenData, TheResourcesHoldTheChimeAudioClipThatPlays)
 TEST_F(SampleData_WrittenData, TheResourcesHoldTheHopClipWithItsMuscleClip)
 {
     const std::vector<AnimationClip*> clips = LoadAllOf<AnimationClip>("globalgamemanagers.assets");
-    ASSERT_EQ(8u, clips.size()) << "the hop, the information panel's two clips, the skinned strip's bend, the tap marker's and "
-                                   "the hero carrier's three";
+    ASSERT_EQ(16u, clips.size()) << "the hop, the information panel's two clips, the skinned strip's bend, the tap marker's, "
+                                    "the hero carrier's three and the hero's sprite form's eight";
     const auto named = [&clips](const char* name) -> AnimationClip* {
         for (AnimationClip* clip : clips)
             if (std::string(clip->GetName()) == name)
@@ -418,6 +418,21 @@ TEST_F(SampleData_WrittenData, TheResourcesHoldTheHopClipWithItsMuscleClip)
     }
     ASSERT_NE(nullptr, named("CarryIdle"));
     EXPECT_TRUE(named("CarryIdle")->m_Events.empty());
+    // The hero's sprite form: one clip per state it plays; only the turn's
+    // calls the form's return to idle by name, at 0.3 s.
+    for (const char* name : {"Idle", "Walk", "Turn", "PoseA", "PoseB", "PoseEnd", "PoseC", "PoseCEnd"})
+    {
+        AnimationClip* clip = named(name);
+        ASSERT_NE(nullptr, clip) << name;
+        if (std::string(name) != "Turn")
+        {
+            EXPECT_TRUE(clip->m_Events.empty()) << name;
+            continue;
+        }
+        ASSERT_EQ(1u, clip->m_Events.size());
+        EXPECT_EQ(0.3f, clip->m_Events[0].time);
+        EXPECT_STREQ("ReturnToIdle", clip->m_Events[0].functionName.c_str());
+    }
     AnimationClip* hop = named("Hop");
     ASSERT_NE(nullptr, hop);
     ASSERT_EQ(1u, hop->m_PositionCurves.size());
@@ -514,13 +529,30 @@ TEST_F(SampleData_WrittenData, TheResourcesHoldTheHerosSkeletonItsAtlasAndPage)
 TEST_F(SampleData_WrittenData, TheResourcesHoldTheHeroControllerPlayingTheHopClip)
 {
     const std::vector<AnimatorController*> controllers = LoadAllOf<AnimatorController>("globalgamemanagers.assets");
-    ASSERT_EQ(6u, controllers.size()) << "the resources' hero, the first picture's hopper, the information panel's, the skinned "
-                                         "strip's, the tap marker's and the hero carrier's";
+    ASSERT_EQ(7u, controllers.size()) << "the resources' hero, the first picture's hopper, the information panel's, the skinned "
+                                         "strip's, the tap marker's, the hero carrier's and the hero's sprite form's";
     AnimatorController* hero = nullptr;
+    AnimatorController* spriteForm = nullptr;
     for (AnimatorController* controller : controllers)
+    {
         if (std::string(controller->GetName()) == "Hero")
             hero = controller;
+        if (std::string(controller->GetName()) == "HeroSprite")
+            spriteForm = controller;
+    }
     ASSERT_NE(nullptr, hero);
+    // The sprite form's controller: a state for each pose the game's sprite
+    // form plays, idle first (its default), each with its clip.
+    ASSERT_NE(nullptr, spriteForm);
+    const motari::animation::ControllerConstant* forms = spriteForm->GetControllerConstant();
+    ASSERT_NE(nullptr, forms);
+    ASSERT_EQ(1u, forms->m_StateMachineArray.size);
+    std::vector<std::string> stateNames;
+    for (uint32_t i = 0; i < forms->m_StateMachineArray[0]->m_StateConstantArray.size; ++i)
+        stateNames.push_back(spriteForm->NameFromID(forms->m_StateMachineArray[0]->m_StateConstantArray[i].Get()->m_NameID));
+    EXPECT_EQ((std::vector<std::string>{"Idle", "Walk", "Turn", "PoseA", "PoseB", "PoseEnd", "PoseC", "PoseCEnd"}), stateNames);
+    EXPECT_EQ(0u, forms->m_StateMachineArray[0]->m_DefaultState);
+    EXPECT_EQ(8u, spriteForm->GetClipList().size());
     const motari::animation::ControllerConstant* blob = hero->GetControllerConstant();
     ASSERT_NE(nullptr, blob);
     ASSERT_EQ(1u, blob->m_LayerArray.size);
