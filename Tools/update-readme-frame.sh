@@ -7,7 +7,7 @@
 #   run (QUARN_RUN_LEVEL=1) at 480 x 320, level 101 with the hero on its walk
 #   to the gate (frame 130) and level 102 once the hero has arrived (its last
 #   frame);
-# - docs/title.png and docs/flow-level-101.png: frames 250 and 690 of the run
+# - docs/title.png and docs/flow-level-101.png: frames 300 and 740 of the run
 #   command's flow, the title menu and level 101 in the level scene with its
 #   HUD once the information panel has closed.
 # Both runs step a fixed 1/60 s a frame, so they draw the same frames every
@@ -34,6 +34,6 @@ cp "$BUILD_DIR/frames/frame$last.png" docs/level-102.png
 echo "docs/level-101.png: frame 130 of the level run; docs/level-102.png: its frame $last"
 rm -rf "$home"/*
 QUARN_HOST=headless QUARN_RUN_HOME="$home" bash build.sh run >/dev/null
-cp "$BUILD_DIR/frames/frame250.png" docs/title.png
-cp "$BUILD_DIR/frames/frame690.png" docs/flow-level-101.png
-echo "docs/title.png and docs/flow-level-101.png: frames 250 and 690 of the run command's flow"
+cp "$BUILD_DIR/frames/frame300.png" docs/title.png
+cp "$BUILD_DIR/frames/frame740.png" docs/flow-level-101.png
+echo "docs/title.png and docs/flow-level-101.png: frames 300 and 740 of the run command's flow"

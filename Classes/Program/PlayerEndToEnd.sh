@@ -2129,7 +2129,7 @@ PY
     ;;
   game-flow)
     # The run command's flow (-sample-flow with the data's
-    # "flow-touches.txt", every tenth frame written): the splash, the title
+    # "flow-touches.txt", every tenth frame written): the logo, the splash, the title
     # menu, the level menu, its world map on page 1, the start-level
     # question, level 101 in the level scene with its first-visit
     # information panel over the HUD, the HUD's menu and back to the map.
@@ -2150,18 +2150,25 @@ PY
     # The scenes and the hub's events in order, each once (the level menu
     # twice).
     order=$(grep -E '^Sample flow: (scene|LevelButtonPressed|InfoPanelClosed)' "$OUT" | tr '\n' '|')
-    [ "$order" = "Sample flow: scene Splash|Sample flow: scene Title|Sample flow: scene LevelMenu|Sample flow: LevelButtonPressed|Sample flow: scene LevelScene|Sample flow: InfoPanelClosed|Sample flow: scene LevelMenu|" ] ||
+    [ "$order" = "Sample flow: scene Logo|Sample flow: scene Splash|Sample flow: scene Title|Sample flow: scene LevelMenu|Sample flow: LevelButtonPressed|Sample flow: scene LevelScene|Sample flow: InfoPanelClosed|Sample flow: scene LevelMenu|" ] ||
       fail "the flow's lines: $order"
     count "SampleLevelHud: level 101, button A shown True, button B shown False" 1
     count "LevelSceneEntry: level 101 built with 26 objects" 2
     f="$WORK/frames/frame"
+    # The logo: the title splash's white sprite, two units (100 pixels)
+    # across; then the splash loader's white image, 160 x 160, fully shown
+    # in the second after its ten steps.
+    "$BIN/FramePixelCheck" "${f}100.png" 480 320 8 "find:0,0,479,319=255,255,255~8@100-100,100-100" \
+      >>"$OUT" 2>&1 || fail "frame100.png does not show the logo"
+    "$BIN/FramePixelCheck" "${f}260.png" 480 320 8 "find:0,0,479,319=255,255,255~8@160-160,160-160" \
+      >>"$OUT" 2>&1 || fail "frame260.png does not show the splash loader's graphic"
     # The title: language 0's orange artwork, 300 x 120, and the green Start
     # button, 140 x 44, below it.
-    "$BIN/FramePixelCheck" "${f}250.png" 480 320 8 "find:0,0,479,319=255,128,0~8@300-300,120-120" \
-      "find:0,150,479,260=51,179,77~8@140-140,44-44" >>"$OUT" 2>&1 || fail "frame250.png does not show the title menu"
+    "$BIN/FramePixelCheck" "${f}300.png" 480 320 8 "find:0,0,479,319=255,128,0~8@300-300,120-120" \
+      "find:0,150,479,260=51,179,77~8@140-140,44-44" >>"$OUT" 2>&1 || fail "frame300.png does not show the title menu"
     # The level menu: its play button (the label's button) and its map button.
-    "$BIN/FramePixelCheck" "${f}380.png" 480 320 8 "find:0,0,479,319=230,153,26~8@180-180,44-44" \
-      "find:0,150,479,260=77,179,230~8@180-180,44-44" >>"$OUT" 2>&1 || fail "frame380.png does not show the level menu"
+    "$BIN/FramePixelCheck" "${f}430.png" 480 320 8 "find:0,0,479,319=230,153,26~8@180-180,44-44" \
+      "find:0,150,479,260=77,179,230~8@180-180,44-44" >>"$OUT" 2>&1 || fail "frame430.png does not show the level menu"
     # The map on page 1: level button 1 (80 x 80), marker 1 white inside the
     # indicator's yellow ring, markers 2 to 9 grey (only group 1 is open).
     map_page_one() {
@@ -2169,35 +2176,35 @@ PY
         192,290=128,128,128 264,290=128,128,128 336,290=128,128,128 "find:0,0,479,319=242,217,102~8@80-80,80-80" \
         >>"$OUT" 2>&1 || fail "$(basename "$1") does not show the map on page 1"
     }
-    map_page_one "${f}430.png"
+    map_page_one "${f}480.png"
     # The question over the map, with its Yes button.
-    "$BIN/FramePixelCheck" "${f}480.png" 480 320 8 "find:0,0,479,319=242,242,217~8@280-280,140-140" 180,195=51,179,77 \
-      >>"$OUT" 2>&1 || fail "frame480.png does not show the question"
+    "$BIN/FramePixelCheck" "${f}530.png" 480 320 8 "find:0,0,479,319=242,242,217~8@280-280,140-140" 180,195=51,179,77 \
+      >>"$OUT" 2>&1 || fail "frame530.png does not show the question"
     # Level 101 with its information panel, the HUD hidden (no button A);
     # after the close, button A (16 x 16) again; then the HUD's open menu.
-    "$BIN/FramePixelCheck" "${f}640.png" 480 320 8 "find:0,0,479,319=242,230,153~8@260-260,120-120" \
-      >>"$OUT" 2>&1 || fail "frame640.png does not show the information panel"
-    hidden=$("$BIN/FramePixelCheck" "${f}640.png" 480 320 8 "find:0,0,479,319=128,0,255~8@1-480,1-320" 2>&1)
-    case "$hidden" in *"has no pixel"*) ;; *) fail "frame640.png shows button A under the information panel: $hidden" ;; esac
+    "$BIN/FramePixelCheck" "${f}690.png" 480 320 8 "find:0,0,479,319=242,230,153~8@260-260,120-120" \
+      >>"$OUT" 2>&1 || fail "frame690.png does not show the information panel"
+    hidden=$("$BIN/FramePixelCheck" "${f}690.png" 480 320 8 "find:0,0,479,319=128,0,255~8@1-480,1-320" 2>&1)
+    case "$hidden" in *"has no pixel"*) ;; *) fail "frame690.png shows button A under the information panel: $hidden" ;; esac
     # The scene's camera on level 101's hero (its rig's orange in the
     # middle) under the day sky, left of the enter gate.
-    "$BIN/FramePixelCheck" "${f}690.png" 480 320 8 "find:0,0,479,319=128,0,255~8@16-16,16-16" 240,2=78,129,203 \
+    "$BIN/FramePixelCheck" "${f}740.png" 480 320 8 "find:0,0,479,319=128,0,255~8@16-16,16-16" 240,2=78,129,203 \
       "find:160,60,320,220=230,115,26~8@24-40,36-54" >>"$OUT" 2>&1 ||
-      fail "frame690.png does not show level 101's hero and button A after the close"
+      fail "frame740.png does not show level 101's hero and button A after the close"
     lacks "lacks its hero or its camera set-up"
-    "$BIN/FramePixelCheck" "${f}730.png" 480 320 8 "find:0,0,479,319=77,179,230~8@100-100,32-32" \
-      >>"$OUT" 2>&1 || fail "frame730.png does not show the HUD's menu"
+    "$BIN/FramePixelCheck" "${f}780.png" 480 320 8 "find:0,0,479,319=77,179,230~8@100-100,32-32" \
+      >>"$OUT" 2>&1 || fail "frame780.png does not show the HUD's menu"
     # Back on the map, page 1, the level menu faded out (no play button).
-    map_page_one "${f}900.png"
-    gone=$("$BIN/FramePixelCheck" "${f}900.png" 480 320 8 "find:0,0,479,319=230,153,26~8@1-480,1-320" 2>&1)
-    case "$gone" in *"has no pixel"*) ;; *) fail "frame900.png still shows the level menu: $gone" ;; esac
+    map_page_one "${f}950.png"
+    gone=$("$BIN/FramePixelCheck" "${f}950.png" 480 320 8 "find:0,0,479,319=230,153,26~8@1-480,1-320" 2>&1)
+    case "$gone" in *"has no pixel"*) ;; *) fail "frame950.png still shows the level menu: $gone" ;; esac
     # A new game's label first; the level played, the menu reads Continue.
     label=$(grep -E '^Sample flow: level menu label' "$OUT" | tr '\n' '|')
     [ "$label" = "Sample flow: level menu label New game|Sample flow: level menu label Continue|" ] || fail "the labels: $label"
     [ "$(ls "$WORK/frames" | wc -l)" -eq 149 ] || fail "$(ls "$WORK/frames" | wc -l) frames written, expected 149 (every tenth of 1499 shown)"
     # A second run in the same home continues: its level menu reads Continue.
     play_bounded -sample-flow -touch-script "$WORK/bundle/flow-touches.txt" -frame-step 60 -screen-width 480 \
-      -screen-height 320 -headless-frames 400; status=$?
+      -screen-height 320 -headless-frames 450; status=$?
     [ $status -eq 0 ] || fail "second run: exit status $status"
     count "Sample flow: level menu label Continue" 1
     lacks "Sample flow: level menu label New game"
@@ -2215,7 +2222,7 @@ PY
   <Build duration="Sample build 1"/>
 </Version>' ] || fail "the version file: $(cat "$WORK/bundle/Data/Raw/version.xml")"
     play_bounded -sample-flow -touch-script "$WORK/bundle/settings-touches.txt" -frame-step 60 -screen-width 480 \
-      -screen-height 320 -frame-every 10 -headless-frames 820 -frame-output "$WORK/frames/frame%d.png" \
+      -screen-height 320 -frame-every 10 -headless-frames 870 -frame-output "$WORK/frames/frame%d.png" \
       -log-problems "$WORK/problems.txt"; status=$?
     [ $status -eq 0 ] || fail "exit status $status"
     only_expected_problems
@@ -2223,7 +2230,7 @@ PY
     lacks "hit nothing"
     lacks "SettingsMenu: the version line keeps its text"
     order=$(grep -E '^Sample flow: (scene|settings)' "$OUT" | tr '\n' '|')
-    [ "$order" = "Sample flow: scene Splash|Sample flow: scene Title|Sample flow: scene Settings|Sample flow: settings language 0, version line Sample build 1 / 1.0|Sample flow: settings music off|Sample flow: settings language chosen 3|Sample flow: settings language 3, version line Sample build 1 / 1.0|Sample flow: scene Title|" ] ||
+    [ "$order" = "Sample flow: scene Logo|Sample flow: scene Splash|Sample flow: scene Title|Sample flow: scene Settings|Sample flow: settings language 0, version line Sample build 1 / 1.0|Sample flow: settings music off|Sample flow: settings language chosen 3|Sample flow: settings language 3, version line Sample build 1 / 1.0|Sample flow: scene Title|" ] ||
       fail "the settings run's lines: $order"
     # The stored preferences: music 0, sound as it was, language 3.
     prefs="$XDG_DATA_HOME/quarn3d/Library/Preferences/UserDefaults"
@@ -2232,23 +2239,23 @@ PY
     # The settings: the back button (green, 140 x 36), the reset button
     # (red-brown), the start object's light in the top right; the music
     # switch on (its green check inside the white box).
-    "$BIN/FramePixelCheck" "${f}380.png" 480 320 8 "find:240,180,479,260=51,179,77~8@140-140,36-36" \
+    "$BIN/FramePixelCheck" "${f}430.png" 480 320 8 "find:240,180,479,260=51,179,77~8@140-140,36-36" \
       "find:0,180,240,260=179,77,51~8@140-140,36-36" "find:400,0,479,60=51,230,102~8@12-12,12-12" 150,80=51,179,77 \
-      >>"$OUT" 2>&1 || fail "frame380.png does not show the settings"
+      >>"$OUT" 2>&1 || fail "frame430.png does not show the settings"
     # The music switched off: an empty white box; the language panel's
     # four choices, English (the current) orange.
-    "$BIN/FramePixelCheck" "${f}430.png" 480 320 8 "find:0,0,479,319=230,153,26~8@220-220,36-36" \
-      "find:0,205,479,260=102,102,128~8@220-220,36-36" >>"$OUT" 2>&1 || fail "frame430.png does not show the language panel"
+    "$BIN/FramePixelCheck" "${f}480.png" 480 320 8 "find:0,0,479,319=230,153,26~8@220-220,36-36" \
+      "find:0,205,479,260=102,102,128~8@220-220,36-36" >>"$OUT" 2>&1 || fail "frame480.png does not show the language panel"
     # After the reload in Japanese: the music slider at 0, its switch off;
     # the reset question over the settings.
-    "$BIN/FramePixelCheck" "${f}610.png" 480 320 8 150,80=255,255,255 "find:0,0,479,319=242,242,217~8@280-280,140-140" \
-      >>"$OUT" 2>&1 || fail "frame610.png does not show the question over the settings in Japanese"
+    "$BIN/FramePixelCheck" "${f}660.png" 480 320 8 150,80=255,255,255 "find:0,0,479,319=242,242,217~8@280-280,140-140" \
+      >>"$OUT" 2>&1 || fail "frame660.png does not show the question over the settings in Japanese"
     # No answered: the question gone, the settings still there.
-    gone=$("$BIN/FramePixelCheck" "${f}650.png" 480 320 8 "find:0,0,479,319=242,242,217~8@280-280,140-140" 2>&1)
-    case "$gone" in *"has no pixel"*) ;; *) fail "frame650.png still shows the question: $gone" ;; esac
+    gone=$("$BIN/FramePixelCheck" "${f}700.png" 480 320 8 "find:0,0,479,319=242,242,217~8@280-280,140-140" 2>&1)
+    case "$gone" in *"has no pixel"*) ;; *) fail "frame700.png still shows the question: $gone" ;; esac
     # The title again, with Japanese's pink artwork (300 x 120).
-    "$BIN/FramePixelCheck" "${f}810.png" 480 320 8 "find:0,0,479,319=230,77,153~8@300-300,120-120" \
-      >>"$OUT" 2>&1 || fail "frame810.png does not show the title in Japanese"
+    "$BIN/FramePixelCheck" "${f}860.png" 480 320 8 "find:0,0,479,319=230,77,153~8@300-300,120-120" \
+      >>"$OUT" 2>&1 || fail "frame860.png does not show the title in Japanese"
     ;;
   hostile-files)
     # Named pipes in place of the player's own files (the save, the

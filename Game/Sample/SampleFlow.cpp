@@ -1,8 +1,8 @@
 // The sample game's front scenes, made in code when each scene wakes, and
 // the flow log that follows a "-sample-flow" run through them.
 //
-// "Splash": the game's TitleSplash over a white logo sprite the scene's
-// camera shows; it boots the game, fades the logo in and loads "Title".
+// "Logo" and "Splash" (SampleFlowSplash.cpp): the game's TitleSplash, which
+// boots the game and loads "Splash", whose SplashLoader loads "Title".
 // "Title": an overlay canvas (scaled for 480 x 320) with the game's
 // TitleMenu, one title artwork a language (language 0 a solid orange
 // panel), the Start, Settings and Quit buttons, whose click listeners call
@@ -280,7 +280,7 @@ void StartSampleFlow()
         }
     if (toMap)
         GameFlow::SetOpenPanelOnArrival(Bool::From(true));
-    qe::SceneManagement::SceneManager::LoadScene(mr::StringFromUtf8(toMap ? kLevelMenuSceneName : kSplashSceneName));
+    qe::SceneManagement::SceneManager::LoadScene(mr::StringFromUtf8(toMap ? kLevelMenuSceneName : kSampleLogoSceneName));
 }
 
 // --- SampleFlowLog ---
@@ -794,6 +794,12 @@ QUARN_DEFINE_MANAGED_TYPE(SampleFlowLog)
     builder.Method("Update", &L::Update).Method("OnDestroy", &L::OnDestroy);
 }
 
+QUARN_DEFINE_MANAGED_TYPE(SampleLogoScreen)
+{
+    builder.Name("", kSampleLogoScreenClassName).Base<qe::MonoBehaviour>().Attributes(kTypeAttrPublic);
+    builder.Method("Awake", &SampleLogoScreen::Awake);
+}
+
 QUARN_DEFINE_MANAGED_TYPE(SampleSplashScreen)
 {
     builder.Name("", kSampleSplashScreenClassName).Base<qe::MonoBehaviour>().Attributes(kTypeAttrPublic);
@@ -830,6 +836,7 @@ void AddSampleFlowClasses(mr::AssemblyBuilder& assembly)
 {
     assembly.Add<SampleSettingsScreen>();
     assembly.Add<SampleFlowLog>();
+    assembly.Add<SampleLogoScreen>();
     assembly.Add<SampleSplashScreen>();
     assembly.Add<SampleTitleScreen>();
     assembly.Add<SampleLevelMenu>();

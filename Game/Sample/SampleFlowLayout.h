@@ -15,6 +15,9 @@ struct Place
     float x, y, width, height;
 };
 
+// "Splash": the splash loader's graphic.
+inline constexpr Place kSplashGraphic{0.0f, 0.0f, 160.0f, 160.0f};
+
 // "Title": the title artwork of each language, and the three buttons.
 inline constexpr Place kTitleArtwork{0.0f, 70.0f, 300.0f, 120.0f};
 inline constexpr Place kTitleStart{0.0f, -45.0f, 140.0f, 44.0f};

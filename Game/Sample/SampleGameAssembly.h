@@ -492,10 +492,10 @@ QUARN_DECLARE_MANAGED_TYPE(SampleLevelHud);
 void AddSampleLevelHudClasses(mr::AssemblyBuilder& assembly);
 
 // The sample game's front scenes and the flow log of a "-sample-flow" run
-// (SampleFlow.cpp): the scenes "Splash", "Title", "LevelMenu" and
-// "Settings" each hold one of the four screens, which make their scene's objects in code when
-// they wake; the log is made by the sample script's first update, which
-// then loads "Splash".
+// (SampleFlow.cpp): the scenes "Logo", "Splash", "Title", "LevelMenu" and
+// "Settings" each hold one of the five screens, which make their scene's
+// objects in code when they wake; the log is made by the sample script's
+// first update, which then loads "Logo".
 extern const char* const kSampleFlowOption;             // "sample-flow"
 extern const char* const kSampleFlowInfoPanelId;        // "Level101Info"
 extern const char* const kSampleSplashScreenClassName;  // "SampleSplashScreen"
@@ -503,7 +503,7 @@ extern const char* const kSampleTitleScreenClassName;   // "SampleTitleScreen"
 extern const char* const kSampleLevelMenuClassName;     // "SampleLevelMenu"
 extern const char* const kSampleSettingsScreenClassName;  // "SampleSettingsScreen"
 bool SampleFlowRun();
-// "-sample-flow" loads "Splash"; "-sample-map" loads "LevelMenu" with the
+// "-sample-flow" loads "Logo"; "-sample-map" loads "LevelMenu" with the
 // map open at once (GameFlow::SetOpenPanelOnArrival). Both start the flow
 // log and begin a home's first run as a new game.
 void StartSampleFlow();
@@ -526,6 +526,15 @@ struct SampleFlowLog : QuarnEngine::MonoBehaviour
 
     void Update();
     void OnDestroy();
+};
+// "Logo" (SampleFlowSplash.cpp): the game's TitleSplash, which boots the
+// game and loads "Splash"; "Splash": the game's SplashLoader, which loads
+// "Title".
+extern const char* const kSampleLogoSceneName;        // "Logo"
+extern const char* const kSampleLogoScreenClassName;  // "SampleLogoScreen"
+struct SampleLogoScreen : QuarnEngine::MonoBehaviour
+{
+    void Awake();
 };
 struct SampleSplashScreen : QuarnEngine::MonoBehaviour
 {
@@ -574,6 +583,7 @@ struct SampleSettingsScreen : QuarnEngine::MonoBehaviour
 };
 QUARN_DECLARE_MANAGED_TYPE(SampleSettingsScreen);
 QUARN_DECLARE_MANAGED_TYPE(SampleFlowLog);
+QUARN_DECLARE_MANAGED_TYPE(SampleLogoScreen);
 QUARN_DECLARE_MANAGED_TYPE(SampleSplashScreen);
 QUARN_DECLARE_MANAGED_TYPE(SampleTitleScreen);
 QUARN_DECLARE_MANAGED_TYPE(SampleLevelMenu);

@@ -2705,7 +2705,8 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
         {
             BuildSettings* build = static_cast<BuildSettings*>(manager);
             build->scenes = {"Assets/Scenes/Sample.scene", "Assets/Scenes/LevelScene.scene", "Assets/Scenes/Splash.scene",
-                             "Assets/Scenes/Title.scene", "Assets/Scenes/LevelMenu.scene", "Assets/Scenes/Settings.scene"};
+                             "Assets/Scenes/Title.scene", "Assets/Scenes/LevelMenu.scene", "Assets/Scenes/Settings.scene",
+                             "Assets/Scenes/Logo.scene"};
             build->m_GraphicsAPIs.clear();
             build->m_GraphicsAPIs.push_back(16);  // Metal, which this device does not offer
             build->m_GraphicsAPIs.push_back(11);  // OpenGL ES 3
@@ -3452,13 +3453,13 @@ bool WriteSampleFlowTouches(const std::string& bundle)
     const Place infoClose{kInfoPanel.x + kInfoClose.x, kInfoPanel.y + kInfoClose.y, 0.0f, 0.0f};
     const Place yes{kQuestionPanel.x + kQuestionYes.x, kQuestionPanel.y + kQuestionYes.y, 0.0f, 0.0f};
     return WriteSampleTaps(bundle, "flow-touches.txt", "the flow run's taps",
-                           {{255, kTitleStart, "the title's Start button; the level menu loads"},
-                            {387, kMenuMap, "the level menu's Map button; the map opens on page 1"},
-                            {437, levelButton, "level button 1; the question fades in"},
-                            {490, yes, "Yes; the level scene loads level 101, whose information panel fades in"},
-                            {652, infoClose, "the information panel's close button; the HUD comes back"},
-                            {700, kHudMenuOpener, "the HUD's menu opener; its menu fades in"},
-                            {740, kHudMenuMap, "the HUD menu's Map button; the level menu loads with the map open"}});
+                           {{305, kTitleStart, "the title's Start button; the level menu loads"},
+                            {437, kMenuMap, "the level menu's Map button; the map opens on page 1"},
+                            {487, levelButton, "level button 1; the question fades in"},
+                            {540, yes, "Yes; the level scene loads level 101, whose information panel fades in"},
+                            {702, infoClose, "the information panel's close button; the HUD comes back"},
+                            {750, kHudMenuOpener, "the HUD's menu opener; its menu fades in"},
+                            {790, kHudMenuMap, "the HUD menu's Map button; the level menu loads with the map open"}});
 }
 
 // The map run ("-sample-map", the level menu with its map open at once): a
@@ -3493,13 +3494,13 @@ bool WriteSampleSettingsTouches(const std::string& bundle)
                          kSettingsLanguagePanel.y + kSettingsLanguageChoice.y - 3.0f * kSettingsLanguageStep, 0.0f, 0.0f};
     const Place no{kQuestionPanel.x + kQuestionNo.x, kQuestionPanel.y + kQuestionNo.y, 0.0f, 0.0f};
     return WriteSampleTaps(bundle, "settings-touches.txt", "the settings run's taps",
-                           {{255, kTitleSettings, "the title's Settings button; the settings load"},
-                            {390, kSettingsMusicToggle, "the music switch; the music is off"},
-                            {410, kSettingsLanguage, "the language button; the language panel fades in"},
-                            {440, japanese, "Japanese; the settings load again in Japanese"},
-                            {580, kSettingsReset, "the reset button; the question fades in"},
-                            {620, no, "No; the question fades out and nothing is reset"},
-                            {660, kSettingsBack, "the back button; the title loads with Japanese's artwork"}});
+                           {{305, kTitleSettings, "the title's Settings button; the settings load"},
+                            {440, kSettingsMusicToggle, "the music switch; the music is off"},
+                            {460, kSettingsLanguage, "the language button; the language panel fades in"},
+                            {490, japanese, "Japanese; the settings load again in Japanese"},
+                            {630, kSettingsReset, "the reset button; the question fades in"},
+                            {670, no, "No; the question fades out and nothing is reset"},
+                            {710, kSettingsBack, "the back button; the title loads with Japanese's artwork"}});
 }
 
 MonoBehaviour* AddScriptComponent(SceneBuilder& scene, GameObject& object, const char* className, const char* nameSpace,
@@ -4293,7 +4294,7 @@ bool WriteLevelScene(const std::string& folder)
 }
 
 // A front scene of the sample game ("Splash", "Title", "LevelMenu",
-// "Settings"): the
+// "Settings", "Logo"): the
 // main camera "Camera" at (0, 0), orthographic with 3.2 units above and
 // below (50 pixels a unit at 480 x 320), clearing to the colour; an event
 // system with its standalone input module, which takes touches; and one
@@ -4331,7 +4332,8 @@ bool WriteFrontScenes(const std::string& folder)
     return WriteFrontScene(folder, 2, kSampleSplashScreenClassName, ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f)) &&
            WriteFrontScene(folder, 3, kSampleTitleScreenClassName, ColorRGBAf(0.1f, 0.1f, 0.2f, 1.0f)) &&
            WriteFrontScene(folder, 4, kSampleLevelMenuClassName, ColorRGBAf(0.1f, 0.15f, 0.35f, 1.0f)) &&
-           WriteFrontScene(folder, 5, kSampleSettingsScreenClassName, ColorRGBAf(0.1f, 0.3f, 0.3f, 1.0f));
+           WriteFrontScene(folder, 5, kSampleSettingsScreenClassName, ColorRGBAf(0.1f, 0.3f, 0.3f, 1.0f)) &&
+           WriteFrontScene(folder, 6, kSampleLogoScreenClassName, ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
 }
 
 // The notice panel's background: teal, (51, 204, 204) in the frames.
@@ -4845,7 +4847,7 @@ int main(int argc, char** argv)
                                        "sharedassets0.assets", "level1", "sharedassets1.assets",
                                        "level2", "sharedassets2.assets", "level3", "sharedassets3.assets",
                                        "level4", "sharedassets4.assets", "level5", "sharedassets5.assets",
-                                       kDefaultResourcesFileName};
+                                       "level6", "sharedassets6.assets", kDefaultResourcesFileName};
         const std::string stage = PlayerJoinPath(bundle, "DataToPack");
         std::filesystem::remove_all(stage, error);
         std::filesystem::create_directories(stage, error);

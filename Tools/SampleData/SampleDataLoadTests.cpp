@@ -612,7 +612,8 @@ TEST_F(SampleData_WrittenData, LevelOneIsTheLevelSceneWithItsCameraAndTheLevelRu
     BuildSettings* build = Manager<BuildSettings>(ManagerContext::kBuildSettings);
     ASSERT_NE(nullptr, build);
     EXPECT_EQ((std::vector<std::string>{"Assets/Scenes/Sample.scene", "Assets/Scenes/LevelScene.scene", "Assets/Scenes/Splash.scene",
-                                        "Assets/Scenes/Title.scene", "Assets/Scenes/LevelMenu.scene", "Assets/Scenes/Settings.scene"}),
+                                        "Assets/Scenes/Title.scene", "Assets/Scenes/LevelMenu.scene", "Assets/Scenes/Settings.scene",
+                                        "Assets/Scenes/Logo.scene"}),
               build->scenes);
     const std::vector<Camera*> cameras = LoadAllOf<Camera>("level1");
     ASSERT_EQ(1u, cameras.size());
@@ -669,14 +670,14 @@ TEST_F(SampleData_WrittenData, LevelOneIsTheLevelSceneWithItsCameraAndTheLevelRu
     EXPECT_NE(std::string::npos, text.find("\n320 1 began 72 8\n321 1 ended 72 8\n")) << text;
 }
 
-// The front scenes after the level scene ("Splash", "Title", "LevelMenu")
-// each hold the main camera, 3.2 units above and below at the origin, and
+// The front scenes after the level scene ("Splash", "Title", "LevelMenu",
+// "Settings", "Logo") each hold the main camera, 3.2 units above and below at the origin, and
 // their screen script (their canvases are made when it wakes); the flow
 // run's taps lie beside the Data folder, each 20 frames after its screen
 // settles, at the controls' centres.
 TEST_F(SampleData_WrittenData, TheFrontScenesHoldTheirMainCameraAndTheFlowRunsTapsLieBesideTheData)
 {
-    for (const char* file : {"level2", "level3", "level4", "level5"})
+    for (const char* file : {"level2", "level3", "level4", "level5", "level6"})
     {
         const std::vector<Camera*> cameras = LoadAllOf<Camera>(file);
         ASSERT_EQ(1u, cameras.size()) << file;
@@ -688,9 +689,9 @@ TEST_F(SampleData_WrittenData, TheFrontScenesHoldTheirMainCameraAndTheFlowRunsTa
     std::ifstream touches(m_Folder + "/bundle/flow-touches.txt");
     ASSERT_TRUE(touches.good());
     const std::string text((std::istreambuf_iterator<char>(touches)), std::istreambuf_iterator<char>());
-    const char* const taps[] = {"\n255 1 began 240 205\n256 1 ended 240 205\n", "\n387 1 began 240 210\n",
-                                "\n437 1 began 240 140\n", "\n490 1 began 180 195\n", "\n652 1 began 240 175\n",
-                                "\n700 1 began 456 100\n", "\n740 1 began 240 120\n741 1 ended 240 120\n"};
+    const char* const taps[] = {"\n305 1 began 240 205\n306 1 ended 240 205\n", "\n437 1 began 240 210\n",
+                                "\n487 1 began 240 140\n", "\n540 1 began 180 195\n", "\n702 1 began 240 175\n",
+                                "\n750 1 began 456 100\n", "\n790 1 began 240 120\n791 1 ended 240 120\n"};
     for (const char* tap : taps)
         EXPECT_NE(std::string::npos, text.find(tap)) << tap << " in " << text;
 
@@ -699,9 +700,9 @@ TEST_F(SampleData_WrittenData, TheFrontScenesHoldTheirMainCameraAndTheFlowRunsTa
     std::ifstream settings(m_Folder + "/bundle/settings-touches.txt");
     ASSERT_TRUE(settings.good());
     const std::string settingsText((std::istreambuf_iterator<char>(settings)), std::istreambuf_iterator<char>());
-    const char* const settingsTaps[] = {"\n255 1 began 90 280\n256 1 ended 90 280\n", "\n390 1 began 150 80\n",
-                                        "\n410 1 began 240 170\n", "\n440 1 began 240 235\n", "\n580 1 began 130 220\n",
-                                        "\n620 1 began 300 195\n", "\n660 1 began 350 220\n661 1 ended 350 220\n"};
+    const char* const settingsTaps[] = {"\n305 1 began 90 280\n306 1 ended 90 280\n", "\n440 1 began 150 80\n",
+                                        "\n460 1 began 240 170\n", "\n490 1 began 240 235\n", "\n630 1 began 130 220\n",
+                                        "\n670 1 began 300 195\n", "\n710 1 began 350 220\n711 1 ended 350 220\n"};
     for (const char* tap : settingsTaps)
         EXPECT_NE(std::string::npos, settingsText.find(tap)) << tap << " in " << settingsText;
     // The map run: the drag first, then Levels, level 1's card, No and the
