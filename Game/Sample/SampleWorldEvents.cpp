@@ -5,8 +5,8 @@
 // and showing 3.2 units above and below (50 pixels a unit at the run
 // command's 480 x 320; its inset and caption hidden). On the stage, made
 // in code on a ground box: the level's hero (its solid box and trigger
-// circle switched on, carrying the two tokens it gathered, given the game's
-// handover carrier and a slot layout on its piece), the holder it
+// circle switched on, carrying the two tokens it gathered, with its own
+// handover carrier, given a slot layout on its piece), the holder it
 // gathered them from ("GatherHolder", on the piece layer, 1.5 left of it),
 // the game's drop-target marker (a yellow square, far off the stage), a
 // hint zone (the game's TimedEnabler on a 1 x 1 trigger, 1.5 right of the
@@ -100,7 +100,6 @@ const char* const kStageZoneName = "WorldHintZone";
 const char* const kStageExitName = "WorldExit";
 const char* const kStageMarkerName = "WorldDropMarker";
 const char* const kStageHolderName = "GatherHolder";
-const char* const kStageCarrierPrefab = "HeroCarrier";
 const char* const kStageItemPrefab = "RisingHolder";
 const int32_t kStagePointDelay = 10;
 
@@ -173,28 +172,20 @@ qe::Sprite* StageWhiteSprite()
     return qe::Sprite::Create(texture, qe::Rect(0, 0, 4, 4), qe::Vector2(0.5f, 0.5f), 4.0f);
 }
 
-// The hero's handover parts the sample's hero lacks: a clone of the game's
-// carrier prefab under it (its carry point 0.8 above the hero), a slot
-// layout of two slots on its piece holding the tokens it gathered, and the
-// level item the carrier's drop makes ("RisingHolder" in the resource
-// cache: a holder like the one the hero gathered from, far off the stage);
-// false when a part is missing.
+// The hero's handover parts the sample's hero lacks beside its own carrier
+// (the prefab's "HeroCarrier" child, 0.8 above it): a slot layout of two
+// slots on its piece holding the tokens it gathered, and the level item the
+// carrier's drop makes ("RisingHolder" in the resource cache: a holder like
+// the one the hero gathered from, far off the stage); false when the hero
+// lacks its carrier or its piece.
 bool GiveStageHeroItsCarrier(Hero* hero)
 {
     InteractivePiece* piece = hero->GetPiece();
     const GameUiServices* ui = GetGameUiServices();
-    qe::GameObject* carrierPrefab = ResourceCache::Instance()->Load(mr::StringFromUtf8(kStageCarrierPrefab), Bool::From(true));
-    if (!LevelObjectAlive(piece) || ui == nullptr || ui->childLayoutAdd == nullptr || carrierPrefab == nullptr)
+    AnimatorStateFollower* carrier = mr::As<AnimatorStateFollower>(hero->handoverCarrier);
+    if (!LevelObjectAlive(piece) || ui == nullptr || ui->childLayoutAdd == nullptr || !LevelObjectAlive(carrier) ||
+        carrier->get_transform()->GetParent() != hero->get_transform())
         return false;
-    qe::GameObject* carrierObject = qe::Object::Instantiate<qe::GameObject>(carrierPrefab);
-    AnimatorStateFollower* carrier = carrierObject != nullptr ? carrierObject->GetComponent<AnimatorStateFollower>() : nullptr;
-    if (carrier == nullptr)
-        return false;
-    qe::Transform* heroTransform = hero->get_transform();
-    carrierObject->get_transform()->SetParent(heroTransform, Bool::From(false));
-    carrierObject->get_transform()->set_localPosition(qe::Vector3(0.0f, 0.8f, 0.0f));
-    carrier->carryPoint = carrierObject->get_transform();
-    hero->handoverCarrier = carrier;
 
     qe::GameObject* slotsObject = StageObject("HeroSlots", 0.0f, 0.0f, piece->get_transform());
     SlotChildLayout* layout = slotsObject->AddComponent<SlotChildLayout>();
@@ -300,7 +291,7 @@ void ShowSampleWorld(int32_t update)
 
     if (!GiveStageHeroItsCarrier(hero))
     {
-        Say("the bundle lacks the hero's carrier prefab, or the hero its piece; no stage");
+        Say("the level's hero lacks its own carrier or its piece; no stage");
         return;
     }
     qe::Sprite* white = StageWhiteSprite();

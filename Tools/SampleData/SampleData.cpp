@@ -53,6 +53,7 @@
 #include "Game/World/Props/HeroStation.h"
 #include "Game/UI/Directors/LevelDirectors.h"
 #include "Game/UI/Panels/TutorialHints.h"
+#include "Game/World/Hero/Hero.h"
 #include "Game/World/Hero/RegisteredItem.h"
 #include "Game/World/Props/TwoEndCarrier.h"
 #include "Game/World/Gates/CameraBounds.h"
@@ -372,6 +373,9 @@ TintNookAssets s_TintNook;
 
 // The sprite shader in the managers' assets (AddNamedShaders).
 ManagersAsset s_SpriteShaderAsset{};
+// The hero carrier's controller among the managers' assets, which the level
+// hero's own carrier plays too.
+ManagersAsset s_HeroCarrierController{};
 // The depth-normals shader's identity in the managers' assets.
 InstanceID s_DepthNormalsShader = kInstanceIDNone;
 // The deferred shading shader's identity in the managers' assets.
@@ -1074,6 +1078,8 @@ bool WriteSampleWaterFile(const std::string& folder, GlobalManagersBuilder& buil
 // the turn's: its event at 0.3 s calls "ReturnToIdle" by name, so that a
 // turn shown by the sprite form ends with its clip.
 const char kHeroSpriteFormName[] = "HeroSprite";
+// The hero's handover carrier's name: its prefab's and the level hero's own.
+const char kHeroCarrierName[] = "HeroCarrier";
 constexpr int kHeroSpriteStateCount = 8;
 
 bool BuildHeroSpriteFormAnimation(AnimationClip* const (&clips)[kHeroSpriteStateCount], AnimatorController& controller)
@@ -1134,7 +1140,10 @@ const char* const kSampleHeroFileName = "hero.assets";
 // through a sprite renderer stored off (the skeleton form shows first), an
 // animator playing the "HeroSprite" controller and the game's sprite form,
 // RendererBlinkOnEvent; the hub's sprite-form event shows it and hides the
-// rig. It has no carrier. Bound while inactive and stored active.
+// rig. Its handover carrier, the child "HeroCarrier" 0.8 above it (its
+// carry point), plays the carrier prefab's "HeroCarrier" controller through
+// an animator and the game's AnimatorStateFollower; the hero's
+// handoverCarrier holds it. Bound while inactive and stored active.
 bool WriteSampleHeroFile(const std::string& folder, GlobalManagersBuilder& builder, ResourceManager& resources,
                          const FirstPictureAssets& assets, const std::vector<ManagersAsset>& managersAssets)
 {
@@ -1162,7 +1171,8 @@ bool WriteSampleHeroFile(const std::string& folder, GlobalManagersBuilder& build
                                    {"LinkedPiece", "", kGameAssemblyFileName},
                                    {"SkeletonAnimation", "SkeletonKit", kSkeletonKitAssemblyFileName},
                                    {"RigAnimationDriver", "", kGameAssemblyFileName},
-                                   {"RendererBlinkOnEvent", "", kGameAssemblyFileName}};
+                                   {"RendererBlinkOnEvent", "", kGameAssemblyFileName},
+                                   {"AnimatorStateFollower", "", kGameAssemblyFileName}};
     const int kScripts = sizeof(classes) / sizeof(classes[0]);
     MonoScript* scripts[kScripts] = {};
     int16_t scriptTypes[kScripts] = {};
@@ -1182,6 +1192,7 @@ bool WriteSampleHeroFile(const std::string& folder, GlobalManagersBuilder& build
     GameObject* piece = MakePrefabObject("HeroPiece", nullptr);
     GameObject* rig = CreateGameObject("Rig", "Transform", "MeshFilter", "MeshRenderer", nullptr);
     GameObject* spriteForm = CreateGameObject(kHeroSpriteFormName, "Transform", "SpriteRenderer", "Animator", nullptr);
+    GameObject* carrier = CreateGameObject(kHeroCarrierName, "Transform", "Animator", nullptr);
     GameObject* activeState = MakePrefabObject(kSampleHeroPrefabName, nullptr);
     Rigidbody2D* body = static_cast<Rigidbody2D*>(Make(CLASS_Rigidbody2D));
     BoxCollider2D* solid = static_cast<BoxCollider2D*>(Make(CLASS_BoxCollider2D));
@@ -1191,7 +1202,9 @@ bool WriteSampleHeroFile(const std::string& folder, GlobalManagersBuilder& build
         if ((clip = static_cast<AnimationClip*>(Make(CLASS_AnimationClip))) == nullptr)
             return false;
     AnimatorController* spriteController = static_cast<AnimatorController*>(Make(CLASS_AnimatorController));
-    if (root == nullptr || piece == nullptr || rig == nullptr || spriteForm == nullptr || activeState == nullptr ||
+    if (s_HeroCarrierController.id == kInstanceIDNone)
+        return false;
+    if (root == nullptr || piece == nullptr || rig == nullptr || spriteForm == nullptr || carrier == nullptr || activeState == nullptr ||
         body == nullptr || solid == nullptr || area == nullptr || spriteController == nullptr ||
         !BuildHeroSpriteFormAnimation(spriteClips, *spriteController))
         return false;
@@ -1217,6 +1230,12 @@ bool WriteSampleHeroFile(const std::string& folder, GlobalManagersBuilder& build
     for (Object* asset : spriteClips)
         file.MapReference(asset->GetInstanceID(), managersFile, builder.AddAsset(*asset));
     file.MapReference(spriteController->GetInstanceID(), managersFile, builder.AddAsset(*spriteController));
+    Transform* carrierTransform = carrier->QueryComponent<Transform>();
+    carrierTransform->SetParent(rootTransform, Transform::kLocalPositionStays);
+    carrierTransform->SetLocalPosition(Vector3f(0.0f, 0.8f, 0.0f));
+    Animator* carrierAnimator = carrier->QueryComponent<Animator>();
+    carrierAnimator->SetControllerID(s_HeroCarrierController.id);
+    file.MapReference(s_HeroCarrierController.id, managersFile, s_HeroCarrierController.pathID);
     root->AddComponentInternal(body);
     solid->Reset();
     solid->SetSize(Vector2f(kSampleHeroBoxWidth, kSampleHeroBoxHeight));
@@ -1230,7 +1249,7 @@ bool WriteSampleHeroFile(const std::string& folder, GlobalManagersBuilder& build
     // The stored state is the active copy's.
     activeState->SetLayer(SampleWorldLayer("HeroLayer"));
     activeState->SetTag(SampleWorldTag("HeroTag"));
-    GameObject* const owners[kScripts] = {root, root, piece, rig, rig, spriteForm};
+    GameObject* const owners[kScripts] = {root, root, piece, rig, rig, spriteForm, carrier};
     MonoBehaviour* behaviours[kScripts] = {};
     for (int i = 0; i < kScripts; ++i)
     {
@@ -1251,6 +1270,9 @@ bool WriteSampleHeroFile(const std::string& folder, GlobalManagersBuilder& build
     skeleton->atlasText = static_cast<QuarnEngine::TextAsset*>(ManagedWrapperForObject(s_HeroAtlasText));
     skeleton->atlasTexture = static_cast<QuarnEngine::Texture*>(ManagedWrapperForObject(s_HeroPage));
     skeleton->shader = static_cast<QuarnEngine::Shader*>(ManagedWrapperForObject(assets.spriteShader));
+    auto* follower = static_cast<AnimatorStateFollower*>(behaviours[6]->GetInstance());
+    follower->carryPoint = static_cast<QuarnEngine::Transform*>(ManagedWrapperForObject(carrierTransform));
+    static_cast<Hero*>(behaviours[0]->GetInstance())->handoverCarrier = follower;
     root->CopyState(*activeState);
     DestroyGameObjectHierarchy(*activeState);
     const int64_t rootPathID = add(*root);
@@ -1268,6 +1290,9 @@ bool WriteSampleHeroFile(const std::string& folder, GlobalManagersBuilder& build
     add(*spriteTransform);
     add(*spriteRenderer);
     add(*spriteAnimator);
+    add(*carrier);
+    add(*carrierTransform);
+    add(*carrierAnimator);
     for (int i = 0; i < kScripts; ++i)
         add(*behaviours[i], scriptTypes[i]);
     if (!file.WriteToFile(folder + "/" + kSampleHeroFileName))
@@ -2347,8 +2372,6 @@ bool AddTapMarkerPrefab(GlobalManagersBuilder& builder, ResourceManager& resourc
 // carrier; "CarryReturn" plays "CarryReturn", whose event at 0.4 s calls
 // "Release". The sample's -sample-world run puts a clone under the level's
 // hero as its handover carrier.
-const char kHeroCarrierName[] = "HeroCarrier";
-
 bool BuildHeroCarrierAnimation(AnimationClip& idle, AnimationClip& take, AnimationClip& back, AnimatorController& controller)
 {
     ClipDesc idling;
@@ -2426,9 +2449,9 @@ bool AddHeroCarrierPrefab(GlobalManagersBuilder& builder, ResourceManager& resou
     builder.AddAsset(*go);
     builder.AddAsset(*transform);
     builder.AddAsset(*animator);
-    for (Object* asset : {static_cast<Object*>(clips[0]), static_cast<Object*>(clips[1]), static_cast<Object*>(clips[2]),
-                          static_cast<Object*>(controller)})
+    for (Object* asset : {static_cast<Object*>(clips[0]), static_cast<Object*>(clips[1]), static_cast<Object*>(clips[2])})
         builder.AddAsset(*asset);
+    s_HeroCarrierController = ManagersAsset{controller->GetInstanceID(), builder.AddAsset(*controller)};
     builder.AddAsset(*behaviour);
     const std::string path = std::string(kGamePrefabPrefix) + kHeroCarrierName;
     resources.AddResource(path.c_str(), PPtr<Object>(go));

@@ -604,6 +604,37 @@ TEST_F(SampleData_WrittenData, TheResourcesHoldTheHeroControllerPlayingTheHopCli
     DestroyAvatarConstant(avatar, allocator);
 }
 
+// The level hero's file holds its two animated children: its sprite form,
+// drawing the picture's sprite through a renderer stored off, and its
+// handover carrier 0.8 above it, each with an animator of its controller.
+TEST_F(SampleData_WrittenData, TheLevelHeroHoldsItsSpriteFormAndItsCarrier)
+{
+    const std::vector<Animator*> animators = LoadAllOf<Animator>("hero.assets");
+    ASSERT_EQ(2u, animators.size());
+    std::map<std::string, std::string> controllerOf;
+    for (Animator* animator : animators)
+    {
+        RuntimeAnimatorController* controller = animator->GetController();
+        ASSERT_NE(nullptr, controller);
+        GameObject& owner = animator->GetGameObject();
+        controllerOf[owner.GetName()] = controller->GetName();
+        Transform* transform = owner.QueryComponent<Transform>();
+        ASSERT_NE(nullptr, transform);
+        ASSERT_NE(nullptr, transform->GetParent());
+        EXPECT_STREQ("LevelHero", transform->GetParent()->GetGameObject().GetName());
+    }
+    EXPECT_EQ((std::map<std::string, std::string>{{"HeroCarrier", "HeroCarrier"}, {"HeroSprite", "HeroSprite"}}), controllerOf);
+    const std::vector<SpriteRenderer*> renderers = LoadAllOf<SpriteRenderer>("hero.assets");
+    ASSERT_EQ(1u, renderers.size());
+    EXPECT_FALSE(renderers[0]->GetEnabled()) << "the skeleton form shows first";
+    Object* sprite = Object::IDToPointer(renderers[0]->GetSpriteID());
+    ASSERT_NE(nullptr, sprite);
+    EXPECT_STREQ("Quadrants", sprite->GetName());
+    for (Animator* animator : animators)
+        if (std::string(animator->GetGameObject().GetName()) == "HeroCarrier")
+            EXPECT_EQ(Vector3f(0.0f, 0.8f, 0.0f), animator->GetGameObject().QueryComponent<Transform>()->GetLocalPosition());
+}
+
 // The game's level scene, which a level change loads by name, is the second
 // scene of the build, with the camera that looks at level 102's arrival
 // gate; the -sample-level run's touch timeline lies beside the Data folder.
