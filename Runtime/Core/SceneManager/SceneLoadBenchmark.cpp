@@ -1,6 +1,7 @@
 // Loading a generated scene of 10,000 objects through the preload manager
 // (read on the loading thread, integrated and activated on the main thread
-// in frames that spin without waiting), against reading the same files'
+// in frames that sleep until the loading thread has performed its step
+// between them), against reading the same files'
 // bytes raw: what object creation, transfer, integration and wake-up cost
 // over the bytes themselves.
 #include <benchmark/benchmark.h>
@@ -146,7 +147,8 @@ public:
         sceneloadtest::RemoveFolder(m_Folder);
     }
 
-    // Loads the scene additively and runs frames until it is active.
+    // Loads the scene additively and runs frames until it is active, waiting
+    // for the loading thread between frames instead of spinning.
     LoadedScene* LoadScene()
     {
         LoadedScene* scene = nullptr;
@@ -155,7 +157,10 @@ public:
                                               SceneBuilder::SharedAssetsFileName(0), GUID(), 0, kLoadSceneAdditive,
                                               false, &scene);
         while (!operation->IsDone())
+        {
             GetPreloadManager().Update();
+            GetPreloadManager().WaitUntilFrontPerformed();
+        }
         operation->Release();
         return scene;
     }

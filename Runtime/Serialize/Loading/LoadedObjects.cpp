@@ -30,7 +30,8 @@ size_t MinBucketsFor(size_t count)
 }  // namespace
 
 LoadedObjectTable::LoadedObjectTable()
-    : m_Buckets(nullptr), m_BucketCount(0), m_ElementCount(0), m_DeletedCount(0), m_ConsiderShrink(false)
+    : m_Buckets(nullptr), m_BucketCount(0), m_ElementCount(0), m_DeletedCount(0), m_ReservedCount(0),
+      m_ConsiderShrink(false)
 {
     Rebuild(kMinBucketCount);
 }
@@ -116,8 +117,19 @@ void LoadedObjectTable::Clear()
     m_BucketCount = 0;
     m_ElementCount = 0;
     m_DeletedCount = 0;
+    m_ReservedCount = 0;
     m_ConsiderShrink = false;
     Rebuild(kMinBucketCount);
+}
+
+void LoadedObjectTable::Reserve(size_t count)
+{
+    m_ReservedCount = count;
+    const size_t wanted = MinBucketsFor(std::max(count, Size()));
+    // Deleted markers left by earlier erases are dropped too: a look-up of an
+    // absent key (every new object's) would otherwise probe through them.
+    if (count != 0 && (wanted > m_BucketCount || m_DeletedCount != 0))
+        Rebuild(std::max(wanted, m_BucketCount));
 }
 
 void LoadedObjectTable::GetSortedKeys(dynamic_array<InstanceID>& outKeys) const
@@ -138,10 +150,11 @@ void LoadedObjectTable::MakeRoomForOne()
     if (m_ConsiderShrink)
     {
         m_ConsiderShrink = false;
-        if (m_BucketCount > kMinBucketCount && static_cast<double>(live) < 0.2 * static_cast<double>(m_BucketCount))
+        const size_t floor = m_ReservedCount != 0 ? MinBucketsFor(m_ReservedCount) : size_t(kMinBucketCount);
+        if (m_BucketCount > floor && static_cast<double>(live) < 0.2 * static_cast<double>(m_BucketCount))
         {
             size_t buckets = m_BucketCount / 2;
-            while (buckets > kMinBucketCount && static_cast<double>(live) < 0.2 * static_cast<double>(buckets))
+            while (buckets > floor && static_cast<double>(live) < 0.2 * static_cast<double>(buckets))
                 buckets /= 2;
             Rebuild(buckets);
         }
@@ -149,7 +162,7 @@ void LoadedObjectTable::MakeRoomForOne()
     if (m_BucketCount != 0 && static_cast<double>(m_ElementCount + 1) <= 0.5 * static_cast<double>(m_BucketCount))
         return;
     // Rebuilding drops the deleted markers: size for the live entries.
-    const size_t wanted = MinBucketsFor(m_ElementCount - m_DeletedCount + 1);
+    const size_t wanted = MinBucketsFor(std::max(m_ElementCount - m_DeletedCount + 1, m_ReservedCount));
     if (m_BucketCount == 0 || wanted != m_BucketCount || m_DeletedCount != 0)
         Rebuild(std::max(wanted, static_cast<size_t>(kMinBucketCount)));
 }

@@ -8,7 +8,9 @@
 // power-of-two bucket count (never below 32), key -1 for an empty bucket and
 // -2 for a deleted one, growth past half full, shrinking below a fifth on the
 // insertion after an erase, and an insert that never replaces. Clearing
-// returns it to 32 empty buckets.
+// returns it to 32 empty buckets. A reservation (Reserve) sizes the table for
+// that many entries at once and keeps it from shrinking below that size until
+// it is lifted (Reserve(0), or Clear).
 //
 // Not locked: the persistent manager's loaded-objects mutex guards it.
 #pragma once
@@ -61,7 +63,10 @@ public:
     // want of memory) and whether it was inserted.
     LoadedObjectEntry* Insert(const LoadedObjectEntry& entry, bool* outInserted = nullptr);
     bool Erase(InstanceID id);
-    // Back to 32 empty buckets.
+    // Grows the table at once to hold `count` entries without growing again,
+    // and holds that size against shrinking; 0 lifts the reservation.
+    void Reserve(size_t count);
+    // Back to 32 empty buckets, without a reservation.
     void Clear();
 
     size_t Size() const { return m_ElementCount - m_DeletedCount; }
@@ -92,5 +97,6 @@ private:
     // Used buckets, deleted ones included.
     size_t m_ElementCount;
     size_t m_DeletedCount;
+    size_t m_ReservedCount;
     bool m_ConsiderShrink;
 };

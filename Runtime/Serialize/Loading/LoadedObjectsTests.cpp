@@ -93,3 +93,48 @@ TEST(Serialize_LoadedObjectTable, GrowsShrinksAndClearsBackTo32Buckets)
     EXPECT_EQ(table.BucketCount(), 32u);
     EXPECT_EQ(table.Find(2000), nullptr);
 }
+
+TEST(Serialize_LoadedObjectTable, AReservationSizesTheTableOnceAndHoldsItUntilLifted)
+{
+    LoadedObjectTable table;
+    table.Insert(Entry(2));
+    table.Reserve(1000);
+    const size_t reserved = table.BucketCount();
+    EXPECT_GE(reserved, 2048u);
+    EXPECT_NE(table.Find(2), nullptr);
+
+    // Filling up to the reservation, with erases on the way (the main thread
+    // integrating while the loading thread reads), never moves the buckets.
+    for (InstanceID id = 4; id <= 2000; id += 2)
+    {
+        table.Insert(Entry(id));
+        if (id % 10 == 0)
+            table.Erase(id - 6);
+        EXPECT_EQ(table.BucketCount(), reserved) << id;
+    }
+    for (InstanceID id = 4; id <= 1900; id += 2)
+        table.Erase(id);
+    table.Insert(Entry(5000));
+    EXPECT_EQ(table.BucketCount(), reserved);
+
+    // Lifted: the next insertion after an erase shrinks the table again.
+    table.Reserve(0);
+    table.Erase(5000);
+    table.Insert(Entry(5002));
+    EXPECT_LT(table.BucketCount(), reserved);
+    EXPECT_NE(table.Find(2000), nullptr);
+    EXPECT_NE(table.Find(5002), nullptr);
+    EXPECT_EQ(table.Find(5000), nullptr);
+
+    // A reservation below what the table holds keeps every entry; so does one
+    // over a table with erased entries, which it rebuilds without them.
+    const size_t live = table.Size();
+    table.Reserve(1);
+    EXPECT_EQ(table.Size(), live);
+    EXPECT_NE(table.Find(2000), nullptr);
+    table.Erase(2000);
+    table.Reserve(live);
+    EXPECT_EQ(table.Size(), live - 1);
+    EXPECT_EQ(table.Find(2000), nullptr);
+    EXPECT_NE(table.Find(5002), nullptr);
+}

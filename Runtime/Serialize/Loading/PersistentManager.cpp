@@ -227,6 +227,11 @@ void PersistentManager::SetActiveWriteFile(int32_t fileIndex)
 SerializedAssetFile* PersistentManager::OpenFileIndex(int32_t fileIndex)
 {
     MutexLock lock(m_ManagerMutex);
+    return OpenFileIndexLocked(fileIndex);
+}
+
+SerializedAssetFile* PersistentManager::OpenFileIndexLocked(int32_t fileIndex)
+{
     FileSlot* slot = GetSlot(fileIndex);
     if (slot == nullptr)
         return nullptr;
@@ -493,7 +498,14 @@ SerializedAssetFile* PersistentManager::GetFileIfObjectAvailable(int32_t fileInd
     if (fileIndex < 0)
         return nullptr;
     MutexLock lock(m_ManagerMutex);
-    SerializedAssetFile* file = OpenFileIndex(fileIndex);
+    return GetFileIfObjectAvailableLocked(fileIndex, pathID);
+}
+
+SerializedAssetFile* PersistentManager::GetFileIfObjectAvailableLocked(int32_t fileIndex, int64_t pathID)
+{
+    if (fileIndex < 0)
+        return nullptr;
+    SerializedAssetFile* file = OpenFileIndexLocked(fileIndex);
     if (file == nullptr || !file->HasObject(pathID) || IsDetached(*GetSlot(fileIndex), pathID))
         return nullptr;
     return file;
@@ -738,7 +750,7 @@ Object* PersistentManager::LoadOneObject(InstanceID id)
     SerializedObjectKey key;
     if (!m_Remapper->Find(id, key))
         return nullptr;
-    SerializedAssetFile* file = GetFileIfObjectAvailable(key.serializedFileIndex, key.pathID);
+    SerializedAssetFile* file = GetFileIfObjectAvailableLocked(key.serializedFileIndex, key.pathID);
     if (file == nullptr)
         return nullptr;
     LoadedObjectEntry* entry = GetOrProduceEntry(*file, key.serializedFileIndex, key.pathID, id, true);
@@ -798,7 +810,7 @@ Object* PersistentManager::LoadObject(InstanceID id)
     SerializedObjectKey key;
     if (!m_Remapper->Find(id, key))
         return nullptr;
-    SerializedAssetFile* file = GetFileIfObjectAvailable(key.serializedFileIndex, key.pathID);
+    SerializedAssetFile* file = GetFileIfObjectAvailableLocked(key.serializedFileIndex, key.pathID);
     if (file == nullptr)
         return nullptr;
     LoadedObjectEntry* entry = GetOrProduceEntry(*file, key.serializedFileIndex, key.pathID, id, false);
@@ -959,7 +971,7 @@ void PersistentManager::LoadObjects(const InstanceID* ids, size_t count, LoadPro
         SerializedObjectKey key;
         if (!m_Remapper->Find(id, key))
             continue;
-        SerializedAssetFile* file = GetFileIfObjectAvailable(key.serializedFileIndex, key.pathID);
+        SerializedAssetFile* file = GetFileIfObjectAvailableLocked(key.serializedFileIndex, key.pathID);
         if (file == nullptr)
             continue;
         LoadedObjectEntry* entry = GetOrProduceEntry(*file, key.serializedFileIndex, key.pathID, id, true);
@@ -1026,12 +1038,17 @@ int32_t PersistentManager::LoadFileObjects(const char* path, dynamic_array<int64
 
     if (!freshIDs || count > 0)
     {
+        {
+            // Sized once for the whole file instead of doubling on the way.
+            MutexLock loadedLock(m_LoadedObjectsMutex);
+            m_LoadedObjects.Reserve(m_LoadedObjects.Size() + static_cast<size_t>(count));
+        }
         for (int32_t k = 0; k < count; ++k)
         {
             progress.Step();
             if (instanceIDs[k] == kInstanceIDNone)
                 continue;
-            SerializedAssetFile* file = GetFileIfObjectAvailable(fileIndex, pathIDs[k]);
+            SerializedAssetFile* file = GetFileIfObjectAvailableLocked(fileIndex, pathIDs[k]);
             if (file == nullptr)
                 continue;
             LoadedObjectEntry* entry = GetOrProduceEntry(*file, fileIndex, pathIDs[k], instanceIDs[k], true);
@@ -1047,6 +1064,10 @@ int32_t PersistentManager::LoadFileObjects(const char* path, dynamic_array<int64
         }
     }
     LoadPendingObjects();
+    {
+        MutexLock loadedLock(m_LoadedObjectsMutex);
+        m_LoadedObjects.Reserve(0);
+    }
     if (options != 0)
         m_Remapper->ClearReservedRange();
     return 0;

@@ -207,9 +207,12 @@ private:
 
     FileSlot* GetSlot(int32_t fileIndex);
     SerializedAssetFile* OpenFileIndex(int32_t fileIndex);
+    // The same, for a caller that holds the manager mutex.
+    SerializedAssetFile* OpenFileIndexLocked(int32_t fileIndex);
     void RecordFileTables(int32_t fileIndex, SerializedAssetFile& file);
     void CloseSlot(int32_t fileIndex, bool freeDetachedList);
     SerializedAssetFile* GetFileIfObjectAvailable(int32_t fileIndex, int64_t pathID);
+    SerializedAssetFile* GetFileIfObjectAvailableLocked(int32_t fileIndex, int64_t pathID);
 
     Object* ProduceObject(SerializedAssetFile& file, int32_t fileIndex, int64_t pathID, InstanceID id);
     void BindProducedScriptComponent(Object& component, int32_t fileIndex, const ScriptTypeEntry& script);

@@ -343,6 +343,23 @@ void PreloadManager::CompleteAllBlocking()
     m_Thread.SetPriority(previousPriority);
 }
 
+bool PreloadManager::IsFrontPerformedOrIdle()
+{
+    MutexLock lock(m_QueueMutex);
+    if (m_InProgress.empty())
+        return m_Queue.empty() || !m_Thread.IsRunning();
+    return m_InProgress[0]->GetStatus() != PreloadManagerOperation::kStatusQueued;
+}
+
+void PreloadManager::WaitUntilFrontPerformed()
+{
+    StartThreadIfNeeded(false);
+    // The loading thread sets the status before it notifies under the
+    // progress mutex, so a status read here under that mutex cannot miss it.
+    std::unique_lock<std::mutex> lock(m_ProgressMutex);
+    m_ProgressChanged.wait(lock, [&] { return IsFrontPerformedOrIdle(); });
+}
+
 void PreloadManager::Stop()
 {
     m_Thread.SignalQuit();

@@ -71,6 +71,12 @@ public:
     // Main thread: returns when nothing is queued or in progress. Activation
     // is forced.
     void CompleteAllBlocking();
+    // Main thread, between frames of a load that has nothing else to do:
+    // blocks until the front in-progress operation is performed (the loading
+    // thread's notice wakes it; no clock is polled), starting the thread for
+    // a queued operation first. Returns at once when nothing is pending or
+    // the front is performed already.
+    void WaitUntilFrontPerformed();
     // Main thread. flags: kIntegrateStopping (never starts the thread; forces
     // activation), kIntegrateBlocking (forces activation). True when it
     // completed an operation.
@@ -114,6 +120,8 @@ private:
     // and everything taken performed, or the thread waits for an
     // integration.
     bool IsHeldBackAndSettled();
+    // Nothing pending, or the front in-progress operation performed.
+    bool IsFrontPerformedOrIdle();
 
     Thread m_Thread;
     Semaphore m_QueuedSemaphore;

@@ -741,3 +741,42 @@ TEST_F(Serialize_PreloadManager, FixedFramesOfTheSingletonHoldNowAndForAManagerC
     EXPECT_FALSE(GetPreloadManager().GetIntegrateAtFixedFrames());
     DestroyPreloadManager();
 }
+
+TEST_F(Serialize_PreloadManager, WaitingForTheFrontBlocksUntilItIsPerformedThenFramesIntegrateIt)
+{
+    // Nothing pending: returns at once, and starts no thread.
+    m_Manager.WaitUntilFrontPerformed();
+    EXPECT_FALSE(m_Manager.GetLoadingThread().IsRunning());
+
+    TestOperation* first = MakeOperation("first");
+    TestOperation* second = MakeOperation("second");
+    first->performGate = SlowGate();
+    second->performGate = SlowGate();
+    WatchCallbacks(first);
+    WatchCallbacks(second);
+    m_Manager.QueueOperation(first);
+    m_Manager.QueueOperation(second);
+
+    // Queued only: the wait starts the thread, then sleeps until the notice.
+    m_Manager.WaitUntilFrontPerformed();
+    EXPECT_TRUE(m_Manager.GetLoadingThread().IsRunning());
+    EXPECT_EQ(first->GetStatus(), PreloadManagerOperation::kStatusPerformed);
+    EXPECT_TRUE(m_Journal.Contains("perform first"));
+    // Performed already: no wait.
+    m_Manager.WaitUntilFrontPerformed();
+
+    // Frames and waits taking turns, as a loading screen with nothing else to
+    // do runs them, end both loads in order.
+    int frames = 0;
+    while (!second->IsDone() && frames < 100)
+    {
+        m_Manager.Update();
+        m_Manager.WaitUntilFrontPerformed();
+        ++frames;
+    }
+    EXPECT_TRUE(first->IsDone());
+    EXPECT_TRUE(second->IsDone());
+    EXPECT_LT(frames, 100);
+    EXPECT_EQ(m_Journal.Filter("complete"), (std::vector<std::string>{"complete first", "complete second"}));
+    m_Manager.WaitUntilFrontPerformed();
+}

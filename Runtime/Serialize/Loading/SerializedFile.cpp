@@ -221,6 +221,7 @@ SerializedAssetFile::SerializedAssetFile()
     : m_BaseOffset(0),
       m_AvailableSize(0),
       m_Objects(kMemSerialization),
+      m_ObjectIndex(kMemSerialization),
       m_BigEndian(0),
       m_OpenedAsExternalStream(0),
       m_Options(0),
@@ -282,6 +283,7 @@ int32_t SerializedAssetFile::OpenWithReader(CacheReaderBase* reader, const Resou
     }
     m_Types.clear();
     m_Objects.clear();
+    m_ObjectIndex.clear();
     m_ScriptTypes.clear();
     m_ExternalReferences.clear();
     m_HasTypeTrees = 0;
@@ -663,13 +665,41 @@ bool SerializedAssetFile::ReadObjectTable(MetadataReader& reader, uint32_t dataO
                           static_cast<unsigned long long>(end), static_cast<unsigned long long>(dataEnd));
         entry.byteStart = static_cast<uint32_t>(start);
 
-        // Objects are found by binary search on the path ID.
+        // Path IDs are unique and listed in ascending order.
         if (!m_Objects.empty() && entry.pathID <= m_Objects.back().pathID)
             return Refuse("its object table is not in ascending path-ID order (path ID %lld after %lld)",
                           static_cast<long long>(entry.pathID), static_cast<long long>(m_Objects.back().pathID));
         m_Objects.push_back(entry);
     }
+    IndexObjects();
     return true;
+}
+
+namespace
+{
+size_t ObjectIndexSlot(int64_t pathID, size_t mask)
+{
+    // Fibonacci hashing: consecutive path IDs spread over the table.
+    const uint64_t mixed = static_cast<uint64_t>(pathID) * 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(mixed ^ (mixed >> 32)) & mask;
+}
+}  // namespace
+
+void SerializedAssetFile::IndexObjects()
+{
+    size_t slots = 16;
+    while (slots < 2 * m_Objects.size())
+        slots *= 2;
+    m_ObjectIndex.clear();
+    m_ObjectIndex.resize_initialized(slots, -1);
+    const size_t mask = slots - 1;
+    for (size_t i = 0; i < m_Objects.size(); ++i)
+    {
+        size_t slot = ObjectIndexSlot(m_Objects[i].pathID, mask);
+        while (m_ObjectIndex[slot] >= 0)
+            slot = (slot + 1) & mask;
+        m_ObjectIndex[slot] = static_cast<int32_t>(i);
+    }
 }
 
 bool SerializedAssetFile::CheckIndices()
@@ -808,11 +838,17 @@ void SerializedAssetFile::ApplyClassReplacements()
 
 const SerializedObjectEntry* SerializedAssetFile::FindObject(int64_t pathID) const
 {
-    const SerializedObjectEntry* begin = m_Objects.begin();
-    const SerializedObjectEntry* end = m_Objects.end();
-    const SerializedObjectEntry* found = std::lower_bound(
-        begin, end, pathID, [](const SerializedObjectEntry& entry, int64_t id) { return entry.pathID < id; });
-    return found != end && found->pathID == pathID ? found : nullptr;
+    if (m_ObjectIndex.empty())
+        return nullptr;
+    const size_t mask = m_ObjectIndex.size() - 1;
+    for (size_t slot = ObjectIndexSlot(pathID, mask);; slot = (slot + 1) & mask)
+    {
+        const int32_t position = m_ObjectIndex[slot];
+        if (position < 0)
+            return nullptr;
+        if (m_Objects[static_cast<size_t>(position)].pathID == pathID)
+            return &m_Objects[static_cast<size_t>(position)];
+    }
 }
 
 bool SerializedAssetFile::HasObject(int64_t pathID) const

@@ -176,6 +176,8 @@ private:
     bool ExtractScriptReferences();
     void ApplyClassReplacements();
     bool CheckIndices();
+    // Builds the path-ID index of m_Objects (after the object table is read).
+    void IndexObjects();
     // Logs why the file is refused; always false.
     bool Refuse(const char* format, ...);
     void ReportLayoutMismatch(const SerializedObjectEntry& entry, Object& object, uint64_t bytesRead);
@@ -184,6 +186,11 @@ private:
     int64_t m_BaseOffset;
     int64_t m_AvailableSize;
     dynamic_array<SerializedObjectEntry> m_Objects;
+    // An open-addressing table of positions in m_Objects (-1 for an empty
+    // slot) keyed by path ID, a power of two at least twice the object count:
+    // a load asks for every object several times, so a look-up is a hash and
+    // a probe or two instead of a binary search.
+    dynamic_array<int32_t> m_ObjectIndex;
     uint8_t m_BigEndian;
     uint8_t m_OpenedAsExternalStream;
     int32_t m_Options;
