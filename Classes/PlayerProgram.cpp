@@ -37,6 +37,7 @@
 #include "Runtime/Core/Logging/Console.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Process/CommandLine.h"
+#include "Runtime/GI/Enlighten/GIModule.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLESFactory.h"
 #include "Runtime/GfxDevice/PluginInterfaceRegistry.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
@@ -410,6 +411,9 @@ int RunPlayer(int argc, char** argv, const char* bundlePath, const PlayerOptions
         headless.SetFrameStep(options.frameStep);
         if (options.frameStep > 0)
             PrintConsole("Player host: a frame step of 1/%d s\n", options.frameStep);
+        // Real-time GI converges by frames too: each frame's solve ends
+        // within the frame.
+        GIModule::SetSolvesFollowFrames(options.frameStep > 0);
         // Scripted touches on the game view (which the engine also reads as
         // the mouse).
         if (const char* touches = std::getenv("QUARN_HEADLESS_TOUCHES"); IsSet(touches))

@@ -18,6 +18,16 @@
 // pixel of the colour elsewhere in the region breaks it). The box found is
 // printed.
 //
+// A probe may also compare how far two regions lean towards one colour
+// channel:
+//
+//   lean:x0,y0,x1,y1>x2,y2,x3,y3@c~m
+//
+// holds when the mean colour of the first inclusive rectangle leans towards
+// channel c (r, g or b) by at least m more than the second's, a colour's lean
+// being that channel minus the mean of the other two (so that a grey region
+// leans nowhere). Both means and leans are printed.
+//
 // "scale:N" among the probes reads an enlarged frame (docs/run-frame.png):
 // the file must be N times the size given, made of N x N blocks of one
 // colour each, and the probes look at the frame those blocks stand for.
@@ -52,6 +62,75 @@ bool ParseRegionProbe(const char* text, RegionProbe& out)
     return std::sscanf(text, "find:%d,%d,%d,%d=%d,%d,%d~%d@%d-%d,%d-%d%c", &out.x0, &out.y0, &out.x1, &out.y1, &out.r,
                        &out.g, &out.b, &out.tolerance, &out.minWidth, &out.maxWidth, &out.minHeight, &out.maxHeight,
                        &tail) == 12;
+}
+
+struct LeanProbe
+{
+    int a[4], b[4];
+    int channel;
+    int margin;
+};
+
+bool ParseLeanProbe(const char* text, LeanProbe& out)
+{
+    char channel = 0, tail = 0;
+    if (std::sscanf(text, "lean:%d,%d,%d,%d>%d,%d,%d,%d@%c~%d%c", &out.a[0], &out.a[1], &out.a[2], &out.a[3],
+                    &out.b[0], &out.b[1], &out.b[2], &out.b[3], &channel, &out.margin, &tail) != 10)
+        return false;
+    const char* channels = "rgb";
+    const char* found = std::strchr(channels, channel);
+    if (channel == 0 || found == nullptr)
+        return false;
+    out.channel = static_cast<int>(found - channels);
+    return true;
+}
+
+// The mean colour of an inclusive rectangle; false when it leaves the frame.
+bool MeanColour(const int* box, const std::vector<unsigned char>& pixels, int width, int height, double* mean)
+{
+    if (box[0] < 0 || box[1] < 0 || box[2] >= width || box[3] >= height || box[0] > box[2] || box[1] > box[3])
+        return false;
+    double sum[3] = {0, 0, 0};
+    int count = 0;
+    for (int y = box[1]; y <= box[3]; ++y)
+    {
+        for (int x = box[0]; x <= box[2]; ++x)
+        {
+            const unsigned char* p = pixels.data() + (static_cast<size_t>(y) * width + x) * 4;
+            for (int c = 0; c < 3; ++c)
+                sum[c] += p[c];
+            ++count;
+        }
+    }
+    for (int c = 0; c < 3; ++c)
+        mean[c] = sum[c] / count;
+    return true;
+}
+
+// 0 when the lean probe holds; prints both regions.
+int CheckLean(const LeanProbe& probe, const std::vector<unsigned char>& pixels, int width, int height)
+{
+    double a[3], b[3];
+    if (!MeanColour(probe.a, pixels, width, height, a) || !MeanColour(probe.b, pixels, width, height, b))
+    {
+        std::printf("lean regions (%d,%d)-(%d,%d) and (%d,%d)-(%d,%d): one lies outside the frame\n", probe.a[0],
+                    probe.a[1], probe.a[2], probe.a[3], probe.b[0], probe.b[1], probe.b[2], probe.b[3]);
+        return 1;
+    }
+    const int c = probe.channel;
+    const double leanA = a[c] - (a[(c + 1) % 3] + a[(c + 2) % 3]) / 2.0;
+    const double leanB = b[c] - (b[(c + 1) % 3] + b[(c + 2) % 3]) / 2.0;
+    const char name = "rgb"[c];
+    std::printf("lean to %c: (%d,%d)-(%d,%d) mean (%.1f,%.1f,%.1f) leans %.1f, (%d,%d)-(%d,%d) mean (%.1f,%.1f,%.1f) "
+                "leans %.1f\n",
+                name, probe.a[0], probe.a[1], probe.a[2], probe.a[3], a[0], a[1], a[2], leanA, probe.b[0], probe.b[1],
+                probe.b[2], probe.b[3], b[0], b[1], b[2], leanB);
+    if (leanA - leanB < probe.margin)
+    {
+        std::printf("expected the first to lean at least %d more\n", probe.margin);
+        return 1;
+    }
+    return 0;
 }
 
 // 0 when the region probe holds; prints what it found.
@@ -114,6 +193,7 @@ int main(int argc, char** argv)
     const int tolerance = std::atoi(argv[4]);
     std::vector<Probe> probes;
     std::vector<RegionProbe> regions;
+    std::vector<LeanProbe> leans;
     int scale = 1;
     for (int i = 5; i < argc; ++i)
     {
@@ -127,6 +207,17 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "FramePixelCheck: '%s' is not scale:N (1 to 16)\n", argv[i]);
                 return 2;
             }
+            continue;
+        }
+        if (std::strncmp(argv[i], "lean:", 5) == 0)
+        {
+            LeanProbe lean{};
+            if (!ParseLeanProbe(argv[i], lean))
+            {
+                std::fprintf(stderr, "FramePixelCheck: '%s' is not lean:x0,y0,x1,y1>x2,y2,x3,y3@c~m\n", argv[i]);
+                return 2;
+            }
+            leans.push_back(lean);
             continue;
         }
         if (std::strncmp(argv[i], "find:", 5) == 0)
@@ -217,5 +308,7 @@ int main(int argc, char** argv)
     }
     for (const RegionProbe& region : regions)
         failures += CheckRegion(region, pixels, width, height);
+    for (const LeanProbe& lean : leans)
+        failures += CheckLean(lean, pixels, width, height);
     return failures == 0 ? 0 : 1;
 }

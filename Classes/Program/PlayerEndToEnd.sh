@@ -1775,6 +1775,26 @@ PY
     "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 128 128 8 \
       2,2=255,128,0 2,7=255,128,0 7,2=0,0,0 7,7=0,0,0 12,5=64,64,64 5,12=64,64,64 \
       >>"$OUT" 2>&1 || fail "frame$last.png does not show the tint camera's tinted picture"
+    # The GI nook's camera looks straight down on its white floor between a
+    # red wall (left) and a blue one (right), shown 20 pixels wide at the left
+    # edge (columns 2 to 21, rows 48 to 67). The floor shows its real-time
+    # lightmap, which the player's GI runtime solves from the baked nook (one
+    # bounce a frame, the frames stepped): by the last frame the light the
+    # walls throw back has reached it, so its strip beside the red wall leans
+    # further to red, and its strip beside the blue wall further to blue, than
+    # its middle. The first frame shows the solve before any bounce: the floor
+    # lit by the light and the sky alone, grey everywhere, so the same probes
+    # fail on it.
+    gi_leans='lean:2,50,4,65>10,50,13,65@r~8 lean:19,50,21,65>10,50,13,65@b~8'
+    # shellcheck disable=SC2086
+    "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 128 128 8 $gi_leans 11,57=192,183,201 \
+      >>"$OUT" 2>&1 || fail "frame$last.png does not show the GI nook's floor tinted by its walls"
+    # shellcheck disable=SC2086
+    if "$BIN/FramePixelCheck" "$WORK/frames/frame1.png" 128 128 8 $gi_leans 11,57=179,179,179 >>"$OUT" 2>&1; then
+      fail "frame1.png already shows the GI nook's floor tinted, before any bounce"
+    fi
+    "$BIN/FramePixelCheck" "$WORK/frames/frame1.png" 128 128 8 11,57=179,179,179 \
+      >>"$OUT" 2>&1 || fail "frame1.png does not show the GI nook's floor lit grey before any bounce"
     # A second run draws the same frame.
     mkdir -p "$WORK/frames2"
     play_bounded -frame-step 30 -sample-render -headless-frames 6 -frame-output "$WORK/frames2/frame%d.png"; status=$?

@@ -647,3 +647,35 @@ GIBakeScene MakeGISampleRoom()
     scene.probeSets.push_back(probes);
     return scene;
 }
+
+GIBakeScene MakeGISampleNook(const Vector3f& centre)
+{
+    GIBakeScene scene;
+    GIBakeQuad floor;
+    floor.origin = centre + Vector3f(-2.0f, 0.0f, 2.0f);
+    floor.edgeU = Vector3f(4.0f, 0.0f, 0.0f);
+    floor.edgeV = Vector3f(0.0f, 0.0f, -4.0f);
+    floor.albedo = ColorRGBAf(0.8f, 0.8f, 0.8f, 1.0f);
+    floor.pointsU = 16;
+    floor.pointsV = 16;
+    GIBakeQuad red;
+    red.origin = centre + Vector3f(-2.0f, 0.0f, -2.0f);
+    red.edgeU = Vector3f(0.0f, 3.0f, 0.0f);
+    red.edgeV = Vector3f(0.0f, 0.0f, 4.0f);
+    red.albedo = ColorRGBAf(0.8f, 0.1f, 0.1f, 1.0f);
+    red.pointsU = 12;
+    red.pointsV = 16;
+    GIBakeQuad blue;
+    blue.origin = centre + Vector3f(2.0f, 0.0f, 2.0f);
+    blue.edgeU = Vector3f(0.0f, 3.0f, 0.0f);
+    blue.edgeV = Vector3f(0.0f, 0.0f, -4.0f);
+    blue.albedo = ColorRGBAf(0.1f, 0.1f, 0.8f, 1.0f);
+    blue.pointsU = 12;
+    blue.pointsV = 16;
+    scene.quads = {floor, red, blue};
+    scene.outputWidth = 40;
+    GIBakeProbeSet probes;
+    probes.positions = {centre + Vector3f(0.0f, 1.0f, 0.0f)};
+    scene.probeSets.push_back(probes);
+    return scene;
+}

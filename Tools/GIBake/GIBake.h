@@ -92,6 +92,14 @@ bool WriteGIBakeFiles(const GIBakeResult& result, const std::string& folder);
 // one far above it under open sky (1,000 units up). Its output is 40 x 16:
 // the floor's 16 x 16 points, then each wall's 12 x 16.
 GIBakeScene MakeGISampleRoom();
+// The sample's GI nook about centre: a white 4 x 4 floor facing up, a red
+// wall 3 high on its left (x - 2) facing +x and a blue one on its right
+// (x + 2) facing -x, one GI system, and one probe set of one probe above the
+// floor's middle. Its output is 40 x 16: the floor's 16 x 16 points at
+// (0, 0), then the red wall's 12 x 16 at (16, 0) and the blue wall's at
+// (28, 0). A quad's points run along edgeU with the output's x and along
+// edgeV with its y.
+GIBakeScene MakeGISampleNook(const Vector3f& centre);
 // Where the sample bundle keeps the room's files, relative to its Data
 // folder: the GI data folder of its first scene, "Assets/Scenes/Sample.scene".
 const char* const kSampleGIDataFolder = "Assets/Scenes/GI/Sample";

@@ -24,7 +24,7 @@
 // - "Raw/sample-stream.bundle", the asset bundle the sample script streams
 //   through the URL transport (SampleStreamedBundle.h);
 // - "Assets/Scenes/GI/Sample", the first scene's real-time GI data folder:
-//   the GI bake tool's sample room (Tools/GIBake/GIBake.h);
+//   the GI bake tool's nook of the sample (SampleGINook.h, Tools/GIBake/GIBake.h);
 // and, with "-pack", the same files packed into "data.quarn3d" in place of
 // the loose files; with "-former-names", "level0" carries type trees and the
 // script component's ready event names its stored listeners' fields by their
@@ -173,6 +173,7 @@
 #include "Runtime/Textures/Substance/ProceduralMaterial.h"
 #include "Runtime/Textures/Substance/ProceduralTexture.h"
 #include "Runtime/Camera/RenderLoops/Flares.h"
+#include "Tools/SampleData/SampleGINook.h"
 #include "Tools/SampleData/SampleRenderCorner.h"
 #include "Tools/SampleData/SampleShadowCorner.h"
 #include "Tools/SampleData/SampleTintNook.h"
@@ -370,6 +371,10 @@ RenderCornerAssets s_Corner;
 SkinnedStripAssets s_Strip;
 ShadowCornerAssets s_ShadowCorner;
 TintNookAssets s_TintNook;
+// The real-time GI nook (SampleGINook.h): its assets and its renderers,
+// which the first scene's GI mapping names.
+GINookAssets s_GINook;
+GINook s_GINookObjects;
 
 // The sprite shader in the managers' assets (AddNamedShaders).
 ManagersAsset s_SpriteShaderAsset{};
@@ -431,6 +436,7 @@ bool AddNamedShaders(GlobalManagersBuilder& builder, ScriptMapper& mapper, const
         {&s_Corner.projectedShaderAsset, s_Corner.projectedShader},
         {&s_ShadowCorner.receiverShaderAsset, s_ShadowCorner.receiverShader},
         {&s_TintNook.tintShaderAsset, s_TintNook.tintShader},
+        {&s_GINook.shaderAsset, s_GINook.shader},
     };
     for (const auto& [desc, shader] : own)
     {
@@ -2915,6 +2921,10 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
     // named shaders).
     for (Object* asset : {static_cast<Object*>(s_TintNook.board), static_cast<Object*>(s_TintNook.view)})
         outAssets.push_back(ManagersAsset{asset->GetInstanceID(), builder.AddAsset(*asset)});
+    // The GI nook's materials, meshes and target (its shader is with the
+    // named shaders).
+    for (Object* asset : GINookAssetObjects(s_GINook))
+        outAssets.push_back(ManagersAsset{asset->GetInstanceID(), builder.AddAsset(*asset)});
     // The skinned strip's mesh, material, clip and controller.
     for (Object* asset : {static_cast<Object*>(s_Strip.mesh), static_cast<Object*>(s_Strip.green),
                           static_cast<Object*>(s_Strip.cyan), static_cast<Object*>(s_Strip.bend),
@@ -3345,7 +3355,7 @@ const GIBakeResult* SampleGIRoom()
     if (state == 0)
     {
         std::string error;
-        state = BakeGIScene(MakeGISampleRoom(), room, error) ? 1 : -1;
+        state = BakeGIScene(MakeGISampleNook(kSampleGINookCentre), room, error) ? 1 : -1;
         if (state < 0)
             std::fprintf(stderr, "SampleData: baking the GI room failed: %s\n", error.c_str());
     }
@@ -3358,30 +3368,12 @@ bool WriteSampleGIData(const std::string& data)
     return room != nullptr && WriteGIBakeFiles(*room, PlayerJoinPath(data, kSampleGIDataFolder));
 }
 
-// The first scene's real-time GI: the baked room as its one system, in a
-// 64 x 64 atlas at (0, 0), with the room's probe set.
+// The first scene's real-time GI: the baked nook as its one system, in a
+// 64 x 64 atlas at (0, 0), with its three renderers and its probe set.
 bool MapSampleGIRoom(LightmapSettings& settings)
 {
     const GIBakeResult* room = SampleGIRoom();
-    if (room == nullptr)
-        return false;
-    EnlightenSceneMapping& mapping = settings.GetEnlightenSceneMapping();
-    EnlightenSystemAtlasInformation atlas;
-    atlas.atlasSize = kSampleGIAtlasSize;
-    atlas.atlasHash = room->radiositySystemHash;
-    atlas.atlasHash.bytes[0] ^= 0xA7;
-    atlas.firstSystemId = 0;
-    mapping.m_SystemAtlases.push_back(atlas);
-    EnlightenSystemInformation system;
-    system.atlasIndex = 0;
-    system.inputSystemHash = room->inputSystemHash;
-    system.radiositySystemHash = room->radiositySystemHash;
-    mapping.m_Systems.push_back(system);
-    for (const GIBakeProbeSetResult& probeSet : room->probeSets)
-        mapping.m_Probesets.push_back(probeSet.hash);
-    mapping.RebuildRendererIndex();
-    settings.GetGISettings().m_EnableRealtimeLightmaps = true;
-    return true;
+    return room != nullptr && MapSampleGINook(settings, *room, s_GINookObjects);
 }
 
 bool WriteSampleLevelTouches(const std::string& bundle)
@@ -4837,6 +4829,7 @@ int main(int argc, char** argv)
                  CreateDeferredNookAssets(s_Corner, litAssets.diffuseShader) &&
                  CreateDeferredNook(s_Corner, litAssets.cube, litAssets.quad, corner) &&
                  CreateTintNookAssets(s_Corner.flatShader, s_TintNook) && CreateTintNook(s_TintNook, litAssets.quad, corner) &&
+                 CreateGINookAssets(s_GINook) && CreateGINook(s_GINook, corner, s_GINookObjects) &&
                  WriteManagers(data, assets, litAssets, managersAssets) &&
                  WriteLevel0(data, picture, lit, corner, managersAssets) && WriteLevelScene(data) && WriteFrontScenes(data) &&
                  WriteDefaultResourcesWithSkin(PlayerJoinPath(data, kDefaultResourcesFileName)) && WriteInfoPlist(bundle) &&
@@ -4852,6 +4845,8 @@ int main(int argc, char** argv)
             // scene's GI data folder (beside the scene's path, relative to Data).
             ok = ok && WriteSampleGIData(data);
             DestroyRenderCorner(s_Corner, corner);
+            s_GINookObjects = GINook();
+            DestroyGINookAssets(s_GINook);
             DestroySkinnedStripAssets(s_Strip);
             DestroyShadowCornerAssets(s_ShadowCorner);
             DestroyTintNookAssets(s_TintNook);

@@ -24,6 +24,7 @@
 
 #include "Kits/Audio/AudioKitHooks.h"
 #include "Tools/GIBake/GIBake.h"
+#include "Tools/SampleData/SampleGINook.h"
 #include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Clips/MuscleClip.h"
 #include "Runtime/Animation/Animator/Animator.h"
@@ -931,7 +932,9 @@ TEST_F(SampleData_WrittenData, LevelZeroLoadsThePictureWithItsAssetsAndLevelMana
     // The off-screen camera draws into the 64 x 64 render texture; the
     // on-screen one carries the GUI layer. The third, the rendering corner's
     // deferred camera, waits inactive with deferred shading into its own
-    // 64 x 64 texture, seeing its nook's layer only.
+    // 64 x 64 texture, seeing its nook's layer only; the fourth, the GI
+    // nook's, waits inactive too, looking straight down on its floor into
+    // the 32 x 32 "GIView".
     std::vector<Camera*> cameras = LoadAllOf<Camera>("level0");
     // The tint nook's camera waits inactive too, orthographic into its own
     // 16 x 16 texture, seeing its nook's layer only.
@@ -953,7 +956,24 @@ TEST_F(SampleData_WrittenData, LevelZeroLoadsThePictureWithItsAssetsAndLevelMana
         EXPECT_EQ(kSampleTintViewSize, view->GetHeight());
     }
     cameras.erase(tintCamera);
-    ASSERT_EQ(3u, cameras.size());
+    ASSERT_EQ(4u, cameras.size());
+    const auto giCamera = std::find_if(cameras.begin(), cameras.end(), [](Camera* camera) {
+        return std::string(camera->GetGameObject().GetName()) == "GINookCamera";
+    });
+    ASSERT_NE(giCamera, cameras.end());
+    {
+        Camera& camera = **giCamera;
+        EXPECT_FALSE(camera.GetGameObject().IsActive());
+        EXPECT_TRUE(camera.GetOrthographic());
+        EXPECT_EQ(1u << kSampleGINookLayer, camera.GetCullingMask());
+        EXPECT_EQ(kSampleGINookCentre + Vector3f(0.0f, 4.0f, 0.0f),
+                  camera.GetGameObject().QueryComponent<Transform>()->GetPosition());
+        RenderTexture* view = PPtr<RenderTexture>::FromInstanceID(camera.GetTargetTexture()).Dereference();
+        ASSERT_NE(nullptr, view);
+        EXPECT_STREQ("GIView", view->GetName());
+        EXPECT_EQ(kSampleGIViewSize, view->GetWidth());
+    }
+    cameras.erase(giCamera);
     const auto deferredCamera = std::find_if(cameras.begin(), cameras.end(), [](Camera* camera) {
         return std::string(camera->GetGameObject().GetName()) == "DeferredCamera";
     });
@@ -1032,7 +1052,24 @@ TEST_F(SampleData_WrittenData, LevelZeroLoadsThePictureWithItsAssetsAndLevelMana
                   (std::vector<float>{rect.x, rect.y, rect.width, rect.height}));
     }
     insets.erase(tintInset);
-    ASSERT_EQ(2u, insets.size());
+    ASSERT_EQ(3u, insets.size());
+    // The GI nook's, waiting too, shows its camera's texture 20 pixels wide
+    // at the left edge.
+    const auto giInset = std::find_if(insets.begin(), insets.end(), [](GUITexture* texture) {
+        return std::string(texture->GetGameObject().GetName()) == "GIInset";
+    });
+    ASSERT_NE(giInset, insets.end());
+    {
+        GUITexture& texture = **giInset;
+        EXPECT_FALSE(texture.GetGameObject().IsActive());
+        ASSERT_NE(nullptr, texture.GetTexture());
+        EXPECT_STREQ("GIView", texture.GetTexture()->GetName());
+        const Rectf& rect = texture.GetPixelInset();
+        EXPECT_EQ((std::vector<float>{kSampleGIInsetLeft, 128.0f - kSampleGIInsetTop - kSampleGIInsetSize,
+                                      kSampleGIInsetSize, kSampleGIInsetSize}),
+                  (std::vector<float>{rect.x, rect.y, rect.width, rect.height}));
+    }
+    insets.erase(giInset);
     const auto deferredInset = std::find_if(insets.begin(), insets.end(), [](GUITexture* texture) {
         return std::string(texture->GetGameObject().GetName()) == "DeferredInset";
     });
@@ -1321,15 +1358,15 @@ TEST_F(SampleData_WrittenData, TheRenderingCornersProjectorAndTheCamerasFlareLay
 
 TEST_F(SampleData_WrittenData, LevelZeroLoadsTheLitCubeItsLightAndTheBrokenQuad)
 {
-    // Fourteen mesh renderers: the cube with the diffuse material in the
+    // Seventeen mesh renderers: the cube with the diffuse material in the
     // cube's colour, the quad with the broken shader's material, the crate
     // (the cube with a body and a box, waiting right of the view), the
     // procedural materials' checker and noise quads, the rendering corner's
     // two walls, mirror sphere, the projector's screen and the shadow's
-    // screen and caster, its deferred nook's ground and cube, and its tint
-    // nook's board.
+    // screen and caster, its deferred nook's ground and cube, its tint
+    // nook's board, and the GI nook's floor and walls.
     const std::vector<MeshRenderer*> renderers = LoadAllOf<MeshRenderer>("level0");
-    ASSERT_EQ(14u, renderers.size());
+    ASSERT_EQ(17u, renderers.size());
     for (MeshRenderer* renderer : renderers)
     {
         const std::string name = renderer->GetGameObject().GetName();
@@ -1402,6 +1439,17 @@ TEST_F(SampleData_WrittenData, LevelZeroLoadsTheLitCubeItsLightAndTheBrokenQuad)
                                                   : kSampleDeferredNookCentre + Vector3f(0.0f, -0.5f, 0.0f),
                       transform->GetPosition());
         }
+        else if (name == "GINookFloor" || name == "GINookRedWall" || name == "GINookBlueWall")
+        {
+            // Active, drawn with the GI shader, about its baked quad's centre.
+            EXPECT_STREQ(kSampleGIShaderName, material->GetShader()->GetName());
+            EXPECT_EQ(kSampleGINookLayer, renderer->GetGameObject().GetLayer());
+            EXPECT_TRUE(renderer->GetGameObject().IsSelfActive());
+            EXPECT_EQ(4u, mesh->GetVertexCount());
+            const float side = name == "GINookFloor" ? 0.0f : name == "GINookRedWall" ? -2.0f : 2.0f;
+            const float height = name == "GINookFloor" ? 0.0f : 1.5f;
+            EXPECT_EQ(kSampleGINookCentre + Vector3f(side, height, 0.0f), transform->GetPosition());
+        }
         else if (name == "ProceduralQuad" || name == "ProceduralCachedQuad")
         {
             EXPECT_EQ(kClassIDProceduralMaterial, material->GetClassID());
@@ -1432,11 +1480,20 @@ TEST_F(SampleData_WrittenData, LevelZeroLoadsTheLitCubeItsLightAndTheBrokenQuad)
     // One directional light in white, intensity 1, the rendering corner's
     // point light drawing a halo and its spot light with hard shadows, and
     // the deferred nook's two lights, which light the nook's layer only.
+    // The GI nook's sun waits inactive, lighting the nook's layer.
     const std::vector<Light*> lights = LoadAllOf<Light>("level0");
-    ASSERT_EQ(5u, lights.size());
+    ASSERT_EQ(6u, lights.size());
     for (Light* light : lights)
     {
         const std::string lightName = light->GetGameObject().GetName();
+        if (lightName == "GINookSun")
+        {
+            EXPECT_EQ(kLightDirectional, light->GetType());
+            EXPECT_EQ(1u << kSampleGINookLayer, light->GetSharedLightData()->m_CullingMask);
+            EXPECT_EQ(kLightmappingMixedDefault, light->GetSharedLightData()->m_Lightmapping);
+            EXPECT_FALSE(light->GetGameObject().IsActive());
+            continue;
+        }
         if (lightName == "DeferredNookSun" || lightName == "DeferredNookLamp")
         {
             EXPECT_EQ(lightName == "DeferredNookSun" ? kLightDirectional : kLightPoint, light->GetType());
@@ -1738,7 +1795,7 @@ TEST_F(SampleData_WrittenData, TheFirstScenesGIFolderHoldsTheBakedRoom)
 {
     GIBakeResult room;
     std::string error;
-    ASSERT_TRUE(BakeGIScene(MakeGISampleRoom(), room, error)) << error;
+    ASSERT_TRUE(BakeGIScene(MakeGISampleNook(kSampleGINookCentre), room, error)) << error;
     const std::string folder = m_Folder + "/bundle/Data/" + kSampleGIDataFolder + "/";
     const struct
     {
@@ -1764,7 +1821,7 @@ TEST_F(SampleData_WrittenData, TheFirstScenesMappingNamesTheBakedRoom)
 {
     GIBakeResult room;
     std::string error;
-    ASSERT_TRUE(BakeGIScene(MakeGISampleRoom(), room, error)) << error;
+    ASSERT_TRUE(BakeGIScene(MakeGISampleNook(kSampleGINookCentre), room, error)) << error;
     const std::vector<LightmapSettings*> settings = LoadAllOf<LightmapSettings>("level0");
     ASSERT_EQ(1u, settings.size());
     EXPECT_TRUE(settings[0]->GetGISettings().m_EnableRealtimeLightmaps);
@@ -1779,4 +1836,40 @@ TEST_F(SampleData_WrittenData, TheFirstScenesMappingNamesTheBakedRoom)
     EXPECT_LE(room.outputHeight, kSampleGIAtlasSize);
     ASSERT_EQ(1u, mapping.m_Probesets.size());
     EXPECT_EQ(room.probeSets[0].hash, mapping.m_Probesets[0]);
+
+    // The nook's three renderers make the system's slice, each placed at its
+    // quad's rectangle of the system's output, and each draws with the
+    // atlas's real-time lightmap at the rectangle's texel centres.
+    EXPECT_EQ(0u, mapping.m_Systems[0].rendererIndex);
+    ASSERT_EQ(3u, mapping.m_Systems[0].rendererSize);
+    ASSERT_EQ(3u, mapping.m_Renderers.size());
+    ASSERT_EQ(3u, room.quadRects.size());
+    const char* const names[3] = {"GINookFloor", "GINookRedWall", "GINookBlueWall"};
+    for (size_t i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(names[i]);
+        const EnlightenRendererInformation& info = mapping.m_Renderers[i];
+        MeshRenderer* renderer = dynamic_cast<MeshRenderer*>(info.renderer.Dereference());
+        ASSERT_NE(nullptr, renderer);
+        EXPECT_STREQ(names[i], renderer->GetGameObject().GetName());
+        EXPECT_EQ(kSampleGINookLayer, renderer->GetGameObject().GetLayer());
+        EXPECT_TRUE(renderer->GetGameObject().IsSelfActive());
+        EXPECT_EQ(0, info.systemId);
+        const GIBakeQuadRect& rect = room.quadRects[i];
+        const Vector4f inSystem = info.dynamicLightmapSTInSystem;
+        EXPECT_FLOAT_EQ(static_cast<float>(rect.width) / room.outputWidth, inSystem.x);
+        EXPECT_FLOAT_EQ(static_cast<float>(rect.height) / room.outputHeight, inSystem.y);
+        EXPECT_FLOAT_EQ(static_cast<float>(rect.x) / room.outputWidth, inSystem.z);
+        EXPECT_FLOAT_EQ(static_cast<float>(rect.y) / room.outputHeight, inSystem.w);
+        EXPECT_EQ(kNoLightmap, renderer->GetLightmapIndex());
+        EXPECT_EQ(0, renderer->GetLightmapIndexDynamic());
+        const Vector4f inAtlas = renderer->GetLightmapTilingOffsetDynamic();
+        const float atlas = static_cast<float>(kSampleGIAtlasSize);
+        EXPECT_FLOAT_EQ((rect.width - 1) / atlas, inAtlas.x);
+        EXPECT_FLOAT_EQ((rect.height - 1) / atlas, inAtlas.y);
+        EXPECT_FLOAT_EQ((rect.x + 0.5f) / atlas, inAtlas.z);
+        EXPECT_FLOAT_EQ((rect.y + 0.5f) / atlas, inAtlas.w);
+        for (size_t j = 0; j < i; ++j)
+            EXPECT_NE(mapping.m_Renderers[j].instanceHash, info.instanceHash);
+    }
 }

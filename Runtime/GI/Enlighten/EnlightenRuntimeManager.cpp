@@ -205,6 +205,7 @@ void EnlightenRuntimeManager::RecreateUpdateManager()
     m_ThreadGroup = HLRTThreadGroup::Create(m_WorkerCount);
     Enlighten::UpdateManagerProperties properties;
     properties.m_ThreadGroup = m_ThreadGroup;
+    properties.m_RunOnCallingThread = m_SolvesFollowFrames;
     m_UpdateManager = HLRTManager::Create(properties);
     // A new kit manager takes every setting anew.
     m_SolveProperties.m_Mode = 1;
@@ -212,6 +213,15 @@ void EnlightenRuntimeManager::RecreateUpdateManager()
     GIProbeSetIndex index;
     CurrentProbeSetIndex(index);
     SyncWithRepository(index);
+}
+
+void EnlightenRuntimeManager::SetSolvesFollowFrames(bool on)
+{
+    if (on == m_SolvesFollowFrames)
+        return;
+    m_SolvesFollowFrames = on;
+    if (m_UpdateManager != nullptr)
+        RecreateUpdateManager();
 }
 
 void EnlightenRuntimeManager::CurrentProbeSetIndex(GIProbeSetIndex& index) const

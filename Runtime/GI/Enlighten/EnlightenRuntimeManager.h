@@ -132,6 +132,12 @@ public:
     // The worker count for the processor count and the lightmap settings'
     // CPU usage (25 without settings).
     static int ComputeWorkerCount(int processorCount);
+    // With solves following frames the kit runs each update's solve on the
+    // calling thread before Update returns, so that a frame's GI depends on
+    // the frames before it alone, never on a worker's pace (for runs whose
+    // clock moves by frames). A change re-creates a kit manager there is.
+    void SetSolvesFollowFrames(bool on);
+    bool GetSolvesFollowFrames() const { return m_SolvesFollowFrames; }
 
     // --- Once a frame (before the cameras) ----------------------------------------
     void Update();
@@ -224,6 +230,7 @@ private:
     int m_OutputTextureCount = 0;
     GIDataRepository m_Repository;
     int m_WorkerCount = 1;
+    bool m_SolvesFollowFrames = false;
     HLRTManager* m_UpdateManager = nullptr;
     HLRTThreadGroup* m_ThreadGroup = nullptr;
     Enlighten::UpdateManagerWorkerProperties m_SolveProperties;

@@ -372,6 +372,37 @@ TEST_F(GIRuntimeManagerTest, AChangedCPUUsageRecreatesTheKitManagerBeforeTheNext
     EXPECT_EQ(Atlas(1)->userCount.load(), 2);
 }
 
+TEST_F(GIRuntimeManagerTest, WithSolvesFollowingFramesEachUpdateEndsItsSolveBeforeReturning)
+{
+    MapRoom();
+    MakeLight(kLightDirectional);
+    m_Manager->LoadSystems(m_Folder);
+    ASSERT_TRUE(m_Manager->GetUpdateManager()->IsThreaded());
+    m_Manager->SetSolvesFollowFrames(true);
+    HLRTManager* kit = m_Manager->GetUpdateManager();
+    ASSERT_NE(kit, nullptr);
+    EXPECT_FALSE(kit->IsThreaded());
+    EXPECT_EQ(kit->GetSystemCount(), 1u);
+    // No flush between frames: every update finds the worker free, so each
+    // frame solves once, and the output of frame n is that of n - 1 solves.
+    std::vector<uint64_t> solves;
+    for (int frame = 0; frame < 4; ++frame)
+    {
+        m_Manager->Update();
+        EXPECT_FALSE(kit->IsBusy());
+        solves.push_back(kit->GetSolveCount());
+    }
+    EXPECT_EQ(m_Manager->GetKitUpdateCount(), 4u);
+    EXPECT_EQ(solves, (std::vector<uint64_t>{1, 2, 3, 4}));
+    EXPECT_EQ(kit->GetLightCount(), 1u);
+    EXPECT_GT(m_Manager->GetOutputTextureCount(), 0);
+    // Off again: a threaded kit manager with everything back.
+    m_Manager->SetSolvesFollowFrames(false);
+    ASSERT_NE(m_Manager->GetUpdateManager(), nullptr);
+    EXPECT_TRUE(m_Manager->GetUpdateManager()->IsThreaded());
+    EXPECT_EQ(m_Manager->GetUpdateManager()->GetSystemCount(), 1u);
+}
+
 TEST_F(GIRuntimeManagerTest, WithRealtimeGIOffTheUpdateDoesNothing)
 {
     MapRoom();

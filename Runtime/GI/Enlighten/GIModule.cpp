@@ -12,6 +12,7 @@
 namespace
 {
 EnlightenRuntimeManager* s_Manager = nullptr;
+bool s_SolvesFollowFrames = false;
 
 // What the lightmap settings' scene hooks tell the runtime.
 class GIRuntimeServices : public LightmapGIRuntimeServices
@@ -42,6 +43,7 @@ void Initialize()
         InstallGIKitHost();
     void* block = MallocLabeled(sizeof(EnlightenRuntimeManager), 16, kMemGI, kAllocateOptionNone, __FILE__, __LINE__);
     s_Manager = new (block) EnlightenRuntimeManager();
+    s_Manager->SetSolvesFollowFrames(s_SolvesFollowFrames);
     SetIEnlighten(s_Manager);
     SetLightmapGIRuntimeServices(&s_Services);
     GetPlayerLoopHookTable().SetHook(kHookGlobalIlluminationUpdate, &UpdateHook);
@@ -70,4 +72,11 @@ void UpdateHook()
 bool IsAvailable() { return s_Manager != nullptr; }
 
 EnlightenRuntimeManager* GetManager() { return s_Manager; }
+
+void SetSolvesFollowFrames(bool on)
+{
+    s_SolvesFollowFrames = on;
+    if (s_Manager != nullptr)
+        s_Manager->SetSolvesFollowFrames(on);
+}
 }  // namespace GIModule

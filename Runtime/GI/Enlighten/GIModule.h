@@ -17,4 +17,7 @@ void Shutdown();
 void UpdateHook();
 bool IsAvailable();
 EnlightenRuntimeManager* GetManager();
+// Whether the manager's solves follow frames (EnlightenRuntimeManager::
+// SetSolvesFollowFrames); kept for a manager made later.
+void SetSolvesFollowFrames(bool on);
 }  // namespace GIModule

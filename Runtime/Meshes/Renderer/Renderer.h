@@ -173,6 +173,9 @@ public:
         m_RendererData.lightmapIndex = lightmapIndex;
         m_RendererData.dynamicLightmapIndex = dynamicIndex;
     }
+    // Where the renderer's first UV set lies in its real-time GI atlas.
+    const Vector4f& GetLightmapTilingOffsetDynamic() const { return m_RendererData.dynamicLightmapST; }
+    void SetLightmapTilingOffsetDynamic(const Vector4f& scaleOffset) { m_RendererData.dynamicLightmapST = scaleOffset; }
 
     static void RegisterClass();
     // Message handlers and animation bindings.
