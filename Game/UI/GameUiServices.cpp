@@ -20,6 +20,7 @@
 #include "Game/UI/Panels/InfoPanels.h"
 #include "Game/UI/Panels/LevelIntroPanel.h"
 #include "Game/UI/Panels/MessagePopup.h"
+#include "Game/UI/Panels/ScreenCaption.h"
 #include "Game/UI/Panels/StatePanels.h"
 #include "Game/UI/Panels/TutorialHints.h"
 #include "Game/UI/ScreenOverlay.h"
@@ -324,6 +325,7 @@ void AddGameUiClasses(mr::AssemblyBuilder& assembly)
     AddInfoPanelClasses(assembly);
     AddTutorialHintClasses(assembly);
     AddLevelIntroPanelClasses(assembly);
+    AddScreenCaptionClasses(assembly);
     AddMapScreenClasses(assembly);
     AddLevelCardClasses(assembly);
     AddLevelMenuClasses(assembly);
