@@ -163,6 +163,8 @@ public:
         cameraLastX = watcher->cameraLastX;
         cameraStopX = watcher->cameraStopX;
         cameraLargestGap = watcher->cameraLargestGap;
+        walksClosed = watcher->walksClosed;
+        walkInX = watcher->walkInX;
         if (noticePicture < 0 && watcher->noticeFrame > 0)
             noticePicture = static_cast<int>(pictures.size()) - 1;
     }
@@ -181,6 +183,10 @@ public:
     float cameraLastX = 0.0f;
     float cameraStopX = 0.0f;
     float cameraLargestGap = 0.0f;
+    // Level 102's arrival walk: its panel's IntroPanelClosed, and the hero's
+    // x part of the way in.
+    int32_t walksClosed = 0;
+    float walkInX = 0.0f;
     // The picture of the frame the first stop's notice was posted in.
     int noticePicture = -1;
 
@@ -237,6 +243,12 @@ TEST(Shell_PlayerSampleLevel, TheTimelineRunsTheHeroToTheTapAndWalksItThroughThe
     // gate 1's spawn point.
     EXPECT_EQ(host.gatesEntered, 1);
     EXPECT_EQ(host.arrivedLevel, 102);
+    // Gate 1's walk-through panel walked it in from the gate (x 3) to the
+    // spawn point: part of the way 1 s after the arrival, there when the
+    // panel closed, once.
+    EXPECT_GT(host.walkInX, kSpawnX + 0.1f);
+    EXPECT_LT(host.walkInX, 3.0f - 0.1f);
+    EXPECT_EQ(host.walksClosed, 1);
     EXPECT_NEAR(host.arrivedX, kSpawnX, 0.01f);
     EXPECT_NEAR(host.arrivedY, kSpawnY, 0.01f);
     // Level 101's camera rig, made by the level's camera-bounds trigger,

@@ -630,9 +630,12 @@ case "$CASE" in
     await_line "^Sample UI: SampleButton clicked \(1\)$"
     await_window "$window" "$WORK/clicked.png" 960 640 12 64,576=255,229,51 ||
       fail "the window does not show the clicked button"
+    # The button is let go once level 102 has come, before gate 1's walk
+    # gives the hero back its control.
     xdotool mousemove --window "$window" 900 80 mousedown 1
-    await_line "^SampleLevel: level 102's hero LevelHero\(Clone\) stands at \(1\.50, 0\.00\)$"
+    await_line "^SampleLevel: level 102's hero LevelHero\(Clone\) comes in at "
     xdotool mouseup 1
+    await_line "^SampleLevel: level 102's hero LevelHero\(Clone\) stands at \(1\.50, 0\.00\)$"
     # The level change's fade-in lasts about a second of game time.
     await_line "^SampleFaderWatcher: the panel InfoPanel\(Clone\) is shown, alpha 1\.00$"
     # The level's message window opens and closes by frames, after the hero.
@@ -1900,6 +1903,15 @@ PY
     count "SampleLevel: level 101's flock flew off as the hero came near: True, 20 of its birds in the air at once" 1
     count "LevelSceneEntry: the game booted; level 102 is next" 1
     count "LevelSceneEntry: level 102 built with 5 objects" 1
+    # Gate 1's walk-through panel (the game's LevelIntroPanel on the gate's
+    # child at the spawn point, its far point the gate) walks the hero in:
+    # placed at the gate, then after 0.5 s moved over 1.5 s to the spawn
+    # point, out of the player's control meanwhile; its end posts
+    # IntroPanelClosed once, with the hero where it stands.
+    count "SampleLevel: level 102's hero LevelHero(Clone) comes in at (3.00, 0.00)" 1
+    count "SampleLevel: level 102's hero walks in from gate 1: at x 1.91 60 frames after the arrival, under control: False" 1
+    count "SampleLevel: level 102's walk-through panel posted IntroPanelClosed (1) 121 frames after the arrival" 1
+    lacks "posted IntroPanelClosed (2)"
     count "SampleLevel: level 102's hero LevelHero(Clone) stands at (1.50, 0.00)" 1
     # The game's message window, from its prefab through GameFlow::ShowNotice,
     # 40 frames after the arrival; closed 60 frames later.

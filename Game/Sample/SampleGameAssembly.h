@@ -880,6 +880,10 @@ struct SampleLevelWatcher : QuarnEngine::MonoBehaviour
     int32_t arrivedFrame;
     int32_t messageOpenedFrame;
     int32_t messageClosedFrame;
+    // The next level's arrival walk: IntroPanelClosed heard after the level
+    // change, and the hero's x 1 s after it (part of the way in).
+    int32_t walksClosed;
+    float walkInX;
 
     void Awake();
     void Update();

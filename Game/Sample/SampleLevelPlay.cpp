@@ -11,7 +11,9 @@
 // goes under it. The run's touch timeline double taps one unit right of the
 // hero, which runs there, then holds a touch right of it, which walks it
 // into the gate, the camera going along, whose level change loads the level
-// scene, which builds level 102 with the hero at gate 1's spawn point.
+// scene, which builds level 102 with the hero at gate 1's spawn point; the
+// gate's walk-through panel walks it in there from the gate (told once
+// part of the way in, and where it stands at the panel's IntroPanelClosed).
 //
 // On screen (480 x 320, 50 pixels a unit): the level's backdrop (made with
 // the level, around the gate) gets the game's CameraFollow, which moves its
@@ -33,6 +35,7 @@
 #include "Game/Core/LevelState.h"
 #include "Game/Sample/SampleGameAssembly.h"
 #include "Game/UI/Panels/MessagePopup.h"
+#include "Game/UI/UiEvents.h"
 #include "Game/Visuals/CameraFitting.h"
 #include "Game/Visuals/CameraRig.h"
 #include "Game/Visuals/SpriteFlock.h"
@@ -68,10 +71,40 @@ System::Collections::Generic::List<ManagedString*>* SampleLevelWatchedEvents(Man
 {
     auto* types = mr::New<System::Collections::Generic::List<ManagedString*>>();
     types->Add(WorldEventType("GateEntered"));
+    types->Add(mr::StringFromUtf8(uievent::IntroPanelClosed));
     return types;
 }
 
-void SampleLevelHeardEvent(ManagedObject* self, GameEvent*) { ++static_cast<SampleLevelWatcher*>(self)->gatesEntered; }
+// The frames after the next level's arrival at which its hero is seen part
+// of the way in (1 s: 0.5 s into its 1.5 s walk).
+const int32_t kSampleWalkInSampleFrames = 60;
+
+void SampleLevelHeardEvent(ManagedObject* self, GameEvent* event)
+{
+    SampleLevelWatcher* watcher = static_cast<SampleLevelWatcher*>(self);
+    if (event == nullptr || event->type == nullptr || mr::StringToUtf8(event->type) != uievent::IntroPanelClosed)
+    {
+        ++watcher->gatesEntered;
+        return;
+    }
+    if (!watcher->reported.IsTrue())
+        return;
+    ++watcher->walksClosed;
+    std::printf("SampleLevel: level %d's walk-through panel posted IntroPanelClosed (%d) %d frames after the arrival\n",
+                static_cast<int>(watcher->arrivedLevel), static_cast<int>(watcher->walksClosed),
+                static_cast<int>(qe::Time::get_frameCount() - watcher->arrivedFrame));
+    const GameWorldServices* world = GetGameWorldServices();
+    Hero* hero = mr::As<Hero>(world != nullptr && world->getHero != nullptr ? world->getHero() : nullptr);
+    if (watcher->walksClosed == 1 && LevelObjectAlive(hero))
+    {
+        const qe::Vector3 at = hero->get_transform()->get_position();
+        watcher->arrivedX = at.x;
+        watcher->arrivedY = at.y;
+        std::printf("SampleLevel: level %d's hero %s stands at (%.2f, %.2f)\n", static_cast<int>(watcher->arrivedLevel),
+                    mr::StringToUtf8(hero->get_gameObject()->get_name()).c_str(), at.x, at.y);
+    }
+    std::fflush(stdout);
+}
 
 const EventListenerVTable kSampleLevelWatcherAsListener = {&SampleLevelHeardEvent, &SampleLevelWatchedEvents};
 
@@ -392,6 +425,14 @@ void SampleLevelWatcher::Update()
         }
         heroWalked = Bool::From(walking);
     }
+    if (reported.IsTrue() && LevelObjectAlive(hero) && qe::Time::get_frameCount() == arrivedFrame + kSampleWalkInSampleFrames)
+    {
+        walkInX = hero->get_transform()->get_position().x;
+        std::printf("SampleLevel: level %d's hero walks in from gate 1: at x %.2f %d frames after the arrival, under control: %s\n",
+                    static_cast<int>(arrivedLevel), walkInX, static_cast<int>(kSampleWalkInSampleFrames),
+                    hero->HasControl().IsTrue() ? "True" : "False");
+        std::fflush(stdout);
+    }
     if (reported.IsTrue())
         StepMessageWindow();
     if (reported.IsTrue() || LevelStateManager::Instance()->GetCurrentLevelId() == startLevel)
@@ -402,15 +443,13 @@ void SampleLevelWatcher::Update()
     arrivedFrame = qe::Time::get_frameCount();
     const qe::Vector3 at = hero->get_transform()->get_position();
     arrivedLevel = LevelStateManager::Instance()->GetCurrentLevelId();
-    arrivedX = at.x;
-    arrivedY = at.y;
     std::printf("SampleLevel: level %d's camera followed the hero from x %.1f to x %.1f, at most %.2f behind it\n",
                 static_cast<int>(startLevel), cameraStartX, cameraLastX, cameraLargestGap);
     std::printf("SampleLevel: level %d's flock flew off as the hero came near: %s, %d of its birds in the air at once\n",
                 static_cast<int>(startLevel), flockFled.IsTrue() ? "True" : "False", static_cast<int>(birdsFled));
     std::printf("SampleLevel: level %d's backdrop followed the camera's %.2f: near hills %.2f, far hills %.2f, clouds %.2f\n",
                 static_cast<int>(startLevel), cameraLastX - cameraStartX, nearShift, farShift, cloudShift);
-    std::printf("SampleLevel: level %d's hero %s stands at (%.2f, %.2f)\n", static_cast<int>(arrivedLevel),
+    std::printf("SampleLevel: level %d's hero %s comes in at (%.2f, %.2f)\n", static_cast<int>(arrivedLevel),
                 mr::StringToUtf8(hero->get_gameObject()->get_name()).c_str(), at.x, at.y);
     std::printf("SampleLevel: the hub carried GateEntered %d time(s) before level %d\n", static_cast<int>(gatesEntered),
                 static_cast<int>(arrivedLevel));
@@ -465,6 +504,7 @@ QUARN_DEFINE_MANAGED_TYPE(SampleLevelWatcher)
     builder.Field("flockFled", &W::flockFled).Field("grownHero", &W::grownHero).Field("markerShrunk", &W::markerShrunk);
     builder.Field("noticeFrame", &W::noticeFrame).Field("arrivedFrame", &W::arrivedFrame);
     builder.Field("messageOpenedFrame", &W::messageOpenedFrame).Field("messageClosedFrame", &W::messageClosedFrame);
+    builder.Field("walksClosed", &W::walksClosed).Field("walkInX", &W::walkInX);
     builder.Method("Awake", &W::Awake).Method("Update", &W::Update).Method("OnDestroy", &W::OnDestroy);
     builder.Implements<EventListener>(&kSampleLevelWatcherAsListener);
 }

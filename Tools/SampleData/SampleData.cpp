@@ -53,6 +53,7 @@
 #include "Game/World/Props/HeroStation.h"
 #include "Game/UI/Directors/LevelDirectors.h"
 #include "Game/UI/Panels/TutorialHints.h"
+#include "Game/UI/Panels/LevelIntroPanel.h"
 #include "Game/World/Hero/Hero.h"
 #include "Game/World/Hero/RegisteredItem.h"
 #include "Game/World/Props/TwoEndCarrier.h"
@@ -1345,6 +1346,9 @@ bool AddSampleGatePrefab(GlobalManagersBuilder& builder, ResourceManager& resour
     MonoBehaviour* behaviours[2] = {};
     MonoBehaviour* itemBehaviour = nullptr;
     int16_t itemType = 0;
+    GameObject* walkPanel = nullptr;
+    MonoBehaviour* panelBehaviour = nullptr;
+    int16_t panelType = 0;
     for (int i = 0; i < scriptCount; ++i)
         behaviours[i] = static_cast<MonoBehaviour*>(Make(CLASS_MonoBehaviour));
     if (root == nullptr || activeState == nullptr || area == nullptr || (spawnOffsetX != nullptr && spawn == nullptr) ||
@@ -1384,6 +1388,23 @@ bool AddSampleGatePrefab(GlobalManagersBuilder& builder, ResourceManager& resour
             return false;
         }
         item->id = kSampleLevelId;
+        // The walk-through panel at the spawn point: the arrival walks the
+        // hero from the gate itself (its far point) to it.
+        walkPanel = MakePrefabObject(kSampleGateWalkPanelName, nullptr);
+        MonoScript* panelScript = nullptr;
+        if (walkPanel == nullptr ||
+            !AddScriptBehaviour(builder, *walkPanel, "LevelIntroPanel", kGameAssemblyFileName, panelScript, panelBehaviour, panelType))
+            return false;
+        Transform* panelTransform = walkPanel->QueryComponent<Transform>();
+        panelTransform->SetParent(root->QueryComponent<Transform>(), Transform::kLocalPositionStays);
+        panelTransform->SetLocalPosition(Vector3f(*spawnOffsetX, 0.0f, 0.0f));
+        LevelIntroPanel* panel = mr::As<LevelIntroPanel>(panelBehaviour->GetInstance());
+        if (panel == nullptr)
+        {
+            std::fprintf(stderr, "SampleData: the %s prefab's walk-through panel has no managed instance\n", name);
+            return false;
+        }
+        panel->farPoint = static_cast<QuarnEngine::Transform*>(ManagedWrapperForObject(root->QueryComponent<Transform>()));
     }
     root->CopyState(*activeState);
     DestroyGameObjectHierarchy(*activeState);
@@ -1397,6 +1418,9 @@ bool AddSampleGatePrefab(GlobalManagersBuilder& builder, ResourceManager& resour
         builder.AddAsset(*spawn, false);
         builder.AddAsset(*spawn->QueryComponent<Transform>(), false);
         builder.AddAsset(*itemBehaviour, false, itemType);
+        builder.AddAsset(*walkPanel, false);
+        builder.AddAsset(*walkPanel->QueryComponent<Transform>(), false);
+        builder.AddAsset(*panelBehaviour, false, panelType);
     }
     resources.AddResource(SampleLevelPrefabKey(name).c_str(), PPtr<Object>(root));
     return true;
@@ -1405,13 +1429,16 @@ bool AddSampleGatePrefab(GlobalManagersBuilder& builder, ResourceManager& resour
 // The levels' gates: level 101's gate 1 ("LevelGate", a 2 x 2 area with the
 // game's MapGateTrigger; nothing arrives through it in the sample) and its
 // enter-trigger gate 2 ("LevelEnterGate", 1 x 2, the game's
-// MapGateEnterTrigger), and level 102's gate 1 ("ArrivalGate", 1 x 2, its
-// spawn point 1.5 to its left, and the game's RegisteredItem 101).
+// MapGateEnterTrigger), and level 102's gate 1 ("ArrivalGate", 1 x 2, the
+// game's MapGateTrigger, whose arrival plays the walk-through panel, its
+// spawn point 1.5 to its left with the game's LevelIntroPanel on a child
+// "WalkPanel" there, and the game's RegisteredItem 101).
 bool AddSampleGatePrefabs(GlobalManagersBuilder& builder, ResourceManager& resources)
 {
     return AddSampleGatePrefab(builder, resources, kSampleGatePrefabName, "MapGateTrigger", Vector2f(2.0f, 2.0f), nullptr) &&
            AddSampleGatePrefab(builder, resources, kSampleEnterGatePrefabName, "MapGateEnterTrigger", Vector2f(1.0f, 2.0f), nullptr) &&
-           AddSampleGatePrefab(builder, resources, kSampleArrivalGatePrefabName, nullptr, Vector2f(1.0f, 2.0f), &kSampleSpawnOffsetX);
+           AddSampleGatePrefab(builder, resources, kSampleArrivalGatePrefabName, "MapGateTrigger", Vector2f(1.0f, 2.0f),
+                               &kSampleSpawnOffsetX);
 }
 
 // Level 101's ground (SampleGameDocuments.h), "Levels/LevelGround": a root

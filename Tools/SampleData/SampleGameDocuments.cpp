@@ -28,6 +28,7 @@ const char* const kSampleBlinkerPrefabName = "PropBlinker";
 const char* const kSampleHintPrefabName = "PropHint";
 const char* const kSampleEnterGatePrefabName = "LevelEnterGate";
 const char* const kSampleArrivalGatePrefabName = "ArrivalGate";
+const char* const kSampleGateWalkPanelName = "WalkPanel";
 const char* const kSampleResultPrefabName = "PropResult";
 const char* const kSampleFaderPanelPrefabName = "InfoPanel";
 const char* const kSampleDirectorPrefabName = "PropDirector";

@@ -151,13 +151,16 @@ inline constexpr int kSampleScreenAnchorIndex = 2;
 // "Levels/Level102" holds a background, a child "Background" showing the
 // first picture's red sprite 40 times its size at z 5, behind the level,
 // which level 101's empty root lacks. Its file lists the game's hero at
-// (0, 0) and gate 1 (the game's MapGate over a 1 x 2 trigger box, drawing
-// nothing, with a child "SpawnPoint" 1.5 left of it) at (3, 0), leading to
-// gate 2 of level 101, open: a hero arriving through gate 1 stands at
+// (0, 0) and gate 1 (the game's MapGate and MapGateTrigger over a 1 x 2
+// trigger box, drawing nothing, with a child "SpawnPoint" 1.5 left of it and
+// a child "WalkPanel" there holding the game's LevelIntroPanel, whose far
+// point is the gate) at (3, 0), leading to gate 2 of level 101, open: a hero
+// arriving through gate 1 walks in from the gate over 1.5 s and stands at
 // (1.5, 0). It also lists the result screen, the information panel and
 // the lesson below.
 inline constexpr int kSampleSecondLevelId = 102;
 extern const char* const kSampleArrivalGatePrefabName;  // "ArrivalGate"
+extern const char* const kSampleGateWalkPanelName;     // "WalkPanel"
 inline constexpr float kSampleArrivalGateX = 3.0f;
 inline constexpr float kSampleSpawnOffsetX = -1.5f;
 inline constexpr float kSampleBackgroundScale = 40.0f;
