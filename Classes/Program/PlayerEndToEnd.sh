@@ -1280,7 +1280,7 @@ PY
     wait "$pid_c"; status_c=$?
     cat "$WORK/out-a.txt" "$WORK/out-b.txt" "$WORK/out-c.txt" >"$OUT"
     [ "$status_a$status_b$status_c" = 000 ] || fail "exit statuses $status_a, $status_b and $status_c"
-    count "LevelSceneEntry: level 102 built with 5 objects" 3
+    count "LevelSceneEntry: level 102 built with 6 objects" 3
     whole_pngs "$WORK/frames-a" 480 320
     n=$(ls "$WORK/frames-a" | wc -l)
     [ "$n" -ge 350 ] || fail "only $n frames"
@@ -1902,7 +1902,7 @@ PY
     count "SampleLevel: level 101's backdrop followed the camera's 3.83: near hills 0.95, far hills 1.89, clouds 2.84" 1
     count "SampleLevel: level 101's flock flew off as the hero came near: True, 20 of its birds in the air at once" 1
     count "LevelSceneEntry: the game booted; level 102 is next" 1
-    count "LevelSceneEntry: level 102 built with 5 objects" 1
+    count "LevelSceneEntry: level 102 built with 6 objects" 1
     # Gate 1's walk-through panel (the game's LevelIntroPanel on the gate's
     # child at the spawn point, its far point the gate) walks the hero in:
     # placed at the gate, then after 0.5 s moved over 1.5 s to the spawn
@@ -1913,6 +1913,9 @@ PY
     count "SampleLevel: level 102's walk-through panel posted IntroPanelClosed (1) 121 frames after the arrival" 1
     lacks "posted IntroPanelClosed (2)"
     count "SampleLevel: level 102's hero LevelHero(Clone) stands at (1.50, 0.00)" 1
+    # The level's enter-button trigger, made with its text key and button:
+    # the save marks no level, so it deactivated itself and hid its button.
+    count "SampleEnterButton: level 102's trigger for \"notice.door\" is active False, its button active False" 1
     # The game's message window, from its prefab through GameFlow::ShowNotice,
     # 40 frames after the arrival; closed 60 frames later.
     count "SampleLevel: level 102's message window MessagePopup(Clone) shows \"Welcome to the dusk\" at frame 250" 1

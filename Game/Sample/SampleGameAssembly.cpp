@@ -182,6 +182,7 @@ void RegisterSampleGame(mr::AssemblyBuilder& assembly)
     AddSampleWorldClasses(assembly);
     AddSampleAudioFilterClasses(assembly);
     AddSampleItemMoverClasses(assembly);
+    AddSampleEnterButtonClasses(assembly);
     AddSampleDirectorClasses(assembly);
     AddSampleUiElementClasses(assembly);
     AddSampleLevelHudClasses(assembly);

@@ -686,6 +686,22 @@ struct SampleItemMover : QuarnEngine::MonoBehaviour
 QUARN_DECLARE_MANAGED_TYPE(SampleItemMover);
 void AddSampleItemMoverClasses(mr::AssemblyBuilder& assembly);
 
+// The watcher over level 102's enter-button trigger (SampleEnterButton.cpp),
+// on the root of the prefab whose child "EnterArea" holds the game's
+// EnterButtonTrigger: at its first update it prints "SampleEnterButton:
+// level <id>'s trigger for "<message key>" is active <True|False>, its
+// button active <True|False>" (the trigger deactivates itself at start:
+// the save marks no level in this game).
+extern const char* const kSampleEnterButtonWatcherClassName;  // "SampleEnterButtonWatcher"
+struct SampleEnterButtonWatcher : QuarnEngine::MonoBehaviour
+{
+    Bool told;
+
+    void Update();
+};
+QUARN_DECLARE_MANAGED_TYPE(SampleEnterButtonWatcher);
+void AddSampleEnterButtonClasses(mr::AssemblyBuilder& assembly);
+
 // The watcher on the sample level's flag prop (SampleItemMover.cpp), beside
 // the game's ActorFlag: it receives the flag's ActorFlagChanged and prints
 // "SampleFlagWatcher: the actor flag of <object> is set" (or "clear"); any

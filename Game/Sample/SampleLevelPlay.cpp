@@ -54,6 +54,7 @@
 #include "ScriptingAPI/ManagedCollider2D.h"
 #include "ScriptingAPI/ManagedGameObject.h"
 #include "ScriptingAPI/ManagedRigidbody2D.h"
+#include "ScriptingAPI/ManagedSprite.h"
 #include "ScriptingAPI/ManagedTransform.h"
 #include "ScriptingAPI/Random.h"
 #include "ScriptingAPI/ManagedAnimator.h"

@@ -590,6 +590,9 @@ protected:
         ASSERT_TRUE(MakeSampleSounds("mem:/firstpicture/sounds.resource", "mem:/firstpicture/sounds.resource", sounds));
         m_Assets.chime = sounds.chime;
         m_Loop = sounds.loop;
+        // The front scenes' effects are not played here.
+        for (AudioClip* effect : {sounds.gameStart, sounds.buttonClick, sounds.levelStart})
+            DeleteObject(effect);
         // Loaded before the scene, so that the speaker starts at once.
         ASSERT_TRUE(m_Assets.chime->LoadAudioData());
         for (int i = 0; i < 2000 && m_Assets.chime->GetLoadState() != SoundHandleAPI::kLoadStateLoaded; ++i)

@@ -1679,6 +1679,63 @@ bool AddSampleSavePointPrefab(GlobalManagersBuilder& builder, ResourceManager& r
     return true;
 }
 
+// Level 102's enter-button trigger (SampleGameDocuments.h),
+// "Levels/LevelEnterButton" in the resources: a root with the sample's
+// SampleEnterButtonWatcher; its child "EnterArea" with a 1 x 2 trigger box
+// and the game's EnterButtonTrigger (no canvas group, the text key
+// kSampleEnterButtonKey), whose enter button is EnterArea's child
+// "EnterButton", stored off. Bound while inactive and stored active, as the
+// save point is; it draws nothing.
+bool AddSampleEnterButtonPrefab(GlobalManagersBuilder& builder, ResourceManager& resources)
+{
+    GameObject* root = MakePrefabObject(kSampleEnterButtonPrefabName, nullptr);
+    GameObject* activeState = MakePrefabObject(kSampleEnterButtonPrefabName, nullptr);
+    GameObject* areaObject = MakePrefabObject("EnterArea", nullptr);
+    GameObject* button = MakePrefabObject("EnterButton", nullptr);
+    BoxCollider2D* area = static_cast<BoxCollider2D*>(Make(CLASS_BoxCollider2D));
+    if (root == nullptr || activeState == nullptr || areaObject == nullptr || button == nullptr || area == nullptr)
+        return false;
+    root->SetActive(false);
+    Transform* rootTransform = root->QueryComponent<Transform>();
+    areaObject->QueryComponent<Transform>()->SetParent(rootTransform, Transform::kLocalPositionStays);
+    button->QueryComponent<Transform>()->SetParent(areaObject->QueryComponent<Transform>(), Transform::kLocalPositionStays);
+    button->SetActive(false);
+    area->Reset();
+    area->SetSize(Vector2f(1.0f, 2.0f));
+    area->SetIsTrigger(true);
+    areaObject->AddComponentInternal(area);
+    MonoScript* scripts[2] = {};
+    MonoBehaviour* behaviours[2] = {};
+    int16_t scriptTypes[2] = {};
+    if (!AddScriptBehaviour(builder, *root, kSampleEnterButtonWatcherClassName, kSampleGameAssemblyFileName, scripts[0],
+                            behaviours[0], scriptTypes[0]) ||
+        !AddScriptBehaviour(builder, *areaObject, "EnterButtonTrigger", kGameAssemblyFileName, scripts[1], behaviours[1],
+                            scriptTypes[1]))
+        return false;
+    auto* trigger = mr::As<EnterButtonTrigger>(behaviours[1]->GetInstance());
+    if (behaviours[0]->GetInstance() == nullptr || trigger == nullptr)
+    {
+        std::fprintf(stderr, "SampleData: the enter-button trigger's scripts have no managed instances\n");
+        return false;
+    }
+    trigger->enterButton = static_cast<QuarnEngine::GameObject*>(ManagedWrapperForObject(button));
+    trigger->messageKey = mr::StringFromUtf8(kSampleEnterButtonKey);
+    root->CopyState(*activeState);
+    DestroyGameObjectHierarchy(*activeState);
+    builder.AddAsset(*root, false);
+    builder.AddAsset(*rootTransform, false);
+    for (GameObject* child : {areaObject, button})
+    {
+        builder.AddAsset(*child, false);
+        builder.AddAsset(*child->QueryComponent<Transform>(), false);
+    }
+    builder.AddAsset(*area, false);
+    for (int i = 0; i < 2; ++i)
+        builder.AddAsset(*behaviours[i], false, scriptTypes[i]);
+    resources.AddResource(SampleLevelPrefabKey(kSampleEnterButtonPrefabName).c_str(), PPtr<Object>(root));
+    return true;
+}
+
 // The sample level's mechanism (SampleGameDocuments.h), "Levels/PropMechanism"
 // in the resources: a root with the game's MechanismMover, its stored fields
 // switching it on at start (autoActivate) with an offset of (0, 0.5), no
@@ -2828,20 +2885,22 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
                 return false;
             outAssets.push_back(ManagersAsset{s_HeroPage->GetInstanceID(), builder.AddAsset(*s_HeroPage)});
             static_cast<ResourceManager*>(manager)->AddResource(kSampleHeroPagePath, PPtr<Object>(s_HeroPage));
-            if (s_Sounds.chime == nullptr || s_Sounds.loop == nullptr)
+            if (s_Sounds.chime == nullptr || s_Sounds.loop == nullptr || s_Sounds.gameStart == nullptr ||
+                s_Sounds.buttonClick == nullptr || s_Sounds.levelStart == nullptr)
                 return false;
             // Listed with the managers' assets: the scene's speaker refers to
             // the chime.
-            for (AudioClip* clip : {s_Sounds.chime, s_Sounds.loop})
+            for (AudioClip* clip : {s_Sounds.chime, s_Sounds.loop, s_Sounds.gameStart, s_Sounds.buttonClick, s_Sounds.levelStart})
                 outAssets.push_back(ManagersAsset{clip->GetInstanceID(), builder.AddAsset(*clip)});
             static_cast<ResourceManager*>(manager)->AddResource(kSampleChimeResourcePath, PPtr<Object>(s_Sounds.chime));
             // The tutorial hints' show and hide sounds are the chime too.
             for (const char* hintPath : {"audio/hintshow", "audio/hinthide"})
                 static_cast<ResourceManager*>(manager)->AddResource(hintPath, PPtr<Object>(s_Sounds.chime));
-            // So are the front scenes' start, click and level-start sounds;
-            // the title track is the level loop.
-            for (const char* soundPath : {"audio/gamestart", "audio/buttonclick", "audio/levelstart"})
-                static_cast<ResourceManager*>(manager)->AddResource(soundPath, PPtr<Object>(s_Sounds.chime));
+            // The front scenes' start, click and level-start sounds are tones
+            // of their own; the title track is the level loop.
+            static_cast<ResourceManager*>(manager)->AddResource("audio/gamestart", PPtr<Object>(s_Sounds.gameStart));
+            static_cast<ResourceManager*>(manager)->AddResource("audio/buttonclick", PPtr<Object>(s_Sounds.buttonClick));
+            static_cast<ResourceManager*>(manager)->AddResource("audio/levelstart", PPtr<Object>(s_Sounds.levelStart));
             static_cast<ResourceManager*>(manager)->AddResource("audio/title", PPtr<Object>(s_Sounds.loop));
             static_cast<ResourceManager*>(manager)->AddResource("audio/menuambience", PPtr<Object>(s_Sounds.chime));
             // The game's level loop, under the audio prefix and its name.
@@ -2869,6 +2928,8 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
             if (!AddSampleStationPrefab(builder, *static_cast<ResourceManager*>(manager)))
                 return false;
             if (!AddSampleSavePointPrefab(builder, *static_cast<ResourceManager*>(manager)))
+                return false;
+            if (!AddSampleEnterButtonPrefab(builder, *static_cast<ResourceManager*>(manager)))
                 return false;
             if (!AddSampleMechanismPrefab(builder, *static_cast<ResourceManager*>(manager)))
                 return false;
@@ -4880,8 +4941,9 @@ int main(int argc, char** argv)
             DestroyLitScene(litAssets, lit);
             DestroySampleProcedural(s_Procedural);
             DestroyFirstPicture(assets, picture);
-            if (s_Sounds.loop != nullptr)
-                DeleteObject(s_Sounds.loop);
+            for (AudioClip* clip : {s_Sounds.loop, s_Sounds.gameStart, s_Sounds.buttonClick, s_Sounds.levelStart})
+                if (clip != nullptr)
+                    DeleteObject(clip);
             s_Sounds = SampleSoundClips();
         }
     }

@@ -310,7 +310,9 @@ TEST_F(SampleData_WrittenData, TheStartupMethodTableListsTheSampleGamesMethods)
 }
 
 // The chime of the resources reads its sample bank from the resource file
-// beside the assets when it loads, and plays on the recording output.
+// beside the assets when it loads, and plays on the recording output; the
+// front scenes' three effects are clips of their own, each as long as its
+// tone, in the same file.
 TEST_F(SampleData_WrittenData, TheResourcesHoldTheChimeAudioClipThatPlays)
 {
     // The kit reads only inside the player's Data folder: the written
@@ -339,11 +341,29 @@ TEST_F(SampleData_WrittenData, TheResourcesHoldTheChimeAudioClipThatPlays)
     // The sample's clips are at the rate the manager mixes at.
     EXPECT_EQ(44100, audio->GetSettings().sampleRate);
     const std::vector<AudioClip*> clips = LoadAllOf<AudioClip>("globalgamemanagers.assets");
-    ASSERT_EQ(2u, clips.size());
-    AudioClip* chime = std::strcmp(clips[0]->GetName(), "Chime") == 0 ? clips[0] : clips[1];
-    AudioClip* loop = chime == clips[0] ? clips[1] : clips[0];
-    EXPECT_STREQ("Chime", chime->GetName());
-    EXPECT_STREQ("LevelLoop", loop->GetName());
+    ASSERT_EQ(5u, clips.size());
+    const auto named = [&clips](const char* name) -> AudioClip* {
+        for (AudioClip* clip : clips)
+            if (std::strcmp(clip->GetName(), name) == 0)
+                return clip;
+        return nullptr;
+    };
+    AudioClip* chime = named("Chime");
+    AudioClip* loop = named("LevelLoop");
+    ASSERT_NE(nullptr, chime);
+    ASSERT_NE(nullptr, loop);
+    const struct
+    {
+        const char* name;
+        unsigned int frames;
+    } effects[] = {{"GameStart", 44100u * 3 / 10}, {"ButtonClick", 44100u / 20}, {"LevelStart", 44100u / 5}};
+    for (const auto& effect : effects)
+    {
+        AudioClip* clip = named(effect.name);
+        ASSERT_NE(nullptr, clip) << effect.name;
+        EXPECT_EQ(effect.frames, clip->GetSoundHandle().GetLengthPCM()) << effect.name;
+        EXPECT_EQ(0, clip->GetCompressionFormat()) << effect.name;
+    }
     for (AudioClip* clip : clips)
     {
         EXPECT_STREQ("sharedassets0.resource", clip->m_Resource.m_Source.c_str()) << clip->GetName();
@@ -366,7 +386,9 @@ TEST_F(SampleData_WrittenData, TheResourcesHoldTheChimeAudioClipThatPlays)
     for (unsigned int i = 0; i < frames * static_cast<unsigned int>(channels); ++i)
         peak = std::max(peak, std::fabs(samples[i]));
     EXPECT_GT(peak, 0.1f);
-    DeleteObject(loop);
+    for (AudioClip* clip : clips)
+        if (clip != chime)
+            DeleteObject(clip);
     DeleteObject(chime);
     EXPECT_FALSE(channel.IsValid());
     audio->CloseFMOD();

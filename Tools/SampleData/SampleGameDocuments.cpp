@@ -32,6 +32,8 @@ const char* const kSampleGateWalkPanelName = "WalkPanel";
 const char* const kSampleResultPrefabName = "PropResult";
 const char* const kSampleFaderPanelPrefabName = "InfoPanel";
 const char* const kSampleDirectorPrefabName = "PropDirector";
+const char* const kSampleEnterButtonPrefabName = "LevelEnterButton";
+const char* const kSampleEnterButtonKey = "notice.door";
 const char* const kSampleGroundPrefabName = "LevelGround";
 const char* const kSampleCameraBoundsPrefabName = "LevelCameraBounds";
 const char* const kSampleScreenAnchorPrefabName = "LevelScreenAnchor";
@@ -142,6 +144,8 @@ std::string SampleSecondLevelText()
         {"Item", {{"prefab", kSampleFaderPanelPrefabName}, {"x", std::to_string(static_cast<int>(kSampleFaderPanelX))}, {"y", "0"}}});
     level.elements.push_back(
         {"Item", {{"prefab", kSampleDirectorPrefabName}, {"x", std::to_string(static_cast<int>(kSampleDirectorX))}, {"y", "0"}}});
+    level.elements.push_back(
+        {"Item", {{"prefab", kSampleEnterButtonPrefabName}, {"x", std::to_string(static_cast<int>(kSampleEnterButtonX))}, {"y", "0"}}});
     std::string text, error;
     WriteLevelDocumentText(level, text, error);
     return text;

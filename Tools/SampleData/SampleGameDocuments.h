@@ -183,6 +183,15 @@ inline constexpr float kSampleFaderPanelX = -25.0f;
 // camera: its first hint shows 0.2 s after the hero arrives.
 extern const char* const kSampleDirectorPrefabName;  // "PropDirector"
 inline constexpr float kSampleDirectorX = -30.0f;
+// Level 102's enter-button trigger (a root with the sample's
+// SampleEnterButtonWatcher over the child "EnterArea": a 1 x 2 trigger box
+// and the game's EnterButtonTrigger with the text key kSampleEnterButtonKey
+// and its button, the child "EnterButton"; drawing nothing) at (6, 0), right
+// of the arrival gate. The save marks no level in this game, so the trigger
+// deactivates itself at start.
+extern const char* const kSampleEnterButtonPrefabName;  // "LevelEnterButton"
+extern const char* const kSampleEnterButtonKey;         // "notice.door"
+inline constexpr float kSampleEnterButtonX = 6.0f;
 
 // The build's name in the streaming assets' version file.
 inline constexpr const char* kSampleVersionBuildName = "Sample build 1";

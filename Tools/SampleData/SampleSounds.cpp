@@ -94,13 +94,37 @@ bool MakeSampleSounds(const std::string& path, const std::string& resourceName, 
     }
     const std::vector<uint8_t> chimeBank = WriteBank("Chime", SampleBankCodec::Pcm16, SampleChimeFrames());
     const std::vector<uint8_t> loopBank = WriteBank("LevelLoop", SampleBankCodec::Vorbis, loopSamples);
+    struct Effect
+    {
+        const char* name;
+        double hz;
+        int frames;
+        AudioClip** clip;
+    };
+    const Effect effects[] = {{"GameStart", kSampleGameStartHz, kSampleGameStartFrames, &out.gameStart},
+                              {"ButtonClick", kSampleButtonClickHz, kSampleButtonClickFrames, &out.buttonClick},
+                              {"LevelStart", kSampleLevelStartHz, kSampleLevelStartFrames, &out.levelStart}};
+    std::vector<std::vector<uint8_t>> effectBanks;
+    for (const Effect& effect : effects)
+        effectBanks.push_back(WriteBank(effect.name, SampleBankCodec::Pcm16, ToneFrames(effect.hz, effect.frames, 10000.0)));
     if (chimeBank.empty() || loopBank.empty())
         return false;
-    // The loop's bank starts on a 32-byte boundary after the chime's.
-    const uint64_t loopOffset = (chimeBank.size() + 31) & ~uint64_t(31);
-    std::vector<uint8_t> bytes(chimeBank);
-    bytes.resize(static_cast<size_t>(loopOffset), 0);
-    bytes.insert(bytes.end(), loopBank.begin(), loopBank.end());
+    for (const std::vector<uint8_t>& bank : effectBanks)
+        if (bank.empty())
+            return false;
+    // Each bank starts on a 32-byte boundary after the one before.
+    std::vector<uint8_t> bytes;
+    const auto append = [&bytes](const std::vector<uint8_t>& bank) {
+        const uint64_t offset = (bytes.size() + 31) & ~uint64_t(31);
+        bytes.resize(static_cast<size_t>(offset), 0);
+        bytes.insert(bytes.end(), bank.begin(), bank.end());
+        return offset;
+    };
+    append(chimeBank);
+    const uint64_t loopOffset = append(loopBank);
+    std::vector<uint64_t> effectOffsets;
+    for (const std::vector<uint8_t>& bank : effectBanks)
+        effectOffsets.push_back(append(bank));
     bool ok = false;
     if (path.rfind("mem:", 0) == 0)
     {
@@ -123,5 +147,11 @@ bool MakeSampleSounds(const std::string& path, const std::string& resourceName, 
     out.chime = MakeClip("Chime", resourceName, 0, chimeBank.size(), kSampleChimeFrames, 0);
     // Vorbis (compression format 1), decompressed when loaded.
     out.loop = MakeClip("LevelLoop", resourceName, loopOffset, loopBank.size(), loopFrames, 1);
-    return out.chime != nullptr && out.loop != nullptr;
+    bool made = out.chime != nullptr && out.loop != nullptr;
+    for (size_t i = 0; i < effectBanks.size(); ++i)
+    {
+        *effects[i].clip = MakeClip(effects[i].name, resourceName, effectOffsets[i], effectBanks[i].size(), effects[i].frames, 0);
+        made = made && *effects[i].clip != nullptr;
+    }
+    return made;
 }
