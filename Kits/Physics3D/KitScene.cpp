@@ -38,10 +38,11 @@ Scene::Scene(Physics& owner, const PxSceneDesc& desc)
     broadPhaseTask.scene = islandTask.scene = finishTask.scene = this;
     for (PxU32 i = 0; i < kMaxTasks; ++i)
     {
-        narrowTasks[i].scene = solveTasks[i].scene = this;
+        narrowTasks[i].scene = solveTasks[i].scene = clothTasks[i].scene = this;
         narrowTasks[i].kind = SceneTask::kNarrowPhase;
         solveTasks[i].kind = SceneTask::kSolve;
-        narrowTasks[i].index = solveTasks[i].index = i;
+        clothTasks[i].kind = SceneTask::kCloth;
+        narrowTasks[i].index = solveTasks[i].index = clothTasks[i].index = i;
     }
     stepReports.contacts.reserve(desc.contactReportStreamBufferSize / sizeof(ContactReport) + 1);
 }
@@ -66,6 +67,8 @@ void Scene::release()
     }
     while (!actors.empty())
         actors.back()->px.release();
+    while (!cloths.empty())
+        cloths.back()->release();
     for (Shape* shape : graveyardShapes)
         Delete(shape);
     for (ActorCore* actor : graveyardActors)
@@ -112,6 +115,23 @@ void Scene::setSimulationEventCallback(PxSimulationEventCallback* callback)
 
 void Scene::addActor(PxActor& actor)
 {
+    if (actor.getType() == PxActorType::eCLOTH)
+    {
+        Cloth& cloth = ClothOf(actor);
+        if (!Writable("PxScene::addActor"))
+            return;
+        if (cloth.scene != nullptr)
+        {
+            KIT_REPORT(eINVALID_OPERATION, "PxScene::addActor: the actor is in a scene already");
+            return;
+        }
+        auto at = std::lower_bound(cloths.begin(), cloths.end(), cloth.id,
+                                   [](const Cloth* c, PxU32 id) { return c->id < id; });
+        cloths.insert(at, &cloth);
+        cloth.scene = this;
+        cloth.lastSpheres = cloth.spheres;
+        return;
+    }
     ActorCore& core = CoreOf(actor);
     if (!Writable("PxScene::addActor"))
         return;
@@ -137,6 +157,19 @@ void Scene::addActor(PxActor& actor)
 
 void Scene::removeActor(PxActor& actor, bool wakeOnLostTouch)
 {
+    if (actor.getType() == PxActorType::eCLOTH)
+    {
+        Cloth& cloth = ClothOf(actor);
+        if (!Writable("PxScene::removeActor"))
+            return;
+        if (cloth.scene != this)
+        {
+            KIT_REPORT(eINVALID_PARAMETER, "PxScene::removeActor: the actor is not in this scene");
+            return;
+        }
+        RemoveCloth(cloth);
+        return;
+    }
     ActorCore& core = CoreOf(actor);
     if (!Writable("PxScene::removeActor"))
         return;
@@ -147,6 +180,19 @@ void Scene::removeActor(PxActor& actor, bool wakeOnLostTouch)
     }
     bool reported = false;
     RemoveActorCore(core, wakeOnLostTouch, reported);
+}
+
+void Scene::RemoveCloth(Cloth& cloth)
+{
+    QueriesStale();
+    EraseValue(cloths, &cloth);
+    cloth.scene = nullptr;
+}
+
+void Scene::RunCloths(PxU32 begin, PxU32 end)
+{
+    for (PxU32 i = begin; i < end; ++i)
+        cloths[i]->Step(dt, gravity, wakeCounterReset);
 }
 
 void Scene::RemoveActorCore(ActorCore& core, bool wakeOnLostTouch, bool& reported)
@@ -257,6 +303,8 @@ PxU32 Scene::getNbActors(PxActorTypeSelectionFlags types) const
         count += staticCount;
     if (types.isSet(PxActorTypeSelectionFlag::eRIGID_DYNAMIC))
         count += dynamicCount + kinematicCount;
+    if (types.isSet(PxActorTypeSelectionFlag::eCLOTH))
+        count += static_cast<PxU32>(cloths.size());
     return count;
 }
 
@@ -275,11 +323,24 @@ PxU32 Scene::getActors(PxActorTypeSelectionFlags types, PxActor** buffer, PxU32 
             break;
         buffer[written++] = &core->px;
     }
+    if (types.isSet(PxActorTypeSelectionFlag::eCLOTH))
+    {
+        for (Cloth* cloth : cloths)
+        {
+            if (index++ < startIndex)
+                continue;
+            if (written == bufferSize)
+                break;
+            buffer[written++] = cloth;
+        }
+    }
     return written;
 }
 
 void Scene::resetFiltering(PxActor& actor)
 {
+    if (actor.getType() == PxActorType::eCLOTH)
+        return;
     ActorCore& core = CoreOf(actor);
     if (!Writable("PxScene::resetFiltering"))
         return;
@@ -338,6 +399,25 @@ void Scene::simulate(PxReal elapsedTime, PxBaseTask* completionTask, void*, PxU3
     // finish <- islands <- broad phase; the narrow-phase and solve tasks
     // join the chain from inside it.
     finishTask.setContinuation(*taskManager, completion);
+    // Cloths step beside the rigid stages, each task over its own cloths.
+    if (!cloths.empty())
+    {
+        const PxU32 count = static_cast<PxU32>(cloths.size());
+        const PxU32 workers = dispatcher->getWorkerCount();
+        const PxU32 lanes = workers > 0 ? workers : 1;
+        PxU32 tasks = count < lanes ? count : lanes;
+        if (tasks > kMaxTasks)
+            tasks = kMaxTasks;
+        for (PxU32 t = 0; t < tasks; ++t)
+        {
+            SceneTask& ct = clothTasks[t];
+            ct.begin = count * t / tasks;
+            ct.end = count * (t + 1) / tasks;
+            ct.setContinuation(&finishTask);
+        }
+        for (PxU32 t = 0; t < tasks; ++t)
+            clothTasks[t].removeReference();
+    }
     islandTask.setContinuation(&finishTask);
     broadPhaseTask.setContinuation(&islandTask);
     finishTask.removeReference();
@@ -509,6 +589,7 @@ void SceneTask::run()
         case kNarrowPhase: scene->RunNarrowPhase(begin, end); break;
         case kIslands: scene->RunIslands(*this); break;
         case kSolve: scene->RunSolve(begin, end, index); break;
+        case kCloth: scene->RunCloths(begin, end); break;
         case kFinish: scene->RunFinish(); break;
     }
 }
@@ -521,6 +602,7 @@ const char* SceneTask::getName() const
         case kNarrowPhase: return "PhysicsKit.NarrowPhase";
         case kIslands: return "PhysicsKit.Islands";
         case kSolve: return "PhysicsKit.Solve";
+        case kCloth: return "PhysicsKit.Cloth";
         default: return "PhysicsKit.Finish";
     }
 }

@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "Kits/Physics3D/KitCloth.h"
 #include "Kits/Physics3D/KitGeometry.h"
 #include "Kits/Physics3D/KitJoints.h"
 #include "Kits/Physics3D/KitObjects.h"
@@ -137,6 +138,7 @@ public:
         kNarrowPhase,
         kIslands,
         kSolve,
+        kCloth,
         kFinish
     };
     void run() override;
@@ -214,6 +216,10 @@ public:
     void RunSolve(PxU32 begin, PxU32 end, PxU32 taskIndex);
     void RunFinish();
     void StepDone();
+    // Cloths [begin, end) of the step's list, each on its own.
+    void RunCloths(PxU32 begin, PxU32 end);
+    // A cloth leaves the scene (not while it steps).
+    void RemoveCloth(Cloth& cloth);
 
     Physics& physics;
     PxVec3 gravity;
@@ -231,6 +237,7 @@ public:
 
     Array<ActorCore*> actors;  // by id
     Array<JointCore*> joints;  // the step's active joints, by id
+    Array<Cloth*> cloths;      // by id
     PxU32 stepCount = 0;
     Array<Pair> pairs;         // by key
     PxU32 staticCount = 0, dynamicCount = 0, kinematicCount = 0, shapeCount = 0;
@@ -259,6 +266,7 @@ public:
     SceneTask broadPhaseTask, islandTask, finishTask;
     SceneTask narrowTasks[kMaxTasks];
     SceneTask solveTasks[kMaxTasks];
+    SceneTask clothTasks[kMaxTasks];
     bool contactBudgetReported = false;
 
     ReportSet stepReports;

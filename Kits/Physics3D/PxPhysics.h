@@ -5,10 +5,10 @@
 // materials in creation order (the first one is the default the host
 // refers to).
 //
-// The kit has no articulations, height fields, cloth or particles, and no
-// visual debugger: the four module registrations are accepted and change
-// nothing, createHeightField is refused, and there is no debugger
-// connection manager.
+// The kit has no articulations, height fields or particles, and no visual
+// debugger: the four module registrations are accepted and change nothing
+// (cloth is always there, see PxCloth.h), createHeightField is refused, and
+// there is no debugger connection manager.
 
 #include "Kits/Physics3D/PxActor.h"
 #include "Kits/Physics3D/PxMaterial.h"

@@ -6,6 +6,7 @@
 #include "Kits/Physics3D/PxActor.h"
 #include "Kits/Physics3D/PxBatchQuery.h"
 #include "Kits/Physics3D/PxCharacter.h"
+#include "Kits/Physics3D/PxCloth.h"
 #include "Kits/Physics3D/PxCooking.h"
 #include "Kits/Physics3D/PxExtensions.h"
 #include "Kits/Physics3D/PxFiltering.h"
