@@ -99,7 +99,6 @@ namespace
 {
 // The subsystems not built yet, as docs/status.md names them (in bold).
 const char kAudioMixer[] = "the audio mixer and the player's pause listener";
-const char kPhysics[] = "3D physics";
 const char kPhysics2D[] = "2D queries";
 const char kDeferred[] = "the deferred rendering paths";
 const char kModules[] = "the engine module list";
@@ -466,7 +465,8 @@ const PlayerInterface kInterfaces[] = {
     INSTALLED("PlayerLoopHookTable::kHookCanvasSecondPass", "Runtime/UI/CanvasManager.cpp", HookSet(kHookCanvasSecondPass)),
     INSTALLED("PlayerLoopHookTable::kHookDirectorPhase5", "Runtime/Animation/Director/DirectorScheduler.cpp",
               HookSet(kHookDirectorPhase5)),
-    NOT_BUILT("PlayerLoopHookTable::kHookClothUpdate", kPhysics, HookSet(kHookClothUpdate)),
+    INSTALLED("PlayerLoopHookTable::kHookClothUpdate", "Runtime/Physics/PhysicsManager.cpp",
+              HookSet(kHookClothUpdate)),
     INSTALLED("PlayerLoopHookTable::kHookParticlesFinish", "Runtime/Particles/ParticlesModule.cpp",
               HookSet(kHookParticlesFinish)),
     INSTALLED("PlayerLoopHookTable::kHookGlobalIlluminationUpdate",

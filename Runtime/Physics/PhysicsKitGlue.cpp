@@ -95,6 +95,12 @@ CompletionTask& GetPhysicsCompletionTask()
     return task;
 }
 
+CompletionTask& GetClothCompletionTask()
+{
+    static CompletionTask task;
+    return task;
+}
+
 MemoryStream::MemoryStream(uint8_t* data, uint32_t size) : m_Data(data), m_Owns(data == nullptr), m_Capacity(size)
 {
     if (m_Owns)

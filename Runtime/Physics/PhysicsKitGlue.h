@@ -62,6 +62,8 @@ ErrorStream& GetPhysicsErrorStream();
 PhysxJobDispatcher& GetPhysxJobDispatcher();
 // The main scene's completion task.
 CompletionTask& GetPhysicsCompletionTask();
+// The cloth scene's.
+CompletionTask& GetClothCompletionTask();
 
 // Bytes in memory: written into a buffer of its own (grown by 4096 bytes,
 // or twice the write for larger ones), or read from a caller's buffer it

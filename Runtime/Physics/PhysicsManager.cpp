@@ -1,5 +1,7 @@
 #include "Runtime/Physics/PhysicsManager.h"
 
+#include "Runtime/Physics/Cloth.h"
+
 #include <algorithm>
 #include <initializer_list>
 #include <new>
@@ -34,6 +36,7 @@ struct PhysicsModule
     PxPhysics* physics = nullptr;
     PxCooking* cooking = nullptr;
     PxScene* scene = nullptr;
+    PxScene* clothScene = nullptr;
     PxControllerManager* controllers = nullptr;
     PxMaterial* defaultMaterial = nullptr;
     PxMaterial* frictionless = nullptr;
@@ -168,7 +171,58 @@ void InterpolateHook()
 {
     PhysicsManager::InterpolateBodies();
 }
+
+void ClothHook()
+{
+    PhysicsManager::UpdateClothScene();
+    PhysicsManager::FinishClothSkinning();
+}
 }  // namespace
+
+PxScene* PhysicsManager::GetOrCreateClothScene()
+{
+    if (s_Module.clothScene != nullptr || s_Module.physics == nullptr)
+        return s_Module.clothScene;
+    PxSceneDesc desc(s_Module.physics->getTolerancesScale());
+    desc.gravity = PxVec3(kDefaultGravity.x, kDefaultGravity.y, kDefaultGravity.z);
+    desc.filterShader = &PxDefaultSimulationFilterShader;
+    desc.cpuDispatcher = &GetPhysxJobDispatcher();
+    desc.flags = PxSceneFlags();
+    s_Module.clothScene = s_Module.physics->createScene(desc);
+    if (s_Module.clothScene == nullptr)
+        return nullptr;
+    const PhysicsManager* manager = GetPhysicsManagerPtr();
+    const Vector3f gravity = manager != nullptr ? manager->GetGravity() : kDefaultGravity;
+    s_Module.clothScene->setGravity(PxVec3(gravity.x, gravity.y, gravity.z));
+    return s_Module.clothScene;
+}
+
+PxScene* PhysicsManager::GetClothScene()
+{
+    return s_Module.clothScene;
+}
+
+void PhysicsManager::ReleaseClothScene()
+{
+    if (s_Module.clothScene == nullptr)
+        return;
+    PxScene& scene = *s_Module.clothScene;
+    scene.fetchResults(true);
+    // The cloths still in it let go of their kit cloths first.
+    const PxActorTypeSelectionFlags clothActors(PxActorTypeSelectionFlag::eCLOTH);
+    while (scene.getNbActors(clothActors) > 0)
+    {
+        PxActor* actor = nullptr;
+        scene.getActors(clothActors, &actor, 1);
+        Cloth* cloth = static_cast<Cloth*>(actor->userData);
+        if (cloth != nullptr && cloth->GetKitCloth() == actor)
+            cloth->Release();
+        else
+            actor->release();
+    }
+    scene.release();
+    s_Module.clothScene = nullptr;
+}
 
 PxPhysics* GetPxPhysics()
 {
@@ -246,6 +300,7 @@ void InitializePhysicsModule()
     hooks.SetHook(kHookPhysicsTimeScaleZero, &TimeScaleZeroHook);
     hooks.SetHook(kHookPhysicsSyncTransforms, &RestorePosesHook);
     hooks.SetHook(kHookPhysicsMoveTransforms, &InterpolateHook);
+    hooks.SetHook(kHookClothUpdate, &ClothHook);
     EngineEventCallbackTable::EventList& unloaded = GetEngineEventCallbackTable().previousScenesUnloaded;
     if (!unloaded.Contains(&PhysicsManager::ResetSceneAfterUnload))
         unloaded.Register(&PhysicsManager::ResetSceneAfterUnload);
@@ -262,6 +317,7 @@ void CleanupPhysicsModule()
     hooks.SetHook(kHookPhysicsTimeScaleZero, nullptr);
     hooks.SetHook(kHookPhysicsSyncTransforms, nullptr);
     hooks.SetHook(kHookPhysicsMoveTransforms, nullptr);
+    hooks.SetHook(kHookClothUpdate, nullptr);
     PhysicsManager::ClearStepRecords();
     EngineEventCallbackTable::EventList& unloaded = GetEngineEventCallbackTable().previousScenesUnloaded;
     if (unloaded.Contains(&PhysicsManager::ResetSceneAfterUnload))
@@ -273,6 +329,7 @@ void CleanupPhysicsModule()
         s_Module.controllers = nullptr;
         if (s_Module.scene != nullptr)
             s_Module.scene->setSimulationEventCallback(nullptr);
+        PhysicsManager::ReleaseClothScene();
         ReleasePhysicsScene();
         if (s_Module.defaultMaterial != nullptr)
             s_Module.defaultMaterial->release();

@@ -195,6 +195,24 @@ public:
     // Every step record and trigger pair forgotten (the scene was made anew).
     static void ClearStepRecords();
 
+    // The separate scene cloth simulates in: made at the first request like
+    // the main scene but with the kit's default filter shader, no scene
+    // flags and the manager's gravity; null without the kit.
+    static physx::PxScene* GetOrCreateClothScene();
+    static physx::PxScene* GetClothScene();
+    // Player-loop slot 34, every frame: the smoothed frame time; with a
+    // cloth scene the cloth skinning of the skinned renderers (their
+    // vertices go to their cloths), then, when the scene holds cloth
+    // actors, the step (while playing, with the frame's delta time above
+    // 0) and every cloth's results written back; a scene without cloth
+    // actors is released.
+    static void UpdateClothScene();
+    // Then the skinned vertices go to the renderers' vertex buffers.
+    static void FinishClothSkinning();
+    static float GetSmoothedClothDeltaTime();
+    // The cloths in the scene release their kit cloths, then the scene goes.
+    static void ReleaseClothScene();
+
 private:
     // The default material, and the manager as the scene's event callback.
     void AttachToScene();
@@ -243,3 +261,6 @@ physx::PxFilterFlags PhysicsFilterShader(physx::PxFilterObjectAttributes attribu
 // otherwise simulate with the completion task, help the job queue until it
 // has run, fetch, write the poses back and dispatch the messages.
 void PhysicsFixedStep(float deltaTime);
+// The cloth step of slot 34 over a frame of deltaTime (the hook passes the
+// time manager's delta time).
+void PhysicsClothStep(float deltaTime);

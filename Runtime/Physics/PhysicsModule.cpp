@@ -1,3 +1,4 @@
+#include "Runtime/Physics/Cloth.h"
 #include "Runtime/Physics/PhysicsModule.h"
 
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
@@ -94,6 +95,25 @@ public:
     {
         if (block != nullptr)
             FreeLabeled(block, kMemDefault);
+    }
+
+    void UpdateClothSkinning(Cloth* cloth, void* positions, void* normals, void* tangents, int stride,
+                             bool writeBack) override
+    {
+        if (cloth == nullptr)
+            return;
+        cloth->UpdateFromSkinning(positions, normals, tangents, stride);
+        if (writeBack)
+            cloth->FetchResults();
+    }
+
+    bool GetClothWorldBounds(Cloth* cloth, Vector3f& outCenter, Vector3f& outExtent) override
+    {
+        if (cloth == nullptr || cloth->GetKitCloth() == nullptr)
+            return false;
+        outCenter = cloth->GetBoundsCenter();
+        outExtent = cloth->GetBoundsExtent();
+        return true;
     }
 };
 }  // namespace

@@ -13,6 +13,8 @@
 #include "Runtime/Core/GameObjects/MessageIdentifiers.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Transform/Transform.h"
+#include "Runtime/Meshes/Renderer/SkinnedMeshRenderer.h"
+#include "Runtime/Physics/Cloth.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/Joint.h"
 #include "Runtime/Physics/PhysicsConversions.h"
@@ -703,4 +705,79 @@ ScriptCollisionView ViewCollisionFor(const CollisionRecord& record, bool flipped
         out.separation = point.separation;
     }
     return view;
+}
+
+// ---------------------------------------------------------------------------
+// The cloth scene (slot 34)
+
+namespace
+{
+struct ClothStepState
+{
+    float smoothedDeltaTime = 0.0f;
+    dynamic_array<SkinnedMeshRenderer*> skinned{kMemPhysics};
+};
+
+ClothStepState& ClothState()
+{
+    static ClothStepState state;
+    return state;
+}
+}  // namespace
+
+float PhysicsManager::GetSmoothedClothDeltaTime()
+{
+    return ClothState().smoothedDeltaTime;
+}
+
+void PhysicsManager::UpdateClothScene()
+{
+    const TimeManager* time = GetTimeManagerPtr();
+    PhysicsClothStep(time != nullptr ? time->GetDeltaTime() : 0.0f);
+}
+
+void PhysicsClothStep(float delta)
+{
+    ClothStepState& state = ClothState();
+    state.smoothedDeltaTime =
+        state.smoothedDeltaTime == 0.0f ? delta : 0.99f * state.smoothedDeltaTime + 0.01f * delta;
+    PxScene* scene = PhysicsManager::GetClothScene();
+    if (scene == nullptr)
+        return;
+    // The cloth renderers' skinned vertices go to their cloths.
+    UpdateSkinnedMeshes(0, &state.skinned);
+    const PxActorTypeSelectionFlags clothActors(PxActorTypeSelectionFlag::eCLOTH);
+    const PxU32 count = scene->getNbActors(clothActors);
+    if (count == 0)
+    {
+        PhysicsManager::ReleaseClothScene();
+        return;
+    }
+    if (IsWorldPlaying() && delta > 0.0f)
+    {
+        CompletionTask& completion = GetClothCompletionTask();
+        completion.Prepare(*scene);
+        scene->simulate(delta, &completion);
+        completion.removeReference();
+        completion.WaitHelping();
+    }
+    scene->fetchResults(true);
+    dynamic_array<PxActor*> actors(kMemTempAlloc);
+    actors.resize_initialized(count, nullptr);
+    scene->getActors(clothActors, actors.data(), count);
+    for (PxActor* actor : actors)
+    {
+        if (Cloth* cloth = static_cast<Cloth*>(actor->userData))
+            cloth->FetchResults();
+    }
+}
+
+void PhysicsManager::FinishClothSkinning()
+{
+    // The cloth skinning waited for its jobs before handing the vertices
+    // over; what is left is giving them to the vertex buffers.
+    ClothStepState& state = ClothState();
+    if (!state.skinned.empty())
+        UploadClothSkinnedMeshes(state.skinned);
+    state.skinned.clear();
 }

@@ -403,4 +403,11 @@ Quaternionf GetDirectionRotation(const CapsuleRecord& capsule)
             return Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
     }
 }
+
+Matrix4x4f GetWorldPose(const CapsuleRecord& capsule, const Transform& transform)
+{
+    Matrix4x4f pose;
+    pose.SetTR(transform.TransformPoint(capsule.center), transform.GetRotation() * GetDirectionRotation(capsule));
+    return pose;
+}
 }  // namespace CapsuleGeometry

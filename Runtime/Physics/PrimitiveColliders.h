@@ -104,4 +104,8 @@ void GetScaledRadiusAndLength(const CapsuleRecord& capsule, const Vector3f& scal
                               float& outLength);
 // The rotation that turns the kit's X-axis capsule onto the direction.
 Quaternionf GetDirectionRotation(const CapsuleRecord& capsule);
+// The capsule's world pose on the transform: at the transformed centre,
+// turned by the transform's rotation and then the direction's, so that its
+// first axis runs along the capsule.
+Matrix4x4f GetWorldPose(const CapsuleRecord& capsule, const Transform& transform);
 }  // namespace CapsuleGeometry

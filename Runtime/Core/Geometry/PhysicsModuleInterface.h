@@ -23,6 +23,8 @@ class Matrix4x4f;
 // A cooked collision mesh of the physics kit, convex or triangle; only the
 // physics module looks inside.
 class PhysicsKitMesh;
+// The physics module's cloth over a skinned renderer (Runtime/Physics/Cloth.h).
+class Cloth;
 
 // The kinds of kit mesh built from baked bytes.
 enum PhysicsMeshKind
@@ -71,6 +73,17 @@ public:
     virtual int32_t GetColliderMaterial(Component& collider) { return 0; }
     // Frees a block of the general heap (label kMemDefault); null is ignored.
     virtual void FreeMemory(void* block) {}
+    // Hands this frame's skinned vertices to the cloth (positions and, when
+    // not null, normals and tangents, stride bytes apart; the arrays stay
+    // valid until the cloth's results are written back into them); with
+    // writeBack the cloth writes its simulated positions and normals back
+    // at once. A module without cloth leaves the vertices as they are.
+    virtual void UpdateClothSkinning(Cloth* cloth, void* positions, void* normals, void* tangents, int stride,
+                                     bool writeBack)
+    {
+    }
+    // The cloth's world bounds after its last simulation; false without one.
+    virtual bool GetClothWorldBounds(Cloth* cloth, Vector3f& outCenter, Vector3f& outExtent) { return false; }
 };
 
 // Installs the module's interface (null removes it); returns the previous one.

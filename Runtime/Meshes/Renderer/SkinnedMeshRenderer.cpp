@@ -7,6 +7,7 @@
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/GameObjects/GameObject.h"
 #include "Runtime/Core/Geometry/BoundsUtility.h"
+#include "Runtime/Core/Geometry/PhysicsModuleInterface.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
@@ -559,9 +560,8 @@ void SkinnedMeshRenderer::ReleaseSkinning(SkinJobData* record)
 
 bool SkinnedMeshRenderer::CanUseGPUSkinning() const
 {
-    // No cloth class exists: a renderer never has one.
     const PlayerSettings* settings = TryGetPlayerSettings();
-    return m_PoseBuffer != nullptr && settings != nullptr && settings->gpuSkinning &&
+    return m_Cloth == nullptr && m_PoseBuffer != nullptr && settings != nullptr && settings->gpuSkinning &&
            GetGraphicsCapabilities().hasGPUSkinning;
 }
 
@@ -625,7 +625,7 @@ SkinJobData* SkinnedMeshRenderer::PrepareSkin(uint32_t flags)
                 bones = 0;
         }
     }
-    if (bones == 0 && active == 0 && mesh->GetBlendShapeData().channels.empty())
+    if (bones == 0 && active == 0 && mesh->GetBlendShapeData().channels.empty() && m_Cloth == nullptr)
         return nullptr;
     SkinLayout layout;
     const VertexData& vertices = mesh->GetVertexData();
@@ -653,7 +653,8 @@ SkinJobData* SkinnedMeshRenderer::PrepareSkin(uint32_t flags)
         }
     }
     // 4.
-    SkinJobData* record = SkinJobData::Allocate(bones, active, 0);
+    // Without bones a cloth's record still has its one matrix (below).
+    SkinJobData* record = SkinJobData::Allocate(bones, active, bones == 0 && m_Cloth != nullptr ? 1 : 0);
     record->skinOnDevice = gpu;
     record->boneCount = bones;
     record->blendChannelCount = active;
@@ -679,6 +680,24 @@ SkinJobData* SkinnedMeshRenderer::PrepareSkin(uint32_t flags)
         {
             FinishRecordOnFailure(record);
             return nullptr;
+        }
+    }
+    else if (m_Cloth != nullptr)
+    {
+        // The root's world rotation, with the signs of its scale and no
+        // translation.
+        Transform* root = GetRootBoneTransform();
+        Matrix4x4f& m = record->boneMatrices[0];
+        m.SetIdentity();
+        if (root != nullptr)
+        {
+            QuaternionToMatrix(root->GetRotation(), m);
+            const Vector3f scale = root->GetWorldScaleLossy();
+            const float signs[3] = {scale.x < 0.0f ? -1.0f : 1.0f, scale.y < 0.0f ? -1.0f : 1.0f,
+                                    scale.z < 0.0f ? -1.0f : 1.0f};
+            for (int column = 0; column < 3; ++column)
+                for (int row = 0; row < 3; ++row)
+                    m.Get(row, column) *= signs[column];
         }
     }
     // 6.
@@ -734,7 +753,65 @@ SkinJobData* SkinnedMeshRenderer::PrepareSkin(uint32_t flags)
     record->hasTangents = layout.hasTangents;
     record->normalOffset = layout.normalOffset;
     record->tangentOffset = layout.tangentOffset;
+    if ((flags & kPrepareCpuVertices) != 0)
+    {
+        m_ClothVertices.resize_uninitialized(static_cast<size_t>(layout.stride) * vertexCount);
+        record->destination = m_ClothVertices.data();
+    }
     return record;
+}
+
+void SkinnedMeshRenderer::HandVerticesToCloth(const SkinJobData& record)
+{
+    IPhysics* physics = GetIPhysics();
+    if (physics == nullptr || m_Cloth == nullptr || m_ClothVertices.empty())
+        return;
+    uint8_t* vertices = m_ClothVertices.data();
+    physics->UpdateClothSkinning(m_Cloth, vertices, record.hasNormals ? vertices + record.normalOffset : nullptr,
+                                 record.hasTangents ? vertices + record.tangentOffset : nullptr,
+                                 record.destinationStride, false);
+}
+
+void SkinnedMeshRenderer::UploadClothVertices()
+{
+    if (m_ClothVertices.empty() || m_SkinnedBuffer == nullptr || !HasGfxDevice())
+        return;
+    m_SkinnedBuffer = SharedGfxBuffer::Unshare(m_SkinnedBuffer);
+    GfxBuffer* buffer = m_SkinnedBuffer->GetBuffer();
+    if (buffer == nullptr)
+        return;
+    GfxDevice& device = GetGfxDevice();
+    const uint64_t size = m_ClothVertices.size();
+    if (m_BufferSize != size)
+    {
+        device.FillBuffer(buffer, m_BufferMode != 0 ? m_BufferMode : ChooseVertexBufferMode(device), 0, size, nullptr, 0);
+        m_BufferSize = size;
+    }
+    if (void* mapped = device.BeginBufferWrite(buffer, 0, size))
+    {
+        std::memcpy(mapped, m_ClothVertices.data(), size);
+        device.FinishBufferWrite(buffer, size);
+        m_Skinned = true;
+        m_SkinnedOnDevice = false;
+    }
+    IPhysics* physics = GetIPhysics();
+    Vector3f center, extent;
+    if (physics != nullptr && m_Cloth != nullptr && physics->GetClothWorldBounds(m_Cloth, center, extent))
+    {
+        Transform* root = GetRootBoneTransform();
+        AABB local(center, extent);
+        if (root != nullptr)
+            TransformBounds(AABB(center, extent), root->GetWorldToLocalMatrix(), local);
+        m_AABB = local;
+        // The bounds are whole again; the base recomputes the world box.
+        MarkBoundsDirty();
+    }
+}
+
+void UploadClothSkinnedMeshes(const dynamic_array<SkinnedMeshRenderer*>& renderers)
+{
+    for (SkinnedMeshRenderer* renderer : renderers)
+        renderer->UploadClothVertices();
 }
 
 void SkinnedMeshRenderer::FinishPendingSkinning()
@@ -842,12 +919,43 @@ void UpdateSkinnedMeshes(int mode, dynamic_array<SkinnedMeshRenderer*>* outList)
 {
     if (outList != nullptr)
         outList->clear();
-    // No cloth class exists: the cloth mode has no renderers to skin.
-    if (mode != 1 || !HasGfxDevice())
+    if ((mode != 0 && mode != 1) || !HasGfxDevice())
         return;
     const dynamic_array<SkinnedMeshRenderer*>& registered = Registry();
     if (registered.empty())
         return;
+    if (mode == 0)
+    {
+        // Cloth: jobs into each renderer's CPU vertex array; each cloth gets
+        // its vertices once its job has run.
+        dynamic_array<SkinnedMeshRenderer*> renderers(kMemTempAlloc);
+        dynamic_array<SkinJobData*> records(kMemTempAlloc);
+        for (SkinnedMeshRenderer* renderer : registered)
+        {
+            if (renderer->GetCloth() == nullptr || !renderer->ShouldBeInScene())
+                continue;
+            renderer->FinishPendingSkinning();
+            if (SkinJobData* record = renderer->PrepareSkin(SkinnedMeshRenderer::kPrepareCpuVertices))
+            {
+                record->releaseAfterRun = false;
+                renderers.push_back(renderer);
+                records.push_back(record);
+            }
+        }
+        dynamic_array<JobFence> fences(kMemTempAlloc);
+        fences.resize_initialized(records.size());
+        for (size_t i = 0; i < records.size(); ++i)
+            ScheduleJob(fences[i], &SkinJob, records[i]);
+        for (size_t i = 0; i < records.size(); ++i)
+        {
+            SyncFence(fences[i]);
+            renderers[i]->HandVerticesToCloth(*records[i]);
+            SkinJobData::Release(records[i]);
+        }
+        if (outList != nullptr)
+            *outList = renderers;
+        return;
+    }
     // 1-2.
     dynamic_array<SkinnedMeshRenderer*> renderers(kMemTempAlloc);
     dynamic_array<SkinJobData*> records(kMemTempAlloc);
@@ -855,7 +963,7 @@ void UpdateSkinnedMeshes(int mode, dynamic_array<SkinnedMeshRenderer*>* outList)
     records.reserve(registered.size());
     for (SkinnedMeshRenderer* renderer : registered)
     {
-        if (!renderer->ShouldBeInScene())
+        if (!renderer->ShouldBeInScene() || renderer->GetCloth() != nullptr)
             continue;
         if (SkinJobData* record = renderer->PrepareSkin(SkinnedMeshRenderer::kPrepareMayUseGpu))
         {

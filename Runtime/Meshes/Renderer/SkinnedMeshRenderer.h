@@ -32,7 +32,14 @@
 // its bone matrices go to a pose buffer of its own (WriteSkinMatrices) and
 // the device writes the skinned vertices into its vertex buffer
 // (RunGpuSkinning; the frame's last such renderer runs the device's
-// queue). The cloth round trip is not part of this class. Main thread.
+// queue).
+//
+// A renderer with a cloth (linked by the cloth's set-up) is skinned by the
+// physics manager's cloth step instead (UpdateSkinnedMeshes(0)): on the
+// CPU into a vertex array of its own, which goes to the cloth through the
+// physics module (IPhysics::UpdateClothSkinning), comes back with the
+// simulated positions and normals, and is copied into the vertex buffer
+// by UploadClothSkinnedMeshes. Main thread.
 
 #include <cstdint>
 
@@ -43,6 +50,7 @@
 #include "Runtime/GfxDevice/AsyncCommands.h"
 #include "Runtime/Meshes/Renderer/Renderer.h"
 
+class Cloth;
 class GfxDevice;
 class GPUSkinPoseBuffer;
 class Matrix4x4f;
@@ -139,6 +147,8 @@ public:
     enum : uint32_t
     {
         kPrepareKeepVertexBuffer = 1,
+        // The record skins into the renderer's CPU vertex array (cloth).
+        kPrepareCpuVertices = 2,
         // The device may skin (the frame's skinning).
         kPrepareMayUseGpu = 8,
     };
@@ -162,6 +172,19 @@ public:
     // The vertex buffer's usage mode on the current device: 2 without a
     // renderer type and on the OpenGL family with streaming buffers, else 1.
     static int ChooseVertexBufferMode(const GfxDevice& device);
+
+    // The cloth simulating this renderer's mesh (null for none); set by the
+    // cloth, which the renderer does not own.
+    void SetCloth(Cloth* cloth) { m_Cloth = cloth; }
+    Cloth* GetCloth() const { return m_Cloth; }
+    // The vertices the cloth skinning wrote (and the cloth wrote back).
+    const dynamic_array<uint8_t>& GetClothVertices() const { return m_ClothVertices; }
+    // Gives the record's skinned vertices to the cloth through the physics
+    // module; nothing without a module.
+    void HandVerticesToCloth(const SkinJobData& record);
+    // The CPU vertex array into the vertex buffer; the bounds from the
+    // cloth's world bounds in the root bone's space.
+    void UploadClothVertices();
 
     static void RegisterClass();
     // The renderers on the list, in the order they joined it.
@@ -203,12 +226,21 @@ private:
     int32_t m_RootSkeletonIndex;
     Object* m_Animator;
     mutable JobFence m_SkinFence;
+
+    Cloth* m_Cloth = nullptr;
+    dynamic_array<uint8_t> m_ClothVertices;
 };
 
-// Once a frame (mode 1): skins every listed renderer that is in the scene
-// through one asynchronous device command; outList, when given, receives
-// the renderers skinned. Other modes skin nothing. Needs a device.
+// Mode 1, once a frame: skins every listed renderer without a cloth that
+// is in the scene through one asynchronous device command. Mode 0, the
+// cloth step: skins every one with a cloth through jobs into its CPU vertex
+// array, waits for each and hands the vertices to its cloth. outList, when
+// given, receives the renderers skinned. Other modes skin nothing. Needs a
+// device.
 void UpdateSkinnedMeshes(int mode, dynamic_array<SkinnedMeshRenderer*>* outList = nullptr);
+// After the cloth step: the renderers' CPU vertex arrays into their
+// vertex buffers.
+void UploadClothSkinnedMeshes(const dynamic_array<SkinnedMeshRenderer*>& renderers);
 
 // The asynchronous command's job: the record skins into the mapped memory.
 void SkinAsyncCommandJob(GfxAsyncCommandOutput* output, void* record);
@@ -216,3 +248,4 @@ void SkinAsyncCommandJob(GfxAsyncCommandOutput* output, void* record);
 
 using Quarn::SkinnedMeshRenderer;
 using Quarn::UpdateSkinnedMeshes;
+using Quarn::UploadClothSkinnedMeshes;
