@@ -165,6 +165,12 @@ PAIRS = [
     ("PhysicsBenchmarks", "BM_RaycastAll_200Colliders", "BM_KitTouchRaycast_200Shapes", 1.5, "time"),
     ("PhysicsBenchmarks", "BM_FixedStep_500RestingBoxes/real_time", "BM_KitStep_500RestingBoxes/real_time", 2.0, "time"),
     ("PhysicsBenchmarks", "BM_StaticBoxColliders_10000OnAndOff", "BM_KitStaticBoxes_10000MadeAndReleased", 1.5, "time"),
+    # 100 cloth frames of a 32 x 32 sheet held by two corners (the renderer's
+    # cloth skinning, the hand-over with motion constraints, the step, the
+    # write-back with normals, the upload) against the same kit steps with
+    # the same constraints and no skinning or write-back (real time: the
+    # cloth steps on the job workers).
+    ("PhysicsBenchmarks", "BM_Cloth_100FramesOf32x32Sheet/real_time", "BM_KitCloth_100StepsOf32x32Sheet/real_time", 1.5, "time"),
     # (The state through IPhysics also checks the component's class and the
     # rotation's length, and zeroes frozen axes, the angular ones in the mass
     # frame: about 2.2 to 2.5 times the bare setters.)
