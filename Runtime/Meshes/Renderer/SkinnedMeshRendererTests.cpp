@@ -1,12 +1,14 @@
 // Skinned mesh renderers on code-built meshes and bone transforms: the
 // preparation's checks and messages, the active blend shapes, the skin
 // matrices in the root bone's space, a lost root bone, the list of
-// renderers and the vertex buffer's usage modes.
+// renderers, the vertex buffer's usage modes, and the cloth round trip
+// through the physics module.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
+#include "Runtime/Core/Geometry/PhysicsModuleInterface.h"
 #include "Runtime/Core/Testing/LogCapture.h"
 #include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/GfxDevice/GfxDeviceCaps.h"
@@ -245,4 +247,109 @@ TEST_F(Renderers_SkinnedMeshRenderer, TheVertexBufferModeFollowsTheDevice)
     }
     device.SetRendererType(saved);
     GetGraphicsCapabilities().supportsStreamingBuffers = savedStreaming;
+}
+
+namespace
+{
+// The physics module's cloth side as a test double: records each hand-over
+// (copying the positions and normals it was given) and answers fixed bounds.
+class RecordingClothPhysics : public IPhysics
+{
+public:
+    PhysicsKitMesh* CreateMeshCollisionData(Mesh*, bool, const Matrix4x4f*, int) override { return nullptr; }
+    PhysicsKitMesh* CreateMeshFromBakedData(int, const void*, size_t) override { return nullptr; }
+    void ReleaseTriangleMesh(PhysicsKitMesh*) override {}
+    void ReleaseConvexMesh(PhysicsKitMesh*) override {}
+    Vector3f GetGravity() override { return Vector3f(0.0f, -9.81f, 0.0f); }
+    void UpdateClothSkinning(Cloth* cloth, void* positions, void* normals, void*, int stride, bool writeBack) override
+    {
+        handed.push_back(cloth);
+        strides.push_back(stride);
+        lastPositions.clear();
+        lastNormals.clear();
+        for (int i = 0; i < vertexCount; ++i)
+        {
+            Vector3f p, n;
+            std::memcpy(&p, static_cast<uint8_t*>(positions) + i * stride, sizeof(p));
+            lastPositions.push_back(p);
+            if (normals != nullptr)
+            {
+                std::memcpy(&n, static_cast<uint8_t*>(normals) + i * stride, sizeof(n));
+                lastNormals.push_back(n);
+            }
+        }
+        // What a cloth writes back: every position lowered by 1.
+        for (int i = 0; i < vertexCount; ++i)
+        {
+            Vector3f p = lastPositions[static_cast<size_t>(i)] - Vector3f(0.0f, 1.0f, 0.0f);
+            std::memcpy(static_cast<uint8_t*>(positions) + i * stride, &p, sizeof(p));
+        }
+        writeBacks += writeBack ? 1 : 0;
+    }
+    bool GetClothWorldBounds(Cloth*, Vector3f& centre, Vector3f& extent) override
+    {
+        centre = Vector3f(5.0f, 1.0f, 0.0f);
+        extent = Vector3f(1.0f, 2.0f, 3.0f);
+        return true;
+    }
+
+    int vertexCount = 0;
+    std::vector<Cloth*> handed;
+    std::vector<int> strides;
+    std::vector<Vector3f> lastPositions, lastNormals;
+    int writeBacks = 0;
+};
+}  // namespace
+
+TEST_F(Renderers_SkinnedMeshRenderer, AClothRendererIsSkinnedForItsClothAndUploadedAfterIt)
+{
+    RecordingClothPhysics physics;
+    physics.vertexCount = 4;
+    IPhysics* previous = SetIPhysics(&physics);
+    // No bones: a cloth's record turns the positions by the root's world
+    // rotation (90 degrees about y here) and moves them nowhere.
+    Mesh* mesh = MakeStrip();
+    mesh->GetBindPosesForWriting().clear();
+    mesh->GetSkinForWriting().clear();
+    mesh->ClearSkinCache();
+    SkinnedMeshRenderer* renderer = MakeSkinned(mesh);
+    renderer->SetBones(dynamic_array<PPtr<Transform>>(kMemTempAlloc));
+    Transform& root = *renderer->GetGameObject().QueryComponent<Transform>();
+    root.SetPosition(Vector3f(4.0f, 0.0f, 0.0f));
+    root.SetRotation(AxisAngleToQuaternion(Vector3f(0.0f, 1.0f, 0.0f), 1.5707964f));
+    Cloth* cloth = reinterpret_cast<Cloth*>(&physics);  // any address: the renderer only passes it on
+    renderer->SetCloth(cloth);
+    EXPECT_FALSE(renderer->CanUseGPUSkinning());
+
+    dynamic_array<SkinnedMeshRenderer*> skinned(kMemTempAlloc);
+    UpdateSkinnedMeshes(1, &skinned);
+    EXPECT_TRUE(skinned.empty()) << "the frame's skinning leaves cloth renderers alone";
+    UpdateSkinnedMeshes(0, &skinned);
+    ASSERT_EQ(skinned.size(), 1u);
+    ASSERT_EQ(physics.handed.size(), 1u);
+    EXPECT_EQ(physics.handed[0], cloth);
+    EXPECT_EQ(physics.strides[0], 24) << "positions and normals";
+    EXPECT_EQ(physics.writeBacks, 0);
+    ASSERT_EQ(physics.lastPositions.size(), 4u);
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_NEAR(physics.lastPositions[static_cast<size_t>(i)].x, 0.0f, 1e-6f) << i;
+        EXPECT_NEAR(physics.lastPositions[static_cast<size_t>(i)].z, -static_cast<float>(i), 1e-6f) << i;
+        // The one-matrix copy turns positions only.
+        EXPECT_EQ(physics.lastNormals[static_cast<size_t>(i)], Vector3f(0.0f, 0.0f, 1.0f)) << i;
+    }
+    // The upload takes what the cloth wrote back; the bounds come from the
+    // cloth's world box in the root's space.
+    UploadClothSkinnedMeshes(skinned);
+    Vector3f written;
+    std::memcpy(&written, renderer->GetClothVertices().data() + 24, sizeof(written));
+    EXPECT_NEAR(written.y, -1.0f, 1e-6f);
+    const AABB& bounds = renderer->GetLocalAABB();
+    EXPECT_NEAR(bounds.m_Center.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(bounds.m_Center.y, 1.0f, 1e-5f);
+    EXPECT_NEAR(bounds.m_Center.z, 1.0f, 1e-5f) << "x 5 in the world is z 1 in the turned root";
+    EXPECT_NEAR(bounds.m_Extent.x, 3.0f, 1e-5f);
+    EXPECT_NEAR(bounds.m_Extent.z, 1.0f, 1e-5f);
+    renderer->SetCloth(nullptr);
+    SetIPhysics(previous);
 }
