@@ -42,15 +42,16 @@ GameKitState* s_State = nullptr;
 ManagedClass* s_AnswerClass = nullptr;
 GameCenterFocusSender s_FocusSender = nullptr;
 
-// An answer by name, or (method null) work for the main thread.
+// An answer by name, or (method null) the next entry of the work queue,
+// which is filled under the same lock, so both keep one order.
 struct QueuedAnswer
 {
     const char* method = nullptr;
     int32_t argument = kGameCenterNoArgument;
-    std::function<void()> work;
 };
 std::mutex s_QueueMutex;
 std::deque<QueuedAnswer> s_Queue;
+std::deque<std::function<void()>> s_WorkQueue;
 
 void LookUpGameKit()
 {
@@ -225,7 +226,7 @@ void GameCenterQueueAnswer(const char* method, int32_t argument)
     if (method == nullptr)
         return;
     std::lock_guard<std::mutex> lock(s_QueueMutex);
-    s_Queue.push_back({method, argument, nullptr});
+    s_Queue.push_back({method, argument});
 }
 
 void GameCenterRunOnMainThread(std::function<void()> work)
@@ -238,7 +239,8 @@ void GameCenterRunOnMainThread(std::function<void()> work)
         return;
     }
     std::lock_guard<std::mutex> lock(s_QueueMutex);
-    s_Queue.push_back({nullptr, kGameCenterNoArgument, std::move(work)});
+    s_Queue.push_back({nullptr, kGameCenterNoArgument});
+    s_WorkQueue.push_back(std::move(work));
 }
 
 std::function<void(const std::string&)> GameCenterHandlerOnMainThread(std::function<void(const std::string&)> handler)
@@ -253,16 +255,22 @@ void DrainGameCenterCallbackQueue()
     QueuedAnswer answer;
     for (;;)
     {
+        std::function<void()> work;
         {
             std::lock_guard<std::mutex> lock(s_QueueMutex);
             if (s_Queue.empty())
                 return;
-            answer = std::move(s_Queue.front());
+            answer = s_Queue.front();
             s_Queue.pop_front();
+            if (answer.method == nullptr)
+            {
+                work = std::move(s_WorkQueue.front());
+                s_WorkQueue.pop_front();
+            }
         }
         if (answer.method != nullptr)
             break;
-        answer.work();
+        work();
     }
     if (answer.argument == kGameCenterNoArgument)
         GameCenterCallNow(answer.method);
@@ -345,6 +353,7 @@ void ResetGameCenterStateForTests()
     {
         std::lock_guard<std::mutex> lock(s_QueueMutex);
         s_Queue.clear();
+        s_WorkQueue.clear();
     }
     {
         std::lock_guard<std::mutex> lock(s_MethodMutex);
