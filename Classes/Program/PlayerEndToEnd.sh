@@ -1916,6 +1916,28 @@ PY
     # The level's enter-button trigger, made with its text key and button:
     # the save marks no level, so it deactivated itself and hid its button.
     count "SampleEnterButton: level 102's trigger for \"notice.door\" is active False, its button active False" 1
+    # Level 102's signs, made by the level run once the hero is in: the gate
+    # sign's canvas group, which the game's ProximityCanvasFade sets from the
+    # hero's distance to the gate and the spawn point (profile 0, latched at
+    # nine tenths), follows the walk in (the script calls Follow) and stays
+    # up; after the walk the passage prompt (the game's ScreenCaption, its
+    # passage unlocked by level 101's record) shows side A's button, refuses
+    # the e key 10 frames into its fade, and once shown takes it: the hub
+    # carries PassageEntered from the passage's object with "3", and after
+    # its 0.8 s return delay the hero stands at side A's arrival point (the
+    # passage has no walk of its own); the guide panel (the game's
+    # TweenedPanel) shows, mirrors its label and flies its flyer 1.5 units at
+    # one unit a second after 0.3 s.
+    count "SampleSigns: level 102's gate sign, passage prompt and guide panel stand ready; the passage needs level 101 solved: unlocked True" 1
+    count "SampleSigns: the gate sign comes up with the hero's walk: alpha 0.52 at x 2.20" 1
+    count "SampleSigns: the gate sign latched at alpha 1.00 with the hero at x 1.64, following False" 1
+    count "SampleSigns: the passage prompt shows side A; the guide panel's flyer leaves for (3.00, 1.20)" 1
+    count "SampleSigns: the e key at prompt alpha 0.30 leaves the passage idle: busy False" 1
+    count "SampleSigns: the prompt is shown at alpha 1.00, side A's button True, side B's False" 1
+    count "SampleSigns: the e key enters the passage: busy True" 1
+    count "SampleLevel: the hub carried PassageEntered from LevelPassage with the data 3" 1
+    count "SampleSigns: the passage brought the hero back at side A's point (1.50, 0.00) 49 frames after it entered" 1
+    count "SampleSigns: the guide panel's flyer reached (3.00, 1.20) 110 frames after its launch" 1
     # The game's message window, from its prefab through GameFlow::ShowNotice,
     # 40 frames after the arrival; closed 60 frames later.
     count "SampleLevel: level 102's message window MessagePopup(Clone) shows \"Welcome to the dusk\" at frame 250" 1
@@ -2161,6 +2183,19 @@ PY
       276,212=104,34,125 >>"$OUT" 2>&1 || fail "frame$last.png does not show the HUD's button A switched off"
     magenta=$("$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 480 320 2 "find:0,0,479,319=255,0,255~12@1-480,1-320" 2>&1)
     case "$magenta" in *"has no pixel"*) ;; *) fail "frame$last.png shows the HUD's button B: $magenta" ;; esac
+    # Level 102's signs: in frame362.png the passage prompt's side A button
+    # (40 x 24, light blue) at the lower right and the guide panel's pale
+    # yellow (70 x 20, its label "Gate" on it) above it, the flyer on its
+    # way above the hero; in the last frame the prompt is gone (faded out as
+    # the passage was entered), the gate sign's pink bar (60 x 16) stands at
+    # the bottom and the flyer's pink square (10 pixels) above the gate.
+    "$BIN/FramePixelCheck" "$WORK/frames/frame362.png" 480 320 2 "find:380,230,479,290=119,198,255~6@38-40,22-24" \
+      "find:340,190,479,240=255,249,170~6@66-70,18-20" "find:200,60,300,130=255,64,161~6@8-12,8-12" \
+      >>"$OUT" 2>&1 || fail "frame362.png does not show the passage prompt, the guide panel and its flyer"
+    "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 480 320 2 "find:260,270,400,319=249,119,198~6@58-60,14-16" \
+      "find:280,60,360,120=255,64,161~6@8-12,8-12" >>"$OUT" 2>&1 || fail "frame$last.png does not show the gate sign and the flyer"
+    prompt=$("$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 480 320 2 "find:0,0,479,319=119,198,255~8@1-480,1-320" 2>&1)
+    case "$prompt" in *"has no pixel"*) ;; *) fail "frame$last.png still shows the passage prompt: $prompt" ;; esac
     ;;
   game-flow)
     # The run command's flow (-sample-flow with the data's

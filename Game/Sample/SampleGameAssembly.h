@@ -911,6 +911,39 @@ struct SampleLevelWatcher : QuarnEngine::MonoBehaviour
 QUARN_DECLARE_MANAGED_TYPE(SampleLevelWatcher);
 void AddSampleLevelPlayClasses(mr::AssemblyBuilder& assembly);
 
+// Level 102's signs in the level run (SampleLevelSigns.cpp), made by the
+// watcher once the hero has come in: a gate sign whose canvas group the
+// game's ProximityCanvasFade raises with the hero's walk in from gate 1
+// (the script has it Follow the hero), a passage prompt (the game's
+// ScreenCaption) that shows side A after the walk, refuses the e key while
+// faded and lets the e key enter once shown, and a guide panel (the game's
+// TweenedPanel) whose flyer flies to above the gate; "SampleSigns: " lines.
+struct ProximityCanvasFade;
+struct ScreenCaption;
+struct TweenedPanel;
+struct SampleLevelSigns : QuarnEngine::MonoBehaviour
+{
+    ProximityCanvasFade* gateFade;
+    ScreenCaption* caption;
+    TweenedPanel* guidePanel;
+    QuarnEngine::Transform* guideSpot;
+    Bool followed;
+    Bool signLatched;
+    Bool signHalfTold;
+    Bool passageTold;
+    Bool flightTold;
+    // The frames the prompt was shown in, the passage entered in and the
+    // flyer launched in (0 before).
+    int32_t shownFrame;
+    int32_t enteredFrame;
+    int32_t launchFrame;
+
+    void Start();
+    void Update();
+};
+QUARN_DECLARE_MANAGED_TYPE(SampleLevelSigns);
+void MakeSampleLevelSigns();
+
 // The sample level's gate (SampleLevelGate.cpp), once the level is built:
 // the level controller's registered gate as the level file configured it,
 // its trigger area off, then on after the game's GatesOpened ("SampleScript:

@@ -28,6 +28,7 @@
 // opens 40 frames after the hero's arrival and is closed 60 frames later.
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "Game/Core/EventHub.h"
 #include "Game/Core/GameFlow.h"
@@ -73,6 +74,7 @@ System::Collections::Generic::List<ManagedString*>* SampleLevelWatchedEvents(Man
     auto* types = mr::New<System::Collections::Generic::List<ManagedString*>>();
     types->Add(WorldEventType("GateEntered"));
     types->Add(mr::StringFromUtf8(uievent::IntroPanelClosed));
+    types->Add(mr::StringFromUtf8(uievent::PassageEntered));
     return types;
 }
 
@@ -83,7 +85,17 @@ const int32_t kSampleWalkInSampleFrames = 60;
 void SampleLevelHeardEvent(ManagedObject* self, GameEvent* event)
 {
     SampleLevelWatcher* watcher = static_cast<SampleLevelWatcher*>(self);
-    if (event == nullptr || event->type == nullptr || mr::StringToUtf8(event->type) != uievent::IntroPanelClosed)
+    const std::string type = event != nullptr && event->type != nullptr ? mr::StringToUtf8(event->type) : std::string();
+    if (type == uievent::PassageEntered)
+    {
+        ManagedString* data = mr::As<ManagedString>(event->data);
+        std::printf("SampleLevel: the hub carried PassageEntered from %s with the data %s\n",
+                    event->argument != nullptr ? mr::StringToUtf8(event->argument).c_str() : "(none)",
+                    data != nullptr ? mr::StringToUtf8(data).c_str() : "(none)");
+        std::fflush(stdout);
+        return;
+    }
+    if (type != uievent::IntroPanelClosed)
     {
         ++watcher->gatesEntered;
         return;
@@ -455,6 +467,7 @@ void SampleLevelWatcher::Update()
     std::printf("SampleLevel: the hub carried GateEntered %d time(s) before level %d\n", static_cast<int>(gatesEntered),
                 static_cast<int>(arrivedLevel));
     std::fflush(stdout);
+    MakeSampleLevelSigns();
 }
 
 void SampleLevelWatcher::StepMessageWindow()
@@ -513,4 +526,5 @@ QUARN_DEFINE_MANAGED_TYPE(SampleLevelWatcher)
 void AddSampleLevelPlayClasses(mr::AssemblyBuilder& assembly)
 {
     assembly.Add<SampleLevelWatcher>();
+    assembly.Add<SampleLevelSigns>();
 }

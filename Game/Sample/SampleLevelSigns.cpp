@@ -1,0 +1,293 @@
+// Level 102's signs in the level run (SampleLevelSigns), made once the hero
+// has come in through gate 1: a screen-space overlay canvas "LevelSigns"
+// (sorting order 3, scaled from the design size) holding
+//   - the gate sign "GateSign", a pink bar at the bottom right whose canvas
+//     group the game's ProximityCanvasFade sets from the hero's distance to
+//     the gate (marker A) and to the spawn point (marker B), profile 0 with
+//     its latch: it comes up as the hero walks in from the gate and stays
+//     once the hero is nine tenths of the way; this script, as the level's
+//     script, has it Follow the hero at its first update;
+//   - the passage prompt "PassagePrompt" of the game's ScreenCaption on the
+//     world object "LevelPassage" left of the spawn point: side A's blue and
+//     side B's green button (each a Button whose click enters the passage),
+//     unlocked once level 101 is solved, its arrival points at the spawn
+//     point, without a walk of its own;
+//   - the guide panel "GuidePanel" (the game's TweenedPanel), a pale panel
+//     with the label "Gate", whose flyer, a pink square in the world, flies
+//     from above the spawn point to above the gate.
+// Once gate 1's walk has ended, the script does what the passage's trigger
+// and a player would: the prompt shows side A; 10 frames into its fade the
+// e key is pressed and refused; once shown the e key enters the passage
+// (PassageEntered with "3"), whose return brings the hero back at side A's
+// point. The guide panel shows at its spot, mirrors its label and launches
+// its flyer. Each step prints a "SampleSigns: " line.
+#include <cmath>
+#include <cstdio>
+
+#include "Game/Core/EventHub.h"
+#include "Game/Core/LevelState.h"
+#include "Game/Core/SaveData.h"
+#include "Game/Sample/SampleFlowLayout.h"
+#include "Game/Sample/SampleGameAssembly.h"
+#include "Game/UI/Panels/DistanceFades.h"
+#include "Game/UI/Panels/ScreenCaption.h"
+#include "Game/UI/UiEvents.h"
+#include "Game/World/Hero/Hero.h"
+#include "Game/World/Hero/LevelController.h"
+#include "Kits/ManagedRuntime/ManagedDelegate.h"
+#include "Kits/ManagedRuntime/ManagedHeap.h"
+#include "Kits/ManagedRuntime/ManagedString.h"
+#include "ScriptingAPI/Application.h"
+#include "ScriptingAPI/ManagedCanvas.h"
+#include "ScriptingAPI/ManagedGameObject.h"
+#include "ScriptingAPI/ManagedRectTransform.h"
+#include "ScriptingAPI/ManagedRenderer.h"
+#include "ScriptingAPI/ManagedResources.h"
+#include "ScriptingAPI/ManagedSprite.h"
+#include "ScriptingAPI/ManagedTransform.h"
+#include "ScriptingAPI/SerializedEvents.h"
+#include "UI/Controls/Button.h"
+#include "UI/EventSystem/Raycasters.h"
+#include "UI/Graphics/Image.h"
+#include "UI/Layout/CanvasScaler.h"
+#include "UI/Text/Text.h"
+
+const QuarnEngine::Color kSampleGateSignColour(0.98f, 0.47f, 0.78f, 1.0f);
+const QuarnEngine::Color kSamplePassageAColour(0.47f, 0.78f, 1.0f, 1.0f);
+const QuarnEngine::Color kSamplePassageBColour(0.78f, 1.0f, 0.47f, 1.0f);
+const QuarnEngine::Color kSampleGuidePanelColour(1.0f, 0.98f, 0.67f, 1.0f);
+const QuarnEngine::Color kSampleFlyerColour(1.0f, 0.25f, 0.63f, 1.0f);
+
+namespace
+{
+namespace qe = QuarnEngine;
+
+// The level's places (world units): gate 1 and its spawn point, the
+// passage left of it, the flyer's way above them.
+const float kSignsGateX = 3.0f;
+const float kSignsSpawnX = 1.5f;
+const float kSignsPassageX = 0.5f;
+const float kSignsFlyerY = 1.2f;
+const float kSignsFlyerScale = 0.2f;
+const int32_t kSignsFlyerOrder = 40;
+// When the e key is first pressed: this many frames into the prompt's fade.
+const int32_t kSignsEarlyKeyFrames = 10;
+const int32_t kSignsPassageLevel = 101;
+
+qe::GameObject* SignObject(const char* name, qe::GameObject* parent, qe::Vector2 at, qe::Vector2 size)
+{
+    qe::GameObject* object = mr::New<qe::GameObject>();
+    object->Construct(mr::StringFromUtf8(name));
+    qe::RectTransform* rect = object->AddComponent<qe::RectTransform>();
+    if (parent != nullptr)
+        rect->SetParent(parent->get_transform(), Bool::From(false));
+    rect->set_sizeDelta(size);
+    rect->set_anchoredPosition(at);
+    return object;
+}
+
+qe::UI::Image* SignImage(qe::GameObject* object, qe::Color colour)
+{
+    object->AddComponent<qe::CanvasRenderer>();
+    qe::UI::Image* image = object->AddComponent<qe::UI::Image>();
+    image->SetColour(colour);
+    return image;
+}
+
+qe::GameObject* WorldObject(const char* name, float x, float y)
+{
+    qe::GameObject* object = mr::New<qe::GameObject>();
+    object->Construct(mr::StringFromUtf8(name));
+    object->get_transform()->set_position(qe::Vector3(x, y, 0.0f));
+    return object;
+}
+
+void EnterPassage(ScreenCaption* caption) { caption->Enter(); }
+
+qe::UI::Button* PassageButton(const char* name, qe::GameObject* prompt, ScreenCaption* caption, qe::Color colour)
+{
+    qe::GameObject* object = SignObject(name, prompt, qe::Vector2(0.0f, 0.0f), qe::Vector2(40.0f, 24.0f));
+    SignImage(object, colour);
+    qe::UI::Button* button = object->AddComponent<qe::UI::Button>();
+    button->GetOnClick()->AddListener(mr::DelegateFromFunction<qe::Events::EventAction>(caption, &EnterPassage));
+    return button;
+}
+
+void PressEnterKey()
+{
+    int32_t code = kCaptionEnterKey;
+    EventHub::Instance()->SendWithData(mr::StringFromUtf8(uievent::KeyUp), mr::ValueBox(mr::ClassOf<int32_t>(), &code));
+}
+
+const char* SignsYesNo(bool value) { return value ? "True" : "False"; }
+}  // namespace
+
+void SampleLevelSigns::Start()
+{
+    const qe::Vector2 none(0.0f, 0.0f);
+    qe::GameObject* root = SignObject("LevelSigns", nullptr, none, none);
+    root->SetActive(Bool::From(false));
+    qe::Canvas* canvas = root->AddComponent<qe::Canvas>();
+    canvas->set_renderMode(qe::RenderMode::ScreenSpaceOverlay);
+    canvas->set_sortingOrder(3);
+    qe::UI::CanvasScaler* scaler = root->AddComponent<qe::UI::CanvasScaler>();
+    scaler->set_uiScaleMode(qe::UI::kScaleWithScreen);
+    scaler->set_referenceResolution(qe::Vector2(sampleflow::kDesignWidth, sampleflow::kDesignHeight));
+    root->AddComponent<qe::UI::GraphicRaycaster>();
+
+    // The gate sign, following the hero's walk in.
+    qe::GameObject* sign = SignObject("GateSign", root, qe::Vector2(90.0f, -138.0f), qe::Vector2(60.0f, 16.0f));
+    SignImage(sign, kSampleGateSignColour);
+    qe::CanvasGroup* signGroup = sign->AddComponent<qe::CanvasGroup>();
+    signGroup->set_alpha(0.0f);
+    qe::GameObject* markers = WorldObject("GateSignMarkers", 0.0f, 0.0f);
+    qe::GameObject* markerA = WorldObject("GateSignFrom", kSignsGateX, 0.0f);
+    qe::GameObject* markerB = WorldObject("GateSignTo", kSignsSpawnX, 0.0f);
+    markerA->get_transform()->SetParent(markers->get_transform(), Bool::From(true));
+    markerB->get_transform()->SetParent(markers->get_transform(), Bool::From(true));
+    gateFade = markers->AddComponent<ProximityCanvasFade>();
+    gateFade->group = signGroup;
+    gateFade->pointA = markerA->get_transform();
+    gateFade->pointB = markerB->get_transform();
+    gateFade->profile = 0;
+    gateFade->latchAtEnd = Bool::From(true);
+    gateFade->following = Bool::From(false);
+
+    // The passage and its prompt.
+    qe::GameObject* passage = WorldObject("LevelPassage", kSignsPassageX, 0.0f);
+    passage->SetActive(Bool::From(false));
+    caption = passage->AddComponent<ScreenCaption>();
+    qe::GameObject* prompt = SignObject("PassagePrompt", root, qe::Vector2(190.0f, -100.0f), none);
+    caption->promptGroup = prompt->AddComponent<qe::CanvasGroup>();
+    caption->buttonA = PassageButton("PassageButtonA", prompt, caption, kSamplePassageAColour);
+    caption->buttonB = PassageButton("PassageButtonB", prompt, caption, kSamplePassageBColour);
+    qe::GameObject* arrival = WorldObject("PassageArrival", kSignsSpawnX, 0.0f);
+    caption->arrivalPointA = arrival->get_transform();
+    caption->arrivalPointB = arrival->get_transform();
+    caption->requiredLevel = kSignsPassageLevel;
+
+    // The guide panel and its flyer.
+    qe::GameObject* guide = SignObject("GuidePanel", root, none, qe::Vector2(70.0f, 20.0f));
+    SignImage(guide, kSampleGuidePanelColour);
+    guidePanel = guide->AddComponent<TweenedPanel>();
+    guidePanel->panelGroup = guide->AddComponent<qe::CanvasGroup>();
+    qe::GameObject* label = SignObject("GuideLabel", guide, qe::Vector2(12.0f, 0.0f), qe::Vector2(40.0f, 16.0f));
+    label->AddComponent<qe::CanvasRenderer>();
+    guidePanel->label = label->AddComponent<qe::UI::Text>();
+    guidePanel->label->SetFont(qe::Resources::GetBuiltinResource<qe::Font>(mr::StringFromUtf8("Arial.ttf")));
+    guidePanel->label->SetFontSize(12);
+    guidePanel->label->SetColour(qe::Color(0.1f, 0.1f, 0.1f, 1.0f));
+    guidePanel->label->SetText(mr::StringFromUtf8("Gate"));
+    guideSpot = SignObject("GuideSpot", root, qe::Vector2(170.0f, -60.0f), none)->get_transform();
+    guidePanel->anchor = WorldObject("GuideAnchor", kSignsSpawnX, kSignsFlyerY);
+    qe::GameObject* flyer = WorldObject("GuideFlyer", kSignsSpawnX, kSignsFlyerY);
+    flyer->get_transform()->set_localScale(qe::Vector3(kSignsFlyerScale, kSignsFlyerScale, 1.0f));
+    qe::SpriteRenderer* flyerSprite = flyer->AddComponent<qe::SpriteRenderer>();
+    flyerSprite->set_sprite(SampleFlowWhiteSprite());
+    flyerSprite->set_color(kSampleFlyerColour);
+    flyerSprite->set_sortingOrder(kSignsFlyerOrder);
+    guidePanel->flyer = flyer;
+    guidePanel->HideNow();
+
+    root->SetActive(Bool::From(true));
+    passage->SetActive(Bool::From(true));
+    std::printf("SampleSigns: level 102's gate sign, passage prompt and guide panel stand ready; the passage needs level %d "
+                "solved: unlocked %s\n",
+                static_cast<int>(kSignsPassageLevel), SignsYesNo(caption->unlocked.IsTrue()));
+    std::fflush(stdout);
+}
+
+void SampleLevelSigns::Update()
+{
+    const int32_t frame = qe::Time::get_frameCount();
+    Hero* hero = mr::As<Hero>(LevelController::Instance()->GetHero());
+    if (!LevelObjectAlive(hero) || !LevelObjectAlive(gateFade) || !LevelObjectAlive(caption) || !LevelObjectAlive(guidePanel))
+        return;
+    // The level's script has the sign follow the hero's walk in.
+    if (!followed.IsTrue())
+    {
+        followed = Bool::From(true);
+        gateFade->Follow(hero->get_transform());
+    }
+    const float signAlpha = gateFade->group->get_alpha();
+    if (!signLatched.IsTrue() && !gateFade->following.IsTrue())
+    {
+        signLatched = Bool::From(true);
+        std::printf("SampleSigns: the gate sign latched at alpha %.2f with the hero at x %.2f, following %s\n", signAlpha,
+                    hero->get_transform()->get_position().x, SignsYesNo(gateFade->following.IsTrue()));
+    }
+    else if (!signLatched.IsTrue() && !signHalfTold.IsTrue() && signAlpha >= 0.5f)
+    {
+        signHalfTold = Bool::From(true);
+        std::printf("SampleSigns: the gate sign comes up with the hero's walk: alpha %.2f at x %.2f\n", signAlpha,
+                    hero->get_transform()->get_position().x);
+    }
+
+    // Gate 1's walk over, the passage's trigger shows side A.
+    qe::GameObject* watch = qe::GameObject::Find(mr::StringFromUtf8("SampleLevelWatch"));
+    SampleLevelWatcher* watcher = watch != nullptr ? watch->GetComponent<SampleLevelWatcher>() : nullptr;
+    if (shownFrame == 0 && watcher != nullptr && watcher->walksClosed > 0)
+    {
+        shownFrame = frame;
+        caption->ShowSideA();
+        guidePanel->ShowAt(guideSpot->get_position().x, guideSpot->get_position().y, guideSpot->get_position().z);
+        guidePanel->MirrorLabel();
+        guidePanel->SetFlyTarget(qe::Vector3(kSignsGateX, kSignsFlyerY, 0.0f));
+        guidePanel->LaunchFlyer();
+        launchFrame = frame;
+        std::printf("SampleSigns: the passage prompt shows side A; the guide panel's flyer leaves for (%.2f, %.2f)\n", kSignsGateX,
+                    kSignsFlyerY);
+    }
+    else if (shownFrame != 0 && frame == shownFrame + kSignsEarlyKeyFrames)
+    {
+        PressEnterKey();
+        std::printf("SampleSigns: the e key at prompt alpha %.2f leaves the passage idle: busy %s\n", caption->promptGroup->get_alpha(),
+                    SignsYesNo(caption->busy.IsTrue()));
+    }
+    else if (shownFrame != 0 && enteredFrame == 0 && caption->promptGroup->get_alpha() >= 1.0f)
+    {
+        enteredFrame = frame;
+        std::printf("SampleSigns: the prompt is shown at alpha 1.00, side A's button %s, side B's %s\n",
+                    SignsYesNo(caption->buttonA->get_gameObject()->get_activeSelf().IsTrue()),
+                    SignsYesNo(caption->buttonB->get_gameObject()->get_activeSelf().IsTrue()));
+        PressEnterKey();
+        std::printf("SampleSigns: the e key enters the passage: busy %s\n", SignsYesNo(caption->busy.IsTrue()));
+    }
+    else if (enteredFrame != 0 && !passageTold.IsTrue() && !caption->busy.IsTrue())
+    {
+        passageTold = Bool::From(true);
+        const qe::Vector3 at = hero->get_transform()->get_position();
+        std::printf("SampleSigns: the passage brought the hero back at side A's point (%.2f, %.2f) %d frames after it entered\n", at.x,
+                    at.y, static_cast<int>(frame - enteredFrame));
+    }
+    if (launchFrame != 0 && !flightTold.IsTrue())
+    {
+        const qe::Vector3 at = guidePanel->flyer->get_transform()->get_position();
+        if (std::fabs(at.x - kSignsGateX) < 1e-4f && std::fabs(at.y - kSignsFlyerY) < 1e-4f)
+        {
+            flightTold = Bool::From(true);
+            std::printf("SampleSigns: the guide panel's flyer reached (%.2f, %.2f) %d frames after its launch\n", at.x, at.y,
+                        static_cast<int>(frame - launchFrame));
+        }
+    }
+    std::fflush(stdout);
+}
+
+// Made by the level run's watcher once the next level's hero is in.
+void MakeSampleLevelSigns()
+{
+    qe::GameObject* object = mr::New<qe::GameObject>();
+    object->Construct(mr::StringFromUtf8("SampleLevelSigns"));
+    object->AddComponent<SampleLevelSigns>();
+}
+
+QUARN_DEFINE_MANAGED_TYPE(SampleLevelSigns)
+{
+    typedef SampleLevelSigns S;
+    builder.Name("", "SampleLevelSigns").Base<qe::MonoBehaviour>().Attributes(kTypeAttrPublic);
+    builder.Field("gateFade", &S::gateFade).Field("caption", &S::caption).Field("guidePanel", &S::guidePanel);
+    builder.Field("guideSpot", &S::guideSpot).Field("followed", &S::followed).Field("signLatched", &S::signLatched);
+    builder.Field("signHalfTold", &S::signHalfTold).Field("passageTold", &S::passageTold).Field("flightTold", &S::flightTold);
+    builder.Field("shownFrame", &S::shownFrame).Field("enteredFrame", &S::enteredFrame).Field("launchFrame", &S::launchFrame);
+    builder.Method("Start", &S::Start).Method("Update", &S::Update);
+}
