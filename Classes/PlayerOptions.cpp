@@ -47,6 +47,8 @@ const PlayerOptionInfo kOptions[] = {
     {"sample-water", PlayerOptionValue::kNone, "", 0, 0, "the sample data shows the level's water, its waterfall and its flock"},
     {"sample-world", PlayerOptionValue::kNone, "", 0, 0,
      "the sample data plays the world's events on a stage below the first picture: a drop target, a hint zone, a walk-off exit"},
+    {"sample-story", PlayerOptionValue::kNone, "", 0, 0,
+     "the sample data tells the level's story over frames in the game's text bubble on a stage below the first picture"},
     {"sample-render", PlayerOptionValue::kNone, "", 0, 0,
      "the sample data shows its rendering corner: a mirror sphere between a red and a blue wall, reflecting them through a real-time probe"},
     {"sample-physics", PlayerOptionValue::kNone, "", 0, 0,

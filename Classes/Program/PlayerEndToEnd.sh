@@ -1674,6 +1674,50 @@ PY
       case "$none" in *"has no pixel"*) ;; *) fail "frame$frame.png shows $what: $none" ;; esac
     done
     ;;
+  story-bubble)
+    # "-sample-story": the level's story told over frames in the game's text
+    # bubble, on a stage at (0, -200) made by the sample script once the
+    # level's shows are over (its 13th update). The on-screen camera looks
+    # at the storyteller there, 50 pixels a unit at 480 x 320; the bubble's
+    # world canvas (0.01 a canvas unit) stands 1.2 above it, its centre at
+    # image (240, 100): its background, drawn with a pale yellow sprite, is
+    # the label's width + 100 wide and 60 high (30 pixels), the black label
+    # in the built-in font inside it. The story overlay's black bands cover
+    # the screen's top and bottom while the story is told. Each line is
+    # asked for 60 frames after the last one opened (the hub's Space
+    # command). The run has a fixed frame step of 1/60 s, so the steps come
+    # at the same frames on any machine. Image coordinates, origin top-left.
+    make_data -pack
+    mkdir -p "$WORK/frames"
+    play_bounded -sample-story -frame-step 60 -headless-frames 420 -screen-width 480 -screen-height 320 \
+      -frame-output "$WORK/frames/frame%d.png"; status=$?
+    [ $status -eq 0 ] || fail "exit status $status"
+    count "SampleStory: the stage stands at (0, -200): the storyteller StoryStage of story 1 (2 lines in set 0) and its bubble StoryBubble above it" 1
+    count 'SampleStory: the bubble StoryBubble shows line 1 of story 1: "It begins.", its background 255 wide' 1
+    count 'SampleStory: the bubble StoryBubble shows line 2 of story 1: "It ends.", its background 231 wide' 1
+    count "SampleStory: the story ended after 2 lines; the bubble closed: True" 1
+    lacks "SampleStory: the level lacks"
+    lacks "NullReferenceException: Object reference not set to an instance of an object"
+    # Before the opening has reached the background (frame 40) and once the
+    # bubble has closed (frame 400) no pixel of its yellow; after the
+    # story the overlay's bands are gone too.
+    for frame in 40 400; do
+      none=$("$BIN/FramePixelCheck" "$WORK/frames/frame$frame.png" 480 320 2 "find:0,0,479,319=255,240,153~10@1-480,1-320" 2>&1)
+      case "$none" in *"has no pixel"*) ;; *) fail "frame$frame.png shows the bubble: $none" ;; esac
+    done
+    none=$("$BIN/FramePixelCheck" "$WORK/frames/frame400.png" 480 320 2 "find:0,0,479,319=0,0,0~4@1-480,1-320" 2>&1)
+    case "$none" in *"has no pixel"*) ;; *) fail "frame400.png still shows the story overlay: $none" ;; esac
+    # The first line (frame 160): the background 128 pixels wide (255 canvas
+    # units), the text "It begins." inside it, the overlay's top band.
+    "$BIN/FramePixelCheck" "$WORK/frames/frame160.png" 480 320 2 "find:150,70,330,130=255,240,153~10@125-131,28-32" \
+      "find:176,85,303,114=0,0,0~40@50-100,10-24" "find:0,0,479,40=0,0,0~4@480-480,28-36" \
+      >>"$OUT" 2>&1 || fail "frame160.png does not show the bubble's first line"
+    # The second line (frame 260): the shorter "It ends.", the background
+    # narrowed to 231 canvas units (about 115 pixels).
+    "$BIN/FramePixelCheck" "$WORK/frames/frame260.png" 480 320 2 "find:150,70,330,130=255,240,153~10@110-118,28-32" \
+      "find:176,85,303,114=0,0,0~40@40-80,8-20" \
+      >>"$OUT" 2>&1 || fail "frame260.png does not show the bubble's second line"
+    ;;
   sample-render)
     # "-sample-render": the on-screen camera turns to the sample's rendering
     # corner, 100 units above the first picture (it looks at (0, 100) and

@@ -180,6 +180,7 @@ void RegisterSampleGame(mr::AssemblyBuilder& assembly)
     AddSampleNetClasses(assembly);
     AddSampleLevelPlayClasses(assembly);
     AddSampleWorldClasses(assembly);
+    AddSampleStoryClasses(assembly);
     AddSampleAudioFilterClasses(assembly);
     AddSampleItemMoverClasses(assembly);
     AddSampleEnterButtonClasses(assembly);
@@ -446,6 +447,7 @@ void SampleScript::Update()
     if (s_Updates == kSampleLevelPlayUpdate)
         ShowSampleLevelPlay();
     ShowSampleWorld(s_Updates);
+    ShowSampleStory(s_Updates);
     ShowSampleGameCentre(s_Updates);
     if (s_Updates == 1)
         ShowSampleLevelGate();

@@ -1065,3 +1065,29 @@ struct SampleWorldWatch : QuarnEngine::MonoBehaviour
 };
 QUARN_DECLARE_MANAGED_TYPE(SampleWorldWatch);
 void AddSampleWorldClasses(mr::AssemblyBuilder& assembly);
+
+// The "-sample-story" run (SampleStoryBubble.cpp): a story told over frames
+// in the game's text bubble on a stage of its own, made at the script's
+// kSampleStoryStageUpdate-th update, once the level's own shows are over.
+struct StoryTeller;
+struct TextBubble;
+extern const char* const kSampleStoryOption;  // "sample-story"
+inline constexpr int32_t kSampleStoryStageUpdate = 13;
+bool SampleStoryRun();
+void ShowSampleStory(int32_t update);
+// The stage's watch: tells the story and advances it line by line.
+struct SampleStoryWatch : QuarnEngine::MonoBehaviour
+{
+    int32_t frames;
+    int32_t tellFrame;
+    int32_t openFrames;
+    int32_t shownLines;
+    StoryTeller* teller;
+    TextBubble* bubble;
+    Bool ended;
+    ManagedString* lastText;
+
+    void Update();
+};
+QUARN_DECLARE_MANAGED_TYPE(SampleStoryWatch);
+void AddSampleStoryClasses(mr::AssemblyBuilder& assembly);
