@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GLInterfaceGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
 
 const char* const kRandomWriteIndexOutOfBounds = "Random write target index out of bounds";
 
@@ -73,6 +74,26 @@ void IssueBarrierNowGLES(GLInterfaceGLES& gl, DeviceStateGLES& state, int kind, 
     state.barrierStamps[kind] = state.barrierCounter;
     ++state.barrierCounter;
     state.pendingBarriers &= ~BarrierBit(kind);
+}
+
+bool BindRandomWriteTextureGLES(GLInterfaceGLES& gl, DeviceStateGLES& state, int slot, uint32_t texture)
+{
+    TextureRecordGLES* record = FindTextureRecordGLES(GfxTextureId(texture));
+    if (record == nullptr || record->texture == 0 || gl.gl.glBindImageTexture == nullptr)
+        return false;
+    MarkBarrierPendingGLES(state, kBarrierImageAccess, record->writeStamp);
+    record->writeStamp = state.barrierCounter + 1;
+    gl.gl.glBindImageTexture(static_cast<GLuint>(slot), record->texture, 0, GL_TRUE, 0, GL_WRITE_ONLY,
+                             record->imageFormat);
+    return true;
+}
+
+void IssueFramebufferBarrierForTextureGLES(GLInterfaceGLES& gl, DeviceStateGLES& state, uint32_t texture)
+{
+    if (!gl.GetCaps().hasComputeShaders || gl.gl.glMemoryBarrier == nullptr)
+        return;
+    if (const TextureRecordGLES* record = FindTextureRecordGLES(GfxTextureId(texture)))
+        IssueBarrierNowGLES(gl, state, kBarrierFramebuffer, record->writeStamp);
 }
 
 // ---- Compute buffers ----

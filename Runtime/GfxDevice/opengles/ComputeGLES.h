@@ -71,6 +71,16 @@ void MarkBarrierPendingGLES(DeviceStateGLES& state, int kind, uint64_t stamp);
 void IssuePendingBarriersGLES(GLInterfaceGLES& gl, DeviceStateGLES& state);
 // The kind's barrier now, when its last one is older than the stamp.
 void IssueBarrierNowGLES(GLInterfaceGLES& gl, DeviceStateGLES& state, int kind, uint64_t stamp);
+// Binds the texture as a random-write image at the slot (level 0, layered,
+// write only, in its record's image format): a texture written since the
+// last image-access barrier makes that barrier pending, and the texture
+// counts as written by the coming draw or dispatch. False (nothing bound)
+// for an ID without a record or GL texture.
+bool BindRandomWriteTextureGLES(GLInterfaceGLES& gl, DeviceStateGLES& state, int slot, uint32_t texture);
+// Before the framebuffer reads a texture (resolves, depth copies): the
+// framebuffer barrier at once when a shader wrote the texture since the
+// last one. Nothing without compute support or a record.
+void IssueFramebufferBarrierForTextureGLES(GLInterfaceGLES& gl, DeviceStateGLES& state, uint32_t texture);
 
 // A compute buffer's record.
 struct ComputeBufferGLES

@@ -4,13 +4,17 @@
 // the next dispatch or draw, only when the stamps need them, the command
 // barrier left pending by direct dispatches and issued by an indirect one);
 // two counters handing one shared slot over, and a counter copied into a
-// buffer; the random-write slots and the constant writes' size messages.
+// buffer; the random-write slots and the constant writes' size messages;
+// random-write images bound at draws with their image-access barriers, and
+// the framebuffer barrier before resolving or copying depth into a texture a
+// shader wrote.
 
 #include "Runtime/Core/Testing/LogCapture.h"
 #include "Runtime/GfxDevice/GfxDeviceCaps.h"
 #include "Runtime/GfxDevice/GfxDeviceResources.h"
 #include "Runtime/GfxDevice/opengles/ComputeGLES.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
+#include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
 #include "Runtime/GfxDevice/opengles/Testing/GfxDeviceGLESTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -309,4 +313,81 @@ TEST(ComputeGLES, PendingBarriersOutsideTheMaskStayPending)
     state.barrierStamps[kBarrierUniform] = 9;
     MarkBarrierPendingGLES(state, kBarrierUniform, 9);
     EXPECT_EQ(0u, state.pendingBarriers & GL_UNIFORM_BARRIER_BIT) << "a barrier as new as the write";
+}
+
+namespace
+{
+// Render-texture formats: ARGB32, and 24-bit depth.
+const int kImageTestColorFormat = 0;
+const int kImageTestDepthFormat = 2;
+
+std::vector<GLuint>& ImageBindings()
+{
+    static std::vector<GLuint> units;
+    return units;
+}
+decltype(GLEntryPointsGLES::glBindImageTexture) s_RealBindImage = nullptr;
+void CountingBindImage(GLuint unit, GLuint texture, GLint level, GLboolean layered, GLint layer, GLenum access,
+                       GLenum format)
+{
+    ImageBindings().push_back(unit);
+    s_RealBindImage(unit, texture, level, layered, layer, access, format);
+}
+}  // namespace
+
+TEST_F(ComputeGLES_Context, RandomWriteTexturesAreBoundAtDrawsWithTheBarriersTheirWritesNeed)
+{
+    GLEntryPointsGLES& gl = Device().GetInterface().gl;
+    s_RealBindImage = gl.glBindImageTexture;
+    gl.glBindImageTexture = &CountingBindImage;
+    ImageBindings().clear();
+    GfxRenderSurfaceGLES* target = static_cast<GfxRenderSurfaceGLES*>(
+        Device().NewColorTargetSurface(Device().CreateTextureId(), 16, 16, 1, 1, kImageTestColorFormat, 0, 0));
+    ASSERT_NE(nullptr, target);
+    const TextureRecordGLES* record = FindTextureRecordGLES(target->textureID);
+    ASSERT_NE(nullptr, record);
+    EXPECT_EQ(static_cast<uint32_t>(GL_RGBA8), record->imageFormat);
+
+    // A draw writes the image at slot 2: bound, no barrier yet (nothing
+    // wrote it before).
+    Device().BindWritableTexture(2, target->textureID);
+    Device().PrepareDraw();
+    EXPECT_EQ((std::vector<GLuint>{2}), ImageBindings());
+    EXPECT_TRUE(Barriers().empty());
+    // The next draw writing it again waits for the first one's writes.
+    Device().PrepareDraw();
+    ASSERT_EQ(1u, Barriers().size());
+    EXPECT_EQ(static_cast<GLbitfield>(GL_SHADER_IMAGE_ACCESS_BARRIER_BIT), Barriers()[0]);
+    EXPECT_EQ(2u, ImageBindings().size());
+
+    // Resolving into it or copying depth into a shader-written texture: the
+    // framebuffer barrier at once, once.
+    Device().UnbindWritables();
+    Device().PrepareDraw();
+    Barriers().clear();
+    GfxRenderSurfaceGLES* depthCopy = static_cast<GfxRenderSurfaceGLES*>(
+        Device().NewDepthTargetSurface(Device().CreateTextureId(), 16, 16, 1, kImageTestDepthFormat, 0, 0));
+    ASSERT_NE(nullptr, depthCopy);
+    Device().CopyDepthSurfaceToTexture(nullptr, depthCopy);
+    EXPECT_TRUE(Barriers().empty()) << "no shader wrote the depth texture";
+    GfxRenderSurfaceGLES* msaa = static_cast<GfxRenderSurfaceGLES*>(
+        Device().NewColorTargetSurface(0, 16, 16, 4, 1, kImageTestColorFormat, 0, 0));
+    ASSERT_NE(nullptr, msaa);
+    Device().ResolveMultisampledColor(msaa, target);
+    ASSERT_EQ(1u, Barriers().size());
+    EXPECT_EQ(static_cast<GLbitfield>(GL_FRAMEBUFFER_BARRIER_BIT), Barriers()[0]);
+    Device().ResolveMultisampledColor(msaa, target);
+    EXPECT_EQ(1u, Barriers().size()) << "written before the last framebuffer barrier: none again";
+    // An ID without a texture binds nothing.
+    Device().BindWritableTexture(0, GfxTextureId(0x7FFF));
+    Device().PrepareDraw();
+    EXPECT_EQ(2u, ImageBindings().size());
+    Device().UnbindWritables();
+
+    gl.glBindImageTexture = s_RealBindImage;
+    for (GfxRenderSurfaceGLES* surface : {msaa, depthCopy, target})
+    {
+        GfxRenderSurface* owned = surface;
+        Device().FreeTargetSurface(owned);
+    }
 }

@@ -240,6 +240,15 @@ void GfxDeviceGLES::PrepareDraw()
 
     // 5. Dirty uniform buffers.
     m_State.constantBuffers.UploadAndBind();
+    // 6. Random-write images (the draw writes them).
+    if (m_GL.GetCaps().hasComputeShaders)
+    {
+        for (int slot = 0; slot <= m_State.highestRandomWriteSlot; ++slot)
+        {
+            if (m_State.randomWriteTextures[slot] != 0)
+                BindRandomWriteTextureGLES(m_GL, m_State, slot, m_State.randomWriteTextures[slot]);
+        }
+    }
     // The barriers shader writes left pending for this draw.
     IssuePendingBarriersGLES(m_GL, m_State);
 }

@@ -6,6 +6,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDeviceCaps.h"
+#include "Runtime/GfxDevice/opengles/ComputeGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
 #include "Runtime/GfxDevice/opengles/RenderSurfaceOpsGLES.h"
@@ -103,6 +104,8 @@ void GfxDeviceGLES::ResolveMultisampledColor(GfxRenderSurface* source, GfxRender
         LogFormat(kLogModeWarning, 0, "%s", "RenderTexture: Resolving NULL buffers.");
         return;
     }
+    // 3. What a shader wrote must have landed before the framebuffer reads it.
+    IssueFramebufferBarrierForTextureGLES(m_GL, m_State, to->textureID);
     RenderTargetManagerGLES* manager = GetRenderTargetManager();
     if (manager == nullptr)
         return;
@@ -115,6 +118,7 @@ void GfxDeviceGLES::CopyDepthSurfaceToTexture(GfxRenderSurface* source, GfxRende
     RenderTargetManagerGLES* manager = GetRenderTargetManager();
     if (destination == nullptr || manager == nullptr)
         return;
+    IssueFramebufferBarrierForTextureGLES(m_GL, m_State, static_cast<GfxRenderSurfaceGLES*>(destination)->textureID);
     manager->ApplyPending();
     CopyDepthToTargetGLES(*this, *manager, *static_cast<GfxRenderSurfaceGLES*>(destination));
 }
