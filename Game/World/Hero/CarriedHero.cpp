@@ -1,5 +1,6 @@
 #include "Game/World/Hero/CarriedHero.h"
 
+#include <cstddef>
 #include <vector>
 
 #include "Game/Core/GameCorePrivate.h"
@@ -61,7 +62,11 @@ void HandOutBeforeDestroy(GameObject& root)
             continue;
         }
         if (InHierarchyOf(carrier->get_transform(), rootID))
+        {
             leaving.push_back(s_Rides[i]);
+            s_Rides.erase(s_Rides.begin() + static_cast<std::ptrdiff_t>(i));
+            continue;
+        }
         ++i;
     }
     for (const NotedRide& ride : leaving)
@@ -121,8 +126,6 @@ void NoteHeroRide(QuarnEngine::Component* carrier, Hero* hero, HeroRideHandOut h
     }
     s_Rides.push_back(ride);
 }
-
-size_t NotedHeroRideCount() { return s_Rides.size(); }
 
 void InstallCarriedHeroHandOut() { AddHierarchyDestroyListener(&HandOutBeforeDestroy); }
 

@@ -16,8 +16,6 @@
 // keeps its world position. Main thread only.
 #pragma once
 
-#include <cstddef>
-
 #include "ScriptingAPI/CoreClasses.h"
 
 struct Hero;
@@ -32,11 +30,10 @@ bool ReturnRidingHero(Hero* hero, QuarnEngine::Transform* formerParent, QuarnEng
 // What a carrier does to let its riding hero go (its OnDisable's step).
 typedef void (*HeroRideHandOut)(QuarnEngine::Component* carrier);
 // Notes that the hero now rides as the carrier's child; a carrier is noted
-// once (a later note replaces its hero). Rides whose hero no longer rides
-// on the carrier are forgotten when a hierarchy is destroyed.
+// once (a later note replaces its hero). A ride is forgotten once its hero
+// has been let go, and when a hierarchy is destroyed while its hero no
+// longer rides on the carrier.
 void NoteHeroRide(QuarnEngine::Component* carrier, Hero* hero, HeroRideHandOut handOut);
-// How many noted rides are kept (for tests).
-size_t NotedHeroRideCount();
 // Lists the hand-out with the engine's hierarchy-destroy listeners (once).
 void InstallCarriedHeroHandOut();
 
