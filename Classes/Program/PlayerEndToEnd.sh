@@ -1807,10 +1807,13 @@ PY
     # pixels wide at the right edge (columns 108 to 125, rows 52 to 69): its
     # dark blue background above, the grey ground lit from above, warm where
     # the nook's point light stands at the cube's front right, the cube's
-    # front face (turned from both lights) near its ambient; beside the
-    # inset the camera's grey.
+    # blue front face (turned from both lights) at its ambient, and the
+    # hard shadow the sun (from the upper right and behind) casts to the
+    # cube's front left, dark on the lit ground; beside the inset the
+    # camera's grey.
     "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 128 128 8 \
-      112,54=26,26,76 109,67=113,113,113 121,64=255,232,153 116,61=59,65,74 107,60=64,64,64 126,60=64,64,64 \
+      112,54=26,26,76 109,67=113,113,113 121,64=255,232,153 116,61=80,118,169 107,60=64,64,64 126,60=64,64,64 \
+      113,63=63,60,56 110,63=113,113,113 \
       >>"$OUT" 2>&1 || fail "frame$last.png does not show the deferred camera's picture"
     # The tint nook's camera runs the game's image effect with the
     # project's tint shader (its colour times (1, 0.5, 0)): its 16 x 16

@@ -198,3 +198,74 @@ TEST_F(Materials_MaterialGLESContext, ColourTextureAndKeywordChangesShowInTheDra
     DrawFrame(*material);
     EXPECT_TRUE(glestest::PixelNear(real->PixelAt(48, 48), 0, 128, 128, 255));
 }
+
+namespace
+{
+const int32_t kMaterialGLESProgramTypeES2 = 5;
+
+// A pass with an OpenGL ES 2 program (red) listed before an OpenGL ES 3 one
+// (green), as the data builder writes every pass.
+ShaderAssetDesc TwoLevelShaderAsset()
+{
+    ShaderAssetDesc desc;
+    desc.name = "Test/TwoLevels";
+    desc.script = "Shader \"Test/TwoLevels\" {\n"
+                  " SubShader { ZTest Always Cull Off ZWrite Off\n"
+                  "  Pass {\n"
+                  "   Program \"vp\" { SubProgram \"gles \" { GpuProgramIndex 0 } SubProgram \"gles3 \" { GpuProgramIndex 1 } }\n"
+                  "   Program \"fp\" { SubProgram \"gles \" { GpuProgramIndex 0 } SubProgram \"gles3 \" { GpuProgramIndex 1 } }\n"
+                  "  }\n"
+                  " }\n"
+                  " Fallback Off\n"
+                  "}\n";
+    desc.baked = true;
+    BinarySubProgramDesc es2;
+    es2.programType = kMaterialGLESProgramTypeES2;
+    es2.code = "#ifdef VERTEX\nattribute highp vec4 _glesVertex;\nuniform highp mat4 glstate_matrix_mvp;\n"
+               "void main()\n{\ngl_Position = glstate_matrix_mvp * _glesVertex;\n}\n#endif\n"
+               "#ifdef FRAGMENT\nvoid main()\n{\ngl_FragData[0] = vec4(1.0, 0.0, 0.0, 1.0);\n}\n#endif\n";
+    es2.constantBuffers.push_back(BinarySubProgramDesc::ConstantBuffer{});
+    desc.entries.push_back(WriteBinarySubProgram(es2));
+    BinarySubProgramDesc es3;
+    es3.programType = kMaterialGLESProgramTypeES3;
+    es3.code = MaterialGLESProgram("", "vec4(0.0, 1.0, 0.0, 1.0)");
+    es3.constantBuffers.push_back(BinarySubProgramDesc::ConstantBuffer{});
+    desc.entries.push_back(WriteBinarySubProgram(es3));
+    return desc;
+}
+}  // namespace
+
+TEST_F(Materials_MaterialGLESContext, AShaderReadBeforeTheDeviceExistedIsParsedAgainForItsLanguageLevel)
+{
+    // The player reads the first managers' shaders before it makes the
+    // device: they are parsed for the null renderer, which keeps both
+    // levels' programs, and the device would take the first (OpenGL ES 2)
+    // one, whose plain samplers read nothing from compared depth textures.
+    passContext.reset();
+    environment.reset();
+    real.reset();
+    ASSERT_FALSE(HasGfxDevice());
+    Shader* early = LoadShader(TwoLevelShaderAsset());
+    ASSERT_TRUE(early->IsSupported());
+    EXPECT_EQ(kGfxRendererNull, early->GetParsedRenderer());
+    EXPECT_FALSE(early->GetSubProgramBlob().empty()) << "kept for the parse for the device";
+
+    ASSERT_TRUE(materialtest::OpenRealDeviceGLES(real, environment, 64, 64));
+    passContext.reset(new materialtest::ScopedMaterialPassContext());
+    Shader::ParseAgainForDevice();
+    EXPECT_EQ(static_cast<int32_t>(Device().GetRenderer()), early->GetParsedRenderer());
+    EXPECT_TRUE(early->GetSubProgramBlob().empty());
+    Material* material = Keep(Material::NewFromShader(early, 0));
+    ASSERT_NE(material, nullptr);
+    DrawFrame(*material);
+    EXPECT_TRUE(glestest::PixelNear(real->PixelAt(32, 32), 0, 255, 0, 255)) << "the OpenGL ES 3 program draws";
+
+    // A shader read with the device there draws the same and keeps no blob;
+    // a second call changes nothing.
+    Shader* late = LoadShader(TwoLevelShaderAsset());
+    EXPECT_EQ(static_cast<int32_t>(Device().GetRenderer()), late->GetParsedRenderer());
+    EXPECT_TRUE(late->GetSubProgramBlob().empty());
+    Shader::ParseAgainForDevice();
+    DrawFrame(*Keep(Material::NewFromShader(late, 0)));
+    EXPECT_TRUE(glestest::PixelNear(real->PixelAt(32, 32), 0, 255, 0, 255));
+}

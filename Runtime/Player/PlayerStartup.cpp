@@ -393,6 +393,9 @@ bool InitializeEngineGraphics()
     // The built-in resource file's objects by name; the error shader is the
     // first of them.
     GetBuiltinResourceCatalog().Initialize();
+    // The shaders the first managers brought in were read before the
+    // device existed.
+    Shader::ParseAgainForDevice();
     Shader::LoadErrorShader();
     // The keywords and values every pass is made current with; the cameras
     // render with it.

@@ -86,8 +86,20 @@ Shader* FindBuiltinShader(InstanceID& cache, const char* fileName, bool& outFoun
     return shader;
 }
 
+// Shaders parsed while no graphics device existed (Shader::ParseAgainForDevice).
+dynamic_array<InstanceID>* s_ParsedWithoutDevice = nullptr;
+
+void NoteParsedWithoutDevice(InstanceID id)
+{
+    if (s_ParsedWithoutDevice == nullptr)
+        s_ParsedWithoutDevice = QUARN_NEW(dynamic_array<InstanceID>, kMemShader)(kMemShader);
+    s_ParsedWithoutDevice->push_back(id);
+}
+
 void ForgetShaderGlobals(void*)
 {
+    QUARN_DELETE(s_ParsedWithoutDevice, kMemShader);
+    s_ParsedWithoutDevice = nullptr;
     s_ErrorShader = kInstanceIDNone;
     s_ClearShader = kInstanceIDNone;
     for (dynamic_array<InstanceID>*& queue : s_Queues)
@@ -125,7 +137,7 @@ bool FindBlobEntry(const dynamic_array<uint8_t>& blob, int32_t index, uint32_t& 
 Shader::Shader(MemoryLabel label, ObjectCreationMode mode)
     : TextAsset(label, mode), m_RuntimeShader(nullptr), m_ShadowCasterPass(nullptr), m_ShadowCasterPassIndex(0),
       m_SubProgramBlob(kMemDynamicArray), m_Dependencies(label), m_ShaderIsBaked(false), m_NeedsParse(false),
-      m_BeingParsed(false)
+      m_BeingParsed(false), m_ParsedRenderer(-1)
 {
     if (s_DefaultRuntimeShader == nullptr)
         InitGlobalMaximumShaderLOD();
@@ -302,6 +314,7 @@ void Shader::Parse()
     Tintwork::RuntimeShader* built = Tintwork::ParseAndBuildShader(
         m_Script.data(), m_Script.size(), dependencies, m_ShaderIsBaked, parsed, errors, renderer, this);
     Tintwork::DestroyParserShader(parsed);
+    m_ParsedRenderer = renderer;
 
     if (!m_ShaderIsBaked)
     {
@@ -310,8 +323,16 @@ void Shader::Parse()
             m_Dependencies.push_back(PPtr<Shader>::FromInstanceID(id));
     }
 
-    m_SubProgramBlob.clear();
-    m_SubProgramBlob.shrink_to_fit();
+    // Without a device the blob stays for the parse for the device.
+    if (HasGfxDevice())
+    {
+        m_SubProgramBlob.clear();
+        m_SubProgramBlob.shrink_to_fit();
+    }
+    else if (!m_SubProgramBlob.empty())
+    {
+        NoteParsedWithoutDevice(GetInstanceID());
+    }
     ClearShadowCasterPass();
     m_ShaderName = GetCurrentShaderName();
     m_RuntimeShader = built;
@@ -509,6 +530,23 @@ Shader* Shader::GetClearShader()
 void Shader::SetClearShader(Shader* shader)
 {
     s_ClearShader = shader != nullptr ? shader->GetInstanceID() : kInstanceIDNone;
+}
+
+void Shader::ParseAgainForDevice()
+{
+    if (!HasGfxDevice() || s_ParsedWithoutDevice == nullptr)
+        return;
+    const int32_t renderer = static_cast<int32_t>(GetGfxDevice().GetRenderer());
+    dynamic_array<InstanceID> waiting(kMemShader);
+    waiting.swap(*s_ParsedWithoutDevice);
+    for (InstanceID id : waiting)
+    {
+        Shader* shader = PPtr<Shader>::FromInstanceID(id).Dereference();
+        if (shader == nullptr || shader->m_ParsedRenderer == renderer || shader->m_SubProgramBlob.empty())
+            continue;
+        shader->m_NeedsParse = true;
+        shader->ParseIfNeeded();
+    }
 }
 
 void Shader::LoadErrorShader()

@@ -166,6 +166,14 @@ public:
     // subshaders joins the replacements), then the replacements. Once per
     // player loop and after each camera's rendering.
     static void ProcessPendingShaderFixups();
+    // Shaders read before a graphics device existed were parsed for the
+    // null renderer, which keeps every platform's programs (and the device
+    // would then take the first that fits, an older language level's among
+    // them). They keep their program blob until this parses them again for
+    // the device that now exists; nothing without a device.
+    static void ParseAgainForDevice();
+    // The renderer the runtime shader was built for (-1 before a parse).
+    int32_t GetParsedRenderer() const { return m_ParsedRenderer; }
 
     static void RegisterClass();
 
@@ -185,4 +193,5 @@ private:
     bool m_ShaderIsBaked;
     bool m_NeedsParse;
     bool m_BeingParsed;
+    int32_t m_ParsedRenderer;
 };

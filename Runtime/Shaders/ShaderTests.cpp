@@ -14,6 +14,7 @@
 #include "Runtime/Shaders/ShaderErrors.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Shaders/Testing/RuntimeShaderTestSupport.h"
+#include "Runtime/Shaders/Testing/ShadersTestSupport.h"
 #include "Tools/DataBuilder/BuiltinShaders.h"
 #include "Tools/DataBuilder/SerializedFileBuilder.h"
 #include "Tools/DataBuilder/ShaderAssetWriter.h"
@@ -267,6 +268,15 @@ TEST_F(Shaders_Shader, ParsingTakesTheDeclaredNameReleasesTheBlobAndFallsBackToT
     shader->SetSubProgramBlob(blob, sizeof(blob));
 
     const std::string good = std::string("Shader \"Test/Good\" { SubShader { Pass {") + kShaderTestPrograms + "} } }";
+    {
+        // Without a device the blob stays for the parse for the device.
+        ShaderConsoleCapture console;
+        EXPECT_TRUE(shader->SetScript(good.data(), good.size()));
+        EXPECT_EQ(console.Take(), "");
+        EXPECT_EQ(shader->GetSubProgramBlob().size(), sizeof(blob));
+        EXPECT_EQ(shader->GetParsedRenderer(), kGfxRendererNull);
+    }
+    shadertest::ScopedNullDevice device;
     {
         ShaderConsoleCapture console;
         EXPECT_TRUE(shader->SetScript(good.data(), good.size()));

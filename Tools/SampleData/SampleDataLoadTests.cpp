@@ -1501,8 +1501,9 @@ TEST_F(SampleData_WrittenData, LevelZeroLoadsTheLitCubeItsLightAndTheBrokenQuad)
 
     // One directional light in white, intensity 1, the rendering corner's
     // point light drawing a halo and its spot light with hard shadows, and
-    // the deferred nook's two lights, which light the nook's layer only.
-    // The GI nook's sun waits inactive, lighting the nook's layer.
+    // the deferred nook's two lights, which light the nook's layer only
+    // (its sun with hard shadows). The GI nook's sun waits inactive, lighting
+    // the nook's layer.
     const std::vector<Light*> lights = LoadAllOf<Light>("level0");
     ASSERT_EQ(6u, lights.size());
     for (Light* light : lights)
@@ -1520,6 +1521,10 @@ TEST_F(SampleData_WrittenData, LevelZeroLoadsTheLitCubeItsLightAndTheBrokenQuad)
         {
             EXPECT_EQ(lightName == "DeferredNookSun" ? kLightDirectional : kLightPoint, light->GetType());
             EXPECT_EQ(1u << kSampleDeferredNookLayer, light->GetSharedLightData()->m_CullingMask);
+            // The nook's sun casts hard shadows at the highest resolution.
+            EXPECT_EQ(lightName == "DeferredNookSun" ? 1 : 0, light->GetSharedLightData()->m_Shadows.m_Type);
+            if (lightName == "DeferredNookSun")
+                EXPECT_EQ(3, light->GetSharedLightData()->m_Shadows.m_Resolution);
             continue;
         }
         if (std::string(light->GetGameObject().GetName()) == "CornerSpotLight")

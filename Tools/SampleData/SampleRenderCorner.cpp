@@ -495,17 +495,20 @@ bool CreateDeferredNook(const RenderCornerAssets& assets, Mesh* cube, Mesh* quad
         box->QueryComponent<MeshRenderer>()->SetSharedMaterial(assets.nookCube->GetInstanceID());
     }
 
-    // Light from the upper right and front, down at 50 degrees.
+    // Light from the upper right and behind, down at 50 degrees, with hard
+    // shadows.
     Light* sun = nullptr;
     if (GameObject* object = child("DeferredNookSun", centre + Vector3f(0.0f, 3.0f, 0.0f), "Light", nullptr))
     {
         object->QueryComponent<Transform>()->SetLocalRotationNotify(
-            AxisAngleToQuaternion(Vector3f(0.0f, 1.0f, 0.0f), -kCornerQuarterTurn * 0.5f) *
+            AxisAngleToQuaternion(Vector3f(0.0f, 1.0f, 0.0f), -kCornerQuarterTurn * 1.5f) *
             AxisAngleToQuaternion(Vector3f(1.0f, 0.0f, 0.0f), kCornerQuarterTurn * 5.0f / 9.0f));
         sun = object->QueryComponent<Light>();
         SharedLightData& data = sun->GetWritableLightData();
         data.m_Type = kLightDirectional;
         data.m_CullingMask = nookOnly;
+        data.m_Shadows.m_Type = 1;
+        data.m_Shadows.m_Resolution = 3;
         sun->SetColor(ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
         sun->SetIntensity(0.5f);
         sun->UpdateAfterChange();

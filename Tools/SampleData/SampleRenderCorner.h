@@ -81,7 +81,9 @@ extern const char* const kSampleMirrorShaderName;  // "Sample/ProbeMirror"
 // other camera's view): "DeferredNookGround" (the lit quad turned to face
 // up, 6 x 6, grey) and "DeferredNookCube" (the lit cube, blue) on
 // kSampleDeferredNookLayer, lit by "DeferredNookSun" (a directional light
-// from the upper right and front, without shadows) and "DeferredNookLamp" (a warm point
+// from the upper right and behind, with hard shadows at the highest
+// resolution level: the cube's shadow falls to its front left) and
+// "DeferredNookLamp" (a warm point
 // light of range 2.5 at the cube's front right), both lighting that layer
 // only; "DeferredCamera" sees that layer only and renders it with deferred
 // shading (path 3) into the 64 x 64 texture "DeferredView", which
