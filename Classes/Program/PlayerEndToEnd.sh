@@ -1976,6 +1976,9 @@ PY
     # TweenedPanel) shows, mirrors its label and flies its flyer 1.5 units at
     # one unit a second after 0.3 s.
     count "SampleSigns: level 102's gate sign, passage prompt and guide panel stand ready; the passage needs level 101 solved: unlocked True" 1
+    # The information panel the game's fader fades in draws: its root a
+    # canvas of its own with a dark panel, its title and line texts.
+    count "SampleSigns: level 102's information panel draws on a canvas of its own: True" 1
     count "SampleSigns: the gate sign comes up with the hero's walk: alpha 0.52 at x 2.20" 1
     count "SampleSigns: the gate sign latched at alpha 1.00 with the hero at x 1.64, following False" 1
     count "SampleSigns: the passage prompt shows side A; the guide panel's flyer leaves for (3.00, 1.20)" 1
@@ -2241,6 +2244,10 @@ PY
       >>"$OUT" 2>&1 || fail "frame362.png does not show the passage prompt, the guide panel and its flyer"
     "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 480 320 2 "find:260,270,400,319=249,119,198~6@58-60,14-16" \
       "find:280,60,360,120=255,64,161~6@8-12,8-12" >>"$OUT" 2>&1 || fail "frame$last.png does not show the gate sign and the flyer"
+    # The information panel at the top of the view: its dark panel (200 x
+    # 50) with the fader's white title "Dusk" and line on it.
+    "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 480 320 2 "find:100,0,380,100=40,30,79~4@196-200,46-50" \
+      "find:140,15,340,70=255,255,255~60@30-190,10-45" >>"$OUT" 2>&1 || fail "frame$last.png does not show the information panel"
     prompt=$("$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 480 320 2 "find:0,0,479,319=119,198,255~8@1-480,1-320" 2>&1)
     case "$prompt" in *"has no pixel"*) ;; *) fail "frame$last.png still shows the passage prompt: $prompt" ;; esac
     ;;

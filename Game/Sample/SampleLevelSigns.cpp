@@ -15,6 +15,9 @@
 //   - the guide panel "GuidePanel" (the game's TweenedPanel), a pale panel
 //     with the label "Gate", whose flyer, a pink square in the world, flies
 //     from above the spawn point to above the gate.
+// Level 102's information panel (the game's RegisteredFader fades its
+// canvas group in after the arrival) gets a canvas and graphics: a dark
+// panel at the top of the view with its localized title and line.
 // Once gate 1's walk has ended, the script does what the passage's trigger
 // and a player would: the prompt shows side A; 10 frames into its fade the
 // e key is pressed and refused; once shown the e key enters the passage
@@ -26,6 +29,7 @@
 
 #include "Game/Core/EventHub.h"
 #include "Game/Core/LevelState.h"
+#include "Game/Core/Localization.h"
 #include "Game/Core/SaveData.h"
 #include "Game/Sample/SampleFlowLayout.h"
 #include "Game/Sample/SampleGameAssembly.h"
@@ -57,6 +61,7 @@ const QuarnEngine::Color kSamplePassageAColour(0.47f, 0.78f, 1.0f, 1.0f);
 const QuarnEngine::Color kSamplePassageBColour(0.78f, 1.0f, 0.47f, 1.0f);
 const QuarnEngine::Color kSampleGuidePanelColour(1.0f, 0.98f, 0.67f, 1.0f);
 const QuarnEngine::Color kSampleFlyerColour(1.0f, 0.25f, 0.63f, 1.0f);
+const QuarnEngine::Color kSampleInfoBackColour(0.16f, 0.12f, 0.31f, 1.0f);
 
 namespace
 {
@@ -103,6 +108,58 @@ qe::GameObject* WorldObject(const char* name, float x, float y)
 }
 
 void EnterPassage(ScreenCaption* caption) { caption->Enter(); }
+
+// Level 102's information panel, whose canvas group the game's fader fades,
+// drawn: its root becomes a screen-space overlay canvas (sorting order 2,
+// scaled from the design size) with a dark panel at the top of the view, and
+// its title and line children UI texts, which their localized texts fill.
+// False when the level has no such panel.
+bool DrawSampleInfoPanel()
+{
+    qe::GameObject* panel = qe::GameObject::Find(mr::StringFromUtf8("InfoPanel(Clone)"));
+    if (panel == nullptr)
+        return false;
+    panel->AddComponent<qe::RectTransform>();
+    qe::Canvas* canvas = panel->AddComponent<qe::Canvas>();
+    canvas->set_renderMode(qe::RenderMode::ScreenSpaceOverlay);
+    canvas->set_sortingOrder(2);
+    qe::UI::CanvasScaler* scaler = panel->AddComponent<qe::UI::CanvasScaler>();
+    scaler->set_uiScaleMode(qe::UI::kScaleWithScreen);
+    scaler->set_referenceResolution(qe::Vector2(sampleflow::kDesignWidth, sampleflow::kDesignHeight));
+    qe::GameObject* back = SignObject("InfoBackground", panel, qe::Vector2(0.0f, 118.0f), qe::Vector2(200.0f, 50.0f));
+    SignImage(back, kSampleInfoBackColour);
+    back->get_transform()->SetAsFirstSibling();
+    const struct
+    {
+        const char* name;
+        float y;
+        int32_t size;
+    } lines[] = {{"Title", 128.0f, 16}, {"Line", 108.0f, 12}};
+    for (const auto& line : lines)
+    {
+        qe::Transform* part = panel->get_transform()->Find(mr::StringFromUtf8(line.name));
+        LocalizedText* localized = part != nullptr ? part->get_gameObject()->GetComponent<LocalizedText>() : nullptr;
+        if (localized == nullptr)
+            continue;
+        // The part's transform gives way to its rect transform.
+        qe::GameObject* object = part->get_gameObject();
+        object->AddComponent<qe::RectTransform>();
+        qe::RectTransform* rect = object->GetComponent<qe::RectTransform>();
+        if (rect == nullptr)
+            continue;
+        rect->set_sizeDelta(qe::Vector2(190.0f, 20.0f));
+        rect->set_anchoredPosition(qe::Vector2(0.0f, line.y));
+        object->AddComponent<qe::CanvasRenderer>();
+        qe::UI::Text* text = object->AddComponent<qe::UI::Text>();
+        text->SetFont(qe::Resources::GetBuiltinResource<qe::Font>(mr::StringFromUtf8("Arial.ttf")));
+        text->SetFontSize(line.size);
+        text->SetAlignment(4);
+        text->SetColour(qe::Color(1.0f, 1.0f, 1.0f, 1.0f));
+        localized->label = text;
+        localized->Refresh();
+    }
+    return true;
+}
 
 qe::UI::Button* PassageButton(const char* name, qe::GameObject* prompt, ScreenCaption* caption, qe::Color colour)
 {
@@ -191,9 +248,11 @@ void SampleLevelSigns::Start()
 
     root->SetActive(Bool::From(true));
     passage->SetActive(Bool::From(true));
+    const bool infoDrawn = DrawSampleInfoPanel();
     std::printf("SampleSigns: level 102's gate sign, passage prompt and guide panel stand ready; the passage needs level %d "
                 "solved: unlocked %s\n",
                 static_cast<int>(kSignsPassageLevel), SignsYesNo(caption->unlocked.IsTrue()));
+    std::printf("SampleSigns: level 102's information panel draws on a canvas of its own: %s\n", SignsYesNo(infoDrawn));
     std::fflush(stdout);
 }
 
