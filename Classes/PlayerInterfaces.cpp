@@ -400,6 +400,8 @@ const PlayerInterface kInterfaces[] = {
               GetCameraRenderHooks().onDemandRender != nullptr),
     INSTALLED("CameraRenderHooks::blitToCubeFace", "Runtime/Camera/RenderLoops/CubemapConvolution.cpp",
               GetCameraRenderHooks().blitToCubeFace != nullptr),
+    INSTALLED("CameraRenderHooks::cameraFinished", "Runtime/Player/PlayerGIServices.cpp (the GI debug display)",
+              GetCameraRenderHooks().cameraFinished != nullptr),
 
     // --- The camera render loop's passes ---
     INSTALLED("RenderLoopPassHooks::forwardLoop", "Runtime/Camera/RenderLoops/ForwardRenderLoop.cpp",

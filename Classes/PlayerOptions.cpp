@@ -51,6 +51,9 @@ const PlayerOptionInfo kOptions[] = {
      "the sample data tells the level's story over frames in the game's text bubble on a stage below the first picture"},
     {"sample-render", PlayerOptionValue::kNone, "", 0, 0,
      "the sample data shows its rendering corner: a mirror sphere between a red and a blue wall, reflecting them through a real-time probe"},
+    {"gi-debug", PlayerOptionValue::kNone, "", 0, 0,
+     "the GI debug display shows the real-time irradiance of the scene's first GI renderer's system after each camera, "
+     "in the screen's lower-left corner"},
     {"sample-physics", PlayerOptionValue::kNone, "", 0, 0,
      "the sample data drops its crate onto a static box in the lower band of the view"},
     {"sample-net-server", PlayerOptionValue::kWholeNumber, "PORT", 1, 65535,

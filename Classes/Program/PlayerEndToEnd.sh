@@ -5,7 +5,7 @@
 # Cases: loose, packed, missing-managers, script-quit, cancelled-quit, forced-quit, hero-lands,
 # batchmode, windowed, headless-by-request, no-display, first-picture, lit-mesh, error-shader,
 # fresh-folder, damaged-scene, missing-scene, unreadable-scene, bad-options, unwritable-frames,
-# shared-frame-folder, no-x-server, help, readme-frame, windowed-play, former-names, mouse-events, world-map, tap-marker, cursor-overlay, sample-sound, sparks, game-boot, water, touch-timeline, sample-net, sample-physics, reproducible-frames, hostile-files, audio-capture-failures, damaged-stream, connect-session, connect-analytics, metal-frames, metal-parity, game-flow, settings-menu, game-centre, procedural-cache. The windowed cases start their own X server (Xvfb) and are
+# shared-frame-folder, no-x-server, help, readme-frame, windowed-play, former-names, mouse-events, world-map, tap-marker, cursor-overlay, sample-sound, sparks, game-boot, water, touch-timeline, sample-net, sample-physics, reproducible-frames, hostile-files, audio-capture-failures, damaged-stream, connect-session, connect-analytics, metal-frames, metal-parity, game-flow, settings-menu, game-centre, procedural-cache, gi-debug. The windowed cases start their own X server (Xvfb) and are
 # skipped (exit status 77) without one. Runs that could hang are bounded by a time limit.
 set -uo pipefail
 BIN="$1"
@@ -1850,6 +1850,30 @@ PY
     play_bounded -frame-step 30 -sample-render -headless-frames 6 -frame-output "$WORK/frames2/frame%d.png"; status=$?
     [ $status -eq 0 ] || fail "second run: exit status $status"
     cmp -s "$WORK/frames/frame$last.png" "$WORK/frames2/frame$last.png" || fail "two runs drew different frames"
+    ;;
+  gi-debug)
+    # "-gi-debug": the player's GI debug display selects the scene mapping's
+    # first renderer (the GI nook's floor) and, after each camera, shows its
+    # system's real-time irradiance (40 x 16 texels, kind 3) in the screen's
+    # lower-left corner at scale 1: 117 x 47 pixels from (5, 5) in the
+    # device's coordinates, inside a white frame of one pixel from (4, 4), so
+    # image columns 4 to 122 and rows 75 to 123 (origin top-left). The
+    # floor's texels come first in the system's rows: its end by the red
+    # wall (columns 5 to 9) leans further to red than its end by the blue
+    # wall (columns 46 to 50). The same run without the option shows none of
+    # it.
+    make_data -pack
+    mkdir -p "$WORK/frames" "$WORK/plain"
+    play_bounded -frame-step 30 -sample-render -gi-debug -headless-frames 6 -frame-output "$WORK/frames/frame%d.png"; status=$?
+    [ $status -eq 0 ] || fail "exit status $status"
+    "$BIN/FramePixelCheck" "$WORK/frames/frame5.png" 128 128 8 \
+      4,100=255,255,255 122,100=255,255,255 60,75=255,255,255 60,123=255,255,255 3,100=64,64,64 60,124=64,64,64 \
+      'lean:5,80,9,120>46,80,50,120@r~15' \
+      >>"$OUT" 2>&1 || fail "frame5.png does not show the GI debug overlay of the nook's irradiance"
+    play_bounded -frame-step 30 -sample-render -headless-frames 6 -frame-output "$WORK/plain/frame%d.png"; status=$?
+    [ $status -eq 0 ] || fail "exit status $status without the option"
+    "$BIN/FramePixelCheck" "$WORK/plain/frame5.png" 128 128 8 4,100=64,64,64 60,123=64,64,64 \
+      >>"$OUT" 2>&1 || fail "frame5.png shows a GI debug overlay without the option"
     ;;
   effects)
     # The game's ambient particle effects after the level's entry: the

@@ -62,6 +62,7 @@
 #include "Runtime/Camera/RenderLoops/ReflectionProbes.h"
 #include "Runtime/Camera/TempRenderTexturePool.h"
 #include "Runtime/Player/PlayerCameraServices.h"
+#include "Runtime/Player/PlayerGIServices.h"
 #include "Runtime/Player/PlayerGrabPassServices.h"
 #include "Runtime/Player/PlayerMaterialServices.h"
 #include "Runtime/Player/PlayerRenderTextureServices.h"
@@ -162,6 +163,7 @@ void CleanupEngine()
         ManagedFinalizerPassesHeld finalizersHeld;
         // The GI runtime goes before the objects: it destroys its textures
         // and detaches its probe output from the light probes.
+        UninstallPlayerGIServices();
         GIModule::Shutdown();
         CleanupAllObjects();
         UI::ShutdownCanvasModule();
@@ -336,6 +338,9 @@ bool InitializeEngine()
     // GI player-loop hook).
     InstallGIKitHost();
     GIModule::Initialize();
+    // The GI runtime's joins above its layer: its debug display after every
+    // camera, the sky drawing of its environment capture.
+    InstallPlayerGIServices();
     // The canvas module (its manager and loop steps), whose frame update
     // starts with the scripts' will-render handlers.
     UI::InitCanvasModule();

@@ -270,6 +270,48 @@ std::vector<ShaderSource> MakeSources()
             "FRAG_COLOR = sum / 25.0;\n"));
         sources.push_back(blur);
     }
+    // The GI debug overlays' materials, drawn over everything: a flat
+    // colour; a texture shown decoded by its kind (RGBM times
+    // _Decode_HDR.x, raised to _Decode_HDR.y, when x is positive; then to
+    // gamma when _ConvertToLinearSpace is 1); a mesh's lightmap UVs placed
+    // by the real-time lightmap scale and offset, as outlines.
+    {
+        const char* const overlayState = "    ZTest Always ZWrite Off Cull Off\n";
+        ShaderSource color{{"Unlit/Color", nullptr, 0}, "    _Color (\"Main Color\", Color) = (1,1,1,1)\n", overlayState, {}};
+        color.passes.push_back(SolidColorPass("", "_Color", "uniform lowp vec4 _Color;\n"));
+        sources.push_back(color);
+        ShaderSource view{{"Hidden/GIDebug/TextureUV", nullptr, 0},
+                          "    _MainTex (\"Texture\", 2D) = \"white\" {}\n    _StaticUV1 (\"Static UV1\", Float) = 0\n"
+                          "    _Decode_HDR (\"Decode HDR\", Vector) = (-1,1,0,0)\n"
+                          "    _ConvertToLinearSpace (\"Convert\", Float) = 0\n",
+                          overlayState,
+                          {}};
+        PassSource texture;
+        texture.varyings = {{"highp vec2", "v_uv"}};
+        texture.vertexBody = std::string(kStandardVertex) + "v_uv = a_uv;\n";
+        texture.fragmentUniforms = "uniform lowp sampler2D _MainTex;\nuniform highp vec4 _Decode_HDR;\n"
+                                   "uniform highp float _ConvertToLinearSpace;\n";
+        texture.fragmentBody = "highp vec4 c = TEX2D(_MainTex, v_uv);\n"
+                               "highp vec3 rgb = _Decode_HDR.x > 0.0 ? pow(max(_Decode_HDR.x * c.a * c.rgb, vec3(0.0)), "
+                               "vec3(_Decode_HDR.y)) : c.rgb;\n"
+                               "rgb = mix(rgb, pow(max(rgb, vec3(0.0)), vec3(0.45454547)), _ConvertToLinearSpace);\n"
+                               "FRAG_COLOR = vec4(rgb, 1.0);\n";
+        view.passes.push_back(texture);
+        sources.push_back(view);
+        ShaderSource charts{{"Hidden/GIDebug/UV1sAsPositions", nullptr, 0},
+                            "    _Color (\"Color\", Color) = (1,1,1,1)\n    _StaticUV1 (\"Static UV1\", Float) = 0\n",
+                            overlayState + std::string("    Blend SrcAlpha OneMinusSrcAlpha\n"),
+                            {}};
+        PassSource outline;
+        outline.vertexUniforms = "uniform highp vec4 quarn_LightmapST;\nuniform highp vec4 quarn_DynamicLightmapST;\n"
+                                 "uniform highp float _StaticUV1;\n";
+        outline.vertexBody = "highp vec4 st = mix(quarn_DynamicLightmapST, quarn_LightmapST, _StaticUV1);\n"
+                             "gl_Position = glstate_matrix_mvp * vec4(a_uv * st.xy + st.zw, 0.0, 1.0);\n";
+        outline.fragmentUniforms = "uniform lowp vec4 _Color;\n";
+        outline.fragmentBody = "FRAG_COLOR = _Color;\n";
+        charts.passes.push_back(outline);
+        sources.push_back(charts);
+    }
     // Immediate-mode GUI textures: plain, clipped by the GUI clip texture,
     // blitted, and clipped text (the texture's alpha only).
     const char* const guiState = "    Tags { \"ForceSupported\"=\"True\" \"RenderType\"=\"Overlay\" }\n"

@@ -106,6 +106,8 @@ void FinishCameraRender(Camera& camera, uint32_t flags)
             s_Hooks.fireManagedRender(camera, true);
     }
     GetGfxDevice().SetMirroredModelWinding(false);
+    if (s_Hooks.cameraFinished != nullptr)
+        s_Hooks.cameraFinished(camera);
 }
 
 void RenderHalosAndFlares(Camera& camera, CameraCullingResults& results, ShaderPassContext& context,

@@ -116,6 +116,9 @@ struct CameraRenderHooks
     // Copies a rendered cube face into a cube render texture (the blit-copy
     // material).
     void (*blitToCubeFace)(RenderTexture* source, RenderTexture* cube, int32_t face);
+    // After a camera rendered, its post-render messages sent: the GI debug
+    // display draws over what the camera drew.
+    void (*cameraFinished)(Camera& camera);
 };
 
 CameraRenderHooks& GetCameraRenderHooks();

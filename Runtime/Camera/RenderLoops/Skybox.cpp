@@ -389,6 +389,56 @@ void RenderSkybox(Material* material, const Camera& camera, const SkyboxLighting
         DrawSkySphere(device, *material, *subShader, *context);
 }
 
+namespace
+{
+const Tintwork::SubShader* ActiveSkySubShader(const Material& material)
+{
+    Shader* shader = material.GetShader();
+    const Tintwork::RuntimeShader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
+    return runtime != nullptr ? runtime->GetActiveSubShader() : nullptr;
+}
+}  // namespace
+
+bool SkyboxDrawsFaces(const Material& material)
+{
+    const Tintwork::SubShader* subShader = ActiveSkySubShader(material);
+    return subShader != nullptr && subShader->GetPassCount() == kSkyCubePassCount;
+}
+
+bool DrawSkyboxFace(Material& material, int pass)
+{
+    ShaderPassContext* context = GetGlobalShaderPassContext();
+    const Tintwork::SubShader* subShader = ActiveSkySubShader(material);
+    if (!HasGfxDevice() || context == nullptr || subShader == nullptr || pass < 0 || pass >= kSkyCubePassCount ||
+        pass >= subShader->GetPassCount() || subShader->GetPass(pass)->type != Tintwork::kPassTypeNormal)
+        return false;
+    GfxDevice& device = GetGfxDevice();
+    VertexBuffer* buffer = GetSkyCubeBuffer(device);
+    MeshVertexFormat* format = GetSkyVertexFormat(false);
+    if (buffer == nullptr || format == nullptr)
+        return false;
+    const ShaderChannelBindings* bindings = material.ActivatePass(pass, *context);
+    if (bindings == nullptr)
+        return false;
+    DrawSkyVertices(device, buffer, sizeof(SkyCubeVertex), *format, *bindings, pass * kSkyCubeFaceVertexCount,
+                    kSkyCubeFaceVertexCount, kSkyCubeVertexCount);
+    return true;
+}
+
+bool DrawSkyboxSphere(Material& material)
+{
+    ShaderPassContext* context = GetGlobalShaderPassContext();
+    const Tintwork::SubShader* subShader = ActiveSkySubShader(material);
+    if (!HasGfxDevice() || context == nullptr || subShader == nullptr)
+        return false;
+    bool any = false;
+    for (int i = 0; i < subShader->GetPassCount(); ++i)
+        any = any || IsSkySpherePass(*subShader->GetPass(i));
+    if (any)
+        DrawSkySphere(GetGfxDevice(), material, *subShader, *context);
+    return any;
+}
+
 void ReleaseSkyboxMeshes()
 {
     if (HasGfxDevice() && s_Meshes.device == &GetGfxDevice())

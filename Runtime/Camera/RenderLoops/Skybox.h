@@ -59,6 +59,18 @@ void RenderSkybox(Material* material, const Camera& camera, const SkyboxLighting
 // vectors of all-zero coefficients.
 void SetupSkyboxLighting(const SkyboxLighting& lighting, GfxDevice& device, ShaderPassContext& context);
 
+// The sky drawn with the device's current matrices (for a capture that sets
+// its own view and projection, such as the GI environment's cube faces);
+// both need a graphics device and the global pass context, and answer
+// whether anything was drawn.
+// True when the material's active subshader has the six passes that draw
+// the sky cube face by face.
+bool SkyboxDrawsFaces(const Material& material);
+// Face `pass` of the sky cube with that pass (0 to 5).
+bool DrawSkyboxFace(Material& material, int pass);
+// The sky sphere with each of the material's eligible passes.
+bool DrawSkyboxSphere(Material& material);
+
 // Frees both sky meshes when a graphics device exists (else only forgets
 // them); the next sky draw makes them again. Run at graphics shut-down.
 void ReleaseSkyboxMeshes();

@@ -8,6 +8,7 @@
 #include "Kits/GI/EnlightenData.h"
 #include "Runtime/Core/Testing/LogCapture.h"
 #include "Runtime/GI/Enlighten/GIDataFiles.h"
+#include "Runtime/GI/Enlighten/GIDebugDraw.h"
 #include "Runtime/GI/Enlighten/GIModule.h"
 #include "Runtime/GI/Enlighten/HLRTManager.h"
 #include "Runtime/GI/Enlighten/Testing/GIRuntimeSupport.h"
@@ -487,6 +488,88 @@ TEST_F(GIRuntimeManagerTest, RenderersAskForTheirSystemsMaterials)
     EXPECT_FALSE(m_Manager->UpdateMaterials(4242));
     m_Manager->UpdateAllMaterials();
     EXPECT_EQ(m_Manager->GetPendingMaterialUpdates().Size(), 1u);
+}
+
+// The debug display's selection walks the mapping's renderers: Advance by a
+// step (wrapping both ways), and cycling on the clock's interval, held while
+// paused. Any live object stands for a renderer here: the selection does not
+// look at the class, only the drawing does.
+TEST_F(GIRuntimeManagerTest, TheDebugDisplaysSelectionStepsAndCyclesThroughTheMappingsRenderers)
+{
+    GIModule::Initialize();
+    MapRoom();
+    std::vector<InstanceID> ids;
+    for (int i = 0; i < 3; ++i)
+    {
+        EnlightenRendererInformation info;
+        ids.push_back(Make<LightProbes>()->GetInstanceID());
+        info.renderer = PPtr<Object>::FromInstanceID(ids.back());
+        info.systemId = 0;
+        Mapping().m_Renderers.push_back(info);
+    }
+    Mapping().m_Systems[0].rendererSize = 3;
+    GIDebugDisplay display;
+    EXPECT_FALSE(display.GetCycling());
+    EXPECT_EQ(display.GetCycleInterval(), 2.0f);
+    const struct
+    {
+        int step;
+        int index;
+    } steps[] = {{0, 0}, {1, 1}, {-1, 0}, {-1, 2}, {4, 0}, {-7, 2}, {3, 2}};
+    for (const auto& c : steps)
+    {
+        SCOPED_TRACE(testing::Message() << "step " << c.step << " to " << c.index);
+        display.Advance(c.step);
+        EXPECT_EQ(display.GetCurrentIndex(), c.index);
+        EXPECT_EQ(display.GetSelectedRenderer(), ids[c.index]);
+        EXPECT_EQ(display.GetSelectedSystem(), Room().inputSystemHash);
+    }
+
+    display.Advance(-2);  // back to 0
+    display.SetCycling(true);
+    const struct
+    {
+        double now;
+        bool paused;
+        int index;
+        double next;
+    } frames[] = {
+        {0.0, false, 0, 0.0},  // not past the first switch time
+        {0.5, false, 1, 2.5}, {2.4, false, 1, 2.5}, {2.6, false, 2, 4.6},
+        {9.0, true, 2, 4.6},   // held while paused
+        {9.0, false, 0, 11.0},
+    };
+    for (const auto& f : frames)
+    {
+        SCOPED_TRACE(testing::Message() << "at " << f.now);
+        display.SetPaused(f.paused);
+        display.OnCameraFinishedAt(f.now);
+        EXPECT_EQ(display.GetCurrentIndex(), f.index);
+        EXPECT_EQ(display.GetSelectedRenderer(), ids[f.index]);
+        EXPECT_DOUBLE_EQ(display.GetNextSwitchTime(), f.next);
+        // A light-probe object is no renderer: nothing is drawn or built.
+        EXPECT_EQ(display.GetDebugTexture(), nullptr);
+    }
+    GIModule::Shutdown();
+    // Without the GI runtime the display does nothing, cycling or not.
+    display.OnCameraFinishedAt(100.0);
+    EXPECT_EQ(display.GetCurrentIndex(), 0);
+}
+
+TEST(GIDebugDisplayGlobal, MadeOnceAndFreedByItsCleanUp)
+{
+    EXPECT_FALSE(HasGIDebugDisplay());
+    CreateGIDebugDisplay();
+    ASSERT_TRUE(HasGIDebugDisplay());
+    GIDebugDisplay* first = GetGIDebugDisplay();
+    EXPECT_EQ(first->GetTextureKind(), 3);
+    EXPECT_EQ(first->GetSelectedRenderer(), kInstanceIDNone);
+    CreateGIDebugDisplay();
+    EXPECT_EQ(GetGIDebugDisplay(), first);
+    DestroyGIDebugDisplay();
+    EXPECT_FALSE(HasGIDebugDisplay());
+    EXPECT_EQ(GetGIDebugDisplay(), nullptr);
+    DestroyGIDebugDisplay();
 }
 
 TEST(GIRuntimeNames, SceneDataFoldersAndHashTexts)

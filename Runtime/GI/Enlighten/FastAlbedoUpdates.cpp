@@ -6,6 +6,13 @@
 #include <vector>
 
 #include "Kits/GI/EnlightenUpdateManager.h"
+#include "Runtime/Camera/TempRenderTexturePool.h"
+#include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceCaps.h"
+#include "Runtime/Materials/Material.h"
+#include "Runtime/Textures/Image.h"
+#include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Core/Math/PortableMath.h"
 #include "Runtime/GI/Enlighten/GIChangeHashes.h"
 #include "Runtime/GI/Enlighten/GILights.h"
@@ -98,6 +105,119 @@ void CopyFaceToEnvironment(float* environment, float intensity, const void* imag
     }
 }
 
+namespace
+{
+const GISkyDrawing* s_SkyDrawing = nullptr;
+// Render-texture format 0: 8-bit ARGB.
+const int kGIEnvironmentTargetFormat = 0;
+
+bool CaptureSkyboxEnvironment(Material& material, float intensity, int resolution, float* buffer)
+{
+    const GISkyDrawing* sky = s_SkyDrawing;
+    if (sky == nullptr || sky->drawsFaces == nullptr || sky->setupLighting == nullptr || sky->drawFace == nullptr ||
+        sky->drawSphere == nullptr || !HasGfxDevice())
+        return false;
+    GfxDevice& device = GetGfxDevice();
+    if (device.GetRenderer() == kGfxRendererNull || !GetGraphicsCapabilities().supportsRenderTextureFormat[kGIEnvironmentTargetFormat])
+        return false;
+    TempRenderTexturePool* pool = GetTempRenderTexturePool();
+    if (pool == nullptr)
+        return false;
+    const bool startedFrame = !device.IsInsideFrame();
+    if (startedFrame)
+    {
+        device.StartFrame();
+        if (!device.IsValidState())
+        {
+            device.FinishFrame();
+            return false;
+        }
+    }
+    RenderTexture* target = pool->GetTempBuffer(resolution, resolution, 0, kGIEnvironmentTargetFormat, 0,
+                                                kTempBufferReadWriteDefault, 0, 1);
+    if (target == nullptr)
+    {
+        if (startedFrame)
+            device.FinishFrame();
+        return false;
+    }
+    // The camera state the capture replaces.
+    RenderTexture* const previousTarget = RenderTexture::GetActive(0);
+    const RectInt viewport = device.GetViewportRect();
+    const Matrix4x4f model = device.GetModelMatrix();
+    const Matrix4x4f view = device.GetCameraViewMatrix();
+    const Matrix4x4f projection = device.GetCameraProjection();
+    const bool sRGBOutput = device.IsSRGBOutputEnabled();
+
+    RenderTexture::SetActive(target, 0, -1, 0, 0);
+    device.EnableSRGBOutput(target->GetSRGBReadWrite());
+    device.SetViewportRect(0, 0, resolution, resolution);
+    device.SetMirroredModelWinding(true);
+    device.SetFlipProjectionY(false);
+    Matrix4x4f perspective;
+    perspective.SetPerspective(90.0f, 1.0f, 0.1f, 10.0f);
+    device.SetCameraProjection(perspective);
+    device.SetModelMatrix(Matrix4x4f::identity);
+    sky->setupLighting();
+    const bool faces = sky->drawsFaces(material);
+    std::vector<uint8_t> image(static_cast<size_t>(resolution) * resolution * 4);
+    std::vector<uint8_t> row(static_cast<size_t>(resolution) * 4);
+    bool read = true;
+    for (int face = 0; face < 6 && read; ++face)
+    {
+        Matrix4x4f faceView = Matrix4x4f::identity;
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                faceView.Get(r, c) = kGIEnvironmentFaceViews[face][r][c];
+        device.SetCameraViewMatrix(faceView);
+        device.RecomputeViewProjection();
+        device.ClearTarget(kGfxClearAll, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), 1.0f, 0);
+        if (faces)
+            sky->drawFace(material, kGIEnvironmentFacePasses[face]);
+        else
+            sky->drawSphere(material);
+        ImageRef readBack(resolution, resolution, resolution * 4, kTexFormatARGB32, image.data());
+        read = device.ReadPixelsToImage(0, 0, resolution, resolution, readBack);
+        // The device reads rows bottom up; the environment wants image order.
+        for (int y = 0; y < resolution / 2; ++y)
+        {
+            uint8_t* top = image.data() + static_cast<size_t>(y) * resolution * 4;
+            uint8_t* bottom = image.data() + static_cast<size_t>(resolution - 1 - y) * resolution * 4;
+            std::memcpy(row.data(), top, row.size());
+            std::memcpy(top, bottom, row.size());
+            std::memcpy(bottom, row.data(), row.size());
+        }
+        CopyFaceToEnvironment(buffer, intensity, image.data(), kGIFaceImageARGB32, resolution, face);
+    }
+    device.SetMirroredModelWinding(false);
+    device.SetModelMatrix(model);
+    device.SetCameraViewMatrix(view);
+    device.SetCameraProjection(projection);
+    device.RecomputeViewProjection();
+    device.EnableSRGBOutput(sRGBOutput);
+    RenderTexture::SetActive(previousTarget, 0, -1, 0, 0);
+    device.SetViewportRect(viewport.x, viewport.y, viewport.width, viewport.height);
+    pool->ReleaseTempBuffer(target);
+    if (startedFrame)
+        device.FinishFrame();
+    return read;
+}
+}  // namespace
+
+const float kGIEnvironmentFaceViews[6][3][3] = {
+    {{0, 0, -1}, {0, -1, 0}, {-1, 0, 0}},  // +X
+    {{0, 0, 1}, {0, -1, 0}, {1, 0, 0}},    // -X
+    {{1, 0, 0}, {0, 0, 1}, {0, -1, 0}},    // +Y
+    {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}},    // -Y
+    {{1, 0, 0}, {0, -1, 0}, {0, 0, -1}},   // +Z
+    {{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}},   // -Z
+};
+const int kGIEnvironmentFacePasses[6] = {2, 3, 4, 5, 0, 1};
+
+void SetGISkyDrawing(const GISkyDrawing* drawing) { s_SkyDrawing = drawing; }
+
+const GISkyDrawing* GetGISkyDrawing() { return s_SkyDrawing; }
+
 bool RenderEnvironmentCube(int resolution, float* buffer)
 {
     RenderSettings* settings = GetRenderSettings();
@@ -105,9 +225,11 @@ bool RenderEnvironmentCube(int resolution, float* buffer)
         return false;
     const int mode = settings->GetAmbientMode();
     const size_t texels = static_cast<size_t>(resolution) * resolution;
-    if (mode == RenderSettings::kAmbientSkybox && settings->GetSkyboxMaterialID() != kInstanceIDNone &&
-        FindLiveObject(settings->GetSkyboxMaterialID()) != nullptr)
-        return false;
+    if (mode == RenderSettings::kAmbientSkybox && settings->GetSkyboxMaterialID() != kInstanceIDNone)
+    {
+        if (Material* material = dynamic_cast<Material*>(FindLiveObject(settings->GetSkyboxMaterialID())))
+            return CaptureSkyboxEnvironment(*material, settings->GetAmbientIntensity(), resolution, buffer);
+    }
     if (mode == RenderSettings::kAmbientTrilight || mode == RenderSettings::kAmbientTrilightLegacy)
     {
         const ColorRGBAf sky = GetAmbientSkyColorScaled(*settings);

@@ -8,6 +8,7 @@
 
 #include "Runtime/Core/Math/Color.h"
 
+class Material;
 struct EnlightenRendererInformation;
 struct RadiosityData;
 
@@ -38,10 +39,37 @@ enum
 // intensity k; alpha 1. Other formats are ignored.
 void CopyFaceToEnvironment(float* environment, float intensity, const void* image, int format, int resolution, int face);
 
+// The sky drawing the environment capture needs; it sits in the render
+// loops above the GI layer, and the player installs it. Each draw uses the
+// device's current matrices and answers whether anything was drawn.
+struct GISkyDrawing
+{
+    // True when the material's active subshader has the six passes that
+    // draw the sky cube face by face.
+    bool (*drawsFaces)(const Material& material);
+    // The neutral sky lighting: the scene's sun as the main light's
+    // direction, its colour black.
+    void (*setupLighting)();
+    // Face `pass` of the sky cube with that pass.
+    bool (*drawFace)(Material& material, int pass);
+    // The sky sphere with the material's eligible passes.
+    bool (*drawSphere)(Material& material);
+};
+void SetGISkyDrawing(const GISkyDrawing* drawing);
+const GISkyDrawing* GetGISkyDrawing();
+
+// The six faces' views (rows of the rotation: right, up, back; the camera
+// at the origin looks along -back) and the six-pass skybox's pass of each.
+extern const float kGIEnvironmentFaceViews[6][3][3];
+extern const int kGIEnvironmentFacePasses[6];
+
 // Renders the environment the render settings describe into the buffer
-// (6 faces of r x r float RGBA texels): trilight as its three colours, a
-// flat or custom ambient (or a skybox mode without a skybox material) as the
-// linear sky colour everywhere. A skybox material needs the skybox capture,
-// which this engine does not do: false, as for a null buffer or no render
-// settings.
+// (6 faces of r x r float RGBA texels): a skybox material (ambient mode 0)
+// captured face by face through the sky drawing into an r x r target (8-bit
+// ARGB: the device reads back bytes only), each face read back, turned to
+// image order and made linear with the ambient intensity; trilight as its
+// three colours; a flat or custom ambient (or a skybox mode without a skybox
+// material) as the linear sky colour everywhere. False for a null buffer,
+// no render settings, and a skybox without the sky drawing, a graphics
+// device in a valid state, a render-target format or a target.
 bool RenderEnvironmentCube(int resolution, float* buffer);

@@ -10,6 +10,8 @@
 #include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/Core/Utilities/SpookyHash.h"
 #include "Runtime/GI/Enlighten/GILights.h"
+#include "Runtime/GI/Enlighten/GIMetaPass.h"
+#include "Runtime/Materials/Material.h"
 #include "Runtime/Lighting/Lights/Light.h"
 #include "Runtime/Lighting/Lights/LightList.h"
 #include "Runtime/Lighting/Lights/RenderSettings.h"
@@ -64,10 +66,9 @@ int32_t Rounded(float value)
     return static_cast<int32_t>(scaled);
 }
 
-// The skybox part of the environment: the material and the sun's direction.
-// The material's GI properties stand as its instance ID until the meta
-// pass's property hash exists.
-Hash128 HashSkybox(const RenderSettings& settings, const Object& material, bool linear)
+// The skybox part of the environment: the material's GI properties and the
+// sun's direction.
+Hash128 HashSkybox(const RenderSettings& settings, const Material& material, bool linear)
 {
     Vector3f direction(0.0f, 0.0f, -1.0f);
     if (Light* sun = settings.GetSun())
@@ -76,8 +77,9 @@ Hash128 HashSkybox(const RenderSettings& settings, const Object& material, bool 
             direction = transform->TransformDirection(direction);
     }
     Hasher materialHash;
-    const InstanceID id = material.GetInstanceID();
-    materialHash.AddValue(id);
+    const Hash128 properties = HashMaterialGIProperties(material);
+    std::memcpy(&materialHash.a, properties.bytes, 8);
+    std::memcpy(&materialHash.b, properties.bytes + 8, 8);
     const float d[3] = {direction.x, direction.y, direction.z};
     const Hash128 directionHash = HashVector3Rounded(d);
     Hasher result;
@@ -147,7 +149,7 @@ Hash128 HashAmbientEnvironment(const RenderSettings* settings, bool linear)
     const int32_t flag = linear ? 1 : 0;
     if (mode == 0)
     {
-        if (Object* material = FindLiveObject(settings->GetSkyboxMaterialID()))
+        if (const Material* material = dynamic_cast<const Material*>(FindLiveObject(settings->GetSkyboxMaterialID())))
         {
             Hasher hasher;
             const Hash128 sky = HashSkybox(*settings, *material, linear);

@@ -9,6 +9,8 @@
 #include "Runtime/Core/Utilities/SpookyHash.h"
 #include "Runtime/Lighting/Lights/SharedLightData.h"
 #include "Runtime/Lighting/Lights/Testing/RenderSettingsTestSupport.h"
+#include "Runtime/Materials/Testing/MaterialTestSupport.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 
 namespace
 {
@@ -80,17 +82,34 @@ TEST_F(GIChangeHashesTest, TheEnvironmentHashFollowsTheAmbientSettings)
 
 TEST_F(GIChangeHashesTest, TheSkyboxHashTurnsWithTheSunAndIgnoresWhereItIs)
 {
+    materialtest::MaterialEnvironment materials;
+    materialtest::TextShader shader(materialtest::PlainShaderText(
+        "Test/GISky", "_Tint (\"Tint\", Color) = (1, 1, 1, 1) _MainTex (\"Texture\", 2D) = \"white\" {}"));
+    ASSERT_TRUE(shader.built);
+    materialtest::ScopedMaterial sky(Material::NewFromShader(shader.shader, 0));
     RenderSettings* settings = MakeCurrentSettings();
     settings->SetAmbientMode(0);
     settings->SetAmbientIntensity(1.0f);
-    lightstest::SkyboxMaterialDouble* material = Make<lightstest::SkyboxMaterialDouble>();
-    settings->SetSkyboxMaterialID(material->GetInstanceID());
+    settings->SetSkyboxMaterialID(sky.material->GetInstanceID());
     Light* sun = MakeLight(kLightDirectional);
     const Hash128 first = HashAmbientEnvironment(settings, false);
     TransformOf(*sun).SetPositionNotify(Vector3f(10.0f, 5.0f, 0.0f));
     EXPECT_TRUE(HashAmbientEnvironment(settings, false) == first);
     TransformOf(*sun).SetRotationNotify(AxisAngleToQuaternion(Vector3f(1.0f, 0.0f, 0.0f), 0.5f));
-    EXPECT_FALSE(HashAmbientEnvironment(settings, false) == first);
+    const Hash128 turned = HashAmbientEnvironment(settings, false);
+    EXPECT_FALSE(turned == first);
+
+    // The material counts by its GI properties, not by which object it is:
+    // another material of the same properties keeps the hash, a texture
+    // swap keeps it, a colour changes it.
+    materialtest::ScopedMaterial twin(Material::NewFromShader(shader.shader, 0));
+    settings->SetSkyboxMaterialID(twin.material->GetInstanceID());
+    EXPECT_TRUE(HashAmbientEnvironment(settings, false) == turned);
+    twin.material->SetTexture(FastPropertyName("_MainTex"), nullptr);
+    EXPECT_TRUE(HashAmbientEnvironment(settings, false) == turned);
+    twin.material->SetColor(FastPropertyName("_Tint"), ColorRGBAf(0.2f, 0.4f, 0.9f, 1.0f));
+    EXPECT_FALSE(HashAmbientEnvironment(settings, false) == turned);
+
     // Without the material it is flat again.
     settings->SetSkyboxMaterialID(0);
     EXPECT_FALSE(HashAmbientEnvironment(settings, false) == first);

@@ -1,10 +1,14 @@
 #include "Runtime/GI/Enlighten/GIDebugDraw.h"
 
 #include <cmath>
+#include <new>
 
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/Geometry/AABB.h"
+#include "Runtime/Core/Managers/GameManager.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Threads/TicksToNanoseconds.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 #include "Runtime/GI/Enlighten/GIChangeHashes.h"
@@ -303,11 +307,18 @@ void GIDebugDisplay::Advance(int step)
         m_SelectedSystem = mapping.m_Systems[entry.systemId].inputSystemHash;
 }
 
-void GIDebugDisplay::OnCameraFinished()
+void GIDebugDisplay::OnCameraFinished() { OnCameraFinishedAt(GetMonotonicSeconds()); }
+
+void GIDebugDisplay::OnCameraFinishedAt(double now)
 {
     EnlightenRuntimeManager* manager = GIModule::GetManager();
-    if (manager == nullptr)
+    if (!IsWorldPlaying() || manager == nullptr)
         return;
+    if (m_Cycling && !m_Paused && now > m_NextSwitchTime)
+    {
+        m_NextSwitchTime = now + m_CycleInterval;
+        Advance(1);
+    }
     Object* selected = FindLiveObject(m_SelectedRenderer);
     if (selected == nullptr || !ClassRegistry::IsDerivedFrom(selected->GetClassID(), CLASS_Renderer))
         return;
@@ -331,3 +342,31 @@ void GIDebugDisplay::OnCameraFinished()
     DrawGITextureOverlay(m_DebugTexture, 1, &renderer, m_TextureKind, 1.0f);
     m_DebugTexture->SetFilterMode(filter);
 }
+
+namespace
+{
+GIDebugDisplay* s_Display = nullptr;
+}
+
+void CreateGIDebugDisplay()
+{
+    if (s_Display != nullptr)
+        return;
+    void* block = MallocLabeled(sizeof(GIDebugDisplay), alignof(GIDebugDisplay), kMemGI, kAllocateOptionNone, __FILE__,
+                                __LINE__);
+    s_Display = new (block) GIDebugDisplay();
+}
+
+void DestroyGIDebugDisplay()
+{
+    if (s_Display == nullptr)
+        return;
+    GIDebugDisplay* display = s_Display;
+    s_Display = nullptr;
+    display->~GIDebugDisplay();
+    FreeLabeled(display, kMemGI);
+}
+
+bool HasGIDebugDisplay() { return s_Display != nullptr; }
+
+GIDebugDisplay* GetGIDebugDisplay() { return s_Display; }

@@ -3,10 +3,10 @@
 // Debug overlays of the real-time GI runtime: one GI texture shown in a
 // corner of the screen with a frame, the selected renderer's real-time
 // lightmap charts outlined over it, and the renderer's bounds drawn in the
-// scene; and GIDebugDisplay, which would show the debug texture of a
-// selected renderer's system after each camera. Nothing selects a renderer
-// in this engine, so the display draws nothing on its own; the drawing runs
-// in tests. The three debug materials ("Hidden/GIDebug/TextureUV",
+// scene; and GIDebugDisplay, which shows the debug texture of a selected
+// renderer's system after each camera (the player makes one at start-up and
+// runs it after every camera; nothing in the engine selects a renderer, the
+// player's "-gi-debug" option does). The three debug materials ("Hidden/GIDebug/TextureUV",
 // "Unlit/Color", "Hidden/GIDebug/UV1sAsPositions") are made on first use
 // from the script mapper's shaders; a missing shader skips its drawing.
 // Main thread.
@@ -81,12 +81,23 @@ public:
     GIDebugDisplay(const GIDebugDisplay&) = delete;
     GIDebugDisplay& operator=(const GIDebugDisplay&) = delete;
 
-    // After a camera rendered: rebuilds the debug texture when its key
-    // changed, draws the renderer's bounds and the overlay. Nothing without
-    // a selected renderer that resolves or without the GI runtime.
+    // After a camera rendered: while cycling (and not paused) moves the
+    // selection on by one when the monotonic clock has passed the next
+    // switch time (then the interval later); rebuilds the debug texture when
+    // its key changed, draws the renderer's bounds and the overlay. Nothing
+    // without the GI runtime or without a selected renderer that resolves.
     void OnCameraFinished();
+    // The same at the given monotonic time in seconds.
+    void OnCameraFinishedAt(double now);
     // Moves the selection through the scene mapping's renderers by `step`.
     void Advance(int step);
+    void SetCycling(bool on) { m_Cycling = on; }
+    void SetPaused(bool on) { m_Paused = on; }
+    void SetCycleInterval(float seconds) { m_CycleInterval = seconds; }
+    bool GetCycling() const { return m_Cycling; }
+    bool GetPaused() const { return m_Paused; }
+    float GetCycleInterval() const { return m_CycleInterval; }
+    double GetNextSwitchTime() const { return m_NextSwitchTime; }
 
     InstanceID GetSelectedRenderer() const { return m_SelectedRenderer; }
     const Hash128& GetSelectedSystem() const { return m_SelectedSystem; }
@@ -103,5 +114,16 @@ private:
     Texture2D* m_DebugTexture = nullptr;
     InstanceID m_DebugTextureID = kInstanceIDNone;
     int m_DisplayFilterMode = 0;
+    bool m_Cycling = false;
+    bool m_Paused = false;
     int m_CurrentIndex = 0;
+    float m_CycleInterval = 2.0f;
+    double m_NextSwitchTime = 0.0;
 };
+
+// The one display of the process (memory label GI): made by the player's
+// start-up and freed by its clean-up. Creating it again keeps the first.
+void CreateGIDebugDisplay();
+void DestroyGIDebugDisplay();
+bool HasGIDebugDisplay();
+GIDebugDisplay* GetGIDebugDisplay();
