@@ -150,6 +150,7 @@ set(QUARN_LIBRARY_BATCH_SKIP
   Runtime/Camera/RenderLoops/CameraRenderLoop.cpp
   Runtime/Camera/RenderLoops/DeferredLights.cpp
   Runtime/Camera/RenderLoops/DeferredShading.cpp
+  Runtime/Camera/RenderLoops/LegacyDeferredLighting.cpp
   Runtime/Core/Memory/TLSF.cpp
   Runtime/Core/SceneManager/PlayerSceneLoading.cpp
   Runtime/Core/Transform/Transform.cpp

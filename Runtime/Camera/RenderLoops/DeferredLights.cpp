@@ -577,3 +577,27 @@ void ReleaseDeferredLightResources()
     for (InstanceID& mesh : s_VolumeMeshes)
         mesh = kInstanceIDNone;
 }
+
+// ---------------------------------------------------------------------------
+// Shared with the legacy deferred lighting path
+
+void LoadDeferredLightVolumes()
+{
+    LoadLightVolumeMeshes();
+}
+
+bool HasDeferredLightVolume(int32_t volume)
+{
+    return GetVolumeMesh(volume) != nullptr;
+}
+
+void DrawDeferredLightGeometry(const Camera& camera, const ActiveLight& light, const DeferredLightPlan& plan,
+                               const ShaderChannelBindings* bindings)
+{
+    DrawLightVolume(GetGfxDevice(), camera, light, plan, bindings);
+}
+
+ForwardShaderRenderLoop* MakeDeferredShadowRecord(DeferredRenderLoop& loop, CameraCullingResults& results)
+{
+    return MakeShadowRecord(loop, results);
+}

@@ -10,8 +10,11 @@
 #include "Runtime/Meshes/Renderer/BaseRenderer.h"
 #include "Runtime/Textures/RenderTexture.h"
 
+class Camera;
 class Material;
 class SharedLightmapSettingsData;
+class ForwardShaderRenderLoop;
+struct ShaderChannelBindings;
 struct ShaderPassContext;
 
 // Device comparison functions, stencil operations and blend factors the
@@ -104,3 +107,14 @@ void RenderDeferredFinalPass(DeferredRenderLoop& loop);
 void DrawFullTargetPass(Material& material, int pass, ShaderPassContext& passContext);
 // The light-volume meshes and the stencil-write material.
 void ReleaseDeferredLightResources();
+
+// Shared with the legacy deferred lighting path: the built-in light-volume
+// meshes looked up again when missing; whether a volume's mesh exists; a
+// light's quad or volume drawn with the pass's bindings; the shadow record
+// of the camera's lights (maps cached for the forward pass when
+// loop.classification.forwardReceivers is set), released by the caller.
+void LoadDeferredLightVolumes();
+bool HasDeferredLightVolume(int32_t volume);
+void DrawDeferredLightGeometry(const Camera& camera, const ActiveLight& light, const DeferredLightPlan& plan,
+                               const ShaderChannelBindings* bindings);
+ForwardShaderRenderLoop* MakeDeferredShadowRecord(DeferredRenderLoop& loop, CameraCullingResults& results);
