@@ -3,6 +3,7 @@
 const char* const kDeferredShadingShaderName = "Hidden/Internal-DeferredShading";
 const char* const kStencilWriteShaderName = "Hidden/Internal-StencilWrite";
 const char* const kCombineDepthNormalsShaderName = "Hidden/Internal-CombineDepthNormals";
+const char* const kLegacyDeferredShaderName = "Hidden/Internal-PrePassLighting";
 
 namespace
 {
@@ -44,6 +45,31 @@ const char* const kLightFragmentStart =
     "highp vec3 world = (quarn_CameraToWorld * vec4(local, 1.0)).xyz;\n"
     "mediump vec3 albedo = TEX2D(_CameraGBufferTexture0, uv).rgb;\n"
     "mediump vec3 n = normalize(TEX2D(_CameraGBufferTexture2, uv).rgb * 2.0 - 1.0);\n";
+// The light pre-pass: the pixel's world position as above, its normal from
+// the normals pass.
+const char* const kPrepassLightFragmentUniforms = "uniform highp sampler2D _CameraDepthTexture;\n"
+                                                  "uniform mediump sampler2D _CameraNormalsTexture;\n"
+                                                  "#if __VERSION__ >= 300\n"
+                                                  "uniform highp sampler2DShadow _ShadowMapTexture;\n"
+                                                  "#define SHADOW_LIT(p) texture(_ShadowMapTexture, p)\n"
+                                                  "#else\n"
+                                                  "uniform highp sampler2D _ShadowMapTexture;\n"
+                                                  "#define SHADOW_LIT(p) (TEX2D(_ShadowMapTexture, p.xy).r < p.z ? 0.0 : 1.0)\n"
+                                                  "#endif\n"
+                                                  "uniform highp vec4 _ZBufferParams;\n"
+                                                  "uniform highp mat4 quarn_CameraToWorld;\n"
+                                                  "uniform highp mat4 quarn_WorldToShadow0;\n"
+                                                  "uniform highp vec4 _LightPos;\n"
+                                                  "uniform mediump vec4 _LightDir;\n"
+                                                  "uniform mediump vec4 _LightColor;\n"
+                                                  "uniform mediump vec4 _LightShadowData;\n";
+const char* const kPrepassLightFragmentStart =
+    "highp vec2 uv = v_screen.xy / v_screen.w * 0.5 + 0.5;\n"
+    "highp float depth = TEX2D(_CameraDepthTexture, uv).r;\n"
+    "highp float eye = 1.0 / (_ZBufferParams.z * depth + _ZBufferParams.w);\n"
+    "highp vec3 local = vec3(v_ray.xy / v_ray.z * eye, eye);\n"
+    "highp vec3 world = (quarn_CameraToWorld * vec4(local, 1.0)).xyz;\n"
+    "mediump vec3 n = normalize(TEX2D(_CameraNormalsTexture, uv).rgb * 2.0 - 1.0);\n";
 // Low dynamic range (DstColor blending) keeps exp2(-light).
 const char* const kLightFragmentEnd = "FRAG_COLOR = _SrcBlend > 1.5 ? vec4(exp2(-c), 1.0) : vec4(c, 1.0);\n";
 }  // namespace
@@ -98,6 +124,50 @@ GlslShaderSource MakeDeferredShadingShaderSource()
                          "lowp float covered = TEX2D(_CameraGBufferTexture0, v_uv).a;\n"
                          "FRAG_COLOR = vec4(-log2(max(light, vec3(0.0002))), covered);\n";
     s.passes.push_back(compose);
+    return s;
+}
+
+GlslShaderSource MakeLegacyDeferredShaderSource()
+{
+    GlslShaderSource s;
+    s.name = kLegacyDeferredShaderName;
+    s.properties = "    _LightTextureB0 (\"\", 2D) = \"\" {}\n";
+    // The light of one light at the pixel, without the surface's colour:
+    // point and spot lights fade to 0 at their range; directional lights
+    // are darkened by their strength where the shadow map holds something
+    // nearer the light.
+    const std::string point = std::string(kPrepassLightFragmentStart) +
+                              "highp vec3 toLight = _LightPos.xyz - world;\n"
+                              "highp float distanceSq = dot(toLight, toLight);\n"
+                              "mediump float fade = clamp(1.0 - distanceSq * _LightPos.w, 0.0, 1.0);\n"
+                              "mediump vec3 l = toLight * inversesqrt(max(distanceSq, 0.000001));\n"
+                              "mediump vec3 c = _LightColor.rgb * max(0.0, dot(n, l)) * fade;\n";
+    const std::string directional =
+        std::string(kPrepassLightFragmentStart) +
+        "highp vec4 shadowPosition = quarn_WorldToShadow0 * vec4(world, 1.0);\n"
+        "highp vec3 p = shadowPosition.xyz / shadowPosition.w;\n"
+        "bool outside = any(lessThan(p.xy, vec2(0.0))) || any(greaterThan(p.xy, vec2(1.0)));\n"
+        "highp float reference = min(p.z - 0.005, 0.9999);\n"
+        "mediump float shadow = _LightShadowData.x > 0.999 || outside ? 1.0 : "
+        "mix(_LightShadowData.x, 1.0, SHADOW_LIT(vec3(p.xy, reference)));\n"
+        "mediump vec3 c = _LightColor.rgb * max(0.0, dot(n, -_LightDir.xyz)) * shadow;\n";
+    // Pass 0, low dynamic range: the buffer (cleared to 1) multiplies
+    // exp2(-light) in. Pass 1, high dynamic range: the light is added.
+    const char* const states[2] = {"      ZWrite Off\n      Blend DstColor Zero\n", "      ZWrite Off\n      Blend One One\n"};
+    const char* const ends[2] = {"FRAG_COLOR = vec4(exp2(-c), 1.0);\n", "FRAG_COLOR = vec4(c, 1.0);\n"};
+    for (int i = 0; i < 2; ++i)
+    {
+        GlslPassSource light;
+        light.state = states[i];
+        light.varyings = {{"highp vec4", "v_screen"}, {"highp vec3", "v_ray"}};
+        light.vertexUniforms = kLightVertexUniforms;
+        light.vertexBody = kLightVertexBody;
+        light.fragmentUniforms = kPrepassLightFragmentUniforms;
+        light.fragmentBody = point + ends[i];
+        light.keyword = "DIRECTIONAL";
+        light.keywordFragmentBody = directional + ends[i];
+        s.passes.push_back(light);
+    }
     return s;
 }
 
@@ -167,5 +237,56 @@ GlslPassSource MakeDiffuseDeferredPassSource()
                         "FRAG_COLOR1 = vec4(0.0);\n"
                         "FRAG_COLOR2 = vec4(normalize(v_normal) * 0.5 + 0.5, 1.0);\n"
                         "FRAG_COLOR3 = vec4(exp2(-v_ambient), 1.0);\n";
+    return pass;
+}
+
+namespace
+{
+// The world normal and the ambient light of the object's SH, as the
+// Deferred pass computes them.
+const char* const kDiffuseNormalVertexUniforms = "uniform highp mat4 glstate_matrix_invtrans_modelview0;\n"
+                                                 "uniform highp mat4 quarn_MatrixInvV;\n";
+const char* const kDiffuseNormalVertexBody =
+    "gl_Position = glstate_matrix_mvp * a_position;\n"
+    "highp vec3 n = normalize(mat3(quarn_MatrixInvV) * (mat3(glstate_matrix_invtrans_modelview0) * a_normal));\n";
+}  // namespace
+
+GlslPassSource MakeDiffusePrepassBasePassSource()
+{
+    GlslPassSource pass;
+    pass.state = "      Name \"PREPASS\"\n      Tags { \"LightMode\"=\"PrePassBase\" }\n      Cull Off\n";
+    pass.varyings = {{"highp vec3", "v_normal"}};
+    pass.vertexUniforms = kDiffuseNormalVertexUniforms;
+    pass.vertexBody = std::string(kDiffuseNormalVertexBody) + "v_normal = n;\n";
+    // No specular: alpha 0.
+    pass.fragmentBody = "FRAG_COLOR = vec4(normalize(v_normal) * 0.5 + 0.5, 0.0);\n";
+    return pass;
+}
+
+GlslPassSource MakeDiffusePrepassFinalPassSource()
+{
+    GlslPassSource pass;
+    pass.state = "      Name \"PREPASSFINAL\"\n      Tags { \"LightMode\"=\"PrePassFinal\" }\n      Cull Off\n";
+    pass.varyings = {{"highp vec4", "v_screen"}, {"mediump vec3", "v_ambient"}};
+    pass.vertexUniforms = std::string(kDiffuseNormalVertexUniforms) +
+                          "uniform mediump vec4 quarn_SHAr;\nuniform mediump vec4 quarn_SHAg;\n"
+                          "uniform mediump vec4 quarn_SHAb;\nuniform mediump vec4 quarn_SHBr;\n"
+                          "uniform mediump vec4 quarn_SHBg;\nuniform mediump vec4 quarn_SHBb;\n"
+                          "uniform mediump vec4 quarn_SHC;\n";
+    pass.vertexBody = std::string(kDiffuseNormalVertexBody) +
+                      "v_screen = gl_Position;\n"
+                      "highp vec4 n1 = vec4(n, 1.0);\n"
+                      "highp vec4 nB = n.xyzz * n.yzzx;\n"
+                      "mediump vec3 ambient = vec3(dot(quarn_SHAr, n1), dot(quarn_SHAg, n1), dot(quarn_SHAb, n1));\n"
+                      "ambient += vec3(dot(quarn_SHBr, nB), dot(quarn_SHBg, nB), dot(quarn_SHBb, nB));\n"
+                      "ambient += quarn_SHC.rgb * (n.x * n.x - n.y * n.y);\n"
+                      "v_ambient = max(ambient, vec3(0.0));\n";
+    pass.fragmentUniforms = "uniform lowp vec4 _Color;\n"
+                            "uniform mediump sampler2D _LightBuffer;\n"
+                            "uniform mediump float _LightBufferHDR;\n";
+    pass.fragmentBody = "highp vec2 uv = v_screen.xy / v_screen.w * 0.5 + 0.5;\n"
+                        "mediump vec3 stored = TEX2D(_LightBuffer, uv).rgb;\n"
+                        "mediump vec3 light = _LightBufferHDR > 0.5 ? stored : -log2(max(stored, vec3(0.0002)));\n"
+                        "FRAG_COLOR = vec4(_Color.rgb * light + v_ambient, 1.0);\n";
     return pass;
 }

@@ -22,14 +22,29 @@
 extern const char* const kDeferredShadingShaderName;
 extern const char* const kStencilWriteShaderName;
 extern const char* const kCombineDepthNormalsShaderName;
+extern const char* const kLegacyDeferredShaderName;
 
 // Pass 0: one light over a quad or its volume ("DIRECTIONAL" variant for
 // directional lights, with the light's shadow map; the other for point and
 // spot lights, with the range fall-off); pass 1: the composition.
 GlslShaderSource MakeDeferredShadingShaderSource();
+// The legacy deferred lighting shader: one light's light (without the
+// surface's colour) at each pixel from the depth texture and the normals
+// pass's "_CameraNormalsTexture", pass 0 multiplying exp2(-light) into a
+// low dynamic range light buffer, pass 1 adding the light into a high
+// dynamic range one ("DIRECTIONAL" variants with the light's shadow map).
+GlslShaderSource MakeLegacyDeferredShaderSource();
 GlslShaderSource MakeStencilWriteShaderSource();
 GlslShaderSource MakeCombineDepthNormalsShaderSource();
 
 // The Deferred pass of a diffuse shader: albedo "_Color", its normal, and
 // the ambient light of its SH in the lighting target.
 GlslPassSource MakeDiffuseDeferredPassSource();
+
+// The pre-pass passes of a diffuse shader: PrepassBase writes the world
+// normal (0-1) with no specular; PrepassFinal reads "_LightBuffer" at the
+// pixel (exp2(-light), or the light itself when "_LightBufferHDR" is 1) and
+// draws "_Color" times the light plus the ambient light of its SH, as the
+// forward and Deferred passes light the object.
+GlslPassSource MakeDiffusePrepassBasePassSource();
+GlslPassSource MakeDiffusePrepassFinalPassSource();

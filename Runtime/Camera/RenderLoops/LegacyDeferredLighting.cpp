@@ -61,6 +61,9 @@ FastPropertyName s_LastCameraDepthTexture("_LastCameraDepthTexture");
 FastPropertyName s_CameraNormalsTexture("_CameraNormalsTexture");
 FastPropertyName s_LastCameraNormalsTexture("_LastCameraNormalsTexture");
 FastPropertyName s_CameraGBufferTexture2("_CameraGBufferTexture2");
+// 1 when the light buffer holds the light itself (high dynamic range), 0
+// when it holds exp2(-light).
+FastPropertyName s_LightBufferHDR("_LightBufferHDR");
 
 // Light types, the lightmapping mode of mixed lights.
 enum : int32_t
@@ -650,6 +653,8 @@ void RenderLegacyFinalPass(LegacyLoop& legacy)
         if (fallback != nullptr)
             global.properties.SetTextureId(s_LightBuffer, fallback->GetTextureID(), kTexDim2D);
     }
+
+    global.properties.SetFloat(s_LightBufferHDR, loop.hdr ? 1.0f : 0.0f);
 
     // 3.
     FireCameraEvent(camera, kCameraEventFinalPassStart);
