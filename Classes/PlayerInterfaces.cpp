@@ -100,7 +100,6 @@ namespace
 // The subsystems not built yet, as docs/status.md names them (in bold).
 const char kAudioMixer[] = "the audio mixer and the player's pause listener";
 const char kPhysics2D[] = "2D queries";
-const char kDeferred[] = "the deferred rendering paths";
 const char kModules[] = "the engine module list";
 const char kLogEvent[] = "the scripts' log message event";
 const char kWebRequests[] = "web requests";
@@ -408,7 +407,7 @@ const PlayerInterface kInterfaces[] = {
               GetRenderLoopPassHooks().forwardLoop != nullptr),
     INSTALLED("RenderLoopPassHooks::deferredShading", "Runtime/Camera/RenderLoops/DeferredShading.cpp",
               GetRenderLoopPassHooks().deferredShading != nullptr),
-    NOT_BUILT("RenderLoopPassHooks::legacyDeferredLighting", kDeferred,
+    INSTALLED("RenderLoopPassHooks::legacyDeferredLighting", "Runtime/Camera/RenderLoops/LegacyDeferredLighting.cpp",
               GetRenderLoopPassHooks().legacyDeferredLighting != nullptr),
     INSTALLED("RenderLoopPassHooks::skybox", "Runtime/Camera/RenderLoops/CameraRender.cpp",
               GetRenderLoopPassHooks().skybox != nullptr),

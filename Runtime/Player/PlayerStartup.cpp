@@ -8,6 +8,7 @@
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/Camera/RenderLoops/DeferredShading.h"
+#include "Runtime/Camera/RenderLoops/LegacyDeferredLighting.h"
 #include "Runtime/Camera/RenderLoops/DepthPasses.h"
 #include "Runtime/Camera/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/ImageFilters.h"
@@ -137,6 +138,7 @@ void CleanupEngine()
     UninstallCommandBuffers();
     UninstallImageFilters();
     UninstallMotionVectorPass();
+    UninstallLegacyDeferredLighting();
     UninstallDeferredShading();
     UninstallDepthPasses();
     UninstallForwardRenderLoop();
@@ -325,6 +327,7 @@ bool InitializeEngine()
     InstallForwardRenderLoop();
     InstallDepthPasses();
     InstallDeferredShading();
+    InstallLegacyDeferredLighting();
     InstallMotionVectorPass();
     InstallImageFilters();
     InstallCommandBuffers();

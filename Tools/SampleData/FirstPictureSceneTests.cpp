@@ -416,8 +416,9 @@ TEST_F(SampleData_FirstPicture, EverySampleShaderProgramCompilesForBothLanguageL
         for (const bool es3 : {true, false})
         {
             const std::vector<std::string> programs = GetSampleShaderPrograms(name, es3);
-            // The diffuse shader has its Deferred and shadow-caster passes too.
-            ASSERT_EQ(programs.size(), std::string(name) == kSampleDiffuseShaderName ? 3u : 1u) << name;
+            // The diffuse shader has its Deferred, pre-pass and shadow-caster
+            // passes too.
+            ASSERT_EQ(programs.size(), std::string(name) == kSampleDiffuseShaderName ? 5u : 1u) << name;
             for (const std::string& program : programs)
             {
                 glestest::BuiltProgramGLES built(GetGfxDevice(), es3 ? 4 : 5, program, name);

@@ -386,6 +386,8 @@ ManagersAsset s_HeroCarrierController{};
 InstanceID s_DepthNormalsShader = kInstanceIDNone;
 // The deferred shading shader's identity in the managers' assets.
 InstanceID s_DeferredShadingShader = kInstanceIDNone;
+// The legacy deferred lighting shader's identity in the managers' assets.
+InstanceID s_LegacyDeferredShader = kInstanceIDNone;
 
 bool AddNamedShaders(GlobalManagersBuilder& builder, ScriptMapper& mapper, const FirstPictureAssets& assets,
                      const LitSceneAssets& lit)
@@ -411,9 +413,11 @@ bool AddNamedShaders(GlobalManagersBuilder& builder, ScriptMapper& mapper, const
     builder.AddShaderAsset(MakeSampleDepthNormalsShaderAsset(), s_DepthNormalsShader);
     mapper.GetShaders().Add(PPtr<Shader>::FromInstanceID(s_DepthNormalsShader), kSampleDepthNormalsShaderName);
     // Deferred shading's shaders: the graphics settings' shading shader and
-    // the two the loop looks up by name.
+    // the two the loop looks up by name; the legacy deferred lighting
+    // shader of the graphics settings.
     const std::pair<GlslShaderSource, InstanceID*> deferred[] = {
         {MakeDeferredShadingShaderSource(), &s_DeferredShadingShader},
+        {MakeLegacyDeferredShaderSource(), &s_LegacyDeferredShader},
         {MakeStencilWriteShaderSource(), nullptr},
         {MakeCombineDepthNormalsShaderSource(), nullptr},
     };
@@ -2804,6 +2808,10 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
             BuiltinShaderSettings& deferredShading = graphics->GetBuiltinShaderSettings(kBuiltinShaderDeferredShading);
             deferredShading.m_Mode = 1;
             deferredShading.m_Shader = ShaderReference{s_DeferredShadingShader};
+            BuiltinShaderSettings& legacyDeferred =
+                graphics->GetBuiltinShaderSettings(kBuiltinShaderLegacyDeferredLighting);
+            legacyDeferred.m_Mode = 1;
+            legacyDeferred.m_Shader = ShaderReference{s_LegacyDeferredShader};
             // Lights' halos draw with the rendering corner's halo shader.
             BuiltinShaderSettings& halo = graphics->GetBuiltinShaderSettings(kBuiltinShaderLightHalo);
             halo.m_Mode = 1;
@@ -3000,7 +3008,8 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
                           static_cast<Object*>(s_Corner.grey), static_cast<Object*>(s_Corner.checkerTexture),
                           static_cast<Object*>(s_Corner.checker), static_cast<Object*>(s_Corner.flareTexture),
                           static_cast<Object*>(s_Corner.flare), static_cast<Object*>(s_Corner.nookGround),
-                          static_cast<Object*>(s_Corner.nookCube), static_cast<Object*>(s_Corner.deferredView)})
+                          static_cast<Object*>(s_Corner.nookCube), static_cast<Object*>(s_Corner.deferredView),
+                          static_cast<Object*>(s_Corner.legacyDeferredView)})
         outAssets.push_back(ManagersAsset{asset->GetInstanceID(), builder.AddAsset(*asset)});
     // The shadow corner's receiving material (its shader is with the named
     // shaders).

@@ -282,6 +282,16 @@ TEST_F(SampleData_WrittenData, TheGlobalManagersLoadWithTheSampleSettings)
     EXPECT_EQ(2, deferredShader->GetRuntimeShader()->GetActiveSubShader()->GetPassCount());
     for (const char* name : {"Hidden/Internal-StencilWrite", "Hidden/Internal-CombineDepthNormals"})
         EXPECT_NE(nullptr, mapper->GetShaders().FindShader(name)) << name;
+    // Legacy deferred lighting's shader (two passes: low and high dynamic
+    // range).
+    const BuiltinShaderSettings& legacy = graphics->GetBuiltinShaderSettings(kBuiltinShaderLegacyDeferredLighting);
+    EXPECT_EQ(1, legacy.m_Mode);
+    Shader* legacyShader = PPtr<Shader>::FromInstanceID(legacy.m_Shader.instanceID).Dereference();
+    ASSERT_NE(nullptr, legacyShader);
+    EXPECT_EQ(legacyShader, mapper->GetShaders().FindShader("Hidden/Internal-PrePassLighting"));
+    ASSERT_NE(nullptr, legacyShader->GetRuntimeShader());
+    ASSERT_NE(nullptr, legacyShader->GetRuntimeShader()->GetActiveSubShader());
+    EXPECT_EQ(2, legacyShader->GetRuntimeShader()->GetActiveSubShader()->GetPassCount());
 }
 
 TEST_F(SampleData_WrittenData, TheStartupMethodTableListsTheSampleGamesMethods)
@@ -952,11 +962,11 @@ TEST_F(SampleData_WrittenData, LevelZeroLoadsThePictureWithItsAssetsAndLevelMana
     EXPECT_TRUE(lightmapSettings[0]->GetLightmaps().empty());
 
     // The off-screen camera draws into the 64 x 64 render texture; the
-    // on-screen one carries the GUI layer. The third, the rendering corner's
-    // deferred camera, waits inactive with deferred shading into its own
-    // 64 x 64 texture, seeing its nook's layer only; the fourth, the GI
-    // nook's, waits inactive too, looking straight down on its floor into
-    // the 32 x 32 "GIView".
+    // on-screen one carries the GUI layer. The rendering corner's deferred
+    // cameras wait inactive, one with deferred shading and one with legacy
+    // deferred lighting, each into its own 64 x 64 texture, seeing their
+    // nook's layer only; the GI nook's waits inactive too, looking straight
+    // down on its floor into the 32 x 32 "GIView".
     std::vector<Camera*> cameras = LoadAllOf<Camera>("level0");
     // The tint nook's camera waits inactive too, orthographic into its own
     // 16 x 16 texture, seeing its nook's layer only.
@@ -978,7 +988,7 @@ TEST_F(SampleData_WrittenData, LevelZeroLoadsThePictureWithItsAssetsAndLevelMana
         EXPECT_EQ(kSampleTintViewSize, view->GetHeight());
     }
     cameras.erase(tintCamera);
-    ASSERT_EQ(4u, cameras.size());
+    ASSERT_EQ(5u, cameras.size());
     const auto giCamera = std::find_if(cameras.begin(), cameras.end(), [](Camera* camera) {
         return std::string(camera->GetGameObject().GetName()) == "GINookCamera";
     });
@@ -996,22 +1006,32 @@ TEST_F(SampleData_WrittenData, LevelZeroLoadsThePictureWithItsAssetsAndLevelMana
         EXPECT_EQ(kSampleGIViewSize, view->GetWidth());
     }
     cameras.erase(giCamera);
-    const auto deferredCamera = std::find_if(cameras.begin(), cameras.end(), [](Camera* camera) {
-        return std::string(camera->GetGameObject().GetName()) == "DeferredCamera";
-    });
-    ASSERT_NE(deferredCamera, cameras.end());
+    struct NookCamera
     {
-        Camera& camera = **deferredCamera;
+        const char* name;
+        int32_t path;
+        const char* view;
+    };
+    const NookCamera nookCameras[] = {{"DeferredCamera", Camera::kRenderPathDeferredShading, "DeferredView"},
+                                      {"LegacyDeferredCamera", Camera::kRenderPathDeferredLighting, "LegacyDeferredView"}};
+    for (const NookCamera& c : nookCameras)
+    {
+        SCOPED_TRACE(c.name);
+        const auto found = std::find_if(cameras.begin(), cameras.end(), [&](Camera* camera) {
+            return std::string(camera->GetGameObject().GetName()) == c.name;
+        });
+        ASSERT_NE(found, cameras.end());
+        Camera& camera = **found;
         EXPECT_FALSE(camera.GetGameObject().IsActive());
-        EXPECT_EQ(Camera::kRenderPathDeferredShading, camera.GetStoredRenderingPath());
+        EXPECT_EQ(c.path, camera.GetStoredRenderingPath());
         EXPECT_EQ(1u << kSampleDeferredNookLayer, camera.GetCullingMask());
         RenderTexture* view = PPtr<RenderTexture>::FromInstanceID(camera.GetTargetTexture()).Dereference();
         ASSERT_NE(nullptr, view);
-        EXPECT_STREQ("DeferredView", view->GetName());
+        EXPECT_STREQ(c.view, view->GetName());
         EXPECT_EQ(kSampleDeferredViewSize, view->GetWidth());
         EXPECT_EQ(kSampleDeferredViewSize, view->GetHeight());
+        cameras.erase(found);
     }
-    cameras.erase(deferredCamera);
     Camera* offscreen = cameras[0]->GetTargetTexture() != kInstanceIDNone ? cameras[0] : cameras[1];
     Camera* onscreen = offscreen == cameras[0] ? cameras[1] : cameras[0];
     RenderTexture* target = PPtr<RenderTexture>::FromInstanceID(offscreen->GetTargetTexture()).Dereference();
@@ -1055,8 +1075,8 @@ TEST_F(SampleData_WrittenData, LevelZeroLoadsThePictureWithItsAssetsAndLevelMana
     EXPECT_EQ(ColorRGBAf(1.0f, 1.0f, 1.0f, 0.5f), spriteB->GetColor());
 
     // The GUI texture shows the render texture in the lower-left 64 x 64;
-    // the rendering corner's, waiting inactive, shows the deferred camera's
-    // texture 18 pixels wide at the screen's right edge.
+    // the rendering corner's two, waiting inactive, show the deferred
+    // cameras' textures 18 pixels wide at the screen's right and left edges.
     std::vector<GUITexture*> insets = LoadAllOf<GUITexture>("level0");
     // The tint nook's, waiting inactive, shows its camera's texture 10
     // pixels wide in the screen's upper-left corner.
@@ -1074,7 +1094,7 @@ TEST_F(SampleData_WrittenData, LevelZeroLoadsThePictureWithItsAssetsAndLevelMana
                   (std::vector<float>{rect.x, rect.y, rect.width, rect.height}));
     }
     insets.erase(tintInset);
-    ASSERT_EQ(3u, insets.size());
+    ASSERT_EQ(4u, insets.size());
     // The GI nook's, waiting too, shows its camera's texture 20 pixels wide
     // at the left edge.
     const auto giInset = std::find_if(insets.begin(), insets.end(), [](GUITexture* texture) {
@@ -1092,21 +1112,33 @@ TEST_F(SampleData_WrittenData, LevelZeroLoadsThePictureWithItsAssetsAndLevelMana
                   (std::vector<float>{rect.x, rect.y, rect.width, rect.height}));
     }
     insets.erase(giInset);
-    const auto deferredInset = std::find_if(insets.begin(), insets.end(), [](GUITexture* texture) {
-        return std::string(texture->GetGameObject().GetName()) == "DeferredInset";
-    });
-    ASSERT_NE(deferredInset, insets.end());
+    struct NookInset
     {
-        GUITexture& texture = **deferredInset;
+        const char* name;
+        const char* view;
+        float left;
+        float top;
+    };
+    const NookInset nookInsets[] = {
+        {"DeferredInset", "DeferredView", kSampleDeferredInsetLeft, kSampleDeferredInsetTop},
+        {"LegacyDeferredInset", "LegacyDeferredView", kSampleLegacyDeferredInsetLeft, kSampleLegacyDeferredInsetTop}};
+    for (const NookInset& c : nookInsets)
+    {
+        SCOPED_TRACE(c.name);
+        const auto found = std::find_if(insets.begin(), insets.end(), [&](GUITexture* texture) {
+            return std::string(texture->GetGameObject().GetName()) == c.name;
+        });
+        ASSERT_NE(found, insets.end());
+        GUITexture& texture = **found;
         EXPECT_FALSE(texture.GetGameObject().IsActive());
         ASSERT_NE(nullptr, texture.GetTexture());
-        EXPECT_STREQ("DeferredView", texture.GetTexture()->GetName());
+        EXPECT_STREQ(c.view, texture.GetTexture()->GetName());
         const Rectf& rect = texture.GetPixelInset();
-        EXPECT_EQ((std::vector<float>{kSampleDeferredInsetLeft, 128.0f - kSampleDeferredInsetTop - kSampleDeferredInsetSize,
-                                      kSampleDeferredInsetSize, kSampleDeferredInsetSize}),
+        EXPECT_EQ((std::vector<float>{c.left, 128.0f - c.top - kSampleDeferredInsetSize, kSampleDeferredInsetSize,
+                                      kSampleDeferredInsetSize}),
                   (std::vector<float>{rect.x, rect.y, rect.width, rect.height}));
+        insets.erase(found);
     }
-    insets.erase(deferredInset);
     EXPECT_EQ(static_cast<Texture*>(target), insets[0]->GetTexture());
     const Rectf& inset = insets[0]->GetPixelInset();
     EXPECT_EQ((std::vector<float>{0.0f, 0.0f, 64.0f, 64.0f}),

@@ -426,18 +426,25 @@ bool CreateDeferredNookAssets(RenderCornerAssets& assets, Shader* diffuseShader)
 {
     assets.nookGround = MakeCornerMaterial(diffuseShader, "NookGround", ColorRGBAf(0.6f, 0.6f, 0.6f, 1.0f));
     assets.nookCube = MakeCornerMaterial(diffuseShader, "NookCube", ColorRGBAf(0.2f, 0.5f, 0.9f, 1.0f));
-    assets.deferredView = static_cast<RenderTexture*>(
-        ClassRegistry::CreateObject(CLASS_RenderTexture, kInstanceIDNone, kMemBaseObject, ObjectCreationMode::CreateDefault));
-    if (assets.deferredView != nullptr)
-    {
-        assets.deferredView->SetName("DeferredView");
-        assets.deferredView->SetWidth(kSampleDeferredViewSize);
-        assets.deferredView->SetHeight(kSampleDeferredViewSize);
-        assets.deferredView->SetDepthFormat(kDepthFormat24);
-        assets.deferredView->SetFilterMode(0);
-        assets.deferredView->AwakeFromLoad(kAwakeFromLoadDefault);
-    }
-    if (assets.nookGround == nullptr || assets.nookCube == nullptr || assets.deferredView == nullptr)
+    // One 64 x 64 view per deferred path.
+    auto view = [](const char* name) {
+        RenderTexture* texture = static_cast<RenderTexture*>(ClassRegistry::CreateObject(
+            CLASS_RenderTexture, kInstanceIDNone, kMemBaseObject, ObjectCreationMode::CreateDefault));
+        if (texture != nullptr)
+        {
+            texture->SetName(name);
+            texture->SetWidth(kSampleDeferredViewSize);
+            texture->SetHeight(kSampleDeferredViewSize);
+            texture->SetDepthFormat(kDepthFormat24);
+            texture->SetFilterMode(0);
+            texture->AwakeFromLoad(kAwakeFromLoadDefault);
+        }
+        return texture;
+    };
+    assets.deferredView = view("DeferredView");
+    assets.legacyDeferredView = view("LegacyDeferredView");
+    if (assets.nookGround == nullptr || assets.nookCube == nullptr || assets.deferredView == nullptr ||
+        assets.legacyDeferredView == nullptr)
     {
         LogCornerError("a deferred nook asset cannot be made");
         return false;
@@ -453,7 +460,8 @@ bool CreateDeferredNook(const RenderCornerAssets& assets, Mesh* cube, Mesh* quad
         if (std::string(gameObject->GetName()) == "RenderCorner")
             holder = gameObject;
     }
-    if (holder == nullptr || cube == nullptr || quad == nullptr || assets.deferredView == nullptr)
+    if (holder == nullptr || cube == nullptr || quad == nullptr || assets.deferredView == nullptr ||
+        assets.legacyDeferredView == nullptr)
     {
         LogCornerError("the deferred nook needs the corner and its assets first");
         return false;
@@ -526,13 +534,15 @@ bool CreateDeferredNook(const RenderCornerAssets& assets, Mesh* cube, Mesh* quad
         lamp->UpdateAfterChange();
     }
 
-    // The camera 4.5 units in front and 1.5 above, looking down at the cube.
-    Camera* camera = nullptr;
-    if (GameObject* object = child("DeferredCamera", centre + Vector3f(0.0f, 1.5f, -4.5f), "Camera", nullptr))
-    {
+    // The cameras 4.5 units in front and 1.5 above, looking down at the
+    // cube, one per deferred path, each into its view.
+    auto addCamera = [&](const char* name, int32_t path, float depth, RenderTexture* view) -> Camera* {
+        GameObject* object = child(name, centre + Vector3f(0.0f, 1.5f, -4.5f), "Camera", nullptr);
+        if (object == nullptr)
+            return nullptr;
         object->QueryComponent<Transform>()->SetLocalRotationNotify(
             AxisAngleToQuaternion(Vector3f(1.0f, 0.0f, 0.0f), 0.32f));
-        camera = object->QueryComponent<Camera>();
+        Camera* camera = object->QueryComponent<Camera>();
         camera->SetOrthographic(false);
         camera->SetFieldOfView(60.0f);
         camera->SetNear(0.3f);
@@ -540,23 +550,34 @@ bool CreateDeferredNook(const RenderCornerAssets& assets, Mesh* cube, Mesh* quad
         camera->SetCullingMask(nookOnly);
         camera->SetClearFlags(Camera::kClearSolidColor);
         camera->SetBackgroundColor(kSampleDeferredNookBackground);
-        camera->SetRenderingPath(Camera::kRenderPathDeferredShading);
-        camera->SetDepth(-2.0f);
-        camera->SetTargetTexture(assets.deferredView->GetInstanceID());
-    }
-    GUITexture* inset = nullptr;
-    if (GameObject* object = child("DeferredInset", Vector3f(0.0f, 0.0f, 0.0f), "GUITexture", nullptr))
-    {
+        camera->SetRenderingPath(path);
+        camera->SetDepth(depth);
+        camera->SetTargetTexture(view->GetInstanceID());
+        return camera;
+    };
+    Camera* camera = addCamera("DeferredCamera", Camera::kRenderPathDeferredShading, -2.0f, assets.deferredView);
+    Camera* legacyCamera =
+        addCamera("LegacyDeferredCamera", Camera::kRenderPathDeferredLighting, -1.9f, assets.legacyDeferredView);
+    // The insets; the screen is 128 pixels high (an inset's y counts from
+    // its bottom).
+    auto addInset = [&](const char* name, RenderTexture* view, float left, float top) -> GUITexture* {
+        GameObject* object = child(name, Vector3f(0.0f, 0.0f, 0.0f), "GUITexture", nullptr);
+        if (object == nullptr)
+            return nullptr;
         object->SetLayer(0);
         object->QueryComponent<Transform>()->SetLocalScaleNotify(Vector3f(0.0f, 0.0f, 0.0f));
-        inset = object->QueryComponent<GUITexture>();
+        GUITexture* inset = object->QueryComponent<GUITexture>();
         inset->SetColor(ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
-        inset->SetTexture(assets.deferredView);
-        // The screen is 128 pixels high (the inset's y counts from its bottom).
-        inset->SetPixelInset(Rectf{kSampleDeferredInsetLeft, 128.0f - kSampleDeferredInsetTop - kSampleDeferredInsetSize,
-                                   kSampleDeferredInsetSize, kSampleDeferredInsetSize});
-    }
-    if (ground == nullptr || box == nullptr || sun == nullptr || lamp == nullptr || camera == nullptr || inset == nullptr)
+        inset->SetTexture(view);
+        inset->SetPixelInset(
+            Rectf{left, 128.0f - top - kSampleDeferredInsetSize, kSampleDeferredInsetSize, kSampleDeferredInsetSize});
+        return inset;
+    };
+    GUITexture* inset = addInset("DeferredInset", assets.deferredView, kSampleDeferredInsetLeft, kSampleDeferredInsetTop);
+    GUITexture* legacyInset = addInset("LegacyDeferredInset", assets.legacyDeferredView, kSampleLegacyDeferredInsetLeft,
+                                       kSampleLegacyDeferredInsetTop);
+    if (ground == nullptr || box == nullptr || sun == nullptr || lamp == nullptr || camera == nullptr || inset == nullptr ||
+        legacyCamera == nullptr || legacyInset == nullptr)
     {
         LogCornerError("a deferred nook object cannot be made");
         return false;
@@ -584,6 +605,7 @@ void DestroyRenderCorner(RenderCornerAssets& assets, RenderCorner& corner)
     DeleteCornerAsset(assets.nookGround);
     DeleteCornerAsset(assets.nookCube);
     DeleteCornerAsset(assets.deferredView);
+    DeleteCornerAsset(assets.legacyDeferredView);
     DeleteCornerAsset(assets.flatShader);
     DeleteCornerAsset(assets.mirrorShader);
     DeleteCornerAsset(assets.haloShader);

@@ -90,8 +90,14 @@ extern const char* const kSampleMirrorShaderName;  // "Sample/ProbeMirror"
 // "DeferredInset", a GUI texture, shows at the screen's right edge,
 // kSampleDeferredInsetSize pixels wide from kSampleDeferredInsetLeft with its
 // top kSampleDeferredInsetTop pixels below the screen's (clear of the
-// corner's halo, strips, flare, projector and shadow screens). Like the probe they wait
-// inactive under "RenderCorner" for the "-sample-render" run.
+// corner's halo, strips, flare, projector and shadow screens).
+// "LegacyDeferredCamera", at the same place, renders the same layer with
+// legacy deferred lighting (path 2) into the 64 x 64 "LegacyDeferredView",
+// which "LegacyDeferredInset" shows at the screen's left edge, as wide, from
+// kSampleLegacyDeferredInsetLeft with its top kSampleLegacyDeferredInsetTop
+// pixels below the screen's (below the projector's screen, above the
+// flare). Like the probe they wait inactive under "RenderCorner" for the
+// "-sample-render" run.
 const Vector3f kSampleDeferredNookCentre(0.0f, 130.0f, 0.0f);
 const uint32_t kSampleDeferredNookLayer = 10;
 const int kSampleDeferredViewSize = 64;
@@ -99,6 +105,8 @@ const float kSampleDeferredInsetSize = 18.0f;
 const float kSampleDeferredInsetLeft = 108.0f;
 const float kSampleDeferredInsetTop = 52.0f;
 const ColorRGBAf kSampleDeferredNookBackground(0.1f, 0.1f, 0.3f, 1.0f);
+const float kSampleLegacyDeferredInsetLeft = 1.0f;
+const float kSampleLegacyDeferredInsetTop = 48.0f;
 
 struct RenderCornerAssets
 {
@@ -125,6 +133,7 @@ struct RenderCornerAssets
     Material* nookGround = nullptr;
     Material* nookCube = nullptr;
     RenderTexture* deferredView = nullptr;
+    RenderTexture* legacyDeferredView = nullptr;
 };
 
 struct RenderCorner

@@ -91,6 +91,10 @@ GlslShaderSource DiffuseSource()
     s.passes.push_back(pass);
     // The G-buffer of deferred shading: its colour, normal and ambient.
     s.passes.push_back(MakeDiffuseDeferredPassSource());
+    // Legacy deferred lighting: its normal, then its colour lit by the
+    // light buffer.
+    s.passes.push_back(MakeDiffusePrepassBasePassSource());
+    s.passes.push_back(MakeDiffusePrepassFinalPassSource());
     // What the light's shadow map holds of the object: its depth.
     GlslPassSource caster;
     caster.state = "      Name \"SHADOWCASTER\"\n      Tags { \"LightMode\"=\"ShadowCaster\" }\n";

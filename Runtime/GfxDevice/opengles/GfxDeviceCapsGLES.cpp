@@ -572,6 +572,9 @@ void InitGfxDeviceCapsGLES(GLInterfaceGLES& gl, GfxDeviceCaps& caps, int& inOutL
     caps.maxMRTs = gles.hasDrawBuffers ? std::clamp(GetInteger(gl, GL_MAX_COLOR_ATTACHMENTS), 1, 8) : 1;
     // Deferred shading draws four colour targets and reads the scene's depth.
     caps.hasDeferredShading = caps.maxMRTs >= 4 && caps.hasDepthTextures && caps.hasRenderTextures;
+    // Legacy deferred lighting draws one target at a time and reads the
+    // scene's depth.
+    caps.hasDeferredLighting = caps.hasDepthTextures && caps.hasRenderTextures;
     caps.npotRenderTextureSupport = caps.npotSupport;
     caps.isES2 = level == 1;
     caps.isCoreProfile = core;
