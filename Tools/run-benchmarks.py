@@ -1143,6 +1143,10 @@ PAIRS = [
     # classification job after it against the same two steps on the calling thread (the ratio is
     # what handing them to the workers costs while the main thread has nothing else to do).
     ("RenderLoopsBenchmarks", "BM_DeferredSortAndClassifyOnJobs10000", "BM_DeferredSortAndClassifyOneThread10000", 2.5, "time"),
+    # One camera's opaque pass with 32 point lights over a lit object: legacy deferred lighting
+    # (normals pass, lights into the light buffer, final pass) against deferred shading (G-buffer,
+    # the same lights into the lighting target, final pass).
+    ("RenderLoopsBenchmarks", "BM_LegacyDeferredLights32", "BM_DeferredShadingLights32", 2.0, "time"),
     # A command buffer of 50 commands (global values and clears) prepared and executed against the
     # same 50 calls issued directly (the ratio shows what the two stream walks add per command).
     ("RenderLoopsBenchmarks", "BM_CommandBufferExecute50", "BM_CommandBufferSameCallsDirectly50", 6.0, "time"),
