@@ -1846,12 +1846,12 @@ PY
     "$BIN/FramePixelCheck" "$WORK/frames/frame1.png" 128 128 8 11,57=179,179,179 \
       >>"$OUT" 2>&1 || fail "frame1.png does not show the GI nook's floor lit grey before any bounce"
     # The legacy deferred camera (path 2) sees the same nook from the same
-    # place; its picture, shown as wide at the left edge (columns 1 to 18,
-    # rows 48 to 65), agrees with the deferred one: the dark blue above, the
-    # lit ground, the warm patch, the cube's front face; beside the inset
+    # place; its picture, shown as wide at the bottom edge (columns 46 to 63,
+    # rows 110 to 127), agrees with the deferred one: the dark blue above,
+    # the lit ground, the warm patch, the cube's front face; beside the inset
     # the camera's grey.
     "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 128 128 8 \
-      5,50=26,26,76 2,63=113,113,113 14,60=255,232,153 9,57=59,65,74 0,56=64,64,64 19,56=64,64,64 \
+      50,112=26,26,76 47,125=113,113,113 59,122=255,232,153 54,119=59,65,74 45,118=64,64,64 64,118=64,64,64 \
       >>"$OUT" 2>&1 || fail "frame$last.png does not show the legacy deferred camera's picture"
     # A second run draws the same frame.
     mkdir -p "$WORK/frames2"
