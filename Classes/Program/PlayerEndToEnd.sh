@@ -1848,10 +1848,11 @@ PY
     # The legacy deferred camera (path 2) sees the same nook from the same
     # place; its picture, shown as wide at the bottom edge (columns 46 to 63,
     # rows 110 to 127), agrees with the deferred one: the dark blue above,
-    # the lit ground, the warm patch, the cube's front face; beside the inset
-    # the camera's grey.
+    # the lit ground, the warm patch, the cube's front face, the sun's hard
+    # shadow on the ground; beside the inset the camera's grey.
     "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 128 128 8 \
-      50,112=26,26,76 47,125=113,113,113 59,122=255,232,153 54,119=59,65,74 45,118=64,64,64 64,118=64,64,64 \
+      50,112=26,26,76 47,125=113,113,113 59,122=255,232,153 54,119=80,118,169 45,118=64,64,64 64,118=64,64,64 \
+      51,121=63,60,56 48,121=113,113,113 \
       >>"$OUT" 2>&1 || fail "frame$last.png does not show the legacy deferred camera's picture"
     # A second run draws the same frame.
     mkdir -p "$WORK/frames2"
