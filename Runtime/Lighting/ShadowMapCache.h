@@ -32,6 +32,8 @@ struct CachedShadowMap
     // One world-to-shadow matrix per cascade.
     Matrix4x4f worldToShadow[4];
     ShadowCascadeData cascades{};
+    // The texture is a screen-space mask of the light's shadows.
+    bool screenSpace = false;
 };
 
 class ShadowMapCache;

@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/RenderLoops/CameraRender.h"
 #include "Runtime/Camera/RenderLoops/CameraRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/ScreenSpaceShadows.h"
 #include "Runtime/Camera/RenderLoops/ShadowMaps.h"
 #include "Runtime/Camera/TempRenderTexturePool.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -71,6 +72,7 @@ bool PlayerForwardServices::PrepareShadowedLight(ForwardShaderRenderLoop& loop, 
             record.cachedShadowMap = cached;
             GetTextureBindingInfo(record.shadowTexture, cached->texture);
             record.worldToShadow = cached->worldToShadow[0];
+            record.screenSpace = cached->screenSpace ? 1 : 0;
             return true;
         }
     }
@@ -78,10 +80,7 @@ bool PlayerForwardServices::PrepareShadowedLight(ForwardShaderRenderLoop& loop, 
         return false;
     MinMaxAABB bounds(record.receiverBoundsMin - Vector3f(0.01f, 0.01f, 0.01f),
                       record.receiverBoundsMax + Vector3f(0.01f, 0.01f, 0.01f));
-    ShadowMapSettings settings = GetCurrentShadowMapSettings();
-    // The screen-space collection of cascades is not built: the lighting
-    // passes sample the map itself, so a directional light gets one cascade.
-    settings.useCascadedShadowMaps = false;
+    const ShadowMapSettings settings = GetCurrentShadowMapSettings();
     record.casterCulling = PrepareShadowMap(*loop.inputs.cullingResults, *record.light, bounds, settings);
     return record.casterCulling != nullptr;
 }
@@ -98,7 +97,9 @@ void PlayerForwardServices::RenderShadowedLight(ForwardShaderRenderLoop& loop, S
         const CachedShadowMap& cached = *static_cast<CachedShadowMap*>(record.cachedShadowMap);
         GetTextureBindingInfo(record.shadowTexture, cached.texture);
         record.worldToShadow = cached.worldToShadow[0];
+        record.screenSpace = cached.screenSpace ? 1 : 0;
         record.releaseAfterList = 0;
+        ClearPassLightFlags(passContext);
         return;
     }
     ShadowMapJobHeader& header = *static_cast<ShadowMapJobHeader*>(record.casterCulling);
@@ -106,6 +107,7 @@ void PlayerForwardServices::RenderShadowedLight(ForwardShaderRenderLoop& loop, S
     GetTextureBindingInfo(record.shadowTexture, texture);
     record.worldToShadow = header.cascades.worldToShadow[0];
     record.releaseAfterList = 0;
+    record.screenSpace = 0;
     if (texture == nullptr)
     {
         ClearPassLightFlags(passContext);
@@ -114,9 +116,21 @@ void PlayerForwardServices::RenderShadowedLight(ForwardShaderRenderLoop& loop, S
     if (light.m_Type == kLightDirectional)
         SetShadowMatrices(header.cascades.worldToShadow, header.splits.count, header.splits.distances,
                           header.cascades.spheres, passContext);
+    // Cascaded directional shadows are collected into the camera's
+    // screen-space mask, which the lighting passes sample in its place.
+    if (header.settings.useCascadedShadowMaps && light.m_Type == kLightDirectional && loop.inputs.camera != nullptr)
+    {
+        SetPassLightFlags(passContext, kLightDirectional, light.m_Shadows.m_Type, loop.shadowProjection, false, soft);
+        texture = CollectMainLightShadows(loop, header, texture, passContext);
+        GetTextureBindingInfo(record.shadowTexture, texture);
+        record.screenSpace = texture != nullptr ? 1 : 0;
+    }
     ClearPassLightFlags(passContext);
+    if (texture == nullptr)
+        return;
     CachedShadowMap entry;
     entry.texture = texture;
+    entry.screenSpace = record.screenSpace != 0;
     for (int i = 0; i < 4; ++i)
         entry.worldToShadow[i] = header.cascades.worldToShadow[i];
     entry.cascades.cascadeCount = header.splits.count;
@@ -134,6 +148,22 @@ void PlayerForwardServices::RenderShadowedLight(ForwardShaderRenderLoop& loop, S
         record.releaseAfterList = 1;
         record.stereoShadowTexture = texture;
     }
+}
+
+RenderTexture* CollectMainLightShadows(ForwardShaderRenderLoop& loop, ShadowMapJobHeader& header, RenderTexture* map,
+                                       ShaderPassContext& passContext)
+{
+    Camera& camera = *loop.inputs.camera;
+    const SharedLightData& light = *header.light;
+    // The camera's own matrices and depth texture for the collecting pass.
+    RenderLoopPassHooks& hooks = GetRenderLoopPassHooks();
+    if (hooks.setupCamera != nullptr)
+        hooks.setupCamera(camera, 0);
+    TextureBindingInfo binding;
+    GetTextureBindingInfo(binding, map);
+    SetLightShadowProperties(loop, light, binding, header.cascades.worldToShadow[0], passContext);
+    return RenderScreenSpaceShadows(camera, light, map, light.m_Shadows.m_Type, loop.shadowProjection, passContext,
+                                    header.settings);
 }
 
 void PlayerForwardServices::ReleaseShadowedLight(ShadowedLight& record)
@@ -167,6 +197,7 @@ void UninstallPlayerForwardServices()
         return;
     if (GetForwardRenderLoopServices() == &s_ForwardServices)
         SetForwardRenderLoopServices(s_Previous);
+    ReleaseScreenSpaceShadowMaterial();
     RenderLoopPassHooks& hooks = GetRenderLoopPassHooks();
     if (hooks.getFog == &GetSettingsFog)
         hooks.getFog = nullptr;

@@ -594,10 +594,23 @@ void UpdateDepthTextures(Camera& camera, CameraCullingResults& results, ShaderPa
     }
 }
 
-void ReleaseTemporaries(Camera& camera, CameraCullingResults*)
+void ReleaseTemporaries(Camera& camera, CameraCullingResults* results)
 {
     if (CameraRenderLoop* loop = camera.GetRenderLoop())
         ReleaseCameraRenderLoop(*loop);
+    // The temporaries the camera's lights' shadow events made.
+    if (results != nullptr && results->activeLights != nullptr)
+    {
+        for (const ActiveLight& light : results->activeLights->lights)
+        {
+            if (light.lightData == nullptr)
+                continue;
+            for (int event = 0; event < kLightEventCount; ++event)
+                for (RenderingCommandBuffer* buffer : light.lightData->m_CommandBuffers[event])
+                    if (buffer != nullptr)
+                        buffer->ReleaseTemporaries();
+        }
+    }
     if (s_Hooks.releaseDepthTextures != nullptr)
         s_Hooks.releaseDepthTextures(camera);
     ClearShadowMapCache(camera.GetShadowMapCache());

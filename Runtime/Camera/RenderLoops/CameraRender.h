@@ -165,8 +165,9 @@ void RenderCameraSkybox(Camera& camera);
 // depth-normals textures this render makes (through the hooks).
 void UpdateDepthTextures(Camera& camera, CameraCullingResults& results, ShaderPassContext& context);
 
-// After a render: the render loop's textures and context, the depth textures
-// and the camera's shadow-map cache.
+// After a render: the render loop's textures and context, the temporaries of
+// the command buffers of the lights the camera saw, the depth textures and
+// the camera's shadow-map cache.
 void ReleaseTemporaries(Camera& camera, CameraCullingResults* results);
 
 // A scripted render of one camera: state saved and restored (unless

@@ -122,6 +122,9 @@ struct ShadowedLight
     // The shadow-caster culling result when the map must be rendered.
     void* casterCulling;
     uint8_t releaseAfterList;
+    // The texture is the light's screen-space mask (sampled with
+    // SHADOWS_SCREEN at the pixel), not its map.
+    uint8_t screenSpace;
 };
 
 // Bits of ForwardShaderRenderLoop::flags.

@@ -48,8 +48,8 @@ struct ShadowStateHolder
 void ApplyLightShadowState(ShadowStateHolder& holder, const SharedLightData& light, const ShadowedLight& record)
 {
     SetLightShadowProperties(holder.loop, light, record.shadowTexture, record.worldToShadow, holder.passContext);
-    SetPassLightFlags(holder.passContext, light.m_Type, light.m_Shadows.m_Type, holder.loop.shadowProjection, false,
-                      (holder.loop.flags & kForwardLoopSoftShadows) != 0);
+    SetPassLightFlags(holder.passContext, light.m_Type, light.m_Shadows.m_Type, holder.loop.shadowProjection,
+                      record.screenSpace != 0, (holder.loop.flags & kForwardLoopSoftShadows) != 0);
     holder.applied = true;
 }
 

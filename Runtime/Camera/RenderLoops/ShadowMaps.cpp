@@ -10,6 +10,7 @@
 #include "Runtime/Camera/RenderLoops/BatchDrawer.h"
 #include "Runtime/Camera/RenderLoops/PerObjectRenderState.h"
 #include "Runtime/Camera/RenderLoops/RenderingCommandBuffer.h"
+#include "Runtime/Camera/RenderLoops/ScreenSpaceShadows.h"
 #include "Runtime/Camera/TempRenderTexturePool.h"
 #include "Runtime/Core/BaseClasses/PPtr.h"
 #include "Runtime/Core/Geometry/CullingGeometry.h"
@@ -54,17 +55,20 @@ void SetupShadowMapJobEntry(void* userData)
     SetupShadowMapJob(*static_cast<ShadowMapJobHeader*>(userData));
 }
 
-void RunLightCommandBuffers(ShadowMapJobHeader& header, int event, ShaderPassContext& passContext, bool prepare)
+void PrepareLightCommandBuffers(const SharedLightData& light, int event, ShaderPassContext& passContext,
+                                 RenderNodeQueue& nodes)
 {
-    for (RenderingCommandBuffer* buffer : header.light->m_CommandBuffers[event])
-    {
-        if (buffer == nullptr)
-            continue;
-        if (prepare)
-            buffer->Prepare(passContext, header.nodes);
-        else
-            buffer->Execute(passContext, header.nodes);
-    }
+    for (RenderingCommandBuffer* buffer : light.m_CommandBuffers[event])
+        if (buffer != nullptr)
+            buffer->Prepare(passContext, nodes);
+}
+
+void ExecuteLightCommandBuffers(const SharedLightData& light, int event, ShaderPassContext& passContext,
+                                RenderNodeQueue& nodes)
+{
+    for (RenderingCommandBuffer* buffer : light.m_CommandBuffers[event])
+        if (buffer != nullptr)
+            buffer->Execute(passContext, nodes);
 }
 
 // Draws the casters whose cascade mask has the slice bit, in key order,
@@ -128,6 +132,15 @@ void SetLightShadowBias(const Vector4f& bias)
     GetGfxDevice().GetBuiltinParamValues().SetVectorParam(kShaderVecQuarnLightShadowBias, bias);
 }
 }  // namespace
+
+void RunLightShadowEvent(const SharedLightData& light, int event, ShaderPassContext& passContext,
+                         RenderNodeQueue& nodes)
+{
+    if (event < 0 || event >= kLightEventCount || light.m_CommandBuffers[event].empty())
+        return;
+    PrepareLightCommandBuffers(light, event, passContext, nodes);
+    ExecuteLightCommandBuffers(light, event, passContext, nodes);
+}
 
 uint32_t NextShadowMapPowerOfTwo(uint32_t x)
 {
@@ -279,6 +292,8 @@ ShadowMapSettings GetCurrentShadowMapSettings()
     settings.maxRenderTextureSize = caps.maxRenderTextureSize > 0 ? caps.maxRenderTextureSize : 4096;
     settings.maxCubeMapSize = caps.maxCubeMapSize > 0 ? caps.maxCubeMapSize : 2048;
     settings.nativeShadowMaps = caps.hasNativeShadowMaps;
+    settings.disablesSoftShadows = caps.disablesSoftShadows;
+    settings.shaderLevel = caps.shaderCapsLevel;
     return settings;
 }
 
@@ -508,8 +523,8 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& header, ShaderPassContext& pa
         pool->ReleaseTempBuffer(texture);
         return nullptr;
     }
-    RunLightCommandBuffers(header, 0, passContext, true);
-    RunLightCommandBuffers(header, 1, passContext, true);
+    PrepareLightCommandBuffers(*header.light, kLightEventShadowMapStart, passContext, header.nodes);
+    PrepareLightCommandBuffers(*header.light, kLightEventShadowMapEnd, passContext, header.nodes);
     SyncFence(header.setupFence);
 
     GfxDevice& device = GetGfxDevice();
@@ -524,8 +539,12 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& header, ShaderPassContext& pa
     device.SetFillWireframe(false);
     RenderTexture::SetActive(texture, 0, -1, 0, 0);
     device.ClearTarget(kGfxClearAll, ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f), 1.0f, 0);
-    RunLightCommandBuffers(header, 0, passContext, false);
+    ExecuteLightCommandBuffers(*header.light, kLightEventShadowMapStart, passContext, header.nodes);
 
+    // Soft cascades filtered in screen space widen the normal bias.
+    const float normalBiasScale =
+        header.settings.useCascadedShadowMaps && UsesSoftShadowFilter(header.settings, light.m_Shadows.m_Type) ? 2.5f
+                                                                                                              : 1.0f;
     const uint32_t casters = static_cast<uint32_t>(header.draws.size());
     const int32_t commands = GetShadowMapCommandCount(false, passContext.jobifiedRendering != 0,
                                                       GetJobQueueThreadCount(), casters);
@@ -548,7 +567,7 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& header, ShaderPassContext& pa
                 const float p22 = device.GetApiProjection().Get(2, 2);
                 const float texel = std::max(cascade.texelSize[0], cascade.texelSize[1]);
                 SetLightShadowBias(Vector4f(-(light.m_Shadows.m_Bias * p22), 1.0f,
-                                            light.m_Shadows.m_NormalBias * texel, 0.0f));
+                                            light.m_Shadows.m_NormalBias * normalBiasScale * texel, 0.0f));
                 device.SetViewportRect(column * header.tileWidth, row * header.tileHeight, header.tileWidth,
                                        header.tileHeight);
                 if (header.splits.count == 1)
@@ -568,7 +587,10 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& header, ShaderPassContext& pa
         }
     }
     device.SetFillWireframe(wireframe);
-    RunLightCommandBuffers(header, 1, passContext, false);
+    // After the casters only the buffers' global properties apply.
+    for (RenderingCommandBuffer* buffer : header.light->m_CommandBuffers[kLightEventShadowMapEnd])
+        if (buffer != nullptr)
+            buffer->ExecutePropertyCommands(passContext);
     return texture;
 }
 

@@ -94,6 +94,22 @@ void GetShadowMapCommandFaces(int32_t k, int32_t n, int32_t& first, int32_t& las
 uint64_t MakeShadowCasterSortKey(float depth, uint32_t subset, uint32_t batchingKey, bool secondBatchingWord,
                                  uint32_t materialSortKey, bool twoSided);
 
+// The light's command-buffer events of its shadows: 0 and 1 around the
+// casters drawn into its map (0 prepared and run before them, 1 prepared
+// with 0 and run after them with its global-property commands only), 2 and
+// 3 around its screen-space mask.
+enum LightShadowEvent
+{
+    kLightEventShadowMapStart = 0,
+    kLightEventShadowMapEnd = 1,
+    kLightEventShadowMaskStart = 2,
+    kLightEventShadowMaskEnd = 3,
+};
+// Prepares, then runs every buffer of the light's list of that event, in
+// list order, over the given node queue.
+void RunLightShadowEvent(const SharedLightData& light, int event, ShaderPassContext& passContext,
+                         RenderNodeQueue& nodes);
+
 // What a shadow map is prepared with: the quality level, build and device
 // values (the player reads them; tests set them).
 struct ShadowMapSettings
@@ -115,6 +131,9 @@ struct ShadowMapSettings
     int32_t maxCubeMapSize = 2048;
     bool nativeShadowMaps = false;
     bool dynamicBatching = true;
+    // The device refuses soft shadows; its shader level (30: 3.0).
+    bool disablesSoftShadows = false;
+    int32_t shaderLevel = 30;
 };
 // The current quality level's, build settings' and device's values.
 ShadowMapSettings GetCurrentShadowMapSettings();

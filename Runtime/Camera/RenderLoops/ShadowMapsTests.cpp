@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Camera/RenderLoops/RenderingCommandBuffer.h"
+#include "Runtime/Camera/TempRenderTexturePool.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/Testing/GfxDeviceTestSupport.h"
 #include "Runtime/Lighting/Lights/SharedLightData.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/Testing/RenderTextureTestSupport.h"
 
 namespace
 {
@@ -156,5 +161,84 @@ TEST_F(RenderLoops_ShadowMatrices, PublishesMatricesOneToThreeAndTheCascadeKeywo
     EXPECT_FALSE(context.keywords.IsEnabled(kKeywordShadowsSingleCascade));
     SetShadowMatrices(matrices, 1, splits, spheres, context);
     EXPECT_TRUE(context.keywords.IsEnabled(kKeywordShadowsSingleCascade));
+}
+}  // namespace
+
+namespace
+{
+class RenderLoops_ShadowMapEvents : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        rendertexturetest::SetRenderTextureCaps(GetGraphicsCapabilities());
+        TempRenderTexturePool::Create();
+        m_CreatedContext = GetGlobalShaderPassContext() == nullptr;
+        ShaderPassContext::CreateGlobal();
+    }
+    void TearDown() override
+    {
+        RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
+        TempRenderTexturePool::Destroy();
+        if (m_CreatedContext)
+            ShaderPassContext::DestroyGlobal();
+    }
+
+    RecordingGfxDevice m_Device;
+    ScopedGlobalGfxDevice m_Scope{m_Device};
+    bool m_CreatedContext = false;
+};
+
+TEST_F(RenderLoops_ShadowMapEvents, StartRunsBeforeTheCastersAndEndAppliesOnlyItsProperties)
+{
+    SharedLightData* light = SharedLightData::Create();
+    light->Reset();
+    light->m_Type = kLightSpot;
+    // Each buffer clears to a colour of its own and sets a value.
+    RenderingCommandBuffer* start = new RenderingCommandBuffer();
+    RenderingCommandBuffer* end = new RenderingCommandBuffer();
+    {
+        CommandBufferRecorder recorder(*start);
+        recorder.Clear(kGfxClearColor, ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f), 1.0f, 0);
+        recorder.SetFloat(FastPropertyName("_MapStart").index, 1.0f);
+    }
+    {
+        CommandBufferRecorder recorder(*end);
+        recorder.Clear(kGfxClearColor, ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f), 1.0f, 0);
+        recorder.SetFloat(FastPropertyName("_MapEnd").index, 2.0f);
+    }
+    end->runsAtShadowMapEnd = true;
+    light->m_CommandBuffers[kLightEventShadowMapStart].push_back(start);
+    light->m_CommandBuffers[kLightEventShadowMapEnd].push_back(end);
+
+    ShadowMapJobHeader* header =
+        new (QUARN_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(ShadowMapJobHeader), 16)) ShadowMapJobHeader(*light);
+    header->width = header->height = 32;
+    header->format = kRTFormatDepth;
+    ShaderPassContext& context = *GetGlobalShaderPassContext();
+    m_Device.ClearCalls();
+    RenderTexture* map = RenderShadowMap(*header, context);
+    ASSERT_NE(map, nullptr);
+    std::vector<std::string> clears;
+    for (const std::string& call : m_Device.GetCallTexts())
+        if (call.rfind("ClearTarget(", 0) == 0)
+            clears.push_back(call);
+    EXPECT_EQ(clears, (std::vector<std::string>{"ClearTarget(7, (1, 1, 1, 1), 1, 0)", "ClearTarget(1, (0, 1, 0, 1), 1, 0)"}))
+        << "the map's clear, the start buffer's; the end buffer clears nothing";
+    const ShaderPropertySheet& g = context.properties;
+    EXPECT_EQ(g.GetFloatAt(g.FindPropertyIndex(FastPropertyName("_MapStart"), kShaderPropFloat)), 1.0f);
+    EXPECT_EQ(g.GetFloatAt(g.FindPropertyIndex(FastPropertyName("_MapEnd"), kShaderPropFloat)), 2.0f);
+
+    RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
+    GetTempRenderTexturePool()->ReleaseTempBuffer(map);
+    header->Release();
+    for (RenderingCommandBuffer* buffer : {start, end})
+    {
+        buffer->ReleaseTemporaries();
+        buffer->ReleaseAndDelete();
+    }
+    for (int event = 0; event < kLightEventCount; ++event)
+        light->m_CommandBuffers[event].clear();
+    light->Release();
 }
 }  // namespace
