@@ -1846,13 +1846,14 @@ PY
     "$BIN/FramePixelCheck" "$WORK/frames/frame1.png" 128 128 8 11,57=179,179,179 \
       >>"$OUT" 2>&1 || fail "frame1.png does not show the GI nook's floor lit grey before any bounce"
     # The legacy deferred camera (path 2) sees the same nook from the same
-    # place; its picture, shown as wide at the bottom edge (columns 46 to 63,
-    # rows 110 to 127), agrees with the deferred one: the dark blue above,
-    # the lit ground, the warm patch, the cube's front face, the sun's hard
-    # shadow on the ground; beside the inset the camera's grey.
+    # place; its picture, shown as wide between the GI nook's inset and the
+    # sphere (columns 23 to 40, rows 47 to 64), agrees with the deferred one:
+    # the dark blue above, the lit ground, the warm patch, the cube's front
+    # face, the sun's hard shadow on the ground; beside the inset the
+    # camera's grey.
     "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 128 128 8 \
-      50,112=26,26,76 47,125=113,113,113 59,122=255,232,153 54,119=80,118,169 45,118=64,64,64 64,118=64,64,64 \
-      51,121=63,60,56 48,121=113,113,113 \
+      27,49=26,26,76 24,62=113,113,113 36,59=255,232,153 31,56=80,118,169 22,56=64,64,64 41,56=64,64,64 \
+      28,58=63,60,56 25,58=113,113,113 \
       >>"$OUT" 2>&1 || fail "frame$last.png does not show the legacy deferred camera's picture"
     # A second run draws the same frame.
     mkdir -p "$WORK/frames2"

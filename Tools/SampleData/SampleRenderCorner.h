@@ -93,9 +93,10 @@ extern const char* const kSampleMirrorShaderName;  // "Sample/ProbeMirror"
 // corner's halo, strips, flare, projector and shadow screens).
 // "LegacyDeferredCamera", at the same place, renders the same layer with
 // legacy deferred lighting (path 2) into the 64 x 64 "LegacyDeferredView",
-// which "LegacyDeferredInset" shows as wide at the screen's bottom edge, from
-// kSampleLegacyDeferredInsetLeft with its top kSampleLegacyDeferredInsetTop
-// pixels below the screen's (below the skinned strip, left of the cyan one). Like the probe they wait inactive under "RenderCorner" for the
+// which "LegacyDeferredInset" shows as wide from kSampleLegacyDeferredInsetLeft
+// with its top kSampleLegacyDeferredInsetTop pixels below the screen's
+// (between the GI nook's inset and the mirror sphere, below the projector's
+// screen, above the flare and the GI debug display). Like the probe they wait inactive under "RenderCorner" for the
 // "-sample-render" run.
 const Vector3f kSampleDeferredNookCentre(0.0f, 130.0f, 0.0f);
 const uint32_t kSampleDeferredNookLayer = 10;
@@ -104,8 +105,8 @@ const float kSampleDeferredInsetSize = 18.0f;
 const float kSampleDeferredInsetLeft = 108.0f;
 const float kSampleDeferredInsetTop = 52.0f;
 const ColorRGBAf kSampleDeferredNookBackground(0.1f, 0.1f, 0.3f, 1.0f);
-const float kSampleLegacyDeferredInsetLeft = 46.0f;
-const float kSampleLegacyDeferredInsetTop = 110.0f;
+const float kSampleLegacyDeferredInsetLeft = 23.0f;
+const float kSampleLegacyDeferredInsetTop = 47.0f;
 
 struct RenderCornerAssets
 {
