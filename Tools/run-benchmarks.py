@@ -275,7 +275,7 @@ PAIRS = [
     ("ScriptingAPIBenchmarks", "BM_UIStream_SplitAndRebuildThroughScripts", "BM_UIStream_PlainChannelCopy", 4.0, "time"),
     # Type-tree-guided reads against the fast binary read.
     ("ObjectsBenchmarks", "BM_TypeTreeReadSameLayout", "BM_BinaryRead", 3.0, "time"),
-    ("ObjectsBenchmarks", "BM_TypeTreeReadReordered", "BM_BinaryRead", 6.0, "time"),
+    ("ObjectsBenchmarks", "BM_TypeTreeReadReordered", "BM_BinaryRead", 3.0, "time"),
     ("ObjectsBenchmarks", "BM_TypeTreeReadRetyped", "BM_BinaryRead", 6.0, "time"),
     # A cold read of an 8 MiB LZ4-chunked archive through a new reader in
     # 1 MiB pieces against the same compressed chunks read with pread and

@@ -27,7 +27,7 @@ TypeTreeReadTransfer::TypeTreeReadTransfer(const TypeTreeIterator& storedRoot, i
       m_StoredRoot(storedRoot), m_Positions(kMemSerialization), m_Arrays(kMemSerialization),
       m_DidReadLastField(false), m_NameConversions(nullptr), m_SkipSteps(0),
       m_EmptyElementBudget(static_cast<int64_t>(objectSize > 0 ? objectSize : 0) * 8 + 4096),
-      m_Plan(kMemSerialization), m_PlanMode(kPlanOff), m_PlanValid(false), m_PlanRecorded(false), m_PlanCursor(nullptr), m_PlanEnd(nullptr),
+      m_Plan(kMemSerialization), m_CompiledPlan(kMemSerialization), m_PlanMode(kPlanOff), m_PlanValid(false), m_PlanRecorded(false), m_PlanCursor(nullptr), m_PlanEnd(nullptr),
       m_PlanBase(0), m_PlanPhase(0), m_PlanBytes(nullptr), m_PlanBytesLeft(0)
 {
     m_Positions.reserve(64);
@@ -218,6 +218,34 @@ int32_t TypeTreeReadTransfer::SearchField(const char* name, const char* typeName
         }
     }
     return result;
+}
+
+bool TypeTreeReadTransfer::CompileElementPlan()
+{
+    m_CompiledPlan.resize_uninitialized(0);
+    if (m_Plan.empty())
+        return false;
+    const int32_t depth = m_Plan[0].depth;
+    for (const PlanStep& step : m_Plan)
+    {
+        // Plain values directly inside the element only: a nested field
+        // opens a position record the compiled plan does not keep.
+        if (step.depth != depth || step.offset < 0)
+            return false;
+        switch (step.valueStep)
+        {
+            case kValueStepRead:
+            case kValueStepConvert:
+            case kValueStepKeep:
+            case kValueStepAbsent:
+                break;
+            default:
+                return false;
+        }
+        m_CompiledPlan.push_back(CompiledStep{step.name, step.typeName, static_cast<uint32_t>(step.offset),
+                                              step.valueStep, step.storedKind, step.requestedKind});
+    }
+    return true;
 }
 
 void TypeTreeReadTransfer::FindPlanBytes(int32_t position)

@@ -32,6 +32,17 @@
 // rest of the array. Plans are not made across nested arrays or when the
 // requested type name or the name conversions change during an element.
 //
+// Elements of a class that declares fixed fields (TransfersFixedFields below)
+// go further once the plan holds only plain values directly inside the
+// element, no replaced converter among them, and the stored elements take a
+// length that keeps their starts at one alignment: after the first three
+// elements (the plan recorded, the length measured), the plan is compiled
+// into a list of copies and conversions at fixed offsets, and each element
+// lying whole in the reader's current block runs its routine against that
+// list alone (CompiledElementReader). An element that straddles two blocks,
+// or whose routine asks for anything else, is read by the replay above; so
+// the values, the failures and the skipped steps are the same either way.
+//
 // Skipping an array walks its elements only when each holds a stored count
 // (and so moves the position by at least four bytes); the length of elements
 // without counts is computed from a few of them, so that a file cannot make
@@ -59,6 +70,17 @@
 #include "Runtime/Serialize/TransferBase.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
+
+// A class whose Transfer routine does nothing but transfer the same plain
+// values (numbers and bools), by name, in the same order on every call, and
+// align, declares
+//     static constexpr bool kTransfersFixedFields = true;
+// After the first elements of an array of it, the reader then runs the
+// routine against a compiled element plan (CompiledElementReader) instead of
+// itself: each request costs a check of its name and type and one copy or
+// conversion at a fixed offset of the element's bytes.
+template<class T>
+concept TransfersFixedFields = requires { requires T::kTransfersFixedFields; };
 
 class TypeTreeReadTransfer final : public TransferBase
 {
@@ -94,6 +116,8 @@ public:
     // Stored fields stepped over so far (each level of a skipped field
     // counts once): the reader's work apart from the fields it reads.
     uint64_t GetSkipStepCount() const { return m_SkipSteps; }
+    // Array elements read so far through a compiled element plan.
+    uint64_t GetCompiledElementCount() const { return m_CompiledElements; }
 
     template<class T>
     [[gnu::always_inline]] void Transfer(T& data, const char* name, TransferMetaFlags metaFlags = kNoTransferFlags)
@@ -382,6 +406,66 @@ private:
     template<class Element>
     bool ReadElementsAsBinary(Element* elements, int32_t count);
 
+public:
+    // One request of a compiled element plan: the value at offset of the
+    // element's bytes, copied (kValueStepRead), converted from storedKind
+    // (kValueStepConvert) or not there to read (kValueStepKeep,
+    // kValueStepAbsent).
+    struct CompiledStep
+    {
+        const char* name;
+        const char* typeName;
+        uint32_t offset;
+        int8_t valueStep;
+        NumericKind storedKind;
+        NumericKind requestedKind;
+    };
+    // The transfer an element routine runs against while the compiled plan
+    // reads its array: every request must be the next compiled one (else the
+    // reader fails and the element is read again by the general path).
+    class CompiledElementReader
+    {
+    public:
+        CompiledElementReader(const CompiledStep* steps, const CompiledStep* end, const uint8_t* bytes, uint32_t length)
+            : m_Step(steps), m_End(end), m_Bytes(bytes), m_Length(length)
+        {
+        }
+        static constexpr bool IsReading() { return true; }
+        static constexpr bool IsWriting() { return false; }
+        static constexpr bool IsRemapPPtrTransfer() { return false; }
+        static constexpr bool IsBuildingTypeTree() { return false; }
+        template<class T>
+        [[gnu::always_inline]] void Transfer(T& data, const char* name, TransferMetaFlags = kNoTransferFlags)
+        {
+            TransferWithTypeString(data, name, SerializeTraits<T>::GetTypeString());
+        }
+        template<class T>
+        [[gnu::always_inline]] void TransferWithTypeString(T& data, const char* name, const char* typeName,
+                                                           TransferMetaFlags = kNoTransferFlags);
+        void Align() {}
+        // Every request was the compiled one, and every compiled one came.
+        bool Finished() const { return !m_Failed && m_Step == m_End; }
+
+    private:
+        const CompiledStep* m_Step;
+        const CompiledStep* m_End;
+        const uint8_t* m_Bytes;
+        uint32_t m_Length;
+        bool m_Failed = false;
+    };
+
+private:
+    // Compiles the recorded plan when each of its requests is a plain value
+    // directly inside the element; false (nothing compiled) otherwise.
+    bool CompileElementPlan();
+    // Reads elements first, first + 1, ... (the first at position, each
+    // stride bytes after the one before) through the compiled plan while
+    // each lies whole in a block of the reader and its routine makes the
+    // compiled requests; returns the index of the first element not read.
+    template<class Element>
+    int32_t ReadElementsByCompiledPlan(Element* elements, int32_t first, int32_t count, int32_t position,
+                                       int32_t stride);
+
     CachedStreamReader m_Cache;
     MemoryLabel m_MemoryLabel;
     int32_t m_BasePosition;
@@ -394,8 +478,10 @@ private:
     const char* const* m_NextOldNames = nullptr;
     size_t m_NextOldNameCount = 0;
     uint64_t m_SkipSteps;
+    uint64_t m_CompiledElements = 0;
     int64_t m_EmptyElementBudget;
     dynamic_array<PlanStep> m_Plan;
+    dynamic_array<CompiledStep> m_CompiledPlan;
     PlanMode m_PlanMode;
     bool m_PlanValid;
     bool m_PlanRecorded;
@@ -850,6 +936,13 @@ void TypeTreeReadTransfer::ReadArray(Container& data, const char* elementType)
         const uint8_t* lastBytes = nullptr;
         uint64_t lastBytesLeft = 0;
         int32_t lastBase = 0;
+        // While the plan replays elements of one stored length that keeps
+        // their start phase: that length, so that each next position is the
+        // last one plus it, kept in a register (the array record is still
+        // written for every element, but not read back); 0 until known.
+        int32_t replayStride = 0;
+        // The compiled plan: 0 until tried, 1 compiled, -1 not possible.
+        [[maybe_unused]] int32_t compiled = 0;
         for (int32_t i = 0; i < count; ++i)
         {
             if (elementResult > 0 && plans && m_PlanValid && m_PlanRecorded)
@@ -857,7 +950,45 @@ void TypeTreeReadTransfer::ReadArray(Container& data, const char* elementType)
                 m_DidReadLastField = false;
                 if (elementOpen)
                 {
-                    const int32_t position = NextElementPosition(elementNode, elementNodePosition);
+                    int32_t position;
+                    ArrayRecord& array = m_Arrays.back();
+                    if constexpr (TransfersFixedFields<Element>)
+                    {
+                        if (replayStride > 0 && array.cachedElementIndex == i - 1 && compiled >= 0)
+                        {
+                            if (compiled == 0)
+                                compiled = !ConvertEndianess() && CompileElementPlan() ? 1 : -1;
+                            const int32_t next =
+                                compiled > 0 ? ReadElementsByCompiledPlan(&data[0], i, count,
+                                                                          AddStreamOffset(lastBase, replayStride),
+                                                                          replayStride)
+                                             : i;
+                            if (next > i)
+                            {
+                                // As if the general path had read them: the
+                                // last one read is the one before the next.
+                                lastBase = m_Arrays.back().cachedElementPosition;
+                                lastBytesLeft = 0;
+                                i = next - 1;
+                                continue;
+                            }
+                        }
+                    }
+                    if (replayStride > 0 && array.cachedElementIndex == i - 1)
+                    {
+                        position = AddStreamOffset(lastBase, replayStride);
+                        array.cachedElementIndex = i;
+                        array.cachedElementPosition = position;
+                        array.elementCounter = i + 1;
+                    }
+                    else
+                    {
+                        position = NextElementPosition(elementNode, elementNodePosition);
+                        const int32_t length = array.lengthReadsNoData > 0 && array.cachedElementIndex == i
+                                                   ? array.phaseLength[static_cast<uint32_t>(position) & 3u]
+                                                   : -1;
+                        replayStride = length > 0 && (length & 3) == 0 ? length : 0;
+                    }
                     PositionRecord& element = CurrentRecord();
                     element.dataPosition = position;
                     element.expectedVersion = 1;
@@ -935,3 +1066,117 @@ void TypeTreeReadTransfer::ReadArray(Container& data, const char* elementType)
     }
     EndArrayTransfer();
 }
+
+template<class T>
+[[gnu::always_inline]] inline void TypeTreeReadTransfer::CompiledElementReader::TransferWithTypeString(
+    T& data, const char* name, const char* typeName, TransferMetaFlags)
+{
+    if (m_Step == m_End || m_Step->name != name || m_Step->typeName != typeName)
+    {
+        m_Failed = true;
+        m_Step = m_End;
+        return;
+    }
+    const CompiledStep& step = *m_Step++;
+    if constexpr (NumericKindOf<T>() == NumericKind::kNone)
+    {
+        m_Failed = true;
+        m_Step = m_End;
+    }
+    else
+    {
+        switch (step.valueStep)
+        {
+            case kValueStepRead:
+                if (static_cast<uint64_t>(step.offset) + sizeof(T) > m_Length)
+                    break;
+                if constexpr (std::is_same_v<T, bool>)
+                    data = m_Bytes[step.offset] != 0;
+                else
+                {
+                    T value;
+                    std::memcpy(&value, m_Bytes + step.offset, sizeof(T));
+                    data = value;
+                }
+                return;
+            case kValueStepConvert:
+            {
+                if (step.requestedKind != NumericKindOf<T>())
+                    break;
+                bool converted = false;
+                switch (step.storedKind)
+                {
+                    case NumericKind::kUInt64: converted = ConvertStoredBytes<T, uint64_t>(data, m_Bytes, m_Length, step.offset); break;
+                    case NumericKind::kSInt64: converted = ConvertStoredBytes<T, int64_t>(data, m_Bytes, m_Length, step.offset); break;
+                    case NumericKind::kInt: converted = ConvertStoredBytes<T, int32_t>(data, m_Bytes, m_Length, step.offset); break;
+                    case NumericKind::kUnsignedInt: converted = ConvertStoredBytes<T, uint32_t>(data, m_Bytes, m_Length, step.offset); break;
+                    case NumericKind::kUInt16: converted = ConvertStoredBytes<T, uint16_t>(data, m_Bytes, m_Length, step.offset); break;
+                    case NumericKind::kSInt16: converted = ConvertStoredBytes<T, int16_t>(data, m_Bytes, m_Length, step.offset); break;
+                    case NumericKind::kUInt8: converted = ConvertStoredBytes<T, uint8_t>(data, m_Bytes, m_Length, step.offset); break;
+                    case NumericKind::kSInt8: converted = ConvertStoredBytes<T, int8_t>(data, m_Bytes, m_Length, step.offset); break;
+                    case NumericKind::kFloat: converted = ConvertStoredBytes<T, float>(data, m_Bytes, m_Length, step.offset); break;
+                    case NumericKind::kDouble: converted = ConvertStoredBytes<T, double>(data, m_Bytes, m_Length, step.offset); break;
+                    default: break;
+                }
+                if (converted)
+                    return;
+                break;
+            }
+            case kValueStepKeep:
+            case kValueStepAbsent:
+                return;
+            default:
+                break;
+        }
+        m_Failed = true;
+        m_Step = m_End;
+    }
+}
+
+template<class Element>
+int32_t TypeTreeReadTransfer::ReadElementsByCompiledPlan(Element* elements, int32_t first, int32_t count,
+                                                         int32_t position, int32_t stride)
+{
+    const CompiledStep* steps = m_CompiledPlan.begin();
+    const CompiledStep* end = m_CompiledPlan.end();
+    int32_t i = first;
+    const uint8_t* bytes = nullptr;
+    uint64_t left = 0;
+    for (; i < count; ++i, position = AddStreamOffset(position, stride))
+    {
+        if (left < static_cast<uint64_t>(stride) * 2)
+        {
+            // Next block (only where the general path would read anyway).
+            bytes = m_Cache.BytesAt(static_cast<uint64_t>(position), left);
+            if (bytes == nullptr)
+            {
+                FindPlanBytes(position);
+                bytes = m_PlanBytes;
+                left = m_PlanBytesLeft;
+                m_PlanBytesLeft = 0;
+            }
+        }
+        else
+        {
+            bytes += stride;
+            left -= static_cast<uint64_t>(stride);
+        }
+        if (bytes == nullptr || left < static_cast<uint64_t>(stride))
+            break;
+        CompiledElementReader reader(steps, end, bytes, static_cast<uint32_t>(stride));
+        SerializeTraits<Element>::Transfer(elements[i], reader);
+        if (!reader.Finished())
+            break;
+    }
+    m_CompiledElements += static_cast<uint64_t>(i - first);
+    if (i > first)
+    {
+        // The array record as the general path leaves it after element i - 1.
+        ArrayRecord& array = m_Arrays.back();
+        array.cachedElementIndex = i - 1;
+        array.cachedElementPosition = AddStreamOffset(position, -static_cast<int64_t>(stride));
+        array.elementCounter = i;
+    }
+    return i;
+}
+

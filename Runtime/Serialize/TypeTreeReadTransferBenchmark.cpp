@@ -3,7 +3,8 @@
 // running code's. Three tolerant cases: the stored layout equals the current
 // one (fields found in order), the fields are asked for in another order
 // (each found by the second scan), and every field changed its type (each
-// read through a converter).
+// read through a converter). The element classes declare fixed fields, so
+// the tolerant reads of their array run on a compiled element plan.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -17,6 +18,7 @@ namespace
 struct Particle
 {
     static const char* GetTypeString() { return "Particle"; }
+    static constexpr bool kTransfersFixedFields = true;
     int32_t id = 0;
     float x = 0;
     float y = 0;
@@ -37,6 +39,7 @@ struct Particle
 struct ParticleReordered
 {
     static const char* GetTypeString() { return "Particle"; }
+    static constexpr bool kTransfersFixedFields = true;
     int32_t id = 0;
     float x = 0;
     float y = 0;
@@ -56,6 +59,7 @@ struct ParticleReordered
 struct ParticleRetyped
 {
     static const char* GetTypeString() { return "Particle"; }
+    static constexpr bool kTransfersFixedFields = true;
     int64_t id = 0;
     double x = 0;
     double y = 0;

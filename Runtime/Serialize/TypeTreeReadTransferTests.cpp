@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Runtime/Core/Testing/LogCapture.h"
+#include "Runtime/Serialize/MemoryCacheReader.h"
 #include "Runtime/Serialize/SerializeTestHelpers.h"
 
 using namespace serializetest;
@@ -1273,4 +1274,165 @@ TEST_F(Serialize_TypeTreeReadTransferConversion, ElementsOfAnotherLayoutConvertE
         EXPECT_EQ(0x7E57, read.tail);
         EXPECT_EQ(replaced ? static_cast<int>(2 * kCount) : 0, s_DoubledFloats);
     }
+}
+
+namespace
+{
+// The same class declaring that its routine transfers fixed fields: arrays
+// of it read through the compiled element plan.
+template<class Base>
+struct FixedFields : Base
+{
+    static constexpr bool kTransfersFixedFields = true;
+};
+
+// Every plain field of Sample with another type (integers widened, narrowed
+// and made bools, floats made doubles and back), in another order, and one
+// field the data lacks.
+struct SampleFlatChanged
+{
+    static const char* GetTypeString() { return "Sample"; }
+    int32_t s16 = 0;
+    bool u8 = false;
+    double f = 0;
+    float i = 0;
+    int64_t wide = 0;
+    uint8_t big = 0;
+    int64_t s8 = 0;
+    int32_t flag = 0;
+    int16_t missing = 77;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(flag, "flag");
+        transfer.Transfer(big, "big");
+        transfer.Transfer(s16, "s16");
+        transfer.Transfer(missing, "missing");
+        transfer.Transfer(u8, "u8");
+        transfer.Transfer(f, "f");
+        transfer.Transfer(i, "i");
+        transfer.Transfer(wide, "wide");
+        transfer.Transfer(s8, "s8");
+    }
+    bool operator==(const SampleFlatChanged&) const = default;
+};
+
+bool SameElement(const FlaggedPointBackwards& a, const FlaggedPointBackwards& b)
+{
+    return a.x == b.x && a.on == b.on && a.weight == b.weight;
+}
+bool SameElement(const SampleFlatChanged& a, const SampleFlatChanged& b)
+{
+    return a == b;
+}
+bool SameElement(const PlanShapeReader& a, const PlanShapeReader& b)
+{
+    return a.kind == b.kind && a.picked == b.picked && a.f == b.f && a.missing == b.missing;
+}
+
+// ReadWithTypeTree, answering the elements read through a compiled plan.
+template<class T>
+uint64_t ReadCountingCompiledElements(const TypeTree& storedTree, const std::vector<uint8_t>& bytes, T& value)
+{
+    MemoryCacheReader source(bytes.data(), bytes.size());
+    TypeTreeReadTransfer transfer(storedTree.Root(), 0, static_cast<int32_t>(bytes.size()));
+    transfer.GetCachedReader().Init(&source, 0, bytes.size());
+    if (transfer.BeginTransfer("Base", T::GetTypeString(), nullptr, kTypeTreeAcceptAnyType) > 0)
+    {
+        value.Transfer(transfer);
+        transfer.EndTransfer();
+    }
+    transfer.GetCachedReader().End();
+    return transfer.GetCompiledElementCount();
+}
+
+// Reads the stored array into Element and into FixedFields<Element>: both
+// end alike in every element, the tail, the failure flag, the end position
+// and the skip steps. Answers how many elements the compiled plan read.
+template<class Stored, class Element>
+uint64_t ExpectCompiledPlanReadsAsTheGeneralPath(PlanArray<Stored> stored, size_t cut = 0)
+{
+    TypeTree tree;
+    BuildTypeTree(stored, tree);
+    std::vector<uint8_t> bytes = WriteBytes(stored);
+    if (cut != 0)
+        bytes.resize(bytes.size() - cut);
+    PlanArray<Element> general;
+    PlanArray<FixedFields<Element>> compiled;
+    LogCapture log;
+    const ReadResult generalResult = ReadWithTypeTree(tree, bytes, general);
+    const ReadResult compiledResult = ReadWithTypeTree(tree, bytes, compiled);
+    EXPECT_EQ(generalResult.failed, compiledResult.failed);
+    EXPECT_EQ(generalResult.endPosition, compiledResult.endPosition);
+    EXPECT_EQ(generalResult.skipSteps, compiledResult.skipSteps);
+    EXPECT_EQ(general.elements.size(), compiled.elements.size());
+    for (size_t i = 0; i < std::min(general.elements.size(), compiled.elements.size()); ++i)
+        EXPECT_TRUE(SameElement(general.elements[i], compiled.elements[i])) << "element " << i;
+    EXPECT_EQ(general.tail, compiled.tail);
+
+    PlanArray<Element> generalAgain;
+    PlanArray<FixedFields<Element>> compiledAgain;
+    EXPECT_EQ(0u, ReadCountingCompiledElements(tree, bytes, generalAgain));
+    return ReadCountingCompiledElements(tree, bytes, compiledAgain);
+}
+
+PlanShape MakePlanShape(size_t i)
+{
+    PlanShape shape;
+    // The routine's path changes from the fifth element on and back.
+    shape.kind = i >= 5 && i < 9 ? 2 : 1;
+    shape.a = 100 + static_cast<int32_t>(i);
+    shape.b = -200 - static_cast<int32_t>(i);
+    shape.f = 0.5f * static_cast<float>(i);
+    return shape;
+}
+}  // namespace
+
+TEST_F(Serialize_TypeTreeReadTransferConversion, TheCompiledElementPlanReadsWhatTheGeneralPathReads)
+{
+    // Few and many elements (the latter straddling the memory reader's
+    // blocks), fields asked for out of stored order, converted, missing,
+    // and a routine that asks for other fields depending on the data.
+    // The first three elements of an array take the general path (the first
+    // records the plan, the next two measure the elements' stored length);
+    // after them, elements the memory reader splits between two blocks and
+    // those whose routine asks for other fields are read by the general path.
+    for (size_t count : {3u, 4u, 40u, 400u})
+    {
+        SCOPED_TRACE(count);
+        // Stored points take 10 bytes, so their starts take turns between
+        // two alignments, at which the fields after the alignment lie at
+        // other offsets: the general path reads them all.
+        const uint64_t compiledPoints = ExpectCompiledPlanReadsAsTheGeneralPath<FlaggedPoint, FlaggedPointBackwards>(
+            MakePlanArray<FlaggedPoint>(count, &MakeFlaggedPoint));
+        EXPECT_EQ(0u, compiledPoints);
+        const uint64_t compiledSamples =
+            ExpectCompiledPlanReadsAsTheGeneralPath<Sample, SampleFlatChanged>(MakePlanArray<Sample>(count, &MakeSample));
+        EXPECT_GE(compiledSamples + 3 + count / 8, count);
+        EXPECT_LE(compiledSamples + 3, count);
+        ExpectCompiledPlanReadsAsTheGeneralPath<PlanShape, PlanShapeReader>(
+            MakePlanArray<PlanShape>(count, &MakePlanShape));
+    }
+    // Cut short inside the array: both fail alike.
+    ExpectCompiledPlanReadsAsTheGeneralPath<Sample, SampleFlatChanged>(MakePlanArray<Sample>(400, &MakeSample), 700);
+
+    // A replaced converter is called for every element, so no plan is
+    // compiled.
+    RegisterTypeTreeConverter("float", "double", &FloatToDoubledDouble);
+    s_DoubledFloats = 0;
+    const uint64_t compiledWithReplaced =
+        ExpectCompiledPlanReadsAsTheGeneralPath<Sample, SampleFlatChanged>(MakePlanArray<Sample>(40, &MakeSample));
+    EXPECT_EQ(0u, compiledWithReplaced);
+    EXPECT_EQ(4 * 40, s_DoubledFloats);
+}
+
+TEST(Serialize_TypeTreeReadTransfer, ElementsOfClassesWithoutFixedFieldsNeverTakeTheCompiledPlan)
+{
+    PlanArray<FlaggedPoint> points = MakePlanArray<FlaggedPoint>(100, &MakeFlaggedPoint);
+    TypeTree tree;
+    BuildTypeTree(points, tree);
+    const std::vector<uint8_t> bytes = WriteBytes(points);
+    PlanArray<FlaggedPointBackwards> read;
+    EXPECT_EQ(0u, ReadCountingCompiledElements(tree, bytes, read));
+    EXPECT_EQ(points.elements[99].weight, read.elements[99].weight);
 }

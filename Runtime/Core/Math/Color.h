@@ -23,6 +23,8 @@ struct ColorRGBAf
 
     // Serialized as type "ColorRGBA": "r", "g", "b", "a", each a "float".
     static const char* GetTypeString() { return "ColorRGBA"; }
+    // Arrays of it read through compiled element plans (TypeTreeReadTransfer.h).
+    static constexpr bool kTransfersFixedFields = true;
     static constexpr bool kMightContainPPtr = false;
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)

@@ -24,6 +24,8 @@ struct Vector3f
     // Serialized as type "Vector3f": "x", "y", "z" floats; its type-tree
     // node carries the flow-style meta flag 0x200000.
     static const char* GetTypeString() { return "Vector3f"; }
+    // Arrays of it read through compiled element plans (TypeTreeReadTransfer.h).
+    static constexpr bool kTransfersFixedFields = true;
     static constexpr bool kMightContainPPtr = false;
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)

@@ -27,6 +27,8 @@ struct Vector4f
     // Serialized as type "Vector4f": "x", "y", "z", "w" floats; its type-tree
     // node carries the flow-style meta flag 0x200000.
     static const char* GetTypeString() { return "Vector4f"; }
+    // Arrays of it read through compiled element plans (TypeTreeReadTransfer.h).
+    static constexpr bool kTransfersFixedFields = true;
     static constexpr bool kMightContainPPtr = false;
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
