@@ -1970,6 +1970,9 @@ PY
     # and hides it once it is idle.
     count "SampleStation: hint shown, busy True" 1
     count "SampleStation: hint hidden" 1
+    # The hint's own animator and blinking indicator: shown, then hidden.
+    count "SampleStation: hint's animator in Show True, its indicator blinked True" 1
+    count "SampleStation: hint's animator in Hide True, its indicator shown False" 1
     # That first stop is posted as the world's notice "notice.arrived"; the
     # level's popup panel, which the level builder made from the game
     # interface's prefab, shows its text over a teal background.

@@ -3,15 +3,21 @@
 // Once the level is built the sample sends the empty lift to end B, and
 // says where it arrived. Then it shows end A's hint panel through the game
 // interface's hint rows ("SampleStation: hint shown, busy True") and, once
-// the hint is no longer busy, hides it ("SampleStation: hint hidden").
+// the hint is no longer busy, hides it ("SampleStation: hint hidden"),
+// saying first what the hint's animator and indicator did while it showed
+// ("SampleStation: hint's animator in Show True, its indicator blinked
+// True") and, in the frame after the hide, "SampleStation: hint's animator
+// in Hide True, its indicator shown False".
 #include <cstdio>
 
 #include "Game/Core/GameServices.h"
 #include "Game/Sample/SampleGameAssembly.h"
+#include "Game/UI/Panels/TutorialHints.h"
 #include "Game/World/Hero/LevelController.h"
 #include "Game/World/Props/HeroStation.h"
 #include "Game/World/Props/TwoEndCarrier.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
+#include "ScriptingAPI/ManagedAnimator.h"
 #include "ScriptingAPI/ManagedGameObject.h"
 #include "ScriptingAPI/ManagedTransform.h"
 
@@ -23,12 +29,25 @@ bool s_StationLiftSent = false;
 bool s_StationLiftReported = false;
 bool s_StationHintShown = false;
 bool s_StationHintHidden = false;
+bool s_StationHintHideTold = false;
+bool s_StationIndicatorSeen = false;
 bool s_StationStartedEmpty = false;
 int32_t s_StationStateBefore = -1;
 int32_t s_StationStateAfter = -1;
 float s_StationFromY = 0.0f;
 
 const char* Truth(bool value) { return value ? "True" : "False"; }
+
+bool HintInState(TutorialHint* hint, const char* state)
+{
+    return hint != nullptr && LevelObjectAlive(hint->animator) &&
+           hint->animator->GetCurrentAnimatorStateInfo(0).IsName(mr::StringFromUtf8(state)).IsTrue();
+}
+
+bool HintIndicatorShown(TutorialHint* hint)
+{
+    return hint != nullptr && LevelObjectAlive(hint->indicator) && hint->indicator->get_gameObject()->get_activeSelf().IsTrue();
+}
 
 // The level's station's lift, found anew each time (the sample keeps no
 // managed reference of its own); null until the level is built.
@@ -52,11 +71,21 @@ void StepSampleStationHint()
     const GameUiServices* ui = GetGameUiServices();
     HeroStation* station = SampleStation();
     // The level run's own show: other runs keep their sounds as they are.
-    if (s_StationHintHidden || !SampleLevelRun() || ui == nullptr || ui->findTutorialHint == nullptr || station == nullptr)
+    if (s_StationHintHideTold || !SampleLevelRun() || ui == nullptr || ui->findTutorialHint == nullptr || station == nullptr)
         return;
     ManagedObject* hint = ui->findTutorialHint(station->hintAtA, false);
     if (hint == nullptr)
         return;
+    TutorialHint* shownHint = mr::As<TutorialHint>(hint);
+    if (s_StationHintHidden)
+    {
+        s_StationHintHideTold = true;
+        std::printf("SampleStation: hint's animator in Hide %s, its indicator shown %s\n", Truth(HintInState(shownHint, kHintHideState)),
+                    Truth(HintIndicatorShown(shownHint)));
+        std::fflush(stdout);
+        return;
+    }
+    s_StationIndicatorSeen = s_StationIndicatorSeen || HintIndicatorShown(shownHint);
     if (!s_StationHintShown)
     {
         s_StationHintShown = true;
@@ -67,6 +96,8 @@ void StepSampleStationHint()
     }
     if (ui->tutorialHintBusy(hint))
         return;
+    std::printf("SampleStation: hint's animator in Show %s, its indicator blinked %s\n", Truth(HintInState(shownHint, kHintShowState)),
+                Truth(s_StationIndicatorSeen));
     s_StationHintHidden = true;
     ui->hideTutorialHint(hint, true);
     std::printf("SampleStation: hint hidden\n");

@@ -1542,6 +1542,35 @@ bool AddSampleCameraPrefabs(GlobalManagersBuilder& builder, ResourceManager& res
     return true;
 }
 
+// The tutorial hints' controller "TutorialHint": the states "Show" and
+// "Hide", each a clip of half a second without curves.
+bool BuildSampleHintAnimation(AnimationClip& show, AnimationClip& hide, AnimatorController& controller)
+{
+    ClipDesc showing;
+    showing.name = "HintShow";
+    showing.stopTime = 0.5f;
+    ClipDesc hiding;
+    hiding.name = "HintHide";
+    hiding.stopTime = 0.5f;
+    ControllerDesc desc;
+    desc.name = "TutorialHint";
+    ControllerLayerDesc layer;
+    layer.states = {ControllerStateDesc{kHintShowState, 0, 1.0f, false, {}}, ControllerStateDesc{kHintHideState, 1, 1.0f, false, {}}};
+    desc.layers = {layer};
+    desc.clips = {&show, &hide};
+    std::string error;
+    if (!WriteAnimationClip(showing, show, &error) || !WriteAnimationClip(hiding, hide, &error) ||
+        !WriteAnimatorController(desc, controller, &error))
+    {
+        std::fprintf(stderr, "SampleData: the tutorial hints' animation cannot be made (%s)\n", error.c_str());
+        return false;
+    }
+    show.AwakeFromLoad(kAwakeFromLoadDefault);
+    hide.AwakeFromLoad(kAwakeFromLoadDefault);
+    controller.AwakeFromLoad(kAwakeFromLoadDefault);
+    return true;
+}
+
 // The sample level's hero station (SampleGameDocuments.h),
 // "Levels/PropStation" in the resources: a root with the game's HeroStation
 // over four children: "Lift", the game's TogglePropController with a small
@@ -1552,8 +1581,10 @@ bool AddSampleCameraPrefabs(GlobalManagersBuilder& builder, ResourceManager& res
 // the props are; it draws nothing and has no zone or gate. Its two hint
 // panels: "HintA" under end A with the game's TutorialHint, the station's
 // end A hints, and "HintB" under end B with its TutorialHintVariant, whose
-// extra object is the child "BoardButton" (neither has a canvas, an animator
-// or an indicator). HintB is not the station's end B hints: the station
+// extra object is the child "BoardButton". Each hint is a world-space canvas
+// (drawing nothing) with an animator of the "TutorialHint" controller (its
+// states "Show" and "Hide", half a second each, without curves) and the
+// child "Indicator", the object its blink switches. HintB is not the station's end B hints: the station
 // would then wait for it to finish showing before its lift's leave step,
 // which holds the level run's hero past the touch that walks it into the
 // gate.
@@ -1578,9 +1609,18 @@ bool AddSampleStationPrefab(GlobalManagersBuilder& builder, ResourceManager& res
     GameObject* endA = MakePrefabObject("EndA", nullptr);
     GameObject* endB = MakePrefabObject("EndB", nullptr);
     GameObject* stand = MakePrefabObject("Stand", nullptr);
-    GameObject* hintA = MakePrefabObject("HintA", nullptr);
-    GameObject* hintB = MakePrefabObject("HintB", nullptr);
+    GameObject* hintA = MakePrefabObject("HintA", "Canvas");
+    GameObject* hintB = MakePrefabObject("HintB", "Canvas");
     GameObject* board = MakePrefabObject("BoardButton", nullptr);
+    GameObject* indicators[2] = {MakePrefabObject("Indicator", nullptr), MakePrefabObject("Indicator", nullptr)};
+    AnimationClip* hintClips[2] = {static_cast<AnimationClip*>(Make(CLASS_AnimationClip)),
+                                   static_cast<AnimationClip*>(Make(CLASS_AnimationClip))};
+    AnimatorController* hintController = static_cast<AnimatorController*>(Make(CLASS_AnimatorController));
+    Animator* hintAnimators[2] = {static_cast<Animator*>(Make(CLASS_Animator)), static_cast<Animator*>(Make(CLASS_Animator))};
+    if (indicators[0] == nullptr || indicators[1] == nullptr || hintClips[0] == nullptr || hintClips[1] == nullptr ||
+        hintController == nullptr || hintAnimators[0] == nullptr || hintAnimators[1] == nullptr ||
+        !BuildSampleHintAnimation(*hintClips[0], *hintClips[1], *hintController))
+        return false;
     BoxCollider2D* ride = static_cast<BoxCollider2D*>(Make(CLASS_BoxCollider2D));
     MonoBehaviour* behaviours[4] = {static_cast<MonoBehaviour*>(Make(CLASS_MonoBehaviour)),
                                     static_cast<MonoBehaviour*>(Make(CLASS_MonoBehaviour)),
@@ -1599,6 +1639,15 @@ bool AddSampleStationPrefab(GlobalManagersBuilder& builder, ResourceManager& res
     hintA->QueryComponent<Transform>()->SetParent(endA->QueryComponent<Transform>(), Transform::kLocalPositionStays);
     hintB->QueryComponent<Transform>()->SetParent(endB->QueryComponent<Transform>(), Transform::kLocalPositionStays);
     board->QueryComponent<Transform>()->SetParent(hintB->QueryComponent<Transform>(), Transform::kLocalPositionStays);
+    GameObject* hints[2] = {hintA, hintB};
+    for (int i = 0; i < 2; ++i)
+    {
+        hints[i]->QueryComponent<UI::Canvas>()->SetRenderMode(UI::kRenderModeWorldPlane);
+        indicators[i]->QueryComponent<Transform>()->SetParent(hints[i]->QueryComponent<Transform>(), Transform::kLocalPositionStays);
+        indicators[i]->SetActive(false);
+        hints[i]->AddComponentInternal(hintAnimators[i]);
+        hintAnimators[i]->SetControllerID(hintController->GetInstanceID());
+    }
     ride->Reset();
     ride->SetSize(Vector2f(0.5f, 0.2f));
     ride->SetIsTrigger(true);
@@ -1612,8 +1661,9 @@ bool AddSampleStationPrefab(GlobalManagersBuilder& builder, ResourceManager& res
     }
     HeroStation* station = static_cast<HeroStation*>(behaviours[0]->GetInstance());
     TogglePropController* carrier = static_cast<TogglePropController*>(behaviours[1]->GetInstance());
+    auto* hint = static_cast<TutorialHint*>(behaviours[2]->GetInstance());
     auto* variant = static_cast<TutorialHintVariant*>(behaviours[3]->GetInstance());
-    if (station == nullptr || carrier == nullptr || behaviours[2]->GetInstance() == nullptr || variant == nullptr)
+    if (station == nullptr || carrier == nullptr || hint == nullptr || variant == nullptr)
     {
         std::fprintf(stderr, "SampleData: the station prop's scripts have no managed instances\n");
         return false;
@@ -1621,6 +1671,13 @@ bool AddSampleStationPrefab(GlobalManagersBuilder& builder, ResourceManager& res
     auto objectWrapper = [](GameObject* object) { return static_cast<QuarnEngine::GameObject*>(ManagedWrapperForObject(object)); };
     station->hintAtA = objectWrapper(hintA);
     variant->extraObject = objectWrapper(board);
+    const auto componentWrapper = [](Transform* transform) {
+        return static_cast<QuarnEngine::Component*>(ManagedWrapperForObject(transform));
+    };
+    hint->indicator = componentWrapper(indicators[0]->QueryComponent<Transform>());
+    variant->indicator = componentWrapper(indicators[1]->QueryComponent<Transform>());
+    hint->hintCanvas = static_cast<QuarnEngine::Canvas*>(ManagedWrapperForObject(hintA->QueryComponent<UI::Canvas>()));
+    variant->hintCanvas = static_cast<QuarnEngine::Canvas*>(ManagedWrapperForObject(hintB->QueryComponent<UI::Canvas>()));
     auto wrapper = [](Transform* transform) { return static_cast<QuarnEngine::Transform*>(ManagedWrapperForObject(transform)); };
     station->prop = carrier;
     station->standPoint = wrapper(stand->QueryComponent<Transform>());
@@ -1632,11 +1689,18 @@ bool AddSampleStationPrefab(GlobalManagersBuilder& builder, ResourceManager& res
     builder.AddAsset(*root, false);
     builder.AddAsset(*rootTransform, false);
     builder.AddAsset(*behaviours[0], false, scriptTypes[0]);
-    for (GameObject* child : {lift, endA, endB, stand, hintA, hintB, board})
+    for (GameObject* child : {lift, endA, endB, stand, hintA, hintB, board, indicators[0], indicators[1]})
     {
         builder.AddAsset(*child, false);
         builder.AddAsset(*child->QueryComponent<Transform>(), false);
     }
+    for (GameObject* holder : {hintA, hintB})
+    {
+        builder.AddAsset(*holder->QueryComponent<UI::Canvas>(), false);
+        builder.AddAsset(*holder->QueryComponent<Animator>(), false);
+    }
+    for (Object* asset : {static_cast<Object*>(hintClips[0]), static_cast<Object*>(hintClips[1]), static_cast<Object*>(hintController)})
+        builder.AddAsset(*asset, false);
     builder.AddAsset(*ride, false);
     builder.AddAsset(*behaviours[1], false, scriptTypes[1]);
     builder.AddAsset(*behaviours[2], false, scriptTypes[2]);

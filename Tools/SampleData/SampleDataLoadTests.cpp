@@ -409,8 +409,8 @@ TEST_F(SampleData_WrittenData, TheResourcesHoldTheChimeAudioClipThatPlays)
 TEST_F(SampleData_WrittenData, TheResourcesHoldTheHopClipWithItsMuscleClip)
 {
     const std::vector<AnimationClip*> clips = LoadAllOf<AnimationClip>("globalgamemanagers.assets");
-    ASSERT_EQ(16u, clips.size()) << "the hop, the information panel's two clips, the skinned strip's bend, the tap marker's, "
-                                    "the hero carrier's three and the hero's sprite form's eight";
+    ASSERT_EQ(18u, clips.size()) << "the hop, the information panel's two clips, the skinned strip's bend, the tap marker's, "
+                                    "the hero carrier's three, the hero's sprite form's eight and the tutorial hints' two";
     const auto named = [&clips](const char* name) -> AnimationClip* {
         for (AnimationClip* clip : clips)
             if (std::string(clip->GetName()) == name)
@@ -562,17 +562,30 @@ TEST_F(SampleData_WrittenData, TheResourcesHoldTheHerosSkeletonItsAtlasAndPage)
 TEST_F(SampleData_WrittenData, TheResourcesHoldTheHeroControllerPlayingTheHopClip)
 {
     const std::vector<AnimatorController*> controllers = LoadAllOf<AnimatorController>("globalgamemanagers.assets");
-    ASSERT_EQ(7u, controllers.size()) << "the resources' hero, the first picture's hopper, the information panel's, the skinned "
-                                         "strip's, the tap marker's, the hero carrier's and the hero's sprite form's";
+    ASSERT_EQ(8u, controllers.size()) << "the resources' hero, the first picture's hopper, the information panel's, the skinned "
+                                         "strip's, the tap marker's, the hero carrier's, the hero's sprite form's and the tutorial hints'";
     AnimatorController* hero = nullptr;
     AnimatorController* spriteForm = nullptr;
+    AnimatorController* hints = nullptr;
     for (AnimatorController* controller : controllers)
     {
         if (std::string(controller->GetName()) == "Hero")
             hero = controller;
         if (std::string(controller->GetName()) == "HeroSprite")
             spriteForm = controller;
+        if (std::string(controller->GetName()) == "TutorialHint")
+            hints = controller;
     }
+    // The tutorial hints' controller: the states the hints play by name.
+    ASSERT_NE(nullptr, hints);
+    const motari::animation::ControllerConstant* hintBlob = hints->GetControllerConstant();
+    ASSERT_NE(nullptr, hintBlob);
+    ASSERT_EQ(1u, hintBlob->m_StateMachineArray.size);
+    std::vector<std::string> hintStates;
+    for (uint32_t i = 0; i < hintBlob->m_StateMachineArray[0]->m_StateConstantArray.size; ++i)
+        hintStates.push_back(hints->NameFromID(hintBlob->m_StateMachineArray[0]->m_StateConstantArray[i].Get()->m_NameID));
+    EXPECT_EQ((std::vector<std::string>{"Show", "Hide"}), hintStates);
+    EXPECT_EQ(2u, hints->GetClipList().size());
     ASSERT_NE(nullptr, hero);
     // The sprite form's controller: a state for each pose the game's sprite
     // form plays, idle first (its default), each with its clip.
