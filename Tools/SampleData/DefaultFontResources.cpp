@@ -13,6 +13,7 @@
 #include "Runtime/Textures/Texture2D.h"
 #include "Tools/DataBuilder/BuiltinShaders.h"
 #include "Tools/DataBuilder/SerializedFileBuilder.h"
+#include "Tools/SampleData/LightVolumeMeshes.h"
 
 const char* const kDefaultFontFilePath = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
 
@@ -94,6 +95,7 @@ bool WriteSampleDefaultResources(const std::string& path, DefaultResourcesAdditi
     SerializedFileBuilder builder;
     AddDefaultResourceShaders(builder);
     DefaultFontResources font;
-    return font.AddTo(builder) && (addition == nullptr || addition->AddTo(builder, *font.GetFont())) &&
-           builder.WriteToFile(path);
+    LightVolumeMeshes volumes;
+    return font.AddTo(builder) && volumes.AddTo(builder) &&
+           (addition == nullptr || addition->AddTo(builder, *font.GetFont())) && builder.WriteToFile(path);
 }

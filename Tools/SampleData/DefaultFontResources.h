@@ -39,6 +39,7 @@ public:
     virtual bool AddTo(SerializedFileBuilder& builder, Object& builtinFont) = 0;
 };
 
-// Writes "quarn default resources": the built-in shaders and the font, and
-// the addition's objects when there is one.
+// Writes "quarn default resources": the built-in shaders, the font, the
+// light-volume meshes (LightVolumeMeshes.h), and the addition's objects when
+// there is one.
 bool WriteSampleDefaultResources(const std::string& path, DefaultResourcesAddition* addition = nullptr);

@@ -1722,6 +1722,64 @@ TEST_F(SampleData_WrittenData, TheBuiltinFontLoadsWithItsTextureAndMaterialAndDr
     EXPECT_GT(glyph.advance, 0.0f);
 }
 
+TEST_F(SampleData_WrittenData, TheLightVolumeMeshesBoundTheirLightsAndFaceOutwards)
+{
+    // The two spheres hold the unit sphere with their corners within 1.27;
+    // the pyramid spans the cone's square base at z 1 from its apex at the
+    // origin. Every face's (b - a) x (c - a) points out of the volume.
+    struct Case
+    {
+        int64_t identifier;
+        const char* name;
+        uint32_t triangles;
+        Vector3f inside;
+    };
+    const Case cases[] = {
+        {10211, "icosphere", 80, Vector3f(0.0f, 0.0f, 0.0f)},
+        {10212, "icosahedron", 20, Vector3f(0.0f, 0.0f, 0.0f)},
+        {10213, "pyramid", 6, Vector3f(0.0f, 0.0f, 0.75f)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Mesh* mesh = Load<Mesh>("quarn default resources", c.identifier);
+        ASSERT_NE(mesh, nullptr);
+        EXPECT_STREQ(mesh->GetName(), c.name);
+        std::vector<Vector3f> positions(mesh->GetVertexCount());
+        mesh->ExtractVertexArray(positions.data());
+        dynamic_array<uint32_t> triangles(kMemTempAlloc);
+        mesh->GetTriangles(triangles);
+        ASSERT_EQ(triangles.size(), 3u * c.triangles);
+        float nearestPlane = 1000.0f;
+        float farthestCorner = 0.0f;
+        for (size_t t = 0; t < triangles.size(); t += 3)
+        {
+            const Vector3f& a = positions[triangles[t]];
+            const Vector3f& b = positions[triangles[t + 1]];
+            const Vector3f& d = positions[triangles[t + 2]];
+            const Vector3f n = Normalize(Cross(b - a, d - a));
+            EXPECT_GT(Dot(n, (a + b + d) * (1.0f / 3.0f) - c.inside), 0.0f) << "face " << t / 3;
+            nearestPlane = std::min(nearestPlane, Dot(n, a));
+        }
+        for (const Vector3f& p : positions)
+            farthestCorner = std::max(farthestCorner, Magnitude(p));
+        if (c.identifier != 10213)
+        {
+            EXPECT_GE(nearestPlane, 0.9999f);
+            EXPECT_LE(farthestCorner, 1.27f);
+        }
+        else
+        {
+            // Apex and the four base corners.
+            ASSERT_EQ(positions.size(), 5u);
+            EXPECT_EQ(positions[0], Vector3f(0.0f, 0.0f, 0.0f));
+            for (size_t i = 1; i < 5; ++i)
+                EXPECT_EQ(Vector3f(std::fabs(positions[i].x), std::fabs(positions[i].y), positions[i].z),
+                          Vector3f(1.0f, 1.0f, 1.0f));
+        }
+    }
+}
+
 
 namespace
 {
