@@ -17,13 +17,20 @@
 //
 // The package language is ours (PackageFormat below): per graph a list of
 // inputs and a list of nodes (constant colour, gradient, checker, value
-// noise seeded by "$randomseed", blend, levels, height to normal) evaluated
+// noise seeded by "$randomseed", blend, levels, height to normal, image
+// input) evaluated
 // in order at the size "$outputsize" gives (base-2 logarithms, at most
 // 2^10), and its outputs by UID and usage kind. Every value is computed in
 // integers (or exactly rounded single-precision steps), so outputs are
 // bit-identical for given inputs on any machine and for any processor
 // count. Outputs are RGBA 8-bit (engine format byte 0) with their mip
 // chain; other format codes are refused.
+//
+// Image inputs (engine input type 5) carry a 32-byte descriptor the caller
+// pushes; the kit never reads it and hands it back unchanged to the
+// engine's image callback, which fills the pixels the graph's image-input
+// nodes read. Without a callback or without a pushed descriptor the node
+// reads transparent black (0, 0, 0, 0); so does a callback that fails.
 //
 // Package and linked bytes are untrusted: every count, offset, index and UID
 // is checked before use, and a bad block is refused with kErrorInvalidData,
@@ -62,6 +69,8 @@ enum : uint32_t
     kPushOutputsByUID = 2,
     kPushHint = 0x800,
     kMaxSizeLog2 = 10,
+    kInputTypeImage = 5,
+    kImageDescriptorSize = 32,
 };
 
 // --- The package language ---
@@ -89,7 +98,11 @@ enum NodeKind : uint32_t
     kBlend = 4,           // sources a, b (and c); p0 0 mix by p1 (0-255, or a Float1 input p2), 1 multiply, 2 mix by c's red
     kLevels = 5,          // source a; p0 low, p1 high (0-255, low below high): colour channels stretched
     kHeightToNormal = 6,  // source a's red as height; p0 strength 1-64
-    kNodeKindCount = 7,
+    // p0 the UID of an image input (type 5) of the graph; p1, p2 the width
+    // and height asked of the image callback (1-1024; 0: the graph's size),
+    // resampled to the graph's size by nearest texel.
+    kImageInput = 7,
+    kNodeKindCount = 8,
 };
 
 // A colour as stored: bytes R, G, B, A from the low byte up.
@@ -101,7 +114,7 @@ inline uint32_t PackColor(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
 struct Input
 {
     uint32_t uid = 0;
-    uint32_t type = 0;  // engine input type: 0-3 floats, 4 and 8-10 integers
+    uint32_t type = 0;  // engine input type: 0-3 floats, 4 and 8-10 integers, 5 an image
     std::string name;
     float defaults[4] = {0, 0, 0, 0};
     // Linked data only: made constant by the linker, with its value.
@@ -206,6 +219,13 @@ struct EngineCallbacks
     void (*free)(void* block) = nullptr;
     // One completed output (the receiver owns the pixels).
     void (*output)(EngineHandle* handle, uint32_t outputUID, const OutputRecord& record, void* user) = nullptr;
+    // The pixels of an image input (its UID and the descriptor last pushed
+    // for it) at width x height: RGBA 8-bit into `pixels` (width x height x
+    // 4 bytes, zeroed), rows from the top. Called on the computing thread
+    // before the work is split over processors, once per input and size in
+    // a computation. False leaves the pixels transparent black.
+    bool (*inputImage)(EngineHandle* handle, uint32_t inputUID, const uint8_t* descriptor, int width, int height,
+                       uint8_t* pixels, void* user) = nullptr;
     void* user = nullptr;
 };
 
@@ -235,7 +255,8 @@ void EngineContextRelease(EngineContext* context);
 int HandleInit(EngineHandle** outHandle, EngineContext* context, const void* linked, uint32_t size, void* reserved);
 int HandleGetInputDesc(EngineHandle* handle, uint32_t index, InputDesc* out);
 int HandleGetOutputDesc(EngineHandle* handle, uint32_t index, OutputDesc* out);
-// flags 0: value (1-4 floats for types 0-3, 1-4 int32 for 4 and 8-10);
+// flags 0: value (1-4 floats for types 0-3, 1-4 int32 for 4 and 8-10, the
+// 32-byte descriptor for 5);
 // flags 0x800: a hint (value null).
 int HandlePushSetInput(EngineHandle* handle, uint32_t flags, uint32_t index, uint32_t type, const void* value,
                        void* reserved);

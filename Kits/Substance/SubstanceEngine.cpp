@@ -3,6 +3,7 @@
 // processors the resources grant (each row's result depends on nothing but
 // the inputs, so any split gives the same bytes).
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <new>
@@ -113,8 +114,41 @@ int32_t TruncateToInt(float value)
 
 namespace detail
 {
+namespace
+{
+// An image input's pixels at the asked size (rows from the bottom), asked
+// of the callback once per computation; empty without a callback or
+// descriptor, or when the callback fails.
+const std::vector<uint8_t>* AskedImage(ImageInputs* images, uint32_t uid, int width, int height)
+{
+    if (images == nullptr || images->callbacks == nullptr || images->callbacks->inputImage == nullptr ||
+        images->descriptors == nullptr)
+        return nullptr;
+    auto descriptor = images->descriptors->find(uid);
+    if (descriptor == images->descriptors->end())
+        return nullptr;
+    const std::array<uint32_t, 3> key = {uid, static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
+    auto found = images->asked.find(key);
+    if (found == images->asked.end())
+    {
+        const size_t rowBytes = static_cast<size_t>(width) * 4;
+        std::vector<uint8_t> top(rowBytes * height, 0);
+        std::vector<uint8_t> bottom;
+        if (images->callbacks->inputImage(images->handle, uid, descriptor->second.data(), width, height, top.data(),
+                                          images->callbacks->user))
+        {
+            bottom.resize(top.size());
+            for (int y = 0; y < height; ++y)
+                std::memcpy(bottom.data() + rowBytes * y, top.data() + rowBytes * (height - 1 - y), rowBytes);
+        }
+        found = images->asked.emplace(key, std::move(bottom)).first;
+    }
+    return found->second.empty() ? nullptr : &found->second;
+}
+}  // namespace
+
 bool EvaluateGraphOutput(const PackageFormat::Graph& graph, uint32_t nodeIndex, int width, int height,
-                         const InputValues& values, int threads, std::vector<uint8_t>& outPixels)
+                         const InputValues& values, int threads, std::vector<uint8_t>& outPixels, ImageInputs* imageInputs)
 {
     using namespace PackageFormat;
     uint32_t seed = 0;
@@ -293,6 +327,28 @@ bool EvaluateGraphOutput(const PackageFormat::Graph& graph, uint32_t nodeIndex, 
                     });
                     break;
                 }
+                case kImageInput:
+                {
+                    // The callback runs here, on the computing thread, before
+                    // the rows are split.
+                    const int askedW = node.params[1] != 0 ? static_cast<int>(node.params[1]) : width;
+                    const int askedH = node.params[2] != 0 ? static_cast<int>(node.params[2]) : height;
+                    const std::vector<uint8_t>* asked = AskedImage(imageInputs, node.params[0], askedW, askedH);
+                    if (asked == nullptr)
+                    {
+                        std::fill(image.begin(), image.end(), uint8_t(0));
+                        break;
+                    }
+                    const uint8_t* source = asked->data();
+                    ForRows(height, threads, [&](int y) {
+                        uint8_t* p = image.data() + static_cast<size_t>(y) * width * 4;
+                        const size_t sy = static_cast<size_t>(y) * askedH / height;
+                        const uint8_t* row = source + sy * askedW * 4;
+                        for (int x = 0; x < width; ++x)
+                            std::memcpy(p + x * 4, row + (static_cast<size_t>(x) * askedW / width) * 4, 4);
+                    });
+                    break;
+                }
                 default:
                     return false;
             }
@@ -322,6 +378,7 @@ struct EngineHandle
     };
     std::vector<InputSlot> inputs;  // the descriptors: inputs not made constant
     detail::InputValues values;
+    std::map<uint32_t, std::array<uint8_t, kImageDescriptorSize>> descriptors;  // image inputs by UID
     std::vector<uint32_t> pushed;
     HardResources pending;
     bool pendingSet = false;
@@ -410,6 +467,11 @@ int HandlePushSetInput(EngineHandle* handle, uint32_t flags, uint32_t index, uin
         return value == nullptr ? kOk : kErrorArgument;
     if (flags != 0 || value == nullptr)
         return kErrorArgument;
+    if (type == kInputTypeImage)
+    {
+        std::memcpy(handle->descriptors[input.uid].data(), value, kImageDescriptorSize);
+        return kOk;
+    }
     std::vector<float>& stored = handle->values[input.uid];
     const int n = detail::InputComponents(type);
     for (int c = 0; c < n; ++c)
@@ -488,6 +550,8 @@ int HandleStart(EngineHandle* handle, uint32_t mode)
     std::vector<uint32_t> pushed;
     pushed.swap(handle->pushed);
     int result = kOk;
+    // Image inputs asked for in this computation, kept for its outputs.
+    detail::ImageInputs images;
     for (uint32_t uid : pushed)
     {
         const detail::DerivedOutput* output = nullptr;
@@ -512,6 +576,9 @@ int HandleStart(EngineHandle* handle, uint32_t mode)
         // Each distinct source output once.
         std::map<uint32_t, std::vector<uint8_t>> sources;
         bool failed = false;
+        images.handle = handle;
+        images.callbacks = &handle->context->callbacks;
+        images.descriptors = &handle->descriptors;
         for (const ChannelEntry& entry : output->assignment.entries)
         {
             if (sources.count(entry.sourceUID) != 0)
@@ -520,7 +587,7 @@ int HandleStart(EngineHandle* handle, uint32_t mode)
             const PackageFormat::Output* graphOutput = nullptr;
             handle->linked.FindGraphOutput(entry.sourceUID, &graph, &graphOutput);
             if (!detail::EvaluateGraphOutput(*graph, graphOutput->node, width, height, handle->values,
-                                             handle->processors, sources[entry.sourceUID]))
+                                             handle->processors, sources[entry.sourceUID], &images))
                 failed = true;
         }
         uint8_t* pixels = failed ? nullptr : static_cast<uint8_t*>(handle->context->callbacks.allocate(total, 16));

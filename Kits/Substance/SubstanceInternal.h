@@ -2,6 +2,7 @@
 // the linked data's model, and the handles' insides.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -66,7 +67,20 @@ bool ReadLinked(const uint8_t* bytes, size_t size, LinkedData& out);
 // Inputs are looked up by UID in `values` (four floats each, integers
 // stored as floats). False when memory runs out.
 typedef std::map<uint32_t, std::vector<float>> InputValues;
+
+// What image-input nodes read: the callback, the pushed descriptors by
+// input UID, and the images already asked for in this computation (by UID,
+// width and height; rows from the bottom).
+struct ImageInputs
+{
+    EngineHandle* handle = nullptr;
+    const EngineCallbacks* callbacks = nullptr;
+    const std::map<uint32_t, std::array<uint8_t, kImageDescriptorSize>>* descriptors = nullptr;
+    std::map<std::array<uint32_t, 3>, std::vector<uint8_t>> asked;
+};
+
 bool EvaluateGraphOutput(const PackageFormat::Graph& graph, uint32_t nodeIndex, int width, int height,
-                         const InputValues& values, int threads, std::vector<uint8_t>& outPixels);
+                         const InputValues& values, int threads, std::vector<uint8_t>& outPixels,
+                         ImageInputs* images = nullptr);
 }  // namespace detail
 }  // namespace substance

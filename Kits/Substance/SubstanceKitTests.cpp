@@ -10,6 +10,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "Kits/Substance/Testing/SubstanceKitTestSupport.h"
 
@@ -44,9 +45,12 @@ struct Engine
     std::vector<uint64_t> linked;
     int result = -1;
 
-    explicit Engine(const LinkRun& run) : linked(run.AlignedCopy())
+    explicit Engine(const LinkRun& run, decltype(EngineCallbacks::inputImage) inputImage = nullptr)
+        : linked(run.AlignedCopy())
     {
-        context = EngineContextCreate(CollectingCallbacks(collected));
+        EngineCallbacks callbacks = CollectingCallbacks(collected);
+        callbacks.inputImage = inputImage;
+        context = EngineContextCreate(callbacks);
         result = HandleInit(&handle, context, linked.data(), run.size, nullptr);
     }
     ~Engine()
@@ -344,6 +348,207 @@ TEST(SubstanceKit, ResourcesSetTheProcessorsAndABudgetTooSmallRefusesTheComputat
     EXPECT_EQ(GetComputedOutputCount(), before + 1);
 }
 
+namespace
+{
+PackageFormat::Node ImageNode(uint32_t input, uint32_t width = 0, uint32_t height = 0)
+{
+    PackageFormat::Node node;
+    node.kind = PackageFormat::kImageInput;
+    node.params[0] = input;
+    node.params[1] = width;
+    node.params[2] = height;
+    return node;
+}
+
+// The image callback's side: what it was asked, and a picture whose texel
+// (x, row from the top) is (x * 30, row * 30, width, height).
+struct ImageCalls
+{
+    struct Call
+    {
+        uint32_t uid;
+        std::vector<uint8_t> descriptor;
+        int width, height;
+        std::thread::id thread;
+    };
+    std::vector<Call> calls;
+    bool fail = false;
+};
+ImageCalls* gImageCalls = nullptr;
+
+bool Picture(EngineHandle*, uint32_t uid, const uint8_t* descriptor, int width, int height, uint8_t* pixels, void*)
+{
+    gImageCalls->calls.push_back(ImageCalls::Call{uid, std::vector<uint8_t>(descriptor, descriptor + kImageDescriptorSize),
+                                                  width, height, std::this_thread::get_id()});
+    for (int row = 0; row < height; ++row)
+        for (int x = 0; x < width; ++x)
+        {
+            uint8_t* p = pixels + (size_t(row) * width + x) * 4;
+            p[0] = uint8_t(x * 30);
+            p[1] = uint8_t(row * 30);
+            p[2] = uint8_t(width);
+            p[3] = uint8_t(height);
+        }
+    return !gImageCalls->fail;
+}
+
+enum : uint32_t
+{
+    kPictureInput = 110,
+    kAskedGraphSize = 1,  // outputs
+    kAskedSmaller = 2,
+    kAskedWider = 3,
+    kAskedTwice = 4,
+};
+
+// A 4 x 4 graph with an image input read at the graph's size (twice, by two
+// outputs), at 2 x 2 and at 8 x 4.
+std::vector<uint8_t> PicturePackage()
+{
+    SubstancePackageBuilder builder;
+    SubstanceGraphBuilder& graph = builder.AddGraph("Picture");
+    graph.AddStandardInputs(100, 2, 0);
+    graph.AddInput(kPictureInput, kInputTypeImage, "picture");
+    const uint32_t whole = graph.ImageInput(kPictureInput);
+    graph.AddOutput(kAskedGraphSize, 0, whole);
+    graph.AddOutput(kAskedSmaller, 0, graph.ImageInput(kPictureInput, 2, 2));
+    graph.AddOutput(kAskedWider, 0, graph.ImageInput(kPictureInput, 8, 4));
+    graph.AddOutput(kAskedTwice, 0, graph.Levels(whole, 0, 255));
+    return builder.Write();
+}
+}  // namespace
+
+TEST(SubstanceKit, ImageInputsReadTheCallbacksPixelsByNearestTexelInTheKitsRowOrder)
+{
+    LinkRun run(PicturePackage(),
+                {Straight(kAskedGraphSize), Straight(kAskedSmaller), Straight(kAskedWider), Straight(kAskedTwice)});
+    ASSERT_EQ(run.result, kOk);
+    uint8_t descriptor[kImageDescriptorSize];
+    for (int i = 0; i < int(kImageDescriptorSize); ++i)
+        descriptor[i] = uint8_t(7 * i + 1);
+    struct Case
+    {
+        const char* what;
+        int output;  // index into run.derived
+        int askedW, askedH;
+    };
+    const Case cases[] = {
+        {"at the graph's size", 0, 4, 4},
+        {"a smaller image, each texel twice", 1, 2, 2},
+        {"a wider image, every other column", 2, 8, 4},
+        {"the same node through another output", 3, 4, 4},
+    };
+    std::vector<std::vector<uint8_t>> first;
+    for (int processors : {1, 4})
+    {
+        SCOPED_TRACE(processors);
+        ImageCalls calls;
+        gImageCalls = &calls;
+        Engine engine(run, &Picture);
+        ASSERT_EQ(engine.result, kOk);
+        const HardResources resources = ProcessorsAndBudget(processors, 0);
+        ASSERT_EQ(HandleSetHardResources(engine.handle, 0, &resources, nullptr, 0), kOk);
+        ASSERT_EQ(HandleApplyHardResources(engine.handle, 0), kOk);
+        InputDesc input;
+        ASSERT_EQ(HandleGetInputDesc(engine.handle, 2, &input), kOk);
+        EXPECT_EQ(input.uid, uint32_t(kPictureInput));
+        EXPECT_EQ(input.type, uint32_t(kInputTypeImage));
+        ASSERT_EQ(HandlePushSetInput(engine.handle, 0, 2, kInputTypeImage, descriptor, nullptr), kOk);
+        ASSERT_EQ(engine.Compute(run.derived), kOk);
+
+        // Asked once per size in the computation, on the computing thread,
+        // with the descriptor as pushed.
+        ASSERT_EQ(calls.calls.size(), 3u);
+        std::set<std::pair<int, int>> sizes;
+        for (const ImageCalls::Call& call : calls.calls)
+        {
+            EXPECT_EQ(call.uid, uint32_t(kPictureInput));
+            EXPECT_EQ(call.descriptor, std::vector<uint8_t>(descriptor, descriptor + kImageDescriptorSize));
+            EXPECT_EQ(call.thread, std::this_thread::get_id());
+            sizes.insert({call.width, call.height});
+        }
+        EXPECT_EQ(sizes, (std::set<std::pair<int, int>>{{4, 4}, {2, 2}, {8, 4}}));
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            const std::vector<uint8_t> p = engine.collected.Pixels(run.derived[c.output], 4 * 4 * 4);
+            ASSERT_EQ(p.size(), 64u);
+            for (int y = 0; y < 4; ++y)  // the kit's rows: from the bottom
+                for (int x = 0; x < 4; ++x)
+                {
+                    const int sx = x * c.askedW / 4, sy = y * c.askedH / 4;
+                    const int rowFromTop = c.askedH - 1 - sy;
+                    const size_t at = (size_t(y) * 4 + x) * 4;
+                    EXPECT_EQ((std::vector<int>{p[at], p[at + 1], p[at + 2], p[at + 3]}),
+                              (std::vector<int>{sx * 30, rowFromTop * 30, c.askedW, c.askedH}))
+                        << x << ", " << y;
+                }
+            if (first.size() < 4)
+                first.push_back(p);
+            else
+                EXPECT_EQ(p, first[c.output]) << "the same bytes on any processor count";
+        }
+        gImageCalls = nullptr;
+    }
+}
+
+TEST(SubstanceKit, ImageInputsWithoutACallbackOrDescriptorReadTransparentBlack)
+{
+    LinkRun run(PicturePackage(), {Straight(kAskedGraphSize), Straight(kAskedSmaller)});
+    ASSERT_EQ(run.result, kOk);
+    const uint8_t descriptor[kImageDescriptorSize] = {1, 2, 3};
+    struct Case
+    {
+        const char* what;
+        bool callback;
+        bool pushed;
+        bool fails;
+        size_t calls;
+    };
+    const Case cases[] = {
+        {"no callback", false, true, false, 0},
+        {"no descriptor pushed", true, false, false, 0},
+        {"a callback that fails", true, true, true, 2},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ImageCalls calls;
+        calls.fail = c.fails;
+        gImageCalls = &calls;
+        Engine engine(run, c.callback ? &Picture : nullptr);
+        ASSERT_EQ(engine.result, kOk);
+        if (c.pushed)
+        {
+            ASSERT_EQ(HandlePushSetInput(engine.handle, 0, 2, kInputTypeImage, descriptor, nullptr), kOk);
+        }
+        ASSERT_EQ(engine.Compute(run.derived), kOk);
+        EXPECT_EQ(calls.calls.size(), c.calls);
+        for (uint32_t uid : run.derived)
+            EXPECT_EQ(engine.collected.Pixels(uid, 64), std::vector<uint8_t>(64, 0));
+        gImageCalls = nullptr;
+    }
+    // An image input takes a descriptor or a hint, is never a constant, and
+    // is refused under another type.
+    ImageCalls calls;
+    gImageCalls = &calls;
+    Engine engine(run, &Picture);
+    EXPECT_EQ(HandlePushSetInput(engine.handle, kPushHint, 2, kInputTypeImage, nullptr, nullptr), kOk);
+    EXPECT_EQ(HandlePushSetInput(engine.handle, 0, 2, kInputTypeImage, nullptr, nullptr), kErrorArgument);
+    EXPECT_EQ(HandlePushSetInput(engine.handle, 0, 2, 3, descriptor, nullptr), kErrorArgument);
+    LinkerContext* context = nullptr;
+    LinkerHandle* handle = nullptr;
+    ASSERT_EQ(LinkerContextInit(&context, kLinkerApiVersion, kLinkerEngineIdentifier), kOk);
+    ASSERT_EQ(LinkerHandleInit(&handle, context), kOk);
+    const std::vector<uint8_t> package = PicturePackage();
+    ASSERT_EQ(LinkerHandlePushAssemblyMemory(handle, package.data(), (uint32_t)package.size()), kOk);
+    const int32_t value[4] = {1, 0, 0, 0};
+    EXPECT_EQ(LinkerHandleConstifyInput(handle, kPictureInput, value), kErrorUnsupported);
+    LinkerHandleRelease(handle);
+    LinkerContextRelease(context);
+    gImageCalls = nullptr;
+}
+
 TEST(SubstanceKit, DamagedPackagesAndLinkedDataAreRefusedWithoutReadingPastThem)
 {
     using namespace PackageFormat;
@@ -394,6 +599,18 @@ TEST(SubstanceKit, DamagedPackagesAndLinkedDataAreRefusedWithoutReadingPastThem)
         {"a bound input of another type", damaged([](std::vector<Graph>& g) { g[0].nodes[2].params[1] = kMixInput; })},
         {"a bound input that is missing", damaged([](std::vector<Graph>& g) { g[0].nodes[4].params[2] = 77; })},
         {"a graph without outputs", damaged([](std::vector<Graph>& g) { g[0].outputs.clear(); })},
+        {"an image node on a float input", damaged([](std::vector<Graph>& g) { g[0].nodes.push_back(ImageNode(kMixInput)); })},
+        {"an image node on a missing input", damaged([](std::vector<Graph>& g) { g[0].nodes.push_back(ImageNode(77)); })},
+        {"an image node without an input", damaged([](std::vector<Graph>& g) { g[0].nodes.push_back(ImageNode(0)); })},
+        {"an image node asking past 1024 texels", damaged([](std::vector<Graph>& g) {
+             g[0].inputs.push_back(Input{150, kInputTypeImage, "picture"});
+             g[0].nodes.push_back(ImageNode(150, 1025, 4));
+         })},
+        {"an image node with a source", damaged([](std::vector<Graph>& g) {
+             g[0].inputs.push_back(Input{150, kInputTypeImage, "picture"});
+             g[0].nodes.push_back(ImageNode(150));
+             g[0].nodes.back().sources[0] = 0;
+         })},
     };
     LinkerContext* context = nullptr;
     LinkerHandle* handle = nullptr;

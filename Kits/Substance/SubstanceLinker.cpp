@@ -39,13 +39,14 @@ struct LinkerHandle
                     return true;
         return false;
     }
-    bool IsGraphInput(uint32_t uid) const
+    bool IsGraphInput(uint32_t uid) const { return FindGraphInput(uid) != nullptr; }
+    const PackageFormat::Input* FindGraphInput(uint32_t uid) const
     {
         for (const PackageFormat::Graph& graph : graphs)
             for (const PackageFormat::Input& input : graph.inputs)
                 if (input.uid == uid)
-                    return true;
-        return false;
+                    return &input;
+        return nullptr;
     }
 };
 
@@ -162,8 +163,12 @@ int LinkerHandleConstifyInput(LinkerHandle* handle, uint32_t inputUID, const int
 {
     if (handle == nullptr || value == nullptr)
         return kErrorArgument;
-    if (!handle->IsGraphInput(inputUID))
+    const PackageFormat::Input* input = handle->FindGraphInput(inputUID);
+    if (input == nullptr)
         return kErrorUnknownUID;
+    // An image has no value to fix.
+    if (input->type == kInputTypeImage)
+        return kErrorUnsupported;
     handle->constants[inputUID] = std::vector<int32_t>(value, value + 4);
     return kOk;
 }

@@ -65,7 +65,7 @@ bool ByteReader::Text(std::string& text, uint32_t maxLength)
 
 bool IsKnownInputType(uint32_t type)
 {
-    return type <= 4 || (type >= 8 && type <= 10);
+    return type <= kInputTypeImage || (type >= 8 && type <= 10);
 }
 
 int InputComponents(uint32_t type)
@@ -159,6 +159,10 @@ bool CheckNode(const PackageFormat::Node& node, uint32_t index, const std::vecto
             return source(0) && noSource(1) && noSource(2) && node.params[0] < node.params[1] && node.params[1] <= 255;
         case kHeightToNormal:
             return source(0) && noSource(1) && noSource(2) && node.params[0] >= 1 && node.params[0] <= 64;
+        case kImageInput:
+            return noSource(0) && noSource(1) && noSource(2) && node.params[0] != 0 &&
+                   boundInput(node.params[0], kInputTypeImage) && node.params[1] <= (1u << kMaxSizeLog2) &&
+                   node.params[2] <= (1u << kMaxSizeLog2);
         default:
             return false;
     }

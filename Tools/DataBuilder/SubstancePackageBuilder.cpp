@@ -57,6 +57,11 @@ uint32_t SubstanceGraphBuilder::Checker(uint32_t lowerLeft, uint32_t other, uint
     return Add(PackageFormat::kChecker, {lowerLeft, other, squaresPerSide});
 }
 
+uint32_t SubstanceGraphBuilder::ImageInput(uint32_t input, uint32_t width, uint32_t height)
+{
+    return Add(PackageFormat::kImageInput, {input, width, height});
+}
+
 uint32_t SubstanceGraphBuilder::Noise(uint32_t cells, uint32_t salt)
 {
     return Add(PackageFormat::kNoise, {cells, salt});

@@ -21,7 +21,7 @@ class SubstanceGraphBuilder
 public:
     explicit SubstanceGraphBuilder(const std::string& name) { m_Graph.name = name; }
 
-    // An input (engine type 0-4, 8-10) with its default value.
+    // An input (engine type 0-5, 8-10) with its default value.
     void AddInput(uint32_t uid, uint32_t type, const std::string& name, float x = 0, float y = 0, float z = 0,
                   float w = 0);
     // "$outputsize" (integer pair, base-2 logarithms) at uid and
@@ -37,6 +37,9 @@ public:
     uint32_t MixByMask(uint32_t a, uint32_t b, uint32_t mask);
     uint32_t Levels(uint32_t source, uint32_t low, uint32_t high);
     uint32_t HeightToNormal(uint32_t source, uint32_t strength);
+    // The pixels of image input `input` (type 5), asked at width x height (0:
+    // the graph's size).
+    uint32_t ImageInput(uint32_t input, uint32_t width = 0, uint32_t height = 0);
     // A node of any kind, parameters and sources as given (damaged packages).
     uint32_t Raw(const substance::PackageFormat::Node& node);
 

@@ -37,11 +37,19 @@ void ComputeAll(const uint8_t* linkedBytes, uint32_t size)
     if (size != 0)
         std::memcpy(aligned.data(), linkedBytes, size);
     Collected collected;
-    EngineContext* context = EngineContextCreate(CollectingCallbacks(collected));
+    EngineCallbacks callbacks = CollectingCallbacks(collected);
+    // Image inputs read a pattern of their size.
+    callbacks.inputImage = [](EngineHandle*, uint32_t, const uint8_t*, int width, int height, uint8_t* pixels, void*) {
+        for (size_t i = 0; i < static_cast<size_t>(width) * height * 4; ++i)
+            pixels[i] = static_cast<uint8_t>(i * 7);
+        return true;
+    };
+    EngineContext* context = EngineContextCreate(callbacks);
     EngineHandle* handle = nullptr;
     if (HandleInit(&handle, context, aligned.data(), size, nullptr) == kOk)
     {
-        // Small outputs only: every size input to 2 x 2.
+        // Small outputs only: every size input to 2 x 2; every image input
+        // gets a descriptor.
         InputDesc input;
         for (uint32_t i = 0; HandleGetInputDesc(handle, i, &input) == kOk; ++i)
         {
@@ -49,6 +57,11 @@ void ComputeAll(const uint8_t* linkedBytes, uint32_t size)
             {
                 const int32_t size2[2] = {1, 1};
                 HandlePushSetInput(handle, 0, i, 8, size2, nullptr);
+            }
+            else if (input.type == kInputTypeImage)
+            {
+                const uint8_t descriptor[kImageDescriptorSize] = {};
+                HandlePushSetInput(handle, 0, i, kInputTypeImage, descriptor, nullptr);
             }
         }
         OutputDesc output;
