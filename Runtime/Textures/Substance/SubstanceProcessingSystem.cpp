@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "Kits/Substance/Substance.h"
@@ -109,6 +110,7 @@ SubstanceProcessingSystem::SubstanceProcessingSystem()
     callbacks.allocate = &SubstanceProcessingSystem::OnMalloc;
     callbacks.free = [](void* block) { QUARN_FREE(kMemSubstance, block); };
     callbacks.output = &SubstanceProcessingSystem::OnEngineOutput;
+    callbacks.inputImage = &SubstanceProcessingSystem::OnEngineInputImage;
     callbacks.user = this;
     m_EngineContext = substance::EngineContextCreate(callbacks);
     m_CacheStore = &GetBundleCacheStore();
@@ -694,6 +696,8 @@ void SubstanceProcessingSystem::RunComputation(ProceduralMaterialData* copy)
         return;
     }
     m_CurrentCopy = copy;
+    for (SubstanceImageInput& image : copy->imageInputs)
+        WriteImageDescriptor(image, copy->materialID);
     for (auto& entry : m_Generated)
         if (entry.second.pixels != nullptr)
             QUARN_FREE(kMemSubstance, entry.second.pixels);
@@ -800,7 +804,43 @@ void SubstanceProcessingSystem::RequestTextureInput(int32_t materialID, int32_t 
     m_InputTextureID = textureID;
     m_InputDestination = destination;
     m_InputRequested.store(1, std::memory_order_seq_cst);
+    // Nobody else would serve it.
+    if (Thread::CurrentThreadIsMainThread())
+        ServeTextureInput();
     m_InputSemaphore.WaitForSignal();
+}
+
+void SubstanceProcessingSystem::WriteImageDescriptor(SubstanceImageInput& image, int32_t materialID)
+{
+    std::memset(image.descriptor, 0, sizeof(image.descriptor));
+    std::memcpy(image.descriptor, &image.textureID, 4);
+    std::memcpy(image.descriptor + 4, &materialID, 4);
+}
+
+void SubstanceProcessingSystem::ReadImageDescriptor(const uint8_t* descriptor, int32_t& textureID, int32_t& materialID)
+{
+    std::memcpy(&textureID, descriptor, 4);
+    std::memcpy(&materialID, descriptor + 4, 4);
+}
+
+bool SubstanceProcessingSystem::OnEngineInputImage(substance::EngineHandle*, uint32_t, const uint8_t* descriptor,
+                                                   int width, int height, uint8_t* pixels, void* user)
+{
+    SubstanceProcessingSystem& system = *static_cast<SubstanceProcessingSystem*>(user);
+    if (system.m_Quit.load())
+        return false;
+    int32_t textureID = 0, materialID = 0;
+    ReadImageDescriptor(descriptor, textureID, materialID);
+    ImageBuffer buffer(width, height, kTexFormatRGBA32);
+    if (buffer.GetImageData() == nullptr)
+        return false;
+    system.RequestTextureInput(materialID, textureID, &buffer);
+    if (system.m_Quit.load())
+        return false;
+    const size_t rowBytes = static_cast<size_t>(width) * 4;
+    for (int y = 0; y < height; ++y)
+        std::memcpy(pixels + rowBytes * y, buffer.GetRowPtr(y), rowBytes);
+    return true;
 }
 
 void SubstanceProcessingSystem::ServeTextureInput()

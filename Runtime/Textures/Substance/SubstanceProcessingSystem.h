@@ -8,7 +8,10 @@
 // the materials, generated outputs uploaded into their ProceduralTextures
 // (at most 40 materials a frame, a device fence after the last), errors
 // logged as "%s Material(%s) Error Code (%u)". It also feeds "$time" to
-// animated materials, serves texture inputs the processing thread asks for,
+// animated materials, serves texture inputs the processing thread asks for
+// (the engine's image callback asks for the texture an image input's
+// descriptor names: the descriptor holds the texture's instance ID in bytes
+// 0-3 and the material's in bytes 4-7, filled before each computation),
 // and lets loading wait until all procedural work is done (WaitForIdle,
 // bounded: after 10 s without progress it logs an error and returns). At
 // its end the player's system logs how many outputs were computed and how
@@ -118,8 +121,13 @@ public:
     // thread call it).
     void ProcessBatch();
     // A texture input's pixels from the main thread into the destination
-    // (RGBA32, rows from the bottom): blocks until the next Update serves it.
+    // (its size, RGBA32, rows from the top): blocks until the next Update
+    // serves it. On the main thread itself (a system without its thread) it
+    // is served at once.
     void RequestTextureInput(int32_t materialID, int32_t textureID, ImageBuffer* destination);
+    // The descriptor the engine hands back for an image input.
+    static void WriteImageDescriptor(SubstanceImageInput& image, int32_t materialID);
+    static void ReadImageDescriptor(const uint8_t* descriptor, int32_t& textureID, int32_t& materialID);
 
     // --- SubstanceProcessingHost ---
     substance::EngineContext* GetEngineContext() override { return m_EngineContext; }
@@ -174,6 +182,8 @@ private:
     static void DestroyCopy(ProceduralMaterialData* copy);
     static void OnEngineOutput(substance::EngineHandle* handle, uint32_t uid, const substance::OutputRecord& record,
                                void* user);
+    static bool OnEngineInputImage(substance::EngineHandle* handle, uint32_t uid, const uint8_t* descriptor, int width,
+                                   int height, uint8_t* pixels, void* user);
 
     std::atomic<int32_t> m_LoadCounter{0};
     Semaphore m_WorkSemaphore;

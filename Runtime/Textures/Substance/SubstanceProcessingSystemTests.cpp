@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "Kits/Substance/Testing/SubstanceKitTestSupport.h"
+#include "Tools/DataBuilder/SubstancePackageBuilder.h"
 #include "Runtime/Core/Testing/LogCapture.h"
 #include "Runtime/Textures/Image.h"
 #include "Runtime/Textures/Substance/Testing/ProceduralTestSupport.h"
@@ -264,6 +265,82 @@ TEST_F(Procedural_System, TextureInputsAreServedOnTheMainThreadAndMissingOrUndec
             EXPECT_EQ(log.Messages(), std::vector<std::string>{c.message});
         else
             EXPECT_EQ(log.Size(), 0u);
+    }
+}
+
+TEST_F(Procedural_System, AGraphsImageInputReadsItsTextureThroughTheMainThreadAndADeletedOneReadsRed)
+{
+    // A 4 x 4 graph whose one output is its image input.
+    SubstancePackageBuilder builder;
+    SubstanceGraphBuilder& graph = builder.AddGraph("Picture");
+    graph.AddStandardInputs(kSizeInput, 2, 0);
+    graph.AddInput(110, substance::kInputTypeImage, "picture");
+    graph.AddOutput(300, 0, graph.ImageInput(110));
+    SubstanceArchive* archive = MakeArchive(builder.Write());
+
+    Texture2D* readable = Make<Texture2D>("Readable");
+    ASSERT_TRUE(readable->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, 1, nullptr));
+    ImageRef pixels;
+    ASSERT_TRUE(readable->GetWritableImageRef(0, 0, pixels));
+    auto texel = [](int x, int y) { return std::vector<int>{x * 50, y * 60, 7, 200 + x + y}; };
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            for (int c = 0; c < 4; ++c)
+                pixels.GetRowPtr(y)[x * 4 + c] = uint8_t(texel(x, y)[c]);
+    Texture2D* deleted = Make<Texture2D>("Deleted");
+    ASSERT_TRUE(deleted->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, 1, nullptr));
+
+    struct Case
+    {
+        const char* name;
+        Texture2D* texture;
+        bool deleteIt;
+    };
+    const Case cases[] = {{"Framed", readable, false}, {"Gone", deleted, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ProceduralTexture* output = MakeTexture((std::string(c.name) + "Out").c_str(), 300);
+        output->GetOutputInfo().alphaSourceIsGrayscale = false;
+        std::vector<SubstanceInput> inputs;
+        const char* names[3] = {"$outputsize", "$randomseed", "picture"};
+        const int32_t types[3] = {8, 4, substance::kInputTypeImage};
+        for (int i = 0; i < 3; ++i)
+        {
+            SubstanceInput input = MakeInput(names[i], types[i]);
+            input.internalIdentifier = uint32_t(kSizeInput + (i < 2 ? i : 10));
+            input.internalIndex = uint32_t(i);
+            input.flags = kInputDirty;
+            input.alteredTexturesUID.insert(300);
+            inputs.push_back(input);
+        }
+        inputs[0].value.scalar[0] = inputs[0].value.scalar[1] = 2;
+        inputs[2].value.texture = PPtr<Texture2D>(c.texture);
+        ProceduralMaterial* material = MakeMaterial(c.name, kLoadingGenerate, {output}, inputs, archive);
+        material->GetData().m_PrototypeName = "Picture";
+        material->SetFlags(kProceduralRegenerateAll | kProceduralReadable);
+        const InstanceID textureID = c.texture->GetInstanceID();
+        if (c.deleteIt)
+            DeleteObject(c.texture);
+        LogCapture log;
+        material->AwakeFromLoad(kAwakeFromLoadFromFile);
+        ASSERT_EQ(material->GetData().imageInputs.size(), 1u);
+        if (!c.deleteIt)
+            EXPECT_EQ(material->GetData().imageInputs[0].textureID, textureID);
+        FramesUntilIdle();
+        ASSERT_FALSE(m_System->IsBusy());
+        ASSERT_EQ(output->GetOutputInfo().dataState, kProceduralDataGenerated);
+        ImageBuffer shown(4, 4, kTexFormatRGBA32);
+        ASSERT_TRUE(output->ExtractImage(shown, 0, 0));
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+            {
+                const uint8_t* p = shown.GetRowPtr(y) + x * 4;
+                EXPECT_EQ((std::vector<int>{p[0], p[1], p[2], p[3]}),
+                          c.deleteIt ? (std::vector<int>{255, 0, 0, 255}) : texel(x, y))
+                    << x << ", " << y;
+            }
+        EXPECT_EQ(log.Size(), 0u) << "a deleted texture reads red without a message";
     }
 }
 
