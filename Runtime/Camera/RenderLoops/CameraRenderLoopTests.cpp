@@ -13,6 +13,9 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/RenderLoops/ImageFilters.h"
 #include "Runtime/Camera/RenderLoops/CameraRender.h"
+#include "Runtime/Camera/RenderLoops/ShadowMaps.h"
+#include "Runtime/Lighting/Lights/LightCulling.h"
+#include "Runtime/Lighting/Lights/SharedLightData.h"
 #include "Runtime/Camera/RenderLoops/MotionVectors.h"
 #include "Runtime/Camera/RenderLoops/RenderingCommandBuffer.h"
 #include "Runtime/Camera/TempRenderTexturePool.h"
@@ -819,6 +822,41 @@ TEST_F(RenderLoops_CameraRenderLoop, ACamerasCommandBuffersRunAtTheirEventAndGiv
     // The camera's frame ends: its buffers' temporaries go back.
     ReleaseCameraRenderLoop(*camera->GetRenderLoop());
     EXPECT_EQ(pool.GetInUseCount(), 0u);
+    if (createdContext)
+        ShaderPassContext::DestroyGlobal();
+}
+
+TEST_F(RenderLoops_CameraRenderLoop, TheLightsTheCameraSawGiveTheirBuffersTemporariesBackAfterItsFrame)
+{
+    rendertexturetest::SetRenderTextureCaps(GetGraphicsCapabilities());
+    const bool createdContext = GetGlobalShaderPassContext() == nullptr;
+    ShaderPassContext::CreateGlobal();
+    GraphicsSettings* settings = Make<GraphicsSettings>();
+    const ScopedPoolAndSettings scope(settings);
+    SharedLightData* light = SharedLightData::Create();
+    light->Reset();
+    RenderingCommandBuffer* buffer = new RenderingCommandBuffer();
+    CommandBufferRecorder recorder(*buffer);
+    recorder.CreateTemporaryTarget(FastPropertyName("_LightEventTemp").index, 8, 8, kRTFormatARGB32, kDepthFormatNone);
+    light->m_CommandBuffers[kLightEventShadowMaskStart].push_back(buffer);
+    RenderNodeQueue queue(kMemTempAlloc);
+    RunLightShadowEvent(*light, kLightEventShadowMaskStart, *GetGlobalShaderPassContext(), queue);
+    TempRenderTexturePool& pool = *GetTempRenderTexturePool();
+    EXPECT_EQ(pool.GetInUseCount(), 1u);
+
+    ActiveLights lights;
+    ActiveLight seen{};
+    seen.lightData = light;
+    lights.lights.push_back(seen);
+    CameraCullingResults results;
+    results.activeLights = &lights;
+    CameraRender::ReleaseTemporaries(*camera, &results);
+    EXPECT_EQ(pool.GetInUseCount(), 0u) << "the light's buffer gave its temporary back";
+    results.activeLights = nullptr;
+
+    light->m_CommandBuffers[kLightEventShadowMaskStart].clear();
+    buffer->ReleaseAndDelete();
+    light->Release();
     if (createdContext)
         ShaderPassContext::DestroyGlobal();
 }
