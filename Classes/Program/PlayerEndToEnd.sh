@@ -1855,6 +1855,19 @@ PY
       27,49=26,26,76 24,62=113,113,113 36,59=255,232,153 31,56=80,118,169 22,56=64,64,64 41,56=64,64,64 \
       28,58=63,60,56 25,58=113,113,113 \
       >>"$OUT" 2>&1 || fail "frame$last.png does not show the legacy deferred camera's picture"
+    # The procedural materials' quads at the right edge, one texel a pixel:
+    # the generated checker (columns 112 to 127, rows 72 to 87), 4-pixel
+    # squares of orange (its lower-left one) and blue, over the cached
+    # material's noise (rows 88 to 103), grey texels the kit computes for the
+    # package's seed 11: 76 at its lower-left texel, its brightest 237 at
+    # texel (0, 12), its darkest 33 at (7, 4), 91 at (9, 12) and 78 at its
+    # upper-right; beside them the camera's grey.
+    "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 128 128 0 \
+      112,87=240,140,20 115,84=240,140,20 116,87=20,90,200 112,83=20,90,200 127,72=240,140,20 123,76=240,140,20 \
+      112,103=76,76,76 112,91=237,237,237 119,99=33,33,33 121,91=91,91,91 127,88=78,78,78 \
+      111,80=64,64,64 111,96=64,64,64 112,104=64,64,64 \
+      >>"$OUT" 2>&1 || fail "frame$last.png does not show the procedural checker and noise"
+    count "SubstanceSystem: 2 procedural outputs computed, 0 read from the output cache" 1
     # A second run draws the same frame.
     mkdir -p "$WORK/frames2"
     play_bounded -frame-step 30 -sample-render -headless-frames 6 -frame-output "$WORK/frames2/frame%d.png"; status=$?

@@ -3444,7 +3444,8 @@ bool WriteLevel0(const std::string& folder, const FirstPictureScene& picture, co
         scene.AddSceneGameObject(*go);
     for (GameObject* go : lit.gameObjects)
         scene.AddSceneGameObject(*go);
-    for (GameObject* go : {s_Procedural.quadObject, s_Procedural.cachedQuadObject})
+    for (GameObject* go : {s_Procedural.quadObject, s_Procedural.cachedQuadObject, s_Procedural.cornerQuadObject,
+                           s_Procedural.cornerCachedQuadObject})
         if (go != nullptr)
             scene.AddSceneGameObject(*go);
     for (GameObject* go : corner.gameObjects)

@@ -17,6 +17,7 @@
 #include "Runtime/Textures/Substance/ProceduralTexture.h"
 #include "Runtime/Textures/Substance/SubstanceArchive.h"
 #include "Tools/DataBuilder/SubstancePackageBuilder.h"
+#include "Tools/SampleData/SampleRenderCorner.h"
 
 namespace
 {
@@ -137,14 +138,16 @@ bool SetUpMaterial(ProceduralMaterial& material, const char* name, int32_t behav
     return true;
 }
 
-GameObject* MakeQuadObject(const char* name, const Vector3f& position, Mesh* mesh, Material* material)
+GameObject* MakeQuadObject(const char* name, const Vector3f& position, Mesh* mesh, Material* material,
+                           float scale = 0.5f, uint32_t layer = 0)
 {
     GameObject* object = CreateGameObject(name, "Transform", "MeshFilter", "MeshRenderer", nullptr);
     if (object == nullptr)
         return nullptr;
     Transform* transform = object->QueryComponent<Transform>();
     transform->SetLocalPositionNotify(position);
-    transform->SetLocalScaleNotify(Vector3f(0.5f, 0.5f, 0.5f));
+    transform->SetLocalScaleNotify(Vector3f(scale, scale, scale));
+    object->SetLayer(layer);
     object->QueryComponent<MeshFilter>()->SetSharedMesh(mesh->GetInstanceID());
     object->QueryComponent<MeshRenderer>()->SetSharedMaterial(material->GetInstanceID());
     return object;
@@ -184,7 +187,13 @@ bool CreateSampleProcedural(Shader* texturedShader, SampleProceduralAssets& out)
     out.quadObject = MakeQuadObject("ProceduralQuad", kSampleProceduralQuadPosition, out.quad, out.material);
     out.cachedQuadObject =
         MakeQuadObject("ProceduralCachedQuad", kSampleProceduralCachedQuadPosition, out.quad, out.cachedMaterial);
-    if (out.quadObject == nullptr || out.cachedQuadObject == nullptr)
+    out.cornerQuadObject = MakeQuadObject("CornerProceduralQuad", kSampleCornerProceduralQuadPosition, out.quad,
+                                          out.material, kSampleCornerProceduralQuadScale, kSampleRenderCornerMirrorLayer);
+    out.cornerCachedQuadObject =
+        MakeQuadObject("CornerProceduralCachedQuad", kSampleCornerProceduralCachedQuadPosition, out.quad,
+                       out.cachedMaterial, kSampleCornerProceduralQuadScale, kSampleRenderCornerMirrorLayer);
+    if (out.quadObject == nullptr || out.cachedQuadObject == nullptr || out.cornerQuadObject == nullptr ||
+        out.cornerCachedQuadObject == nullptr)
     {
         LogProceduralSampleError("the quads' game objects cannot be made");
         DestroySampleProcedural(out);
@@ -195,7 +204,8 @@ bool CreateSampleProcedural(Shader* texturedShader, SampleProceduralAssets& out)
 
 void DestroySampleProcedural(SampleProceduralAssets& assets)
 {
-    for (GameObject* object : {assets.quadObject, assets.cachedQuadObject})
+    for (GameObject* object :
+         {assets.quadObject, assets.cachedQuadObject, assets.cornerQuadObject, assets.cornerCachedQuadObject})
         if (object != nullptr)
             DestroyGameObjectHierarchy(*object);
     for (Object* object : {static_cast<Object*>(assets.material), static_cast<Object*>(assets.cachedMaterial),

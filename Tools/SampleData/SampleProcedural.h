@@ -18,6 +18,12 @@
 // a unit) they cover the lower-right and the lower-left 16 x 16 pixels, one
 // texel a pixel; the first picture's GUI texture inset draws over the
 // lower-left one (the scene's other views leave it free).
+// The rendering corner shows them too: "CornerProceduralQuad" (the checker)
+// at kSampleCornerProceduralQuadPosition and "CornerProceduralCachedQuad"
+// (the noise) at kSampleCornerProceduralCachedQuadPosition, scaled to 0.375
+// units on the corner's mirror layer (its probe does not see them): in the
+// "-sample-render" view (42.7 pixels a unit) each covers 16 x 16 pixels at
+// the right edge, one texel a pixel, the checker over the noise.
 //
 // Creation needs the engine's classes registered (the player registers the
 // procedural classes); no device is needed. Main thread.
@@ -37,6 +43,11 @@ class Shader;
 
 const Vector3f kSampleProceduralQuadPosition(0.75f, -2.75f, 0.0f);
 const Vector3f kSampleProceduralCachedQuadPosition(-2.75f, -2.75f, 0.0f);
+// Image columns 112 to 127, rows 72 to 87 and 88 to 103 of the
+// "-sample-render" view (origin top-left).
+const Vector3f kSampleCornerProceduralQuadPosition(1.3125f, 99.625f, 0.0f);
+const Vector3f kSampleCornerProceduralCachedQuadPosition(1.3125f, 99.25f, 0.0f);
+constexpr float kSampleCornerProceduralQuadScale = 0.375f;
 constexpr uint32_t kSampleCheckerUID = 200;
 constexpr uint32_t kSampleNoiseUID = 201;
 constexpr int kSampleProceduralSeed = 11;
@@ -56,6 +67,8 @@ struct SampleProceduralAssets
     Mesh* quad = nullptr;
     GameObject* quadObject = nullptr;
     GameObject* cachedQuadObject = nullptr;
+    GameObject* cornerQuadObject = nullptr;
+    GameObject* cornerCachedQuadObject = nullptr;
 };
 
 // The package's bytes.
