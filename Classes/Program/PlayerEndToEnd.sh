@@ -1737,6 +1737,7 @@ PY
     [ $status -eq 0 ] || fail "exit status $status"
     count "SampleRender: the on-screen camera looks at the rendering corner" 1
     lacks "Attempting to update a disabled Reflection Probe"
+    count "SubstanceSystem: 2 procedural outputs computed, 0 read from the output cache" 1
     last=$(ls "$WORK/frames" | sed -n 's/^frame\([0-9]*\)\.png$/\1/p' | sort -n | tail -n 1)
     [ -n "$last" ] || fail "no frames"
     "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 128 128 12 \
@@ -1867,7 +1868,6 @@ PY
       112,103=76,76,76 112,91=237,237,237 119,99=33,33,33 121,91=91,91,91 127,88=78,78,78 \
       111,80=64,64,64 111,96=64,64,64 112,104=64,64,64 \
       >>"$OUT" 2>&1 || fail "frame$last.png does not show the procedural checker and noise"
-    count "SubstanceSystem: 2 procedural outputs computed, 0 read from the output cache" 1
     # A second run draws the same frame.
     mkdir -p "$WORK/frames2"
     play_bounded -frame-step 30 -sample-render -headless-frames 6 -frame-output "$WORK/frames2/frame%d.png"; status=$?

@@ -3444,12 +3444,15 @@ bool WriteLevel0(const std::string& folder, const FirstPictureScene& picture, co
         scene.AddSceneGameObject(*go);
     for (GameObject* go : lit.gameObjects)
         scene.AddSceneGameObject(*go);
-    for (GameObject* go : {s_Procedural.quadObject, s_Procedural.cachedQuadObject, s_Procedural.cornerQuadObject,
-                           s_Procedural.cornerCachedQuadObject})
+    for (GameObject* go : {s_Procedural.quadObject, s_Procedural.cachedQuadObject})
         if (go != nullptr)
             scene.AddSceneGameObject(*go);
     for (GameObject* go : corner.gameObjects)
         scene.AddSceneGameObject(*go);
+    // After the corner's objects, whose renderers the GI mapping counts.
+    for (GameObject* go : {s_Procedural.cornerQuadObject, s_Procedural.cornerCachedQuadObject})
+        if (go != nullptr)
+            scene.AddSceneGameObject(*go);
     // The level run's UI overlay, stored off.
     if (!AddSampleHud(scene))
         return false;

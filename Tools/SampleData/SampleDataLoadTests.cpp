@@ -1425,15 +1425,16 @@ TEST_F(SampleData_WrittenData, TheRenderingCornersProjectorAndTheCamerasFlareLay
 
 TEST_F(SampleData_WrittenData, LevelZeroLoadsTheLitCubeItsLightAndTheBrokenQuad)
 {
-    // Seventeen mesh renderers: the cube with the diffuse material in the
+    // Nineteen mesh renderers: the cube with the diffuse material in the
     // cube's colour, the quad with the broken shader's material, the crate
     // (the cube with a body and a box, waiting right of the view), the
-    // procedural materials' checker and noise quads, the rendering corner's
+    // procedural materials' checker and noise quads (in the first picture
+    // and again in the rendering corner), the rendering corner's
     // two walls, mirror sphere, the projector's screen and the shadow's
     // screen and caster, its deferred nook's ground and cube, its tint
     // nook's board, and the GI nook's floor and walls.
     const std::vector<MeshRenderer*> renderers = LoadAllOf<MeshRenderer>("level0");
-    ASSERT_EQ(17u, renderers.size());
+    ASSERT_EQ(19u, renderers.size());
     for (MeshRenderer* renderer : renderers)
     {
         const std::string name = renderer->GetGameObject().GetName();
@@ -1523,6 +1524,14 @@ TEST_F(SampleData_WrittenData, LevelZeroLoadsTheLitCubeItsLightAndTheBrokenQuad)
             EXPECT_EQ(4u, mesh->GetVertexCount());
             EXPECT_EQ(name == "ProceduralQuad" ? kSampleProceduralQuadPosition : kSampleProceduralCachedQuadPosition,
                       transform->GetPosition());
+        }
+        else if (name == "CornerProceduralQuad" || name == "CornerProceduralCachedQuad")
+        {
+            EXPECT_EQ(kClassIDProceduralMaterial, material->GetClassID());
+            EXPECT_EQ(name == "CornerProceduralQuad" ? kSampleCornerProceduralQuadPosition
+                                                     : kSampleCornerProceduralCachedQuadPosition,
+                      transform->GetPosition());
+            EXPECT_EQ(kSampleRenderCornerMirrorLayer, renderer->GetGameObject().GetLayer());
         }
         else
         {
