@@ -296,10 +296,19 @@ TEST_F(Procedural_System, AGraphsImageInputReadsItsTextureThroughTheMainThreadAn
         Texture2D* texture;
         bool deleteIt;
     };
-    const Case cases[] = {{"Framed", readable, false}, {"Gone", deleted, true}};
+    // The last case runs without the processing thread: batches run on the
+    // main thread, which serves the input itself.
+    const Case cases[] = {{"Framed", readable, false}, {"Gone", deleted, true}, {"Threadless", readable, false}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
+        const bool threadless = std::string(c.name) == "Threadless";
+        if (threadless)
+        {
+            SubstanceProcessingSystem::Destroy();
+            m_System = SubstanceProcessingSystem::Create(false);
+            m_System->SetCacheStore(nullptr);
+        }
         ProceduralTexture* output = MakeTexture((std::string(c.name) + "Out").c_str(), 300);
         output->GetOutputInfo().alphaSourceIsGrayscale = false;
         std::vector<SubstanceInput> inputs;
@@ -326,8 +335,19 @@ TEST_F(Procedural_System, AGraphsImageInputReadsItsTextureThroughTheMainThreadAn
         material->AwakeFromLoad(kAwakeFromLoadFromFile);
         ASSERT_EQ(material->GetData().imageInputs.size(), 1u);
         if (!c.deleteIt)
+        {
             EXPECT_EQ(material->GetData().imageInputs[0].textureID, textureID);
-        FramesUntilIdle();
+        }
+        if (threadless)
+        {
+            for (int i = 0; i < 12 && m_System->IsBusy(); ++i)
+            {
+                m_System->Update(0);
+                m_System->ProcessBatch();
+            }
+        }
+        else
+            FramesUntilIdle();
         ASSERT_FALSE(m_System->IsBusy());
         ASSERT_EQ(output->GetOutputInfo().dataState, kProceduralDataGenerated);
         ImageBuffer shown(4, 4, kTexFormatRGBA32);
