@@ -269,6 +269,31 @@ std::vector<ShaderSource> MakeSources()
             "    sum += TEXCUBELOD(_MainTex, n + (float(i) * t + float(j) * b) * spread, _Level);\n"
             "FRAG_COLOR = sum / 25.0;\n"));
         sources.push_back(blur);
+        // The same for the flat textures of card probes: the texture
+        // coordinate is the target's own, the blur's grid lies in its plane.
+        auto cardPass = [](const std::string& uniforms, const std::string& body) {
+            PassSource pass;
+            pass.varyings = {{"highp vec2", "v_uv"}};
+            pass.vertexBody = std::string(kStandardVertex) + "v_uv = a_uv;\n";
+            pass.fragmentUniforms = uniforms;
+            pass.fragmentBody = body;
+            return pass;
+        };
+        ShaderSource cardCopy{{"Hidden/CardCopy", nullptr, 0}, "    _MainTex (\"Main\", 2D) = \"\" {}\n", cubeState, {}};
+        cardCopy.passes.push_back(cardPass("uniform lowp sampler2D _MainTex;\nuniform highp float _Level;\n",
+                                           "FRAG_COLOR = TEX2DLOD(_MainTex, v_uv, _Level);\n"));
+        sources.push_back(cardCopy);
+        ShaderSource cardBlur{{"Hidden/CardBlur", nullptr, 0}, "    _MainTex (\"Main\", 2D) = \"\" {}\n", cubeState, {}};
+        cardBlur.passes.push_back(cardPass(
+            "uniform lowp sampler2D _MainTex;\nuniform highp float _Texel;\nuniform highp float _Scale;\n"
+            "uniform highp float _Radius;\nuniform highp float _Level;\n",
+            "highp float spread = _Texel * _Radius * _Scale * 0.5;\n"
+            "mediump vec4 sum = vec4(0.0);\n"
+            "for (int i = -2; i <= 2; ++i)\n"
+            "  for (int j = -2; j <= 2; ++j)\n"
+            "    sum += TEX2DLOD(_MainTex, v_uv + vec2(float(i), float(j)) * spread, _Level);\n"
+            "FRAG_COLOR = sum / 25.0;\n"));
+        sources.push_back(cardBlur);
     }
     // The GI debug overlays' materials, drawn over everything: a flat
     // colour; a texture shown decoded by its kind (RGBM times

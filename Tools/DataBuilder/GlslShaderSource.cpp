@@ -313,6 +313,8 @@ std::string MakeGlslProgram(const GlslPassSource& pass, bool es3)
     // own level instead.
     if (Names(pass.fragmentBody, "TEXCUBELOD"))
         text += es3 ? "#define TEXCUBELOD(s, d, l) textureLod(s, d, l)\n" : "#define TEXCUBELOD(s, d, l) textureCube(s, d)\n";
+    if (Names(pass.fragmentBody, "TEX2DLOD"))
+        text += es3 ? "#define TEX2DLOD(s, uv, l) textureLod(s, uv, l)\n" : "#define TEX2DLOD(s, uv, l) texture2D(s, uv)\n";
     // Shadow maps: ES 3 programs compare through a shadow sampler (the
     // device turns comparison on for depth textures there); ES 2 programs
     // read the depth and compare it themselves. SHADOW2D (map, (u, v, depth))

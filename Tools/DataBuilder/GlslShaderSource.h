@@ -26,7 +26,8 @@ struct GlslVarying
 // a_position (vec4) and, when it names them, a_normal (vec3), a_color (vec4)
 // and a_uv (vec2) or a_uv3 (the same coordinate as a vec3), and sets
 // gl_Position; the fragment body samples with TEX2D (and cubes at a level
-// with TEXCUBELOD(sampler, direction, level)) and writes FRAG_COLOR.
+// with TEXCUBELOD(sampler, direction, level), 2D textures at a level with
+// TEX2DLOD(sampler, uv, level)) and writes FRAG_COLOR.
 struct GlslPassSource
 {
     std::string state;

@@ -40,10 +40,13 @@ enum CubeMaterialKind
     kMaterialBlend = 0,
     kMaterialCopy = 1,
     kMaterialBlur = 2,
-    kMaterialCount = 3,
+    kMaterialCardCopy = 3,
+    kMaterialCardBlur = 4,
+    kMaterialCount = 5,
 };
 
-const char* const kCubeShaderNames[kMaterialCount] = {"Hidden/CubeBlend", "Hidden/CubeCopy", "Hidden/CubeBlur"};
+const char* const kCubeShaderNames[kMaterialCount] = {"Hidden/CubeBlend", "Hidden/CubeCopy", "Hidden/CubeBlur",
+                                                      "Hidden/CardCopy", "Hidden/CardBlur"};
 PPtr<Material> s_Materials[kMaterialCount];
 
 Material* GetCubeMaterial(CubeMaterialKind kind)
@@ -109,6 +112,26 @@ public:
         m_Device.ImmVertex(1.0f, 1.0f, depth);
         m_Device.ImmTexCoord(0, corners[1][0], corners[1][1], corners[1][2]);
         m_Device.ImmVertex(1.0f, 0.0f, depth);
+        m_Device.ImmEnd();
+    }
+    // A level of a flat target as one full-target quad, texture coordinates
+    // equal to the positions.
+    void DrawLevel(RenderTexture* target, int mip, float depth)
+    {
+        RenderTexture::SetActive(target, mip, -1, 0, 0);
+        if (GetGraphicsCapabilities().usesHalfTexelOffset)
+            SetPixelProjection(m_Device, -1.0f, 100.0f);
+        m_Device.UploadProgramConstants(m_Sheet);
+        m_Sheet.Clear(true);
+        if (m_Bindings == nullptr)
+            return;
+        const float corners[4][2] = {{0.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}};
+        m_Device.ImmBegin(kPrimitiveQuads, m_Bindings);
+        for (const float* corner : corners)
+        {
+            m_Device.ImmTexCoord(0, corner[0], corner[1], 0.0f);
+            m_Device.ImmVertex(corner[0], corner[1], depth);
+        }
         m_Device.ImmEnd();
     }
 
@@ -305,6 +328,60 @@ CubeConvolutionResult ConvolveCubemapMips(RenderTexture* a, RenderTexture* b, ui
             }
             context.Values().SetFloat(levelName, draw.level);
             context.DrawFace(textures[draw.target], draw.mip, draw.face, depth);
+            depth -= kFaceDepthStep;
+        }
+    }
+    if (plan.result == kCubeConvolutionDone)
+        a->SetFilterMode(kFilterTrilinear);
+    if (startedFrame)
+        device.FinishFrame();
+    return plan.result;
+}
+
+CubeConvolutionResult ConvolveCardMips(RenderTexture* a, RenderTexture* b, uint32_t firstLevel, uint32_t lastLevel,
+                                       bool finalize)
+{
+    if (a == nullptr || b == nullptr || !a->IsCreated() || !b->IsCreated() || !HasGfxDevice())
+        return kCubeConvolutionFailed;
+    Material* copy = GetCubeMaterial(kMaterialCardCopy);
+    Material* blur = GetCubeMaterial(kMaterialCardBlur);
+    if (copy == nullptr || blur == nullptr)
+        return kCubeConvolutionFailed;
+    // The cube plan for one face: the last face's, so that a complete chain
+    // counts as done.
+    const CubeConvolutionPlan plan = PlanCubemapConvolution(a->GetWidth(), 1u << 5, firstLevel, lastLevel, finalize);
+
+    static const FastPropertyName texelName("_Texel");
+    static const FastPropertyName scaleName("_Scale");
+    static const FastPropertyName radiusName("_Radius");
+    static const FastPropertyName levelName("_Level");
+
+    a->SetFilterMode(kFilterPoint);
+    b->SetFilterMode(kFilterPoint);
+    GfxDevice& device = GetGfxDevice();
+    const bool startedFrame = !device.IsInsideFrame();
+    if (startedFrame)
+        device.StartFrame();
+    {
+        CubeDrawFrame frame(device, a);
+        CubeDrawContext context(device);
+        float depth = kFirstFaceDepth;
+        RenderTexture* const textures[2] = {a, b};
+        for (size_t k = 0; k < plan.draws.size(); ++k)
+        {
+            if (static_cast<int32_t>(k) == plan.resampleStart)
+                b->SetFilterMode(kFilterTrilinear);
+            const CubeFaceDraw& draw = plan.draws[k];
+            Material& material = draw.kind == CubeFaceDraw::kBlur ? *blur : *copy;
+            context.SetMaterial(material, textures[draw.source]);
+            if (draw.kind == CubeFaceDraw::kBlur)
+            {
+                context.Values().SetFloat(texelName, draw.texel);
+                context.Values().SetFloat(scaleName, 1.0f);
+                context.Values().SetFloat(radiusName, 3.0f);
+            }
+            context.Values().SetFloat(levelName, draw.level);
+            context.DrawLevel(textures[draw.target], draw.mip, depth);
             depth -= kFaceDepthStep;
         }
     }

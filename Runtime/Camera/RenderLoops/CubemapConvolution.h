@@ -90,6 +90,15 @@ bool CubemapBlend(Texture* a, Texture* b, RenderTexture* destination, float t);
 CubeConvolutionResult ConvolveCubemapMips(RenderTexture* a, RenderTexture* b, uint32_t faceMask, uint32_t firstLevel,
                                           uint32_t lastLevel, bool finalize);
 
+// The same plan on the mip chains of two flat render textures of one size
+// (a card probe's): each draw is one full-target quad of the level with the
+// target's own texture coordinates, through "Hidden/CardBlur" (a 5 x 5 grid
+// in the texture's plane, _Radius texels of the target level wide) and
+// "Hidden/CardCopy"; done when the chain is complete. Failed when A or B is
+// missing or a shader cannot be found (nothing is drawn).
+CubeConvolutionResult ConvolveCardMips(RenderTexture* a, RenderTexture* b, uint32_t firstLevel, uint32_t lastLevel,
+                                       bool finalize);
+
 // Copies a rendered 2D texture into one face (level 0) of a cube render
 // texture through the blit-copy material.
 void BlitToCubeFace(RenderTexture* source, RenderTexture* cube, int32_t face);

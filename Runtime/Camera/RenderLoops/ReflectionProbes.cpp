@@ -824,25 +824,50 @@ void ReflectionProbeManager::RenderProbeFaces(ReflectionProbeRecord& probe, int3
         RebuildCullingData();
 }
 
+bool ReflectionProbeManager::RenderSkyOnlyFaces(RenderTexture* cube, int32_t faceMask)
+{
+    Camera* camera = cube != nullptr ? GetProbeCamera() : nullptr;
+    if (camera == nullptr)
+        return false;
+    RenderTexture::DiscardContents(cube, faceMask == 63, true);
+    Transform* transform = static_cast<Transform*>(camera->GetGameObject().GetTransform());
+    transform->SetRotation(Quaternionf::identity());
+    camera->SetOrthographic(false);
+    ScopedCubeRender counting;
+    transform->SetPosition(Vector3f(0.0f, 0.0f, 0.0f));
+    camera->SetClearFlags(Camera::kClearSkybox);
+    camera->SetAspect(1.0f);
+    // No renderer passes culling: the faces show the sky alone.
+    const uint32_t cullingMask = camera->GetCullingMask();
+    camera->SetCullingMask(0);
+    const bool rendered = CameraRender::RenderToCubemap(*camera, cube, faceMask);
+    camera->SetCullingMask(cullingMask);
+    return rendered;
+}
+
 void ReflectionProbeManager::ConvolveProbeMips(ReflectionProbeRecord& probe, int32_t faceMask, int32_t firstMip,
                                                int32_t lastMip, bool final)
 {
     ReflectionProbeRenderData* data = probe.renderData != nullptr ? probe.renderData : AcquireRenderData(probe);
     if (data == nullptr || data->working == nullptr || data->working->GetMipmapCount() <= 1)
         return;
-    // Card textures are flat: their levels are not cube faces.
-    if (data->working->GetDimension() != kTexDimCube)
-        return;
     const uint32_t last = lastMip < 0 ? 0xFFFFFFFFu : static_cast<uint32_t>(lastMip);
-    if (ConvolveCubemapMips(data->working, data->second, static_cast<uint32_t>(faceMask),
-                            static_cast<uint32_t>(std::max(firstMip, 0)), last, final) == kCubeConvolutionFailed)
+    const uint32_t first = static_cast<uint32_t>(std::max(firstMip, 0));
+    // A card's texture is flat: its chain is convolved in its own plane (the
+    // face mask does not apply).
+    const bool cube = data->working->GetDimension() == kTexDimCube;
+    const CubeConvolutionResult result =
+        cube ? ConvolveCubemapMips(data->working, data->second, static_cast<uint32_t>(faceMask), first, last, final)
+             : ConvolveCardMips(data->working, data->second, first, last, final);
+    if (result == kCubeConvolutionFailed)
     {
-        static bool s_Warned = false;
-        if (!s_Warned)
+        static bool s_Warned[2] = {false, false};
+        if (!s_Warned[cube ? 0 : 1])
             LogFormat(kLogModeWarning, probe.instanceID,
-                      "Reflection probe '%s' shows its cubemap unconvolved: the cube shaders are missing",
+                      cube ? "Reflection probe '%s' shows its cubemap unconvolved: the cube shaders are missing"
+                           : "Reflection probe '%s' shows its card unconvolved: the card shaders are missing",
                       probe.name.c_str());
-        s_Warned = true;
+        s_Warned[cube ? 0 : 1] = true;
     }
 }
 

@@ -285,6 +285,12 @@ public:
 
     // The manager's own steps.
     void RenderProbeFaces(ReflectionProbeRecord& probe, int32_t faceMask);
+    // The cube procedure without a probe: the sky alone, seen from the
+    // origin by the hidden camera (clear flags 1, aspect 1, nothing of the
+    // scene culled in: its culling mask is 0 for the render) into the faces
+    // of the cube texture in the mask. False when the camera or the cube
+    // render fails.
+    bool RenderSkyOnlyFaces(RenderTexture* cube, int32_t faceMask);
     void ConvolveProbeMips(ReflectionProbeRecord& probe, int32_t faceMask, int32_t firstMip, int32_t lastMip,
                            bool final);
     void FinishProbeUpdate(ReflectionProbeRecord& probe);

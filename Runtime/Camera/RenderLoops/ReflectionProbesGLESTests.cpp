@@ -123,7 +123,8 @@ protected:
         ResolveStaticVertexFormats();
         Shader::ClearReportQueues();
         mapper.reset(new shadertest::ScopedScriptMapper());
-        for (const char* name : {"Hidden/BlitCopy", "Hidden/CubeBlend", "Hidden/CubeCopy", "Hidden/CubeBlur"})
+        for (const char* name :
+             {"Hidden/BlitCopy", "Hidden/CubeBlend", "Hidden/CubeCopy", "Hidden/CubeBlur", "Hidden/CardCopy", "Hidden/CardBlur"})
         {
             ShaderAssetDesc desc;
             ASSERT_TRUE(MakeBuiltinShader(name, desc)) << name;
@@ -334,6 +335,109 @@ TEST_F(RenderLoops_ReflectionProbesGLES, ConvolvedLevelsBlurAcrossTheFaceSeams)
     const uint8_t* centre = Texel(middle, 8, 4, 4);
     EXPECT_GT(centre[2], centre[0]);
     EXPECT_GT(centre[2], centre[1]);
+}
+
+// The cube procedure without a probe: from the origin, only the sky. A
+// renderer in front of the +Z face is culled in by a probe's render from
+// the same place (its will-render message arrives), never by the sky-only
+// render, whose faces show the sky's colours.
+TEST_F(RenderLoops_ReflectionProbesGLES, TheSkyOnlyRenderShowsTheSkyAndCullsNothingOfTheScene)
+{
+    g_Sky = LoadSky();
+    ASSERT_NE(g_Sky, nullptr);
+    int willRender = 0;
+    cullingtest::CullingScript* script = nullptr;
+    MakeSceneRenderer("InFront", Vector3f(0.0f, 0.0f, 3.0f), 0, &script, true);
+    script->onWillRender = [&] { ++willRender; };
+    ReflectionProbeManager& manager = *GetReflectionProbeManager();
+    RenderTexture* cube = MakeCube(32, false);
+
+    ASSERT_TRUE(manager.RenderSkyOnlyFaces(cube, 63));
+    EXPECT_EQ(willRender, 0);
+    for (int face = 0; face < 6; ++face)
+    {
+        SCOPED_TRACE(face);
+        const std::vector<uint8_t> level0 = ReadFace(cube, 0, face);
+        for (int at : {4, 16, 27})
+            EXPECT_TRUE(Near(Texel(level0, 32, at, at), kCubeFaceColours[face], 3)) << at;
+    }
+    Camera* camera = manager.GetProbeCamera();
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(camera->GetPosition(), Vector3f(0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(camera->GetClearFlags(), static_cast<uint32_t>(Camera::kClearSkybox));
+
+    // A probe at the origin seeing every layer culls the renderer in.
+    ReflectionProbeRecord& probe = AddProbe(32);
+    probe.settings.cullingMask = 0xFFFFFFFFu;
+    manager.RenderProbeFaces(probe, 63);
+    EXPECT_GT(willRender, 0);
+    // The hidden camera's mask is the probe's again, not the sky render's 0.
+    EXPECT_EQ(camera->GetCullingMask(), 0xFFFFFFFFu);
+    EXPECT_FALSE(manager.RenderSkyOnlyFaces(nullptr, 63));
+}
+
+// A card probe's flat chain: level 0 red on its left half and blue on its
+// right; the convolved levels mix the two across the middle while their far
+// edges keep their own colour, and the call reports the chain done.
+TEST_F(RenderLoops_ReflectionProbesGLES, CardLevelsBlurInTheTexturesPlane)
+{
+    auto makeFlat = [&]() {
+        RenderTexture* texture = Make<RenderTexture>();
+        texture->Reset();
+        texture->SetWidth(32);
+        texture->SetHeight(32);
+        texture->SetDimension(kTexDim2D);
+        texture->SetColorFormat(kRTFormatARGB32);
+        texture->SetDepthFormat(kDepthFormatNone);
+        texture->SetMipMap(true);
+        texture->SetGenerateMips(false);
+        texture->AwakeFromLoad(kAwakeFromLoadDefault);
+        EXPECT_TRUE(texture->Create());
+        return texture;
+    };
+    RenderTexture* a = makeFlat();
+    RenderTexture* b = makeFlat();
+    ASSERT_GT(a->GetMipmapCount(), 5);
+    // Level 0: the left half cleared red, then the right half blue inside a
+    // scissor of its own.
+    Device().StartFrame();
+    RenderTexture::SetActive(a, 0, -1, 0, 0);
+    Device().ClearTarget(kGfxClearAll, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+    Device().SetScissorBox(RectInt(16, 0, 16, 32));
+    Device().ClearTarget(kGfxClearAll, ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f), 1.0f, 0);
+    Device().TurnOffScissor();
+    RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
+    Device().FinishFrame();
+    auto readLevel = [&](int mip) {
+        const int size = 32 >> mip;
+        RenderTexture::SetActive(a, mip, -1, 0, 0);
+        ImageBuffer image(size, size, kTexFormatRGBA32);
+        EXPECT_TRUE(Device().ReadPixelsToImage(0, 0, size, size, image));
+        RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
+        std::vector<uint8_t> bytes(static_cast<size_t>(size) * size * 4);
+        for (int y = 0; y < size; ++y)
+            std::memcpy(bytes.data() + static_cast<size_t>(y) * size * 4,
+                        image.GetImageData() + static_cast<size_t>(y) * image.GetRowBytes(), size * 4);
+        return bytes;
+    };
+    const std::vector<uint8_t> level0 = readLevel(0);
+    ASSERT_TRUE(Near(Texel(level0, 32, 15, 16), Colour{255, 0, 0}, 1));
+    ASSERT_TRUE(Near(Texel(level0, 32, 16, 16), Colour{0, 0, 255}, 1));
+
+    EXPECT_EQ(ConvolveCardMips(a, b, 1, 0xFFFFFFFFu, true), kCubeConvolutionDone);
+    const std::vector<uint8_t> level2 = readLevel(2);
+    // Beside the middle both colours; at the far edges each its own.
+    const uint8_t* left = Texel(level2, 8, 3, 4);
+    const uint8_t* right = Texel(level2, 8, 4, 4);
+    EXPECT_GT(left[0], left[2]);
+    EXPECT_GT(left[2], 30);
+    EXPECT_GT(right[2], right[0]);
+    EXPECT_GT(right[0], 30);
+    EXPECT_GT(Texel(level2, 8, 0, 4)[0], 200);
+    EXPECT_LT(Texel(level2, 8, 0, 4)[2], 60);
+    EXPECT_GT(Texel(level2, 8, 7, 4)[2], 200);
+    // Missing textures fail and draw nothing.
+    EXPECT_EQ(ConvolveCardMips(a, nullptr, 1, 0xFFFFFFFFu, true), kCubeConvolutionFailed);
 }
 
 TEST_F(RenderLoops_ReflectionProbesGLES, TheBlendAtOneHalfIsTheMeanAndAboveOneIsTheSecondCube)
