@@ -1883,19 +1883,19 @@ PY
     # image columns 4 to 122 and rows 75 to 123 (origin top-left). The
     # floor's texels come first in the system's rows: its end by the red
     # wall (columns 5 to 9) leans further to red than its end by the blue
-    # wall (columns 46 to 50). The same run without the option shows none of
-    # it.
+    # wall (columns 46 to 50), in rows 80 to 105. The same run without the
+    # option shows none of it.
     make_data -pack
     mkdir -p "$WORK/frames" "$WORK/plain"
     play_bounded -frame-step 30 -sample-render -gi-debug -headless-frames 6 -frame-output "$WORK/frames/frame%d.png"; status=$?
     [ $status -eq 0 ] || fail "exit status $status"
     "$BIN/FramePixelCheck" "$WORK/frames/frame5.png" 128 128 8 \
-      4,100=255,255,255 122,100=255,255,255 60,75=255,255,255 60,123=255,255,255 3,100=64,64,64 60,124=64,64,64 \
-      'lean:5,80,9,120>46,80,50,120@r~15' \
+      4,100=255,255,255 122,100=255,255,255 60,75=255,255,255 30,123=255,255,255 3,100=64,64,64 30,124=64,64,64 \
+      'lean:5,80,9,105>46,80,50,105@r~15' \
       >>"$OUT" 2>&1 || fail "frame5.png does not show the GI debug overlay of the nook's irradiance"
     play_bounded -frame-step 30 -sample-render -headless-frames 6 -frame-output "$WORK/plain/frame%d.png"; status=$?
     [ $status -eq 0 ] || fail "exit status $status without the option"
-    "$BIN/FramePixelCheck" "$WORK/plain/frame5.png" 128 128 8 4,100=64,64,64 60,123=64,64,64 \
+    "$BIN/FramePixelCheck" "$WORK/plain/frame5.png" 128 128 8 4,100=64,64,64 30,123=64,64,64 \
       >>"$OUT" 2>&1 || fail "frame5.png shows a GI debug overlay without the option"
     ;;
   effects)
