@@ -139,17 +139,7 @@ bool CreateGINookAssets(GINookAssets& out)
         out.meshes.push_back(MakeNookMesh(scene.quads[i], kSurfaceNames[i]));
         meshes = out.meshes.back() != nullptr;
     }
-    out.view = static_cast<RenderTexture*>(
-        ClassRegistry::CreateObject(CLASS_RenderTexture, kInstanceIDNone, kMemBaseObject, ObjectCreationMode::CreateDefault));
-    if (out.view != nullptr)
-    {
-        out.view->SetName("GIView");
-        out.view->SetWidth(kSampleGIViewSize);
-        out.view->SetHeight(kSampleGIViewSize);
-        out.view->SetDepthFormat(kDepthFormat24);
-        out.view->SetFilterMode(0);
-        out.view->AwakeFromLoad(kAwakeFromLoadDefault);
-    }
+    out.view = MakeCornerViewTexture("GIView", kSampleGIViewSize);
     if (out.shader == nullptr || out.floor == nullptr || out.red == nullptr || out.blue == nullptr || !meshes ||
         out.view == nullptr)
     {
@@ -163,12 +153,7 @@ bool CreateGINookAssets(GINookAssets& out)
 bool CreateGINook(const GINookAssets& assets, RenderCorner& corner, GINook& out)
 {
     out = GINook();
-    GameObject* holder = nullptr;
-    for (GameObject* gameObject : corner.gameObjects)
-    {
-        if (std::string(gameObject->GetName()) == "RenderCorner")
-            holder = gameObject;
-    }
+    GameObject* holder = FindRenderCornerHolder(corner);
     const GIBakeScene scene = MakeGISampleNook(kSampleGINookCentre);
     if (holder == nullptr || assets.meshes.size() != scene.quads.size())
     {
@@ -196,18 +181,8 @@ bool CreateGINook(const GINookAssets& assets, RenderCorner& corner, GINook& out)
         out.renderers.push_back(renderer);
     }
 
-    Transform& parent = *holder->QueryComponent<Transform>();
-    auto waiting = [&](const char* name, const Vector3f& position, const char* component) -> GameObject* {
-        GameObject* gameObject = CreateGameObject(name, "Transform", component, nullptr);
-        if (gameObject == nullptr)
-            return nullptr;
-        corner.gameObjects.push_back(gameObject);
-        Transform* transform = gameObject->QueryComponent<Transform>();
-        transform->SetParent(&parent, Transform::kLocalPositionStays);
-        transform->SetLocalPositionNotify(position - kSampleRenderCornerCentre);
-        gameObject->SetLayer(kSampleGINookLayer);
-        gameObject->SetActive(false);
-        return gameObject;
+    auto waiting = [&](const char* name, const Vector3f& position, const char* component) {
+        return MakeWaitingCornerObject(corner, *holder, name, position, kSampleGINookLayer, component, nullptr);
     };
     const Vector3f centre = kSampleGINookCentre;
     const float quarterTurn = 1.5707964f;

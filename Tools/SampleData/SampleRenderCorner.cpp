@@ -427,22 +427,8 @@ bool CreateDeferredNookAssets(RenderCornerAssets& assets, Shader* diffuseShader)
     assets.nookGround = MakeCornerMaterial(diffuseShader, "NookGround", ColorRGBAf(0.6f, 0.6f, 0.6f, 1.0f));
     assets.nookCube = MakeCornerMaterial(diffuseShader, "NookCube", ColorRGBAf(0.2f, 0.5f, 0.9f, 1.0f));
     // One 64 x 64 view per deferred path.
-    auto view = [](const char* name) {
-        RenderTexture* texture = static_cast<RenderTexture*>(ClassRegistry::CreateObject(
-            CLASS_RenderTexture, kInstanceIDNone, kMemBaseObject, ObjectCreationMode::CreateDefault));
-        if (texture != nullptr)
-        {
-            texture->SetName(name);
-            texture->SetWidth(kSampleDeferredViewSize);
-            texture->SetHeight(kSampleDeferredViewSize);
-            texture->SetDepthFormat(kDepthFormat24);
-            texture->SetFilterMode(0);
-            texture->AwakeFromLoad(kAwakeFromLoadDefault);
-        }
-        return texture;
-    };
-    assets.deferredView = view("DeferredView");
-    assets.legacyDeferredView = view("LegacyDeferredView");
+    assets.deferredView = MakeCornerViewTexture("DeferredView", kSampleDeferredViewSize);
+    assets.legacyDeferredView = MakeCornerViewTexture("LegacyDeferredView", kSampleDeferredViewSize);
     if (assets.nookGround == nullptr || assets.nookCube == nullptr || assets.deferredView == nullptr ||
         assets.legacyDeferredView == nullptr)
     {
@@ -454,31 +440,16 @@ bool CreateDeferredNookAssets(RenderCornerAssets& assets, Shader* diffuseShader)
 
 bool CreateDeferredNook(const RenderCornerAssets& assets, Mesh* cube, Mesh* quad, RenderCorner& corner)
 {
-    GameObject* holder = nullptr;
-    for (GameObject* gameObject : corner.gameObjects)
-    {
-        if (std::string(gameObject->GetName()) == "RenderCorner")
-            holder = gameObject;
-    }
+    GameObject* holder = FindRenderCornerHolder(corner);
     if (holder == nullptr || cube == nullptr || quad == nullptr || assets.deferredView == nullptr ||
         assets.legacyDeferredView == nullptr)
     {
         LogCornerError("the deferred nook needs the corner and its assets first");
         return false;
     }
-    Transform& parent = *holder->QueryComponent<Transform>();
     // Every object waits inactive under the holder, placed in world space.
-    auto child = [&](const char* name, const Vector3f& position, const char* a, const char* b) -> GameObject* {
-        GameObject* gameObject = CreateGameObject(name, "Transform", a, b, nullptr);
-        if (gameObject == nullptr)
-            return nullptr;
-        corner.gameObjects.push_back(gameObject);
-        Transform* transform = gameObject->QueryComponent<Transform>();
-        transform->SetParent(&parent, Transform::kLocalPositionStays);
-        transform->SetLocalPositionNotify(position - kSampleRenderCornerCentre);
-        gameObject->SetLayer(kSampleDeferredNookLayer);
-        gameObject->SetActive(false);
-        return gameObject;
+    auto child = [&](const char* name, const Vector3f& position, const char* a, const char* b) {
+        return MakeWaitingCornerObject(corner, *holder, name, position, kSampleDeferredNookLayer, a, b);
     };
     const uint32_t nookOnly = 1u << kSampleDeferredNookLayer;
     const Vector3f centre = kSampleDeferredNookCentre;
@@ -616,6 +587,46 @@ void DestroyRenderCorner(RenderCornerAssets& assets, RenderCorner& corner)
     DeleteCornerAsset(assets.checkerTexture);
     DeleteCornerAsset(assets.flareShader);
     DeleteCornerAsset(assets.projectedShader);
+}
+
+GameObject* FindRenderCornerHolder(const RenderCorner& corner)
+{
+    for (GameObject* gameObject : corner.gameObjects)
+    {
+        if (std::string(gameObject->GetName()) == "RenderCorner")
+            return gameObject;
+    }
+    return nullptr;
+}
+
+GameObject* MakeWaitingCornerObject(RenderCorner& corner, GameObject& holder, const char* name, const Vector3f& position,
+                                    uint32_t layer, const char* a, const char* b)
+{
+    GameObject* gameObject = CreateGameObject(name, "Transform", a, b, nullptr);
+    if (gameObject == nullptr)
+        return nullptr;
+    corner.gameObjects.push_back(gameObject);
+    Transform* transform = gameObject->QueryComponent<Transform>();
+    transform->SetParent(holder.QueryComponent<Transform>(), Transform::kLocalPositionStays);
+    transform->SetLocalPositionNotify(position - kSampleRenderCornerCentre);
+    gameObject->SetLayer(layer);
+    gameObject->SetActive(false);
+    return gameObject;
+}
+
+RenderTexture* MakeCornerViewTexture(const char* name, int size)
+{
+    RenderTexture* texture = static_cast<RenderTexture*>(
+        ClassRegistry::CreateObject(CLASS_RenderTexture, kInstanceIDNone, kMemBaseObject, ObjectCreationMode::CreateDefault));
+    if (texture == nullptr)
+        return nullptr;
+    texture->SetName(name);
+    texture->SetWidth(size);
+    texture->SetHeight(size);
+    texture->SetDepthFormat(kDepthFormat24);
+    texture->SetFilterMode(0);
+    texture->AwakeFromLoad(kAwakeFromLoadDefault);
+    return texture;
 }
 
 bool AddCornerFlareLayer(GameObject& camera)

@@ -159,3 +159,14 @@ bool CreateDeferredNook(const RenderCornerAssets& assets, Mesh* cube, Mesh* quad
 void DestroyRenderCorner(RenderCornerAssets& assets, RenderCorner& corner);
 // Gives the camera's game object the FlareLayer that lets it draw flares.
 bool AddCornerFlareLayer(GameObject& camera);
+
+// What the corner's nooks share. The corner's holder "RenderCorner", or null.
+GameObject* FindRenderCornerHolder(const RenderCorner& corner);
+// A new object with the components named (b may be null) under the holder at
+// a world position, on the layer given, waiting inactive for the
+// "-sample-render" run; kept in the corner. Null when it cannot be made.
+GameObject* MakeWaitingCornerObject(RenderCorner& corner, GameObject& holder, const char* name, const Vector3f& position,
+                                    uint32_t layer, const char* a, const char* b);
+// A square render texture of the size given with a 24-bit depth buffer,
+// point filtered; null when it cannot be made.
+RenderTexture* MakeCornerViewTexture(const char* name, int size);

@@ -104,10 +104,7 @@ bool CreateShadowCornerAssets(ShadowCornerAssets& out)
 
 bool CreateShadowCorner(const ShadowCornerAssets& assets, Mesh* quad, Mesh* cube, Material* lit, RenderCorner& corner)
 {
-    GameObject* holder = nullptr;
-    for (GameObject* go : corner.gameObjects)
-        if (std::string(go->GetName()) == "RenderCorner")
-            holder = go;
+    GameObject* holder = FindRenderCornerHolder(corner);
     if (holder == nullptr || assets.receiver == nullptr || quad == nullptr || cube == nullptr || lit == nullptr)
     {
         LogShadowCornerError("the shadow corner needs the corner's holder and its assets");

@@ -245,10 +245,7 @@ bool MakeStrip(const SkinnedStripAssets& assets, GameObject& holder, const Strip
 
 bool CreateSkinnedStrip(const SkinnedStripAssets& assets, RenderCorner& corner)
 {
-    GameObject* holder = nullptr;
-    for (GameObject* go : corner.gameObjects)
-        if (std::string(go->GetName()) == "RenderCorner")
-            holder = go;
+    GameObject* holder = FindRenderCornerHolder(corner);
     if (holder == nullptr || assets.mesh == nullptr)
     {
         LogStripError("the strip needs the corner's holder and its assets");

@@ -63,17 +63,7 @@ bool CreateTintNookAssets(Shader* flatShader, TintNookAssets& out)
         out.board->SetName("TintBoard");
         out.board->SetColor(FastPropertyName("_Color"), ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
     }
-    out.view = static_cast<RenderTexture*>(
-        ClassRegistry::CreateObject(CLASS_RenderTexture, kInstanceIDNone, kMemBaseObject, ObjectCreationMode::CreateDefault));
-    if (out.view != nullptr)
-    {
-        out.view->SetName("TintView");
-        out.view->SetWidth(kSampleTintViewSize);
-        out.view->SetHeight(kSampleTintViewSize);
-        out.view->SetDepthFormat(kDepthFormat24);
-        out.view->SetFilterMode(0);
-        out.view->AwakeFromLoad(kAwakeFromLoadDefault);
-    }
+    out.view = MakeCornerViewTexture("TintView", kSampleTintViewSize);
     if (out.tintShader == nullptr || out.board == nullptr || out.view == nullptr)
     {
         LogTintNookError("an asset cannot be made");
@@ -85,28 +75,15 @@ bool CreateTintNookAssets(Shader* flatShader, TintNookAssets& out)
 
 bool CreateTintNook(const TintNookAssets& assets, Mesh* quad, RenderCorner& corner)
 {
-    GameObject* holder = nullptr;
-    for (GameObject* gameObject : corner.gameObjects)
-        if (std::string(gameObject->GetName()) == "RenderCorner")
-            holder = gameObject;
+    GameObject* holder = FindRenderCornerHolder(corner);
     if (holder == nullptr || quad == nullptr || assets.board == nullptr || assets.view == nullptr)
     {
         LogTintNookError("the tint nook needs the corner's holder and its assets first");
         return false;
     }
-    Transform& parent = *holder->QueryComponent<Transform>();
     // Every object waits inactive under the holder, placed in world space.
-    auto child = [&](const char* name, const Vector3f& position, const char* a, const char* b) -> GameObject* {
-        GameObject* gameObject = CreateGameObject(name, "Transform", a, b, nullptr);
-        if (gameObject == nullptr)
-            return nullptr;
-        corner.gameObjects.push_back(gameObject);
-        Transform* transform = gameObject->QueryComponent<Transform>();
-        transform->SetParent(&parent, Transform::kLocalPositionStays);
-        transform->SetLocalPositionNotify(position - kSampleRenderCornerCentre);
-        gameObject->SetLayer(kSampleTintNookLayer);
-        gameObject->SetActive(false);
-        return gameObject;
+    auto child = [&](const char* name, const Vector3f& position, const char* a, const char* b) {
+        return MakeWaitingCornerObject(corner, *holder, name, position, kSampleTintNookLayer, a, b);
     };
     const Vector3f centre = kSampleTintNookCentre;
     GameObject* board = child("TintNookBoard", centre + Vector3f(-0.5f, 0.0f, 0.0f), "MeshFilter", "MeshRenderer");
