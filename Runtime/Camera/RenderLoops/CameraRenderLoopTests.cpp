@@ -844,8 +844,11 @@ TEST_F(RenderLoops_CameraRenderLoop, TheLightsTheCameraSawGiveTheirBuffersTempor
     TempRenderTexturePool& pool = *GetTempRenderTexturePool();
     EXPECT_EQ(pool.GetInUseCount(), 1u);
 
+    // The active-light list holds a reference of its own, which it drops
+    // when it goes.
     ActiveLights lights;
     ActiveLight seen{};
+    light->AddRef();
     seen.lightData = light;
     lights.lights.push_back(seen);
     CameraCullingResults results;
