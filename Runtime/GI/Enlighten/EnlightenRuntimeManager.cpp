@@ -443,9 +443,16 @@ void EnlightenRuntimeManager::ApplySystemChanges(const dynamic_array<Hash128>& a
         auto found = m_Systems.find(record.guid);
         if (found != m_Systems.end())
         {
+            // The space as the main thread gave it: the worker may still be
+            // attaching it to the system.
             std::vector<Enlighten::RadSystemSolutionSpace*> spaces;
-            if (Enlighten::RadSystemSolutionSpace* space = found->second->GetCurrentSolutionSpace())
-                spaces.push_back(space);
+            auto space = m_SolutionSpaces.find(record.guid);
+            if (space != m_SolutionSpaces.end())
+            {
+                if (space->second != nullptr)
+                    spaces.push_back(space->second);
+                m_SolutionSpaces.erase(space);
+            }
             m_UpdateManager->EnqueueReleaseSolutionSpaces(spaces);
             m_UpdateManager->EnqueueRemoveSystem(Enlighten::RemoveInfo{ToGeoGuid(record.guid), 0});
             m_Systems.erase(found);
@@ -514,6 +521,7 @@ bool EnlightenRuntimeManager::AddSystem(const Hash128& radiosityHash)
         return false;
     }
     m_UpdateManager->EnqueueFunction([base, space] { base->AttachSolutionSpace(space); });
+    m_SolutionSpaces[guid] = space;
     m_UpdateManager->EnqueueSetSystemEnvironmentGuid(ToGeoGuid(guid), kEnvironmentGuid);
     m_SystemSet.Insert(GISystemRecord{radiosityHash, guid});
     m_Systems[guid] = &system;

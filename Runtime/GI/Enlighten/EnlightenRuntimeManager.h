@@ -92,6 +92,9 @@ class EnlightenRuntimeManager : public IEnlighten
 public:
     typedef std::map<Hash128, Hash128, Hash128Order> GuidToHashMap;
     typedef std::map<Hash128, AtlasedSystem*, Hash128Order> SystemMap;
+    // The solution space each added system was given, kept by the main
+    // thread: the system itself takes it on the update worker.
+    typedef std::map<Hash128, Enlighten::RadSystemSolutionSpace*, Hash128Order> SolutionSpaceMap;
     typedef std::map<Hash128, GIAtlasTextures*, Hash128Order> AtlasMap;
     typedef std::map<Hash128, Enlighten::BaseProbeSet*, Hash128Order> ProbeSetMap;
 
@@ -236,6 +239,7 @@ private:
     Enlighten::UpdateManagerWorkerProperties m_SolveProperties;
     GuidToHashMap m_GuidToDataHash;
     SystemMap m_Systems;
+    SolutionSpaceMap m_SolutionSpaces;
     AtlasMap m_Atlases;
     SortedHashSet<GILightRecord> m_LightSet;
     ProbeSetMap m_ProbeSets;
