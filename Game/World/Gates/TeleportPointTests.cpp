@@ -206,9 +206,10 @@ protected:
         list->entries = mr::New<System::Collections::Generic::List<RequirementEntry*>>();
         if (!satisfied)
         {
-            // A level without a record: never satisfied.
+            // A level without a record, which no other test gives one (the
+            // level state outlives tests): never satisfied.
             RequirementEntry* entry = mr::New<RequirementEntry>();
-            entry->levelId = 9999;
+            entry->levelId = 424242;
             entry->itemIds = static_cast<ManagedArrayOf<int32_t>*>(mr::ArrayNew(mr::ClassOf<int32_t>(), 0));
             list->entries->Add(entry);
         }

@@ -203,7 +203,8 @@ TEST_F(World_HeroMimic, TheShownObjectFollowsItsRequirementListAndItsActorFlag)
     list->Announce();
     EXPECT_TRUE(target->get_activeSelf().IsTrue()) << "an empty list is satisfied";
     RequirementEntry* entry = mr::New<RequirementEntry>();
-    entry->levelId = 9999;
+    // A level no other test gives a record (the level state outlives tests).
+    entry->levelId = 424242;
     entry->itemIds = static_cast<ManagedArrayOf<int32_t>*>(mr::ArrayNew(mr::ClassOf<int32_t>(), 0));
     list->entries->Add(entry);
     list->Announce();
