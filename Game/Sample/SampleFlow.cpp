@@ -110,23 +110,14 @@ void Say(const std::string& line)
 
 qe::GameObject* FlowObject(const char* name, qe::GameObject* parent, const Place& place)
 {
-    qe::GameObject* object = mr::New<qe::GameObject>();
-    object->Construct(mr::StringFromUtf8(name));
-    qe::RectTransform* rect = object->AddComponent<qe::RectTransform>();
-    if (parent != nullptr)
-        rect->SetParent(parent->get_transform(), Bool::From(false));
-    rect->set_sizeDelta(qe::Vector2(place.width, place.height));
-    rect->set_anchoredPosition(qe::Vector2(place.x, place.y));
-    return object;
+    return NewSampleUIObject(name, parent, qe::Vector2(place.x, place.y), qe::Vector2(place.width, place.height));
 }
 
 // A solid quad in the colour; a backdrop takes no raycasts, so a tap on it
 // reaches no control.
 qe::UI::Image* FlowImage(qe::GameObject* object, qe::Color colour, bool raycasts = true)
 {
-    object->AddComponent<qe::CanvasRenderer>();
-    qe::UI::Image* image = object->AddComponent<qe::UI::Image>();
-    image->SetColour(colour);
+    qe::UI::Image* image = AddSampleUIImage(object, colour);
     image->SetAcceptsRaycasts(Bool::From(raycasts));
     return image;
 }

@@ -477,7 +477,14 @@ struct GameHud;
 namespace QuarnEngine::UI
 {
 struct Button;
+struct Image;
 }
+// The sample's UI objects (SampleLevelHud.cpp): a new object named so with a
+// rect of the size at the anchored position, under the parent (null: none)
+// keeping its local place; and a solid image in the colour on an object.
+QuarnEngine::GameObject* NewSampleUIObject(const char* name, QuarnEngine::GameObject* parent, QuarnEngine::Vector2 at,
+                                           QuarnEngine::Vector2 size);
+QuarnEngine::UI::Image* AddSampleUIImage(QuarnEngine::GameObject* object, QuarnEngine::Color colour);
 struct SampleLevelHud : QuarnEngine::MonoBehaviour
 {
     GameHud* hud;

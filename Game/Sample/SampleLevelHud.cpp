@@ -50,26 +50,6 @@ namespace
 {
 namespace qe = QuarnEngine;
 
-qe::GameObject* HudObject(const char* name, qe::GameObject* parent, qe::Vector2 at, qe::Vector2 size)
-{
-    qe::GameObject* object = mr::New<qe::GameObject>();
-    object->Construct(mr::StringFromUtf8(name));
-    qe::RectTransform* rect = object->AddComponent<qe::RectTransform>();
-    if (parent != nullptr)
-        rect->SetParent(parent->get_transform(), Bool::From(false));
-    rect->set_sizeDelta(size);
-    rect->set_anchoredPosition(at);
-    return object;
-}
-
-qe::UI::Image* HudImage(qe::GameObject* object, qe::Color colour)
-{
-    object->AddComponent<qe::CanvasRenderer>();
-    qe::UI::Image* image = object->AddComponent<qe::UI::Image>();
-    image->SetColour(colour);
-    return image;
-}
-
 qe::UI::Text* HudText(qe::GameObject* object)
 {
     object->AddComponent<qe::CanvasRenderer>();
@@ -78,7 +58,7 @@ qe::UI::Text* HudText(qe::GameObject* object)
 
 qe::GameObject* HudObject(const char* name, qe::GameObject* parent, const sampleflow::Place& place)
 {
-    return HudObject(name, parent, qe::Vector2(place.x, place.y), qe::Vector2(place.width, place.height));
+    return ::NewSampleUIObject(name, parent, qe::Vector2(place.x, place.y), qe::Vector2(place.width, place.height));
 }
 
 // A menu button whose click runs a HUD action.
@@ -86,7 +66,7 @@ void MenuButton(const char* name, qe::GameObject* menu, GameHud* hud, void (*act
                 qe::Color colour)
 {
     qe::GameObject* object = HudObject(name, menu, place);
-    HudImage(object, colour);
+    AddSampleUIImage(object, colour);
     qe::UI::Button* button = object->AddComponent<qe::UI::Button>();
     button->GetOnClick()->AddListener(mr::DelegateFromFunction<qe::Events::EventAction>(hud, action));
 }
@@ -102,16 +82,16 @@ void InfoClose(PausePanel* panel) { panel->Close(); }
 void MakeInfoPanel()
 {
     const qe::Vector2 none(0.0f, 0.0f);
-    qe::GameObject* root = HudObject("LevelInfoCanvas", nullptr, none, none);
+    qe::GameObject* root = NewSampleUIObject("LevelInfoCanvas", nullptr, none, none);
     root->SetActive(Bool::From(false));
     qe::Canvas* canvas = root->AddComponent<qe::Canvas>();
     canvas->set_renderMode(qe::RenderMode::ScreenSpaceOverlay);
     canvas->set_sortingOrder(5);
     root->AddComponent<qe::UI::GraphicRaycaster>();
     qe::GameObject* panelObject = HudObject("Level101InfoPanel", root, sampleflow::kInfoPanel);
-    HudImage(panelObject, kSampleInfoPanelColour);
+    AddSampleUIImage(panelObject, kSampleInfoPanelColour);
     panelObject->AddComponent<qe::CanvasGroup>();
-    qe::UI::Text* text = HudText(HudObject("InfoText", panelObject, qe::Vector2(0.0f, 25.0f), qe::Vector2(240.0f, 40.0f)));
+    qe::UI::Text* text = HudText(NewSampleUIObject("InfoText", panelObject, qe::Vector2(0.0f, 25.0f), qe::Vector2(240.0f, 40.0f)));
     text->SetFont(qe::Resources::GetBuiltinResource<qe::Font>(mr::StringFromUtf8("Arial.ttf")));
     text->SetFontSize(16);
     text->SetAlignment(4);
@@ -123,17 +103,38 @@ void MakeInfoPanel()
     panel->panelObject = panelObject;
     panel->panelId = mr::StringFromUtf8(kSampleFlowInfoPanelId);
     qe::GameObject* close = HudObject("InfoClose", panelObject, sampleflow::kInfoClose);
-    HudImage(close, kSampleInfoCloseColour);
+    AddSampleUIImage(close, kSampleInfoCloseColour);
     close->AddComponent<qe::UI::Button>()->GetOnClick()->AddListener(
         mr::DelegateFromFunction<qe::Events::EventAction>(panel, &InfoClose));
     root->SetActive(Bool::From(true));
 }
 }  // namespace
 
+QuarnEngine::GameObject* NewSampleUIObject(const char* name, QuarnEngine::GameObject* parent, QuarnEngine::Vector2 at,
+                                           QuarnEngine::Vector2 size)
+{
+    qe::GameObject* object = mr::New<qe::GameObject>();
+    object->Construct(mr::StringFromUtf8(name));
+    qe::RectTransform* rect = object->AddComponent<qe::RectTransform>();
+    if (parent != nullptr)
+        rect->SetParent(parent->get_transform(), Bool::From(false));
+    rect->set_sizeDelta(size);
+    rect->set_anchoredPosition(at);
+    return object;
+}
+
+QuarnEngine::UI::Image* AddSampleUIImage(QuarnEngine::GameObject* object, QuarnEngine::Color colour)
+{
+    object->AddComponent<qe::CanvasRenderer>();
+    qe::UI::Image* image = object->AddComponent<qe::UI::Image>();
+    image->SetColour(colour);
+    return image;
+}
+
 void SampleLevelHud::Start()
 {
     const qe::Vector2 none(0.0f, 0.0f);
-    qe::GameObject* root = HudObject("LevelHud", nullptr, none, none);
+    qe::GameObject* root = NewSampleUIObject("LevelHud", nullptr, none, none);
     root->SetActive(Bool::From(false));
     qe::Canvas* canvas = root->AddComponent<qe::Canvas>();
     canvas->set_renderMode(qe::RenderMode::ScreenSpaceOverlay);
@@ -141,45 +142,45 @@ void SampleLevelHud::Start()
     root->AddComponent<qe::UI::GraphicRaycaster>();
     qe::CanvasGroup* hudGroup = root->AddComponent<qe::CanvasGroup>();
 
-    qe::GameObject* a = HudObject("ActionA", root, qe::Vector2(36.0f, -52.0f), qe::Vector2(16.0f, 16.0f));
-    HudImage(a, kSampleHudButtonAColour);
+    qe::GameObject* a = NewSampleUIObject("ActionA", root, qe::Vector2(36.0f, -52.0f), qe::Vector2(16.0f, 16.0f));
+    AddSampleUIImage(a, kSampleHudButtonAColour);
     buttonA = a->AddComponent<qe::UI::Button>();
-    qe::GameObject* b = HudObject("ActionB", root, qe::Vector2(16.0f, -52.0f), qe::Vector2(16.0f, 16.0f));
-    HudImage(b, kSampleHudButtonBColour);
+    qe::GameObject* b = NewSampleUIObject("ActionB", root, qe::Vector2(16.0f, -52.0f), qe::Vector2(16.0f, 16.0f));
+    AddSampleUIImage(b, kSampleHudButtonBColour);
     buttonB = b->AddComponent<qe::UI::Button>();
     qe::GameObject* opener = HudObject("MenuOpener", root, sampleflow::kHudMenuOpener);
-    HudImage(opener, kSampleHudOpenerColour);
+    AddSampleUIImage(opener, kSampleHudOpenerColour);
 
-    qe::GameObject* menu = HudObject("Menu", root, none, none);
+    qe::GameObject* menu = NewSampleUIObject("Menu", root, none, none);
     qe::CanvasGroup* menuGroup = menu->AddComponent<qe::CanvasGroup>();
-    qe::GameObject* collect = HudObject("Collected", root, none, none);
+    qe::GameObject* collect = NewSampleUIObject("Collected", root, none, none);
     qe::CanvasGroup* collectGroup = collect->AddComponent<qe::CanvasGroup>();
-    qe::GameObject* collectEffect = HudObject("CollectedEffect", collect, none, none);
+    qe::GameObject* collectEffect = NewSampleUIObject("CollectedEffect", collect, none, none);
     collectEffect->SetActive(Bool::From(false));
     EffectActivator* collectPanel = collect->AddComponent<EffectActivator>();
     collectPanel->target = collectEffect;
-    qe::GameObject* feature = HudObject("Feature", root, none, none);
+    qe::GameObject* feature = NewSampleUIObject("Feature", root, none, none);
 
     hud = root->AddComponent<GameHud>();
     hud->menuGroup = menuGroup;
     hud->menuOpener = opener->get_transform();
     hud->actionButtonA = buttonA;
-    hud->startHiddenA = HudObject("HiddenA", root, none, none)->get_transform();
-    hud->startHiddenB = HudObject("HiddenB", root, none, none)->get_transform();
-    hud->pointTargetExtra = HudObject("Extra", root, none, none)->get_transform();
+    hud->startHiddenA = NewSampleUIObject("HiddenA", root, none, none)->get_transform();
+    hud->startHiddenB = NewSampleUIObject("HiddenB", root, none, none)->get_transform();
+    hud->pointTargetExtra = NewSampleUIObject("Extra", root, none, none)->get_transform();
     hud->featureObject = feature;
-    hud->featureOffMark = HudObject("FeatureOff", root, none, none)->get_transform();
-    hud->featureIcon = HudImage(feature, qe::Color(1.0f, 1.0f, 1.0f, 1.0f));
-    hud->levelNumberText = HudText(HudObject("LevelNumber", menu, none, none));
-    hud->collectCountText = HudText(HudObject("CollectCount", menu, none, none));
-    hud->countRowMiddle = HudImage(HudObject("CountMiddle", menu, none, none), qe::Color(1.0f, 1.0f, 1.0f, 1.0f));
-    hud->countRowLeft = HudImage(HudObject("CountLeft", menu, none, none), qe::Color(1.0f, 1.0f, 1.0f, 1.0f));
+    hud->featureOffMark = NewSampleUIObject("FeatureOff", root, none, none)->get_transform();
+    hud->featureIcon = AddSampleUIImage(feature, qe::Color(1.0f, 1.0f, 1.0f, 1.0f));
+    hud->levelNumberText = HudText(NewSampleUIObject("LevelNumber", menu, none, none));
+    hud->collectCountText = HudText(NewSampleUIObject("CollectCount", menu, none, none));
+    hud->countRowMiddle = AddSampleUIImage(NewSampleUIObject("CountMiddle", menu, none, none), qe::Color(1.0f, 1.0f, 1.0f, 1.0f));
+    hud->countRowLeft = AddSampleUIImage(NewSampleUIObject("CountLeft", menu, none, none), qe::Color(1.0f, 1.0f, 1.0f, 1.0f));
     hud->actionButtonB = buttonB;
-    hud->developerPanel = HudObject("Developer", root, none, none)->get_transform();
+    hud->developerPanel = NewSampleUIObject("Developer", root, none, none)->get_transform();
     hud->collectGroup = collectGroup;
     hud->collectPanel = collectPanel;
-    hud->collectCountLabel = HudText(HudObject("CollectedCount", collect, none, none));
-    hud->collectTotalLabel = HudText(HudObject("CollectedTotal", collect, none, none));
+    hud->collectCountLabel = HudText(NewSampleUIObject("CollectedCount", collect, none, none));
+    hud->collectTotalLabel = HudText(NewSampleUIObject("CollectedTotal", collect, none, none));
     hud->hudGroup = hudGroup;
     MenuButton("Map", menu, hud, &HudQuitToMap, sampleflow::kHudMenuMap, kSampleHudMapColour);
     MenuButton("Menu", menu, hud, &HudQuitToMenu, sampleflow::kHudMenuTitle, qe::Color(0.6f, 0.6f, 0.6f, 1.0f));

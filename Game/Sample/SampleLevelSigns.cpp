@@ -79,26 +79,6 @@ const int32_t kSignsFlyerOrder = 40;
 const int32_t kSignsEarlyKeyFrames = 10;
 const int32_t kSignsPassageLevel = 101;
 
-qe::GameObject* SignObject(const char* name, qe::GameObject* parent, qe::Vector2 at, qe::Vector2 size)
-{
-    qe::GameObject* object = mr::New<qe::GameObject>();
-    object->Construct(mr::StringFromUtf8(name));
-    qe::RectTransform* rect = object->AddComponent<qe::RectTransform>();
-    if (parent != nullptr)
-        rect->SetParent(parent->get_transform(), Bool::From(false));
-    rect->set_sizeDelta(size);
-    rect->set_anchoredPosition(at);
-    return object;
-}
-
-qe::UI::Image* SignImage(qe::GameObject* object, qe::Color colour)
-{
-    object->AddComponent<qe::CanvasRenderer>();
-    qe::UI::Image* image = object->AddComponent<qe::UI::Image>();
-    image->SetColour(colour);
-    return image;
-}
-
 qe::GameObject* WorldObject(const char* name, float x, float y)
 {
     qe::GameObject* object = mr::New<qe::GameObject>();
@@ -126,8 +106,8 @@ bool DrawSampleInfoPanel()
     qe::UI::CanvasScaler* scaler = panel->AddComponent<qe::UI::CanvasScaler>();
     scaler->set_uiScaleMode(qe::UI::kScaleWithScreen);
     scaler->set_referenceResolution(qe::Vector2(sampleflow::kDesignWidth, sampleflow::kDesignHeight));
-    qe::GameObject* back = SignObject("InfoBackground", panel, qe::Vector2(0.0f, 118.0f), qe::Vector2(200.0f, 50.0f));
-    SignImage(back, kSampleInfoBackColour);
+    qe::GameObject* back = NewSampleUIObject("InfoBackground", panel, qe::Vector2(0.0f, 118.0f), qe::Vector2(200.0f, 50.0f));
+    AddSampleUIImage(back, kSampleInfoBackColour);
     back->get_transform()->SetAsFirstSibling();
     const struct
     {
@@ -163,8 +143,8 @@ bool DrawSampleInfoPanel()
 
 qe::UI::Button* PassageButton(const char* name, qe::GameObject* prompt, ScreenCaption* caption, qe::Color colour)
 {
-    qe::GameObject* object = SignObject(name, prompt, qe::Vector2(0.0f, 0.0f), qe::Vector2(40.0f, 24.0f));
-    SignImage(object, colour);
+    qe::GameObject* object = NewSampleUIObject(name, prompt, qe::Vector2(0.0f, 0.0f), qe::Vector2(40.0f, 24.0f));
+    AddSampleUIImage(object, colour);
     qe::UI::Button* button = object->AddComponent<qe::UI::Button>();
     button->GetOnClick()->AddListener(mr::DelegateFromFunction<qe::Events::EventAction>(caption, &EnterPassage));
     return button;
@@ -182,7 +162,7 @@ const char* SignsYesNo(bool value) { return value ? "True" : "False"; }
 void SampleLevelSigns::Start()
 {
     const qe::Vector2 none(0.0f, 0.0f);
-    qe::GameObject* root = SignObject("LevelSigns", nullptr, none, none);
+    qe::GameObject* root = NewSampleUIObject("LevelSigns", nullptr, none, none);
     root->SetActive(Bool::From(false));
     qe::Canvas* canvas = root->AddComponent<qe::Canvas>();
     canvas->set_renderMode(qe::RenderMode::ScreenSpaceOverlay);
@@ -193,8 +173,8 @@ void SampleLevelSigns::Start()
     root->AddComponent<qe::UI::GraphicRaycaster>();
 
     // The gate sign, following the hero's walk in.
-    qe::GameObject* sign = SignObject("GateSign", root, qe::Vector2(90.0f, -138.0f), qe::Vector2(60.0f, 16.0f));
-    SignImage(sign, kSampleGateSignColour);
+    qe::GameObject* sign = NewSampleUIObject("GateSign", root, qe::Vector2(90.0f, -138.0f), qe::Vector2(60.0f, 16.0f));
+    AddSampleUIImage(sign, kSampleGateSignColour);
     qe::CanvasGroup* signGroup = sign->AddComponent<qe::CanvasGroup>();
     signGroup->set_alpha(0.0f);
     qe::GameObject* markers = WorldObject("GateSignMarkers", 0.0f, 0.0f);
@@ -214,7 +194,7 @@ void SampleLevelSigns::Start()
     qe::GameObject* passage = WorldObject("LevelPassage", kSignsPassageX, 0.0f);
     passage->SetActive(Bool::From(false));
     caption = passage->AddComponent<ScreenCaption>();
-    qe::GameObject* prompt = SignObject("PassagePrompt", root, qe::Vector2(190.0f, -100.0f), none);
+    qe::GameObject* prompt = NewSampleUIObject("PassagePrompt", root, qe::Vector2(190.0f, -100.0f), none);
     caption->promptGroup = prompt->AddComponent<qe::CanvasGroup>();
     caption->buttonA = PassageButton("PassageButtonA", prompt, caption, kSamplePassageAColour);
     caption->buttonB = PassageButton("PassageButtonB", prompt, caption, kSamplePassageBColour);
@@ -224,18 +204,18 @@ void SampleLevelSigns::Start()
     caption->requiredLevel = kSignsPassageLevel;
 
     // The guide panel and its flyer.
-    qe::GameObject* guide = SignObject("GuidePanel", root, none, qe::Vector2(70.0f, 20.0f));
-    SignImage(guide, kSampleGuidePanelColour);
+    qe::GameObject* guide = NewSampleUIObject("GuidePanel", root, none, qe::Vector2(70.0f, 20.0f));
+    AddSampleUIImage(guide, kSampleGuidePanelColour);
     guidePanel = guide->AddComponent<TweenedPanel>();
     guidePanel->panelGroup = guide->AddComponent<qe::CanvasGroup>();
-    qe::GameObject* label = SignObject("GuideLabel", guide, qe::Vector2(12.0f, 0.0f), qe::Vector2(40.0f, 16.0f));
+    qe::GameObject* label = NewSampleUIObject("GuideLabel", guide, qe::Vector2(12.0f, 0.0f), qe::Vector2(40.0f, 16.0f));
     label->AddComponent<qe::CanvasRenderer>();
     guidePanel->label = label->AddComponent<qe::UI::Text>();
     guidePanel->label->SetFont(qe::Resources::GetBuiltinResource<qe::Font>(mr::StringFromUtf8("Arial.ttf")));
     guidePanel->label->SetFontSize(12);
     guidePanel->label->SetColour(qe::Color(0.1f, 0.1f, 0.1f, 1.0f));
     guidePanel->label->SetText(mr::StringFromUtf8("Gate"));
-    guideSpot = SignObject("GuideSpot", root, qe::Vector2(170.0f, -60.0f), none)->get_transform();
+    guideSpot = NewSampleUIObject("GuideSpot", root, qe::Vector2(170.0f, -60.0f), none)->get_transform();
     guidePanel->anchor = WorldObject("GuideAnchor", kSignsSpawnX, kSignsFlyerY);
     qe::GameObject* flyer = WorldObject("GuideFlyer", kSignsSpawnX, kSignsFlyerY);
     flyer->get_transform()->set_localScale(qe::Vector3(kSignsFlyerScale, kSignsFlyerScale, 1.0f));
