@@ -2,10 +2,10 @@
 
 // The records that skinning, compute and presentation pass through the
 // device interface. The interface names them; devices derive from them or
-// fill them. No back end of this build implements skinning or compute (their
-// base operations do nothing), so these are the shapes callers and the
-// threaded device agree on, nothing more.
+// fill them (the base operations do nothing; the OpenGL ES device skins and
+// runs compute).
 
+#include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 #include <cstdint>
@@ -72,27 +72,101 @@ struct ComputeConstantBlock
     uint32_t size = 0;
 };
 
-// The entries of BindComputeResources: a constant block and three words.
+// The entries of BindComputeResources, which sets the constant blocks of the
+// next dispatch: the block (null: skipped), the byte offset of its bytes in
+// the call's value block, its uniform-buffer binding (as a signed word; below
+// 0: not bound) and the number of bytes uploaded. The call's flags are the
+// dirty mask: bit i set uploads entry i's bytes before binding it.
 struct ComputeResourceEntry
 {
     ComputeConstantBlock* block;
-    uint32_t value0;
-    uint32_t value1;
-    uint32_t value2;
+    uint32_t value0;  // byte offset in the value block
+    uint32_t value1;  // binding (int32_t; below 0: none)
+    uint32_t value2;  // byte size
 };
 
-// The four entry kinds of RunComputeProgram.
+// The four entry kinds of RunComputeProgram, which binds the textures,
+// buffers and random-write targets of the next dispatch.
+// Textures: {texture ID, dimension, unit}, each with the sampler kind of
+// the same index in the word list (0-3 the built-in samplers, 4 or a missing
+// word: none).
 struct ComputeRunTriple
 {
     uint32_t value0, value1, value2;
 };
+// Buffers read by the dispatch: {buffer ID, storage binding, the counter's
+// binding and byte offset packed as two signed words (binding low, offset
+// high; either below 0: no counter)}.
 struct ComputeRunResource
 {
     uint32_t value0, value1;
     uint64_t object;
 };
+// Random-write targets: {texture ID, buffer ID, binding, unused, the
+// buffer's counter packed as for buffers}. A binding with the top bit set
+// binds the texture as image at the binding without that bit; otherwise the
+// buffer is bound as a storage buffer the dispatch writes.
 struct ComputeRunBinding
 {
     uint32_t value0, value1, value2, value3;
     uint64_t object;
+};
+enum : uint32_t
+{
+    kComputeImageBindingBit = 0x80000000u
+};
+inline uint64_t PackComputeCounterBinding(int32_t binding, int32_t offset)
+{
+    return (uint64_t)(uint32_t)binding | ((uint64_t)(uint32_t)offset << 32);
+}
+inline int32_t ComputeCounterBindingOf(uint64_t packed) { return (int32_t)(uint32_t)packed; }
+inline int32_t ComputeCounterOffsetOf(uint64_t packed) { return (int32_t)(uint32_t)(packed >> 32); }
+
+// What a compute shader keeps of one kernel's program, filled by the
+// device's ReflectComputeProgram (its first 64-bit value points at it; the
+// second at a dynamic_array<ComputeConstantBufferDesc>, the third at a
+// dynamic_array<ComputeParameterDesc>). Names are property-name handles.
+struct ComputeNamedBinding
+{
+    int32_t nameID;
+    int32_t binding;  // texture unit, image binding or uniform-buffer binding
+};
+struct ComputeBufferBinding
+{
+    int32_t nameID;
+    int32_t binding;
+    int32_t counterBinding;  // -1: no counter
+    int32_t counterOffset;   // -1: no counter
+};
+struct ComputeProgramRecord
+{
+    ComputeProgramRecord()
+        : textures(kMemGfxDevice), samplers(kMemGfxDevice), images(kMemGfxDevice), buffers(kMemGfxDevice),
+          constantBuffers(kMemGfxDevice)
+    {
+    }
+    dynamic_array<ComputeNamedBinding> textures;          // {name, unit}
+    dynamic_array<int32_t> samplers;                      // per texture: its sampler kind
+    dynamic_array<ComputeNamedBinding> images;            // random-write textures {name, binding}
+    dynamic_array<ComputeBufferBinding> buffers;          // random-write (storage) buffers
+    dynamic_array<ComputeNamedBinding> constantBuffers;   // {name, binding}
+    uint32_t threadGroupSize[3] = {0, 0, 0};
+};
+// A value the kernel reads: loose (location) or in a constant buffer (byte
+// offset). Type 0 float, 1 int, other unsigned.
+struct ComputeParameterDesc
+{
+    int32_t nameID;
+    int32_t type;
+    int32_t location;
+    int32_t arraySize;
+    int32_t columns;
+    int32_t rows;
+};
+struct ComputeConstantBufferDesc
+{
+    ComputeConstantBufferDesc() : parameters(kMemGfxDevice) {}
+    int32_t nameID = -1;
+    int32_t sizeBytes = 0;
+    dynamic_array<ComputeParameterDesc> parameters;
 };

@@ -7,9 +7,11 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDeviceCaps.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GLInterfaceGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
 
 const char* const kRandomWriteIndexOutOfBounds = "Random write target index out of bounds";
@@ -372,4 +374,223 @@ bool WriteComputeConstantsGLES(GLInterfaceGLES& gl, GLuint program, const Comput
             break;
     }
     return true;
+}
+
+// ---- Constant blocks ----
+
+void SetComputeConstantBuffersGLES(GLInterfaceGLES& gl, int count, const ComputeResourceEntry* entries,
+                                   uint32_t dirtyMask, size_t valueSize, const void* values)
+{
+    DataBufferPoolGLES& pool = GetDataBufferPoolGLES();
+    for (int i = 0; i < count && entries != nullptr; ++i)
+    {
+        const ComputeResourceEntry& entry = entries[i];
+        const int32_t binding = static_cast<int32_t>(entry.value1);
+        if (entry.block == nullptr || entry.block->object == nullptr || binding < 0)
+            continue;
+        ComputeConstantBlockGLES* block = static_cast<ComputeConstantBlockGLES*>(entry.block->object);
+        if (i < 32 && (dirtyMask & (1u << i)) != 0)
+        {
+            const uint64_t end = static_cast<uint64_t>(entry.value0) + entry.value2;
+            if (values == nullptr || end > valueSize || entry.value2 > block->size)
+            {
+                LogFormat(kLogModeError, 0,
+                          "ComputeShader: constant block %d reads bytes %u to %llu of a %zu-byte value block into "
+                          "%u bytes; not set",
+                          i, entry.value0, static_cast<unsigned long long>(end), valueSize, block->size);
+                continue;
+            }
+            if (block->storage->IsInUse())
+            {
+                pool.Release(block->storage);
+                block->storage = pool.Acquire(block->size, kDataBufferUniform, false);
+            }
+            if (entry.value2 != 0)
+                block->storage->Upload(0, entry.value2, static_cast<const uint8_t*>(values) + entry.value0);
+        }
+        gl.BindUniformBufferBase(binding, block->storage->GetName());
+        block->storage->MarkUsed();
+    }
+}
+
+// ---- Reflection ----
+
+namespace
+{
+bool IsImageUniformType(GLenum type)
+{
+    switch (type)
+    {
+        case GL_IMAGE_2D:
+        case GL_IMAGE_3D:
+        case GL_IMAGE_CUBE:
+        case GL_IMAGE_2D_ARRAY:
+        case GL_INT_IMAGE_2D:
+        case GL_INT_IMAGE_3D:
+        case GL_INT_IMAGE_CUBE:
+        case GL_INT_IMAGE_2D_ARRAY:
+        case GL_UNSIGNED_INT_IMAGE_2D:
+        case GL_UNSIGNED_INT_IMAGE_3D:
+        case GL_UNSIGNED_INT_IMAGE_CUBE:
+        case GL_UNSIGNED_INT_IMAGE_2D_ARRAY: return true;
+        default: return false;
+    }
+}
+
+ComputeParameterDesc DescribeValue(const ValueParameter& value)
+{
+    // The layout's types: 0 float, 1 int, 2 bool, 5 unsigned; the kernel's
+    // setters know float, int and the rest as unsigned.
+    const int32_t type = value.type == 0 ? 0 : (value.type == 1 || value.type == 2) ? 1 : 2;
+    return ComputeParameterDesc{value.nameID, type, value.location, value.arraySize, value.columns, value.rows};
+}
+
+template <typename Entry>
+Entry* FindByName(dynamic_array<Entry>& list, int32_t nameID)
+{
+    for (Entry& entry : list)
+    {
+        if (entry.nameID == nameID)
+            return &entry;
+    }
+    return nullptr;
+}
+
+// The program's random-write images: {name, binding from its layout}.
+void ReflectImages(GLInterfaceGLES& gl, GLuint program, dynamic_array<ComputeNamedBinding>& out)
+{
+    GLint uniforms = 0;
+    gl.gl.glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &uniforms);
+    char name[256];
+    for (GLint i = 0; i < uniforms; ++i)
+    {
+        GLsizei length = 0;
+        GLint arraySize = 0;
+        GLenum type = 0;
+        name[0] = '\0';
+        gl.gl.glGetActiveUniform(program, static_cast<GLuint>(i), sizeof(name) - 1, &length, &arraySize, &type, name);
+        name[std::min<size_t>(std::max<GLsizei>(length, 0), sizeof(name) - 1)] = '\0';
+        if (!IsImageUniformType(type))
+            continue;
+        const GLint location = gl.gl.glGetUniformLocation(program, name);
+        GLint binding = 0;
+        if (location >= 0)
+            gl.gl.glGetUniformiv(program, location, &binding);
+        out.push_back(ComputeNamedBinding{GetShaderPropertyNameID(name), binding});
+    }
+}
+}  // namespace
+
+void ReflectComputeProgramGLES(GLInterfaceGLES& gl, GLuint program, ComputeProgramRecord& record,
+                               dynamic_array<ComputeConstantBufferDesc>* descriptors,
+                               dynamic_array<ComputeParameterDesc>* parameters, bool merge)
+{
+    // 1.
+    if (!merge)
+    {
+        record.textures.clear();
+        record.samplers.clear();
+        record.images.clear();
+        record.buffers.clear();
+    }
+    record.constantBuffers.clear();
+    // 2.
+    gl.MakeProgramCurrent(program, false, 0);
+    GpuProgramParameters layout;
+    ReflectUniformsGLES(gl, program, layout, nullptr);
+    // 3.
+    GLint groupSize[3] = {0, 0, 0};
+    gl.gl.glGetProgramiv(program, GL_COMPUTE_WORK_GROUP_SIZE, groupSize);
+    for (int axis = 0; axis < 3; ++axis)
+        record.threadGroupSize[axis] = static_cast<uint32_t>(std::max(groupSize[axis], 0));
+    // 4.
+    if (parameters != nullptr)
+    {
+        for (const ValueParameter& value : layout.values)
+            parameters->push_back(DescribeValue(value));
+    }
+    // 5.
+    for (const ConstantBufferParameters& buffer : layout.constantBuffers)
+    {
+        if (descriptors != nullptr)
+        {
+            ComputeConstantBufferDesc* descriptor = FindByName(*descriptors, buffer.nameID);
+            if (descriptor == nullptr)
+            {
+                descriptors->emplace_back();
+                descriptor = &descriptors->back();
+                descriptor->nameID = buffer.nameID;
+                descriptor->sizeBytes = buffer.sizeBytes;
+            }
+            if (descriptor->parameters.empty())
+            {
+                for (const ValueParameter& value : buffer.values)
+                    descriptor->parameters.push_back(DescribeValue(value));
+            }
+        }
+        record.constantBuffers.push_back(ComputeNamedBinding{buffer.nameID, buffer.bindIndex});
+    }
+    // 6.
+    for (const BufferParameter& buffer : layout.buffers)
+    {
+        if (buffer.nameID == -1 || buffer.location < 0)
+            continue;  // a binding the program does not use, or a counter without its buffer
+        const bool hasCounter = buffer.value1 >= 0;
+        const ComputeBufferBinding reflected{buffer.nameID, buffer.location, hasCounter ? buffer.value1 : -1,
+                                             hasCounter ? buffer.value2 : -1};
+        if (merge)
+        {
+            if (ComputeBufferBinding* existing = FindByName(record.buffers, buffer.nameID))
+                *existing = reflected;
+        }
+        else
+        {
+            record.buffers.push_back(reflected);
+        }
+    }
+    // 7.
+    if (merge)
+    {
+        for (size_t i = record.textures.size(); i-- > 0;)
+        {
+            ComputeNamedBinding& entry = record.textures[i];
+            const TextureParameter* found = nullptr;
+            for (const TextureParameter& texture : layout.textures)
+            {
+                if (texture.nameID == entry.nameID)
+                    found = &texture;
+            }
+            if (found != nullptr)
+            {
+                entry.binding = found->location;
+                continue;
+            }
+            record.textures.erase(record.textures.begin() + i);
+            if (i < record.samplers.size())
+                record.samplers.erase(record.samplers.begin() + i);
+        }
+    }
+    else
+    {
+        for (const TextureParameter& texture : layout.textures)
+        {
+            record.textures.push_back(ComputeNamedBinding{texture.nameID, texture.location});
+            record.samplers.push_back(4);
+        }
+    }
+    // 8.
+    dynamic_array<ComputeNamedBinding> images(kMemTempAlloc);
+    ReflectImages(gl, program, images);
+    for (const ComputeNamedBinding& image : images)
+    {
+        if (merge)
+        {
+            if (ComputeNamedBinding* existing = FindByName(record.images, image.nameID))
+                existing->binding = image.binding;
+        }
+        else
+        {
+            record.images.push_back(image);
+        }
+    }
 }

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <map>
 
+#include "Runtime/GfxDevice/GfxDeviceResources.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/opengles/GLHeadersGLES.h"
 
@@ -161,5 +162,34 @@ GLuint BuildComputeProgramGLES(GLInterfaceGLES& gl, const char* source, size_t l
 // columns) logs an error and sets nothing. False when nothing was set.
 bool WriteComputeConstantsGLES(GLInterfaceGLES& gl, GLuint program, const ComputeConstantGLES& parameter,
                                const void* data, size_t byteSize);
+
+// A compute constant block's object on this device (the device's entry for
+// the block): its uniform storage, replaced by a write while the GPU still
+// reads the old one.
+struct ComputeConstantBlockGLES
+{
+    DataBufferGLES* storage = nullptr;
+    uint32_t size = 0;
+};
+// Uploads and binds the blocks of a dispatch (BindComputeResources' entries):
+// each entry with a block and a binding not below 0 whose bytes lie inside
+// the value block; with its dirty bit the bytes are uploaded first (storage
+// still in use by the GPU replaced by new storage of the block's size). An
+// entry whose bytes lie outside the value block is refused with an error.
+void SetComputeConstantBuffersGLES(GLInterfaceGLES& gl, int count, const ComputeResourceEntry* entries,
+                                   uint32_t dirtyMask, size_t valueSize, const void* values);
+
+// Reads a linked compute program into a compute shader's program record:
+// without merging the texture, sampler, image and buffer lists start empty
+// and receive what the program reads; with merging the record's entries keep
+// their places and take the program's bindings (textures the program does
+// not read leave, with their sampler entries). The constant-buffer bindings
+// always start empty. Loose values go to the parameter list; each constant
+// buffer gets a descriptor of its name (parameters filled once) and a
+// binding entry. The program's work-group size goes to the record. The
+// program is left current.
+void ReflectComputeProgramGLES(GLInterfaceGLES& gl, GLuint program, ComputeProgramRecord& record,
+                               dynamic_array<ComputeConstantBufferDesc>* descriptors,
+                               dynamic_array<ComputeParameterDesc>* parameters, bool merge);
 
 extern const char* const kRandomWriteIndexOutOfBounds;  // "Random write target index out of bounds"

@@ -7,11 +7,14 @@
 // buffer; the random-write slots and the constant writes' size messages;
 // random-write images bound at draws with their image-access barriers, and
 // the framebuffer barrier before resolving or copying depth into a texture a
-// shader wrote.
+// shader wrote; the reflection into a compute shader's program record, with
+// and without merging; constant blocks, textures, buffers and random-write
+// targets reaching two dispatches; random-write buffers bound at draws.
 
 #include "Runtime/Core/Testing/LogCapture.h"
 #include "Runtime/GfxDevice/GfxDeviceCaps.h"
 #include "Runtime/GfxDevice/GfxDeviceResources.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/opengles/ComputeGLES.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
@@ -390,4 +393,269 @@ TEST_F(ComputeGLES_Context, RandomWriteTexturesAreBoundAtDrawsWithTheBarriersThe
         GfxRenderSurface* owned = surface;
         Device().FreeTargetSurface(owned);
     }
+}
+
+namespace
+{
+// A kernel reading a loose float and int pair, a constant buffer, a
+// texture, an image, and a storage buffer with its counter.
+const char kReflectSource[] = "#version 310 es\n"
+                              "layout(local_size_x = 4, local_size_y = 2) in;\n"
+                              "uniform float scale;\n"
+                              "uniform ivec2 offsets;\n"
+                              "layout(std140) uniform Params { vec4 tint; float gain; };\n"
+                              "uniform highp sampler2D source;\n"
+                              "layout(rgba8, binding = 3) writeonly uniform highp image2D target;\n"
+                              "layout(std430, binding = 2) buffer Out { uint values[]; };\n"
+                              "layout(binding = 0, offset = 4) uniform atomic_uint Out_counter;\n"
+                              "void main() {\n"
+                              "  ivec2 p = ivec2(gl_GlobalInvocationID.xy) + offsets;\n"
+                              "  vec4 c = texelFetch(source, p, 0) * tint * gain * scale;\n"
+                              "  imageStore(target, p, c);\n"
+                              "  values[atomicCounterIncrement(Out_counter)] = uint(c.x);\n"
+                              "}\n";
+
+template <typename Entry>
+const Entry* Named(const dynamic_array<Entry>& list, const char* name)
+{
+    const int32_t id = GetShaderPropertyNameID(name);
+    for (const Entry& entry : list)
+    {
+        if (entry.nameID == id)
+            return &entry;
+    }
+    return nullptr;
+}
+}  // namespace
+
+TEST_F(ComputeGLES_Context, ReflectionFillsTheProgramRecordAndMergesIntoAnExistingOne)
+{
+    ComputeProgramHandle& kernel = Build(kReflectSource);
+    ASSERT_NE(nullptr, kernel.object);
+    const auto id = [](const char* name) { return GetShaderPropertyNameID(name); };
+
+    // Without merging: every list from the program.
+    ComputeProgramRecord record;
+    record.textures.push_back(ComputeNamedBinding{id("stale"), 5});
+    record.samplers.push_back(1);
+    dynamic_array<ComputeConstantBufferDesc> descriptors(kMemTempAlloc);
+    dynamic_array<ComputeParameterDesc> parameters(kMemTempAlloc);
+    Device().ReflectComputeProgram(kernel.object, reinterpret_cast<uint64_t>(&record),
+                                   reinterpret_cast<uint64_t>(&descriptors), reinterpret_cast<uint64_t>(&parameters),
+                                   false);
+    EXPECT_EQ(4u, record.threadGroupSize[0]);
+    EXPECT_EQ(2u, record.threadGroupSize[1]);
+    EXPECT_EQ(1u, record.threadGroupSize[2]);
+    ASSERT_EQ(1u, record.textures.size());
+    EXPECT_EQ(id("source"), record.textures[0].nameID);
+    EXPECT_EQ(0, record.textures[0].binding);
+    EXPECT_EQ((std::vector<int32_t>{4}), std::vector<int32_t>(record.samplers.begin(), record.samplers.end()));
+    ASSERT_EQ(1u, record.images.size());
+    EXPECT_EQ(id("target"), record.images[0].nameID);
+    EXPECT_EQ(3, record.images[0].binding);
+    ASSERT_EQ(1u, record.buffers.size());
+    EXPECT_EQ(id("Out"), record.buffers[0].nameID);
+    EXPECT_EQ(2, record.buffers[0].binding);
+    EXPECT_EQ(0, record.buffers[0].counterBinding);
+    EXPECT_EQ(4, record.buffers[0].counterOffset);
+    ASSERT_EQ(1u, record.constantBuffers.size());
+    EXPECT_EQ(id("Params"), record.constantBuffers[0].nameID);
+    EXPECT_EQ(0, record.constantBuffers[0].binding);
+
+    ASSERT_EQ(2u, parameters.size());
+    const ComputeParameterDesc* scale = Named(parameters, "scale");
+    const ComputeParameterDesc* offsets = Named(parameters, "offsets");
+    ASSERT_TRUE(scale != nullptr && offsets != nullptr);
+    EXPECT_EQ(0, scale->type);
+    EXPECT_EQ(1, scale->columns);
+    EXPECT_GE(scale->location, 0);
+    EXPECT_EQ(1, offsets->type);
+    EXPECT_EQ(2, offsets->columns);
+    ASSERT_EQ(1u, descriptors.size());
+    EXPECT_EQ(id("Params"), descriptors[0].nameID);
+    EXPECT_EQ(32, descriptors[0].sizeBytes);
+    const ComputeParameterDesc* tint = Named(descriptors[0].parameters, "tint");
+    const ComputeParameterDesc* gain = Named(descriptors[0].parameters, "gain");
+    ASSERT_TRUE(tint != nullptr && gain != nullptr);
+    EXPECT_EQ(0, tint->location) << "members are placed by byte offset";
+    EXPECT_EQ(4, tint->columns);
+    EXPECT_EQ(16, gain->location);
+
+    // Merging: entries keep their places and take the program's bindings;
+    // a texture the program does not read leaves with its sampler; a
+    // descriptor that has parameters keeps them; nothing is appended.
+    ComputeProgramRecord kept;
+    kept.textures.push_back(ComputeNamedBinding{id("ghost"), 9});
+    kept.textures.push_back(ComputeNamedBinding{id("source"), 7});
+    kept.samplers.push_back(1);
+    kept.samplers.push_back(2);
+    kept.images.push_back(ComputeNamedBinding{id("target"), 0});
+    kept.buffers.push_back(ComputeBufferBinding{id("Other"), 5, -1, -1});
+    kept.buffers.push_back(ComputeBufferBinding{id("Out"), 9, -1, -1});
+    kept.constantBuffers.push_back(ComputeNamedBinding{id("Old"), 1});
+    dynamic_array<ComputeParameterDesc> moreParameters(kMemTempAlloc);
+    descriptors[0].parameters.clear();
+    descriptors[0].parameters.push_back(ComputeParameterDesc{id("own"), 0, 0, 0, 1, 1});
+    Device().ReflectComputeProgram(kernel.object, reinterpret_cast<uint64_t>(&kept),
+                                   reinterpret_cast<uint64_t>(&descriptors),
+                                   reinterpret_cast<uint64_t>(&moreParameters), true);
+    ASSERT_EQ(1u, kept.textures.size());
+    EXPECT_EQ(id("source"), kept.textures[0].nameID);
+    EXPECT_EQ(0, kept.textures[0].binding);
+    EXPECT_EQ((std::vector<int32_t>{2}), std::vector<int32_t>(kept.samplers.begin(), kept.samplers.end()));
+    ASSERT_EQ(1u, kept.images.size());
+    EXPECT_EQ(3, kept.images[0].binding);
+    ASSERT_EQ(2u, kept.buffers.size());
+    EXPECT_EQ(5, kept.buffers[0].binding) << "an entry the program does not read is left as it was";
+    EXPECT_EQ(2, kept.buffers[1].binding);
+    EXPECT_EQ(4, kept.buffers[1].counterOffset);
+    ASSERT_EQ(1u, kept.constantBuffers.size());
+    EXPECT_EQ(id("Params"), kept.constantBuffers[0].nameID) << "the bindings are always read again";
+    ASSERT_EQ(1u, descriptors.size());
+    ASSERT_EQ(1u, descriptors[0].parameters.size());
+    EXPECT_EQ(id("own"), descriptors[0].parameters[0].nameID);
+    EXPECT_EQ(2u, moreParameters.size());
+
+    // No record: nothing happens.
+    Device().ReflectComputeProgram(kernel.object, 0, 0, 0, false);
+    Device().ReflectComputeProgram(nullptr, reinterpret_cast<uint64_t>(&record), 0, 0, false);
+}
+
+namespace
+{
+// Writes its constant colour into the image at binding 1.
+const char kPaintSource[] = "#version 310 es\n"
+                            "layout(local_size_x = 4) in;\n"
+                            "layout(rgba8, binding = 1) writeonly uniform highp image2D target;\n"
+                            "layout(std140) uniform Paint { vec4 color; };\n"
+                            "void main() { imageStore(target, ivec2(gl_GlobalInvocationID.xy), color); }\n";
+// Adds its constant and the texture's green byte to each input.
+const char kGatherSource[] = "#version 310 es\n"
+                             "layout(local_size_x = 4) in;\n"
+                             "uniform highp sampler2D source;\n"
+                             "layout(std140) uniform Gather { uint add; };\n"
+                             "layout(std430, binding = 1) readonly buffer In { uint inputs[]; };\n"
+                             "layout(std430, binding = 0) buffer Out { uint values[]; };\n"
+                             "void main() {\n"
+                             "  uint i = gl_GlobalInvocationID.x;\n"
+                             "  vec4 t = texelFetch(source, ivec2(int(i), 0), 0);\n"
+                             "  values[i] = inputs[i] + add + uint(t.g * 255.0 + 0.5);\n"
+                             "}\n";
+const uint64_t kNoCounter = PackComputeCounterBinding(-1, -1);
+}  // namespace
+
+TEST_F(ComputeGLES_Context, ConstantBlocksAndResourcesReachTheDispatches)
+{
+    ComputeProgramHandle& paint = Build(kPaintSource);
+    ComputeProgramHandle& gather = Build(kGatherSource);
+    ASSERT_TRUE(paint.object != nullptr && gather.object != nullptr);
+    ComputeProgramRecord paintRecord, gatherRecord;
+    Device().ReflectComputeProgram(paint.object, reinterpret_cast<uint64_t>(&paintRecord), 0, 0, false);
+    Device().ReflectComputeProgram(gather.object, reinterpret_cast<uint64_t>(&gatherRecord), 0, 0, false);
+    ASSERT_EQ(1u, paintRecord.constantBuffers.size());
+    ASSERT_EQ(1u, gatherRecord.constantBuffers.size());
+    ASSERT_EQ(1u, paintRecord.images.size());
+
+    ComputeConstantBlock blocks[2];
+    blocks[0].size = blocks[1].size = 16;
+    Device().NewComputeConstantBlocks(2, blocks);
+    ASSERT_TRUE(blocks[0].object != nullptr && blocks[1].object != nullptr);
+    GfxRenderSurfaceGLES* image = static_cast<GfxRenderSurfaceGLES*>(
+        Device().NewColorTargetSurface(Device().CreateTextureId(), 16, 16, 1, 1, 0, 0, 0));
+    ASSERT_NE(nullptr, image);
+    const uint32_t imageID = static_cast<uint32_t>(image->textureID);
+
+    // The paint kernel: its colour through a dirty block, the image as a
+    // random-write target (binding with the image bit).
+    const float color[4] = {0.0f, 64.0f / 255.0f, 0.0f, 1.0f};
+    const ComputeResourceEntry paintBlock{&blocks[0], 0, static_cast<uint32_t>(paintRecord.constantBuffers[0].binding),
+                                          16};
+    Device().BindComputeResources(1, &paintBlock, 1u, sizeof(color), color);
+    const ComputeRunBinding imageTarget{imageID, 0, 1u | kComputeImageBindingBit, 0, kNoCounter};
+    Device().RunComputeProgram(0, nullptr, 0, nullptr, 0, nullptr, 1, &imageTarget);
+    Device().DispatchCompute(paint, 1, 1, 1);
+
+    // The gather kernel: the painted image sampled, an input buffer read, an
+    // output buffer written as random-write target.
+    Device().NewComputeBuffer(21, 4, 4, 0);
+    Device().NewComputeBuffer(22, 4, 4, 0);
+    const uint32_t inputs[4] = {1, 2, 3, 4};
+    Device().WriteComputeBuffer(21, inputs, sizeof(inputs));
+    const uint32_t add[4] = {10, 0, 0, 0};
+    const ComputeResourceEntry gatherBlock{&blocks[1], 0,
+                                           static_cast<uint32_t>(gatherRecord.constantBuffers[0].binding), 16};
+    const auto runGather = [&](uint32_t dirty, const uint32_t* constants, uint32_t out[4]) {
+        Device().BindComputeResources(1, &gatherBlock, dirty, 16, constants);
+        const ComputeRunTriple texture{imageID, 2, static_cast<uint32_t>(gatherRecord.textures[0].binding)};
+        const uint32_t sampler = 4;
+        const ComputeRunResource input{21, 1, kNoCounter};
+        const ComputeRunBinding output{0, 22, 0, 0, kNoCounter};
+        Device().RunComputeProgram(1, &texture, 1, &sampler, 1, &input, 1, &output);
+        Device().DispatchCompute(gather, 1, 1, 1);
+        Device().ReadComputeBuffer(22, out, 16);
+    };
+    Barriers().clear();
+    uint32_t out[4] = {};
+    runGather(1u, add, out);
+    for (uint32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(inputs[i] + 10 + 64, out[i]) << i;
+    // The painted image is sampled after a texture-fetch barrier.
+    ASSERT_FALSE(Barriers().empty());
+    EXPECT_NE(0u, Barriers()[0] & GL_TEXTURE_FETCH_BARRIER_BIT);
+
+    // A block whose dirty bit is clear keeps its bytes; with the bit set the
+    // storage the last dispatch still reads is replaced.
+    const uint32_t more[4] = {20, 0, 0, 0};
+    runGather(0u, more, out);
+    EXPECT_EQ(inputs[0] + 10 + 64, out[0]);
+    DataBufferGLES* before = static_cast<ComputeConstantBlockGLES*>(blocks[1].object)->storage;
+    runGather(1u, more, out);
+    EXPECT_EQ(inputs[0] + 20 + 64, out[0]);
+    EXPECT_NE(before, static_cast<ComputeConstantBlockGLES*>(blocks[1].object)->storage);
+
+    // Bytes outside the value block: refused with an error, nothing set.
+    {
+        LogCapture log;
+        const ComputeResourceEntry outside{&blocks[1], 8, gatherBlock.value1, 16};
+        Device().BindComputeResources(1, &outside, 1u, 16, more);
+        EXPECT_TRUE(log.Contains("ComputeShader: constant block 0 reads bytes 8 to 24 of a 16-byte value block"));
+    }
+    runGather(0u, add, out);
+    EXPECT_EQ(inputs[0] + 20 + 64, out[0]);
+
+    Device().FreeComputeConstantBlocks(2, blocks);
+    EXPECT_EQ(nullptr, blocks[0].object);
+    Device().FreeComputeBuffer(21);
+    Device().FreeComputeBuffer(22);
+    GfxRenderSurface* owned = image;
+    Device().FreeTargetSurface(owned);
+}
+
+TEST_F(ComputeGLES_Context, RandomWriteBuffersAreBoundAtDrawsBelowTheProgramsStorageBindings)
+{
+    // The program's layout: binding 0 unused, binding 1 a buffer.
+    GpuProgramParameters layout;
+    layout.buffers.push_back(BufferParameter{-1, -1, -1, 0});
+    layout.buffers.push_back(BufferParameter{GetShaderPropertyNameID("Written"), 1, -1, 0});
+    State().programParameters = &layout;
+    Device().NewComputeBuffer(31, 4, 4, 0);
+    Device().NewComputeBuffer(32, 4, 4, 0);
+    Device().BindWritableBuffer(1, 31);
+    Device().BindWritableBuffer(3, 32);  // no storage binding 3 in the layout
+
+    Device().PrepareDraw();
+    GLint bound = 0;
+    Device().GetInterface().gl.glGetIntegeri_v(GL_SHADER_STORAGE_BUFFER_BINDING, 1, &bound);
+    EXPECT_EQ(static_cast<GLint>(Device().GetComputeState().Find(31)->data->GetName()), bound);
+    EXPECT_TRUE(Barriers().empty()) << "nothing wrote the buffer before";
+    EXPECT_EQ(0u, Device().GetComputeState().Find(32)->stamp) << "slot 3 is not bound";
+    // The next draw writing it again waits for the first one's writes.
+    Device().PrepareDraw();
+    ASSERT_EQ(1u, Barriers().size());
+    EXPECT_EQ(static_cast<GLbitfield>(GL_SHADER_STORAGE_BARRIER_BIT), Barriers()[0]);
+
+    Device().UnbindWritables();
+    State().programParameters = nullptr;
+    Device().FreeComputeBuffer(31);
+    Device().FreeComputeBuffer(32);
 }

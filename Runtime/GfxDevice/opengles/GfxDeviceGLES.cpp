@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceCapsGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLESFactory.h"
 #include "Runtime/GfxDevice/opengles/ShellGLES.h"
+#include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
 #include "Runtime/GfxDevice/opengles/RenderSurfaceOpsGLES.h"
 #include "Runtime/GfxDevice/opengles/SkinPoseBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/TransformFeedbackSkinningGLES.h"
@@ -1098,9 +1099,13 @@ void GfxDeviceGLES::NewComputeConstantBlocks(int count, ComputeConstantBlock* bl
 {
     for (int i = 0; i < count && blocks != nullptr; ++i)
     {
-        blocks[i].object = m_GL.GetCaps().hasComputeShaders
-                               ? GetDataBufferPoolGLES().Acquire(blocks[i].size, kDataBufferUniform, false)
-                               : nullptr;
+        blocks[i].object = nullptr;
+        if (!m_GL.GetCaps().hasComputeShaders)
+            continue;
+        ComputeConstantBlockGLES* block = QUARN_NEW(ComputeConstantBlockGLES, kMemGfxDevice)();
+        block->size = blocks[i].size;
+        block->storage = GetDataBufferPoolGLES().Acquire(blocks[i].size, kDataBufferUniform, false);
+        blocks[i].object = block;
     }
 }
 
@@ -1108,9 +1113,86 @@ void GfxDeviceGLES::FreeComputeConstantBlocks(int count, ComputeConstantBlock* b
 {
     for (int i = 0; i < count && blocks != nullptr; ++i)
     {
-        if (blocks[i].object != nullptr)
-            GetDataBufferPoolGLES().Release(static_cast<DataBufferGLES*>(blocks[i].object));
+        if (ComputeConstantBlockGLES* block = static_cast<ComputeConstantBlockGLES*>(blocks[i].object))
+        {
+            GetDataBufferPoolGLES().Release(block->storage);
+            QUARN_DELETE(block, kMemGfxDevice);
+        }
         blocks[i].object = nullptr;
+    }
+}
+
+void GfxDeviceGLES::ReflectComputeProgram(ComputeProgram* program, uint64_t value0, uint64_t value1, uint64_t value2,
+                                          bool flag)
+{
+    if (program == nullptr || value0 == 0 || !m_GL.GetCaps().hasComputeShaders)
+        return;
+    ReflectComputeProgramGLES(m_GL, program->program, *reinterpret_cast<ComputeProgramRecord*>(value0),
+                              reinterpret_cast<dynamic_array<ComputeConstantBufferDesc>*>(value1),
+                              reinterpret_cast<dynamic_array<ComputeParameterDesc>*>(value2), flag);
+    // The device's draws apply their own program again.
+    m_State.program = nullptr;
+}
+
+void GfxDeviceGLES::BindComputeResources(int count, const ComputeResourceEntry* entries, uint32_t flags,
+                                         size_t valueSize, const void* values)
+{
+    SetComputeConstantBuffers(count, entries, flags, valueSize, values);
+}
+
+void GfxDeviceGLES::SetComputeConstantBuffers(int count, const ComputeResourceEntry* entries, uint32_t dirtyMask,
+                                              size_t valueSize, const void* values)
+{
+    if (m_GL.GetCaps().hasComputeShaders)
+        SetComputeConstantBuffersGLES(m_GL, count, entries, dirtyMask, valueSize, values);
+}
+
+void GfxDeviceGLES::RunComputeProgram(int tripleCount, const ComputeRunTriple* triples, int wordCount,
+                                      const uint32_t* words, int resourceCount, const ComputeRunResource* resources,
+                                      int bindingCount, const ComputeRunBinding* bindings)
+{
+    SetComputeResources(tripleCount, triples, wordCount, words, resourceCount, resources, bindingCount, bindings);
+}
+
+void GfxDeviceGLES::SetComputeResources(int textureCount, const ComputeRunTriple* textures, int samplerCount,
+                                        const uint32_t* samplerKinds, int bufferCount,
+                                        const ComputeRunResource* buffers, int targetCount,
+                                        const ComputeRunBinding* targets)
+{
+    if (!m_GL.GetCaps().hasComputeShaders)
+        return;
+    // Textures: one the shaders wrote since the last texture-fetch barrier
+    // makes that barrier pending.
+    for (int i = 0; i < textureCount && textures != nullptr; ++i)
+    {
+        const ComputeRunTriple& texture = textures[i];
+        TextureRecordGLES* record = FindTextureRecordGLES(GfxTextureId(texture.value0));
+        if (record == nullptr || record->texture == 0)
+            continue;
+        MarkBarrierPendingGLES(m_State, kBarrierTextureFetch, record->writeStamp);
+        const int kind = i < samplerCount && samplerKinds != nullptr && samplerKinds[i] < 4 ? (int)samplerKinds[i] : 4;
+        BindTextureNameAtUnit(static_cast<int>(texture.value2), record->texture, static_cast<int>(texture.value1),
+                              kind);
+    }
+    // Buffers the dispatch reads.
+    ComputeStateGLES& compute = GetComputeState();
+    for (int i = 0; i < bufferCount && buffers != nullptr; ++i)
+    {
+        const ComputeRunResource& buffer = buffers[i];
+        compute.BindStorage(m_GL, m_State, buffer.value0, static_cast<int32_t>(buffer.value1),
+                            ComputeCounterBindingOf(buffer.object), ComputeCounterOffsetOf(buffer.object), true, false);
+    }
+    // Random-write targets: images, or buffers the dispatch writes.
+    for (int i = 0; i < targetCount && targets != nullptr; ++i)
+    {
+        const ComputeRunBinding& target = targets[i];
+        if ((target.value2 & kComputeImageBindingBit) != 0)
+            BindRandomWriteTextureGLES(m_GL, m_State, static_cast<int>(target.value2 & ~kComputeImageBindingBit),
+                                       target.value0);
+        else
+            compute.BindStorage(m_GL, m_State, target.value1, static_cast<int32_t>(target.value2),
+                                ComputeCounterBindingOf(target.object), ComputeCounterOffsetOf(target.object), false,
+                                true);
     }
 }
 

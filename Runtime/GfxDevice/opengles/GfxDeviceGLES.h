@@ -234,8 +234,36 @@ public:
     void CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, uint32_t offset) override;
     // A uniform buffer (usage 8) of each block's size in its object; without
     // compute the objects stay null.
+    // Constant blocks: each block's object is the device's entry for it
+    // (ComputeConstantBlockGLES), none without compute support.
     void NewComputeConstantBlocks(int count, ComputeConstantBlock* blocks) override;
     void FreeComputeConstantBlocks(int count, ComputeConstantBlock* blocks) override;
+    // Reads the program into the compute shader's records: the first value
+    // points at its ComputeProgramRecord, the second at its constant-buffer
+    // descriptors and the third at its parameter list (either may be 0); the
+    // flag merges into the record's entries (ComputeGLES.h).
+    void ReflectComputeProgram(ComputeProgram* program, uint64_t value0, uint64_t value1, uint64_t value2,
+                               bool flag) override;
+    // The constant blocks of the next dispatch (SetComputeConstantBuffers)
+    // and its textures, buffers and random-write targets
+    // (SetComputeResources); the records' fields are those of
+    // GfxDeviceResources.h.
+    void BindComputeResources(int count, const ComputeResourceEntry* entries, uint32_t flags, size_t valueSize,
+                              const void* values) override;
+    void RunComputeProgram(int tripleCount, const ComputeRunTriple* triples, int wordCount, const uint32_t* words,
+                           int resourceCount, const ComputeRunResource* resources, int bindingCount,
+                           const ComputeRunBinding* bindings) override;
+    // Uploads the dirty blocks (bit i of the mask: entry i) and binds every
+    // block at its uniform-buffer binding.
+    void SetComputeConstantBuffers(int count, const ComputeResourceEntry* entries, uint32_t dirtyMask,
+                                   size_t valueSize, const void* values);
+    // Textures at their units with their sampler kinds (a texture a shader
+    // wrote since the last texture-fetch barrier makes it pending), buffers
+    // as read-only storage, random-write targets as images (binding with
+    // kComputeImageBindingBit) or as storage the dispatch writes.
+    void SetComputeResources(int textureCount, const ComputeRunTriple* textures, int samplerCount,
+                             const uint32_t* samplerKinds, int bufferCount, const ComputeRunResource* buffers,
+                             int targetCount, const ComputeRunBinding* targets);
     // A compute buffer for the next dispatch: see ComputeStateGLES::BindStorage.
     bool BindComputeBufferAsStorage(ComputeBufferID buffer, int binding, int counterBinding, int counterOffset,
                                     bool read, bool write);

@@ -240,13 +240,23 @@ void GfxDeviceGLES::PrepareDraw()
 
     // 5. Dirty uniform buffers.
     m_State.constantBuffers.UploadAndBind();
-    // 6. Random-write images (the draw writes them).
+    // 6. Random-write targets (the draw writes them): images, and buffers at
+    // the slots the program's layout has storage bindings for, with the
+    // layout's counter for that binding.
     if (m_GL.GetCaps().hasComputeShaders)
     {
+        const size_t storageBindings =
+            m_State.programParameters != nullptr ? m_State.programParameters->buffers.size() : 0;
         for (int slot = 0; slot <= m_State.highestRandomWriteSlot; ++slot)
         {
             if (m_State.randomWriteTextures[slot] != 0)
                 BindRandomWriteTextureGLES(m_GL, m_State, slot, m_State.randomWriteTextures[slot]);
+            else if (m_State.randomWriteBuffers[slot] != 0 && (size_t)slot < storageBindings && m_Compute != nullptr)
+            {
+                const BufferParameter& layout = m_State.programParameters->buffers[(size_t)slot];
+                m_Compute->BindStorage(m_GL, m_State, m_State.randomWriteBuffers[slot], slot, layout.value1,
+                                       layout.value2, false, true);
+            }
         }
     }
     // The barriers shader writes left pending for this draw.
