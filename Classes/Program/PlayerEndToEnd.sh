@@ -1280,7 +1280,7 @@ PY
     wait "$pid_c"; status_c=$?
     cat "$WORK/out-a.txt" "$WORK/out-b.txt" "$WORK/out-c.txt" >"$OUT"
     [ "$status_a$status_b$status_c" = 000 ] || fail "exit statuses $status_a, $status_b and $status_c"
-    count "LevelSceneEntry: level 102 built with 6 objects" 3
+    count "LevelSceneEntry: level 102 built with 9 objects" 3
     whole_pngs "$WORK/frames-a" 480 320
     n=$(ls "$WORK/frames-a" | wc -l)
     [ "$n" -ge 350 ] || fail "only $n frames"
@@ -1612,7 +1612,7 @@ PY
     # HandoverDone); the hub's HandoverEnd keeps the item as a level object
     # and the piece lets the token go.
     count "SampleWorld: the hub's HandoverStart: the hero's handover runs: True" 1
-    count "SampleWorld: the carrier's take animation dropped the token as RisingHolder(Clone) (HandoverDone); the handover's end kept it as level object 2 (registered True); the hero holds 1 token(s), its handover state 0" 1
+    count "SampleWorld: the carrier's take animation dropped the token as RisingHolder(Clone) (HandoverDone); the handover's end kept it as level object 2 (registered True); the hero holds 1 token(s), its handover state 0; the holder rose until then: True, and hovers after it: True" 1
     # Then the hero is pressed,
     # then the holder: the hero's pointing finds the holder takes its tokens,
     # shows it as the drop target (the marker goes there) and gives them;
@@ -1999,7 +1999,7 @@ PY
     count "SampleLevel: level 101's backdrop followed the camera's 3.83: near hills 0.95, far hills 1.89, clouds 2.84" 1
     count "SampleLevel: level 101's flock flew off as the hero came near: True, 20 of its birds in the air at once" 1
     count "LevelSceneEntry: the game booted; level 102 is next" 1
-    count "LevelSceneEntry: level 102 built with 6 objects" 1
+    count "LevelSceneEntry: level 102 built with 9 objects" 1
     # Gate 1's walk-through panel (the game's LevelIntroPanel on the gate's
     # child at the spawn point, its far point the gate) walks the hero in:
     # placed at the gate, then after 0.5 s moved over 1.5 s to the spawn
@@ -2013,6 +2013,10 @@ PY
     # The level's enter-button trigger, made with its text key and button:
     # the save marks no level, so it deactivated itself and hid its button.
     count "SampleEnterButton: level 102's trigger for \"notice.door\" is active False, its button active False" 1
+    # The level file's tower, destination and footboard, configured by the
+    # level builder with the file's values (their prefabs store others): the
+    # tower is a level object with its holder group.
+    count "SampleLevelElements: level 102's tower LevelTower(Clone) is level object 5 (registered True): link A 3, 2 tokens of kind 1, depth 4, channel 6, required False, bonus False, holder group 4; the destination's value 7; the footboard's value -2" 1
     # Level 102's signs, made by the level run once the hero is in: the gate
     # sign's canvas group, which the game's ProximityCanvasFade sets from the
     # hero's distance to the gate and the spawn point (profile 0, latched at

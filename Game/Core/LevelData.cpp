@@ -11,6 +11,9 @@
 #include "Kits/ManagedRuntime/ManagedString.h"
 
 const char* const kGameLevelFilePrefix = "LevelFiles/";
+const char* const kLevelRootName = "LevelRoot";
+const char* const kLevelObjectsGroupName = "LevelObjects";
+const char* const kLevelMarkFlagText = "1";
 
 namespace
 {
@@ -119,7 +122,7 @@ const LevelElementKind kLevelKinds[] = {
 #undef LEVEL_KIND
 const size_t kLevelKindCount = sizeof(kLevelKinds) / sizeof(kLevelKinds[0]);
 
-const char* const kLevelRootName = "Level";
+const char* const kLevelDocumentRootName = "Level";
 const char* const kLevelRequirementName = "RequirementData";
 const char* const kLevelIdsName = "ids";
 const char* const kLevelIdName = "int";
@@ -416,7 +419,7 @@ LevelData* ReadLevelDocument(const char* text, size_t length)
     if (!GameXmlLoad(text, length, kGameLevelDocumentLimit, document, error))
         LevelRaise(error);
     const pugi::xml_node root = document.document_element();
-    if (std::strcmp(root.name(), kLevelRootName) != 0)
+    if (std::strcmp(root.name(), kLevelDocumentRootName) != 0)
         LevelRaise(std::string("<") + root.name() + "> was not expected");
 
     // Arrays are made at their final size before any entry, so every record
@@ -464,7 +467,7 @@ std::string WriteLevelDocument(LevelData* level)
 {
     mr::CheckNull(level);
     pugi::xml_document document;
-    pugi::xml_node root = document.append_child(kLevelRootName);
+    pugi::xml_node root = document.append_child(kLevelDocumentRootName);
     for (const LevelElementKind& kind : kLevelKinds)
     {
         ManagedObject* held = LevelField<ManagedObject*>(level, kind.levelOffset);

@@ -56,6 +56,12 @@
 // The resource folder of the level files: the prefix followed by
 // GameFlow::LevelName.
 extern const char* const kGameLevelFilePrefix;  // "LevelFiles/"
+// The built level's root object and the group under it that holds every
+// placed element (the level builder makes both).
+extern const char* const kLevelRootName;          // "LevelRoot"
+extern const char* const kLevelObjectsGroupName;  // "LevelObjects"
+// The text an exported tower's set mark flag is written as.
+extern const char* const kLevelMarkFlagText;  // "1"
 
 // A free item (element "Item") and the base of every element record.
 struct ItemData : ManagedObject

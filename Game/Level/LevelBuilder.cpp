@@ -29,8 +29,6 @@ using QuarnEngine::Quaternion;
 using QuarnEngine::Transform;
 using QuarnEngine::Vector3;
 
-const char* const kLevelRootName = "LevelRoot";
-const char* const kLevelObjectsGroupName = "LevelObjects";
 const char* const kLevelAltWaterPrefab = "WaterWide";
 
 

@@ -22,9 +22,7 @@
 #include "Game/Core/SaveData.h"
 #include "ScriptingAPI/CoreClasses.h"
 
-// The level's object names and resource texts.
-extern const char* const kLevelRootName;          // "LevelRoot"
-extern const char* const kLevelObjectsGroupName;  // "LevelObjects"
+// The level's resource texts (its object names are in LevelData.h).
 extern const char* const kLevelAltWaterPrefab;    // "WaterWide"
 // The level scene's horizontal shift of a wide level and of the water.
 inline constexpr float kLevelWideShift = 10.24f;

@@ -24,7 +24,6 @@ using QuarnEngine::Vector3;
 const char* const kLevelInstanceMarker = " (";
 const char* const kLevelCloneMarker = "(Clone)";
 const char* const kLevelFileExtension = ".xml";
-const char* const kLevelMarkFlagText = "1";
 const char* const kLevelNoRootText = "LevelExporter: no level root object in the scene";
 const char* const kLevelEmptyGroupText = "LevelExporter: the level's objects group has no child; an empty level is written";
 

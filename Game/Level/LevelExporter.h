@@ -14,12 +14,12 @@
 
 #include "Kits/ManagedRuntime/ManagedClassBuilder.h"
 
-// The texts that end a prefab name inside an object name, the level file's
-// extension and the text written for a tower's set mark flag.
+// The texts that end a prefab name inside an object name and the level
+// file's extension (the text written for a tower's set mark flag,
+// kLevelMarkFlagText, is in LevelData.h).
 extern const char* const kLevelInstanceMarker;  // " ("
 extern const char* const kLevelCloneMarker;     // "(Clone)"
 extern const char* const kLevelFileExtension;   // ".xml"
-extern const char* const kLevelMarkFlagText;    // "1"
 extern const char* const kLevelNoRootText;      // "LevelExporter: no level root object in the scene"
 extern const char* const kLevelEmptyGroupText;  // "LevelExporter: the level's objects group has no child; an empty level is written"
 

@@ -184,6 +184,7 @@ void RegisterSampleGame(mr::AssemblyBuilder& assembly)
     AddSampleAudioFilterClasses(assembly);
     AddSampleItemMoverClasses(assembly);
     AddSampleEnterButtonClasses(assembly);
+    AddSampleLevelElementClasses(assembly);
     AddSampleDirectorClasses(assembly);
     AddSampleUiElementClasses(assembly);
     AddSampleLevelHudClasses(assembly);

@@ -709,6 +709,20 @@ struct SampleEnterButtonWatcher : QuarnEngine::MonoBehaviour
 QUARN_DECLARE_MANAGED_TYPE(SampleEnterButtonWatcher);
 void AddSampleEnterButtonClasses(mr::AssemblyBuilder& assembly);
 
+// The watcher on level 102's tower (the prefab "Levels/LevelTower"): at its
+// first update it prints what the level builder wrote onto the level's
+// tower, destination and footboard from the level file (their prefabs store
+// other values) and whether the tower joined the level's objects.
+extern const char* const kSampleLevelElementsWatcherClassName;  // "SampleLevelElementsWatcher"
+struct SampleLevelElementsWatcher : QuarnEngine::MonoBehaviour
+{
+    Bool told;
+
+    void Update();
+};
+QUARN_DECLARE_MANAGED_TYPE(SampleLevelElementsWatcher);
+void AddSampleLevelElementClasses(mr::AssemblyBuilder& assembly);
+
 // The watcher on the sample level's flag prop (SampleItemMover.cpp), beside
 // the game's ActorFlag: it receives the flag's ActorFlagChanged and prints
 // "SampleFlagWatcher: the actor flag of <object> is set" (or "clear"); any

@@ -61,6 +61,7 @@
 #include "Game/World/Hero/LevelExitTriggers.h"
 #include "Game/World/Hero/TouchTarget.h"
 #include "Game/World/Pieces/InteractivePiece.h"
+#include "Game/World/Pieces/TouchDragObject.h"
 #include "Game/World/Pieces/WorldTouchController.h"
 #include "Game/World/Props/TimedEnabler.h"
 #include "Game/World/Story/DropTargetMarker.h"
@@ -100,7 +101,6 @@ const char* const kStageZoneName = "WorldHintZone";
 const char* const kStageExitName = "WorldExit";
 const char* const kStageMarkerName = "WorldDropMarker";
 const char* const kStageHolderName = "GatherHolder";
-const char* const kStageItemPrefab = "RisingHolder";
 const int32_t kStagePointDelay = 10;
 
 bool s_WorldStaged = false;
@@ -172,12 +172,11 @@ qe::Sprite* StageWhiteSprite()
     return qe::Sprite::Create(texture, qe::Rect(0, 0, 4, 4), qe::Vector2(0.5f, 0.5f), 4.0f);
 }
 
-// The hero's handover parts the sample's hero lacks beside its own carrier
+// The hero's handover part the sample's hero lacks beside its own carrier
 // (the prefab's "HeroCarrier" child, 0.8 above it): a slot layout of two
-// slots on its piece holding the tokens it gathered, and the level item the
-// carrier's drop makes ("RisingHolder" in the resource cache: a holder like
-// the one the hero gathered from, far off the stage); false when the hero
-// lacks its carrier or its piece.
+// slots on its piece holding the tokens it gathered. The carrier's drop
+// makes the bundle's rising holder ("Prefabs/RisingHolder"). False when the
+// hero lacks its carrier or its piece.
 bool GiveStageHeroItsCarrier(Hero* hero)
 {
     InteractivePiece* piece = hero->GetPiece();
@@ -200,16 +199,6 @@ bool GiveStageHeroItsCarrier(Hero* hero)
         if (qe::Component* token = mr::As<qe::Component>(piece->tokens->get_Item(i)))
             ui->childLayoutAdd(layout, token);
 
-    qe::GameObject* item = StageObject(kStageItemPrefab, kStageX - 200.0f, kStageY);
-    item->set_tag(mr::StringFromUtf8("Holder"));
-    item->AddComponent<qe::BoxCollider2D>()->set_isTrigger(Bool::From(true));
-    qe::GameObject* itemPiece = StageObject("RisingHolderPiece", kStageX - 200.0f, kStageY, item->get_transform());
-    itemPiece->AddComponent<qe::CircleCollider2D>()->set_radius(1.0f);
-    InteractivePiece* holding = itemPiece->AddComponent<InteractivePiece>();
-    holding->hasTopSlot = Bool::From(false);
-    holding->holder = itemPiece->get_transform();
-    item->AddComponent<WorldTouchController>();
-    ResourceCache::Instance()->prefabs->set_Item(mr::StringFromUtf8(kStageItemPrefab), item);
     return true;
 }
 
@@ -379,14 +368,18 @@ void SampleWorldWatch::Update()
         handoverEndFrame = frames;
         AnimatorStateFollower* carrier = mr::As<AnimatorStateFollower>(hero->handoverCarrier);
         WorldTouchController* item = carrier != nullptr ? mr::As<WorldTouchController>(carrier->spawned) : nullptr;
+        TouchDragObject* rising = item != nullptr ? item->GetComponent<TouchDragObject>() : nullptr;
+        const bool wasRising = rising != nullptr && rising->rising.IsTrue();
         EventHub::Instance()->Send(WorldEventType("HandoverEnd"));
-        char line[240];
+        char line[360];
         std::snprintf(line, sizeof(line),
                       "the carrier's take animation dropped the token as %s (HandoverDone); the handover's end kept it as level "
-                      "object %d (registered %s); the hero holds %d token(s), its handover state %d",
+                      "object %d (registered %s); the hero holds %d token(s), its handover state %d; the holder rose until then: "
+                      "%s, and hovers after it: %s",
                       item != nullptr ? NameOf(item).c_str() : "none", item != nullptr ? static_cast<int>(item->id) : -1,
                       item != nullptr && LevelController::Instance()->GetLevelObjects()->Contains(item).IsTrue() ? "True" : "False",
-                      static_cast<int>(hero->GetPieceTokenCount()), static_cast<int>(hero->handoverState));
+                      static_cast<int>(hero->GetPieceTokenCount()), static_cast<int>(hero->handoverState), Truth(wasRising),
+                      Truth(rising != nullptr && !rising->rising.IsTrue() && rising->hovering.IsTrue()));
         Say(line);
     }
     if (pressFrame == 0 && handoverEndFrame > 0 && frames >= handoverEndFrame + kStagePointDelay)

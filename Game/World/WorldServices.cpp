@@ -15,6 +15,7 @@
 #include "Game/World/Pieces/ChannelMover.h"
 #include "Game/World/Pieces/HeroEventReactor.h"
 #include "Game/World/Pieces/InteractivePiece.h"
+#include "Game/World/Pieces/LevelElements.h"
 #include "Game/World/Pieces/LinkedPiece.h"
 #include "Game/World/Pieces/StoryStepController.h"
 #include "Game/World/Pieces/TouchDragObject.h"
@@ -77,6 +78,7 @@ void AddGameWorldClasses(mr::AssemblyBuilder& assembly)
     AddHeroMotorClasses(assembly);
     AddInteractivePieceClasses(assembly);
     AddWorldTouchControllerClasses(assembly);
+    AddLevelElementClasses(assembly);
     AddLinkedPieceClasses(assembly);
     AddTouchDragObjectClasses(assembly);
     AddChannelMoverClasses(assembly);
@@ -149,8 +151,9 @@ ManagedObject* WorldLevelObjectAt(int32_t index)
     return LevelObjectAlive(object) ? object : nullptr;
 }
 
-// The exporter's classification: of the kinds it tells apart, the hero and
-// the save node are built so far; every other object is an item.
+// The exporter's classification, in its order (hero, tower, gate, save
+// node, water, destination, footboard, story piece, storyteller); every
+// other object is an item.
 const WorldWaterAccess* s_WaterAccess = nullptr;
 
 bool WorldSetWaterValues(QuarnEngine::GameObject* object, float verticalOffset, int32_t levelId)
@@ -178,12 +181,16 @@ int32_t WorldLevelElementKind(QuarnEngine::GameObject* object)
         return kGameElementItem;
     if (object->GetComponent<Hero>() != nullptr)
         return kGameElementHero;
+    if (LevelElementKindOf(object, kGameElementItem) == kGameElementTower)
+        return kGameElementTower;
     if (object->GetComponent<MapGate>() != nullptr)
         return kGameElementGate;
     if (IsSavePointObject(object))
         return kGameElementSaveNode;
     if (IsWaterObject(object))
         return kGameElementWater;
+    if (const int32_t kind = LevelElementKindOf(object, kGameElementItem); kind != kGameElementItem)
+        return kind;
     return StoryElementKind(object, kGameElementItem);
 }
 
@@ -194,10 +201,14 @@ bool WorldReadLevelElement(QuarnEngine::GameObject* object, ManagedObject* recor
         return false;
     if (object->GetComponent<Hero>() != nullptr)
         return true;
+    if (LevelElementKindOf(object, kGameElementItem) == kGameElementTower)
+        return ReadLevelElementValues(object, record);
     if (IsSavePointObject(object))
         return ReadSavePointElement(object, record);
     if (WaterData* water = mr::As<WaterData>(record))
         return IsWaterObject(object, &water->fallingOffset, &water->fallLevelId);
+    if (LevelElementKindOf(object, kGameElementItem) != kGameElementItem)
+        return ReadLevelElementValues(object, record);
     if (StoryElementKind(object, kGameElementItem) != kGameElementItem)
         return ReadStoryElement(object, record);
     return ReadSavePointElement(object, record);
@@ -230,6 +241,7 @@ GameWorldServices MakeWorldTable()
     InstallHeroEntries(table);
     InstallRegisteredItemEntries(table);
     InstallSavePointEntries(table);
+    InstallLevelElementEntries(table);
     InstallCarrierEntries(table);
     InstallStoryPieceEntries(table);
     InstallReactionEntries(table);

@@ -50,6 +50,7 @@
 #include "Game/Core/ResourceCache.h"
 #include "Game/Core/VersionFile.h"
 #include "Game/World/Pieces/InteractivePiece.h"
+#include "Game/World/Pieces/LevelElements.h"
 #include "Game/World/Props/HeroStation.h"
 #include "Game/UI/Directors/LevelDirectors.h"
 #include "Game/UI/Panels/TutorialHints.h"
@@ -1804,6 +1805,58 @@ bool AddSampleEnterButtonPrefab(GlobalManagersBuilder& builder, ResourceManager&
     return true;
 }
 
+// Level 102's tower, destination and footboard (SampleGameDocuments.h),
+// "Levels/LevelTower", "Levels/LevelDestination" and "Levels/LevelFootboard"
+// in the resources: roots with the game's WorldTouchController and
+// HolderGroup (group 1) and the sample's SampleLevelElementsWatcher, with
+// the game's LevelDestination, with the game's Footboard (values 0). Bound
+// while inactive and stored active, as the props are; they draw nothing.
+bool AddSampleLevelElementPrefabs(GlobalManagersBuilder& builder, ResourceManager& resources)
+{
+    struct Prefab
+    {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> scripts;  // class, assembly
+    };
+    const Prefab prefabs[] = {{kSampleTowerPrefabName,
+                               {{"WorldTouchController", kGameAssemblyFileName},
+                                {"HolderGroup", kGameAssemblyFileName},
+                                {kSampleLevelElementsWatcherClassName, kSampleGameAssemblyFileName}}},
+                              {kSampleDestinationPrefabName, {{"LevelDestination", kGameAssemblyFileName}}},
+                              {kSampleFootboardPrefabName, {{"Footboard", kGameAssemblyFileName}}}};
+    for (const Prefab& prefab : prefabs)
+    {
+        GameObject* root = MakePrefabObject(prefab.name, nullptr);
+        GameObject* activeState = MakePrefabObject(prefab.name, nullptr);
+        if (root == nullptr || activeState == nullptr)
+            return false;
+        root->SetActive(false);
+        std::vector<MonoBehaviour*> behaviours(prefab.scripts.size(), nullptr);
+        std::vector<int16_t> scriptTypes(prefab.scripts.size(), 0);
+        for (size_t i = 0; i < prefab.scripts.size(); ++i)
+        {
+            MonoScript* script = nullptr;
+            if (!AddScriptBehaviour(builder, *root, prefab.scripts[i].first, prefab.scripts[i].second, script, behaviours[i],
+                                    scriptTypes[i]) ||
+                behaviours[i]->GetInstance() == nullptr)
+            {
+                std::fprintf(stderr, "SampleData: the level element %s has no managed %s\n", prefab.name, prefab.scripts[i].first);
+                return false;
+            }
+        }
+        if (HolderGroup* group = mr::As<HolderGroup>(behaviours.size() > 1 ? behaviours[1]->GetInstance() : nullptr))
+            group->groupId = 1;
+        root->CopyState(*activeState);
+        DestroyGameObjectHierarchy(*activeState);
+        builder.AddAsset(*root, false);
+        builder.AddAsset(*root->QueryComponent<Transform>(), false);
+        for (size_t i = 0; i < behaviours.size(); ++i)
+            builder.AddAsset(*behaviours[i], false, scriptTypes[i]);
+        resources.AddResource(SampleLevelPrefabKey(prefab.name).c_str(), PPtr<Object>(root));
+    }
+    return true;
+}
+
 // The sample level's mechanism (SampleGameDocuments.h), "Levels/PropMechanism"
 // in the resources: a root with the game's MechanismMover, its stored fields
 // switching it on at start (autoActivate) with an offset of (0, 0.5), no
@@ -2616,6 +2669,65 @@ bool AddHeroCarrierPrefab(GlobalManagersBuilder& builder, ResourceManager& resou
     return true;
 }
 
+// The holder the hero's handover carrier drops, "Prefabs/RisingHolder" (the
+// carrier's item prefab; also the prefab a tower the player placed is made
+// again from): a root tagged as a holder with a trigger box, the game's
+// WorldTouchController and TouchDragObject (no hover sprite: it draws
+// nothing), and the child "RisingHolderPiece" with a circle collider of
+// radius 1 and the game's InteractivePiece (no top slot, its own transform
+// the holder). Bound while inactive and stored active.
+bool AddRisingHolderPrefab(GlobalManagersBuilder& builder, ResourceManager& resources)
+{
+    GameObject* root = MakePrefabObject(kCarrierItemPrefab, nullptr);
+    GameObject* activeState = MakePrefabObject(kCarrierItemPrefab, nullptr);
+    GameObject* pieceObject = MakePrefabObject("RisingHolderPiece", nullptr);
+    BoxCollider2D* box = static_cast<BoxCollider2D*>(Make(CLASS_BoxCollider2D));
+    CircleCollider2D* reach = static_cast<CircleCollider2D*>(Make(CLASS_CircleCollider2D));
+    if (root == nullptr || activeState == nullptr || pieceObject == nullptr || box == nullptr || reach == nullptr)
+        return false;
+    root->SetActive(false);
+    Transform* rootTransform = root->QueryComponent<Transform>();
+    Transform* pieceTransform = pieceObject->QueryComponent<Transform>();
+    pieceTransform->SetParent(rootTransform, Transform::kLocalPositionStays);
+    box->Reset();
+    box->SetIsTrigger(true);
+    root->AddComponentInternal(box);
+    reach->Reset();
+    reach->SetRadius(1.0f);
+    pieceObject->AddComponentInternal(reach);
+    activeState->SetTag(SampleWorldTag("HolderTag"));
+    GameObject* const owners[3] = {pieceObject, root, root};
+    const char* const classes[3] = {"InteractivePiece", "WorldTouchController", "TouchDragObject"};
+    MonoBehaviour* behaviours[3] = {};
+    int16_t scriptTypes[3] = {};
+    for (int i = 0; i < 3; ++i)
+    {
+        MonoScript* script = nullptr;
+        if (!AddScriptBehaviour(builder, *owners[i], classes[i], kGameAssemblyFileName, script, behaviours[i], scriptTypes[i]) ||
+            behaviours[i]->GetInstance() == nullptr)
+        {
+            std::fprintf(stderr, "SampleData: the rising holder's %s has no managed instance\n", classes[i]);
+            return false;
+        }
+    }
+    auto* piece = static_cast<InteractivePiece*>(behaviours[0]->GetInstance());
+    piece->hasTopSlot = Bool::From(false);
+    piece->holder = static_cast<QuarnEngine::Transform*>(ManagedWrapperForObject(pieceTransform));
+    root->CopyState(*activeState);
+    DestroyGameObjectHierarchy(*activeState);
+    builder.AddAsset(*root, false);
+    builder.AddAsset(*rootTransform, false);
+    builder.AddAsset(*box, false);
+    builder.AddAsset(*pieceObject, false);
+    builder.AddAsset(*pieceTransform, false);
+    builder.AddAsset(*reach, false);
+    for (int i = 0; i < 3; ++i)
+        builder.AddAsset(*behaviours[i], false, scriptTypes[i]);
+    const std::string path = std::string(kGamePrefabPrefix) + kCarrierItemPrefab;
+    resources.AddResource(path.c_str(), PPtr<Object>(root));
+    return true;
+}
+
 // A particle system with its renderer (billboards of the sparks' dot) on
 // its own object.
 GameObject* MakeSampleParticleObject(const char* name, void (*setUp)(ParticleSystem&))
@@ -3003,6 +3115,8 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
                 return false;
             if (!AddSampleEnterButtonPrefab(builder, *static_cast<ResourceManager*>(manager)))
                 return false;
+            if (!AddSampleLevelElementPrefabs(builder, *static_cast<ResourceManager*>(manager)))
+                return false;
             if (!AddSampleMechanismPrefab(builder, *static_cast<ResourceManager*>(manager)))
                 return false;
             if (!AddSamplePairPrefab(builder, *static_cast<ResourceManager*>(manager)))
@@ -3031,6 +3145,9 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
                 return false;
             // The hero's handover carrier, which the -sample-world run gives the hero.
             if (!AddHeroCarrierPrefab(builder, *static_cast<ResourceManager*>(manager)))
+                return false;
+            // The holder the carrier drops.
+            if (!AddRisingHolderPrefab(builder, *static_cast<ResourceManager*>(manager)))
                 return false;
             break;
         }

@@ -33,6 +33,9 @@ const char* const kSampleResultPrefabName = "PropResult";
 const char* const kSampleFaderPanelPrefabName = "InfoPanel";
 const char* const kSampleDirectorPrefabName = "PropDirector";
 const char* const kSampleEnterButtonPrefabName = "LevelEnterButton";
+const char* const kSampleTowerPrefabName = "LevelTower";
+const char* const kSampleDestinationPrefabName = "LevelDestination";
+const char* const kSampleFootboardPrefabName = "LevelFootboard";
 const char* const kSampleEnterButtonKey = "notice.door";
 const char* const kSampleGroundPrefabName = "LevelGround";
 const char* const kSampleCameraBoundsPrefabName = "LevelCameraBounds";
@@ -146,6 +149,20 @@ std::string SampleSecondLevelText()
         {"Item", {{"prefab", kSampleDirectorPrefabName}, {"x", std::to_string(static_cast<int>(kSampleDirectorX))}, {"y", "0"}}});
     level.elements.push_back(
         {"Item", {{"prefab", kSampleEnterButtonPrefabName}, {"x", std::to_string(static_cast<int>(kSampleEnterButtonX))}, {"y", "0"}}});
+    const std::string elementsX = std::to_string(static_cast<int>(kSampleLevelElementsX));
+    level.elements.push_back({"Tower",
+                              {{"prefab", kSampleTowerPrefabName},
+                               {"x", elementsX},
+                               {"y", "0"},
+                               {"towerUID", "5"},
+                               {"lightCount", "2"},
+                               {"stateCode", "1"},
+                               {"linkA", "3"},
+                               {"optionValue", "4"},
+                               {"linkB", "6"},
+                               {"holderId", "4"}}});
+    level.elements.push_back({"Destination", {{"prefab", kSampleDestinationPrefabName}, {"x", elementsX}, {"y", "0"}, {"value", "7"}}});
+    level.elements.push_back({"Footboard", {{"prefab", kSampleFootboardPrefabName}, {"x", elementsX}, {"y", "0"}, {"value", "-2"}}});
     std::string text, error;
     WriteLevelDocumentText(level, text, error);
     return text;

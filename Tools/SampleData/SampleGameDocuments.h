@@ -192,6 +192,18 @@ inline constexpr float kSampleDirectorX = -30.0f;
 extern const char* const kSampleEnterButtonPrefabName;  // "LevelEnterButton"
 extern const char* const kSampleEnterButtonKey;         // "notice.door"
 inline constexpr float kSampleEnterButtonX = 6.0f;
+// Level 102's tower, destination and footboard, drawing nothing, at
+// (60, 0), far right of every camera. The tower's prefab is a root with the
+// game's WorldTouchController (no piece: it makes no tokens), its
+// HolderGroup (group 1 stored) and the sample's SampleLevelElementsWatcher;
+// the others are roots with the game's LevelDestination and Footboard
+// (value 0 stored). The level file gives the tower UID 5, link A 3, 2 lights
+// of state 1, option value 4, link B 6 and holder 4, the destination the
+// value 7 and the footboard -2.
+extern const char* const kSampleTowerPrefabName;        // "LevelTower"
+extern const char* const kSampleDestinationPrefabName;  // "LevelDestination"
+extern const char* const kSampleFootboardPrefabName;    // "LevelFootboard"
+inline constexpr float kSampleLevelElementsX = 60.0f;
 
 // The build's name in the streaming assets' version file.
 inline constexpr const char* kSampleVersionBuildName = "Sample build 1";

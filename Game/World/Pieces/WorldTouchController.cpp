@@ -9,6 +9,7 @@
 #include "Game/World/Hero/LevelController.h"
 #include "Game/World/Hero/TouchTarget.h"
 #include "Game/World/Pieces/InteractivePiece.h"
+#include "Game/World/Pieces/LevelElements.h"
 #include "Game/World/WorldFeedback.h"
 #include "Game/World/WorldNames.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
@@ -188,7 +189,7 @@ bool HolderDescribe(ManagedObject* object, GameLevelObjectFacts* facts)
     const QuarnEngine::Vector3 at = holder->get_transform()->get_position();
     *facts = GameLevelObjectFacts{holder->id,          tweensupport::IsAlive(holder->piece) ? holder->piece : nullptr,
                                   holder->createdAtRunTime.IsTrue(), holder->initialKind,
-                                  holder->initialTokenCount, at.x, at.y, 0};
+                                  holder->initialTokenCount, at.x, at.y, HolderGroupIdOf(holder)};
     return true;
 }
 // The level builder's restored state: the holder starts with it (set before
