@@ -429,11 +429,13 @@ case "$CASE" in
     # The scene's cameras through their script calls, the camera list's
     # refusals, a UI quad split into vertex streams, and the render events:
     # the canvases' will-render event comes once a frame before the cameras,
-    # each camera culled, rendered and done in turn.
+    # each camera culled, rendered and done in turn. After the off-screen
+    # cameras the first frame's probe update renders the scene's sky into the
+    # default reflection through the hidden probe camera, one face at a time.
     count "SampleScript: 2 cameras: Camera (orthographic size 2, 128x128 pixels, on the screen), OffscreenCamera (orthographic size 1, 64x64 pixels, into a render texture); main camera none" 1
     count "SampleScript: GetAllCameras with a short array raises ArgumentException (Passed in array to fill with cameras is to small to hold the number of cameras. Use Camera.allCamerasCount to get the needed size.); without one NullReferenceException ((null))" 1
     count "SampleScript: a UI quad splits into 4 positions (the last at (1.0, 1.0, 0.0)) and 4 indices" 1
-    count "SampleScript: the canvases' will-render event came before the frame's cameras: OffscreenCamera pre-cull, OffscreenCamera pre-render, OffscreenCamera post-render, Camera pre-cull, Camera pre-render, Camera post-render" 1
+    count "SampleScript: the canvases' will-render event came before the frame's cameras: OffscreenCamera pre-cull, OffscreenCamera pre-render, OffscreenCamera post-render, Reflection Probes Camera pre-cull, Reflection Probes Camera pre-render, Reflection Probes Camera post-render, Reflection Probes Camera pre-cull, Reflection Probes Camera pre-render, Reflection Probes Camera post-render, Reflection Probes Camera pre-cull, Reflection Probes Camera pre-render, Reflection Probes Camera post-render, Reflection Probes Camera pre-cull, Reflection Probes Camera pre-render, Reflection Probes Camera post-render, Reflection Probes Camera pre-cull, Reflection Probes Camera pre-render, Reflection Probes Camera post-render, Reflection Probes Camera pre-cull, Reflection Probes Camera pre-render, Reflection Probes Camera post-render, Camera pre-cull, Camera pre-render, Camera post-render" 1
     # The coroutine started by name goes on in the next two frames.
     count "SampleScript: coroutine step 2" 1
     count "SampleScript: coroutine done" 1
@@ -1743,6 +1745,12 @@ PY
     "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 128 128 12 \
       46,64=255,0,0 82,64=0,0,255 64,64=0,0,0 10,10=64,64,64 \
       >>"$OUT" 2>&1 || fail "frame$last.png does not show the sphere reflecting the walls"
+    # The sky mirror (columns 4 to 12, rows 79 to 86), in front of the probe's
+    # box, shows the default reflection, which the player made from the
+    # scene's one-colour sky (0.2, 0.6, 1): without it, black.
+    "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 128 128 4 \
+      8,83=51,153,255 4,79=51,153,255 11,86=51,153,255 3,83=64,64,64 13,83=64,64,64 8,78=64,64,64 8,88=64,64,64 \
+      >>"$OUT" 2>&1 || fail "frame$last.png does not show the sky mirror reflecting the sky"
     # The corner's point light draws its halo at the upper right, centred
     # on (102, 30), 21 pixels in radius: its warm yellow added to the grey,
     # brightest at the centre and fading towards the rim.

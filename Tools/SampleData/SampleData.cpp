@@ -440,6 +440,7 @@ bool AddNamedShaders(GlobalManagersBuilder& builder, ScriptMapper& mapper, const
         {&s_Corner.haloShaderAsset, s_Corner.haloShader},
         {&s_Corner.flareShaderAsset, s_Corner.flareShader},
         {&s_Corner.projectedShaderAsset, s_Corner.projectedShader},
+        {&s_Corner.skyShaderAsset, s_Corner.skyShader},
         {&s_ShadowCorner.receiverShaderAsset, s_ShadowCorner.receiverShader},
         {&s_TintNook.tintShaderAsset, s_TintNook.tintShader},
         {&s_GINook.shaderAsset, s_GINook.shader},
@@ -3190,7 +3191,7 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
                           static_cast<Object*>(s_Corner.checker), static_cast<Object*>(s_Corner.flareTexture),
                           static_cast<Object*>(s_Corner.flare), static_cast<Object*>(s_Corner.nookGround),
                           static_cast<Object*>(s_Corner.nookCube), static_cast<Object*>(s_Corner.deferredView),
-                          static_cast<Object*>(s_Corner.legacyDeferredView)})
+                          static_cast<Object*>(s_Corner.legacyDeferredView), static_cast<Object*>(s_Corner.sky)})
         outAssets.push_back(ManagersAsset{asset->GetInstanceID(), builder.AddAsset(*asset)});
     // The shadow corner's receiving material (its shader is with the named
     // shaders).
@@ -3552,7 +3553,12 @@ bool WriteLevel0(const std::string& folder, const FirstPictureScene& picture, co
         scene.AddSceneObject(component, component.GetClassID() == CLASS_MonoBehaviour ? entryScriptType : -1);
     }
     // The picture: its level managers, then its game objects, each with its
-    // components.
+    // components. The scene's sky is the rendering corner's one-colour sky,
+    // from which the player makes the default reflection (skybox mode,
+    // nothing baked) at 16 texels. The scene's own cameras clear to colours
+    // (cameras the game's scripts add clear to the sky).
+    picture.renderSettings->SetSkyboxMaterialID(s_Corner.sky->GetInstanceID());
+    picture.renderSettings->SetDefaultReflectionResolution(16);
     scene.AddSceneObject(*picture.renderSettings);
     if (!MapSampleGIRoom(*picture.lightmapSettings))
         return false;

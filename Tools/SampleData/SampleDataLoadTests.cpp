@@ -967,7 +967,17 @@ TEST_F(SampleData_WrittenData, LevelZeroLoadsThePictureWithItsAssetsAndLevelMana
     const std::vector<RenderSettings*> renderSettings = LoadAllOf<RenderSettings>("level0");
     ASSERT_EQ(1u, renderSettings.size());
     EXPECT_FALSE(renderSettings[0]->GetUseFog());
-    EXPECT_EQ(kInstanceIDNone, renderSettings[0]->GetSkyboxMaterialID());
+    // The rendering corner's one-colour sky, from which the player makes the
+    // default reflection: skybox mode, nothing baked, 16 texels.
+    Material* sky = PPtr<Material>::FromInstanceID(renderSettings[0]->GetSkyboxMaterialID()).Dereference();
+    ASSERT_NE(nullptr, sky);
+    EXPECT_STREQ("CornerSky", sky->GetName());
+    ASSERT_NE(nullptr, sky->GetShader());
+    EXPECT_STREQ(kSampleSkyShaderName, sky->GetShader()->GetName());
+    EXPECT_EQ(kSampleSkyColour, sky->GetColor(FastPropertyName("_Color")));
+    EXPECT_EQ(0, renderSettings[0]->GetDefaultReflectionMode());
+    EXPECT_EQ(kInstanceIDNone, renderSettings[0]->GetGeneratedSkyboxReflectionID());
+    EXPECT_EQ(16, renderSettings[0]->GetDefaultReflectionResolution());
     EXPECT_EQ(RenderSettings::kAmbientFlat, renderSettings[0]->GetAmbientMode());
     EXPECT_EQ(kSampleAmbientColor, renderSettings[0]->GetAmbientSkyColor());
     const std::vector<LightmapSettings*> lightmapSettings = LoadAllOf<LightmapSettings>("level0");
@@ -1425,16 +1435,16 @@ TEST_F(SampleData_WrittenData, TheRenderingCornersProjectorAndTheCamerasFlareLay
 
 TEST_F(SampleData_WrittenData, LevelZeroLoadsTheLitCubeItsLightAndTheBrokenQuad)
 {
-    // Nineteen mesh renderers: the cube with the diffuse material in the
+    // Twenty mesh renderers: the cube with the diffuse material in the
     // cube's colour, the quad with the broken shader's material, the crate
     // (the cube with a body and a box, waiting right of the view), the
     // procedural materials' checker and noise quads (in the first picture
     // and again in the rendering corner), the rendering corner's
-    // two walls, mirror sphere, the projector's screen and the shadow's
-    // screen and caster, its deferred nook's ground and cube, its tint
-    // nook's board, and the GI nook's floor and walls.
+    // two walls, mirror sphere, sky mirror, the projector's screen and the
+    // shadow's screen and caster, its deferred nook's ground and cube, its
+    // tint nook's board, and the GI nook's floor and walls.
     const std::vector<MeshRenderer*> renderers = LoadAllOf<MeshRenderer>("level0");
-    ASSERT_EQ(19u, renderers.size());
+    ASSERT_EQ(20u, renderers.size());
     for (MeshRenderer* renderer : renderers)
     {
         const std::string name = renderer->GetGameObject().GetName();
@@ -1475,6 +1485,13 @@ TEST_F(SampleData_WrittenData, LevelZeroLoadsTheLitCubeItsLightAndTheBrokenQuad)
             EXPECT_EQ(kSampleRenderCornerCentre, transform->GetPosition());
             EXPECT_EQ(kSampleRenderCornerMirrorLayer, renderer->GetGameObject().GetLayer());
             EXPECT_EQ(1u, renderer->GetRendererData().GetReflectionProbeUsage());
+        }
+        else if (name == "CornerSkyMirror")
+        {
+            // In front of the probe's box: it shows the default reflection.
+            EXPECT_STREQ(kSampleMirrorShaderName, material->GetShader()->GetName());
+            EXPECT_EQ(kSampleRenderCornerCentre + kSampleSkyMirrorOffset, transform->GetPosition());
+            EXPECT_EQ(kSampleRenderCornerMirrorLayer, renderer->GetGameObject().GetLayer());
         }
         else if (name == "CornerShadowScreen" || name == "CornerShadowCaster")
         {

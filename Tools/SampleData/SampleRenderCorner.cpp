@@ -32,6 +32,7 @@ const char* const kSampleMirrorShaderName = "Sample/ProbeMirror";
 const char* const kSampleHaloShaderName = "Hidden/Internal-Halo";
 const char* const kSampleFlareShaderName = "Hidden/Internal-Flare";
 const char* const kSampleProjectedShaderName = "Sample/Projected";
+const char* const kSampleSkyShaderName = "Sample/Sky";
 
 namespace
 {
@@ -70,6 +71,21 @@ GlslShaderSource CornerMirrorSource()
     pass.fragmentUniforms = "uniform lowp samplerCube quarn_SpecCube0;\nuniform mediump vec4 quarn_SpecCube0_HDR;\n";
     pass.fragmentBody = "mediump vec4 probe = TEXCUBELOD(quarn_SpecCube0, normalize(v_normal), 0.0);\n"
                         "FRAG_COLOR = vec4(probe.rgb * quarn_SpecCube0_HDR.x, 1.0);\n";
+    s.passes.push_back(pass);
+    return s;
+}
+
+// One colour all round, drawn on the sky sphere behind everything.
+GlslShaderSource CornerSkySource()
+{
+    GlslShaderSource s;
+    s.name = kSampleSkyShaderName;
+    s.properties = "    _Color (\"Color\", Color) = (1,1,1,1)\n";
+    s.subShaderState = "    Tags { \"Queue\"=\"Background\" \"RenderType\"=\"Background\" }\n    Cull Off ZWrite Off\n";
+    GlslPassSource pass;
+    pass.vertexBody = "gl_Position = glstate_matrix_mvp * a_position;\n";
+    pass.fragmentUniforms = "uniform lowp vec4 _Color;\n";
+    pass.fragmentBody = "FRAG_COLOR = vec4(_Color.rgb, 1.0);\n";
     s.passes.push_back(pass);
     return s;
 }
@@ -253,6 +269,8 @@ ShaderAssetDesc MakeSampleFlatShaderAsset() { return MakeGlslShaderAsset(CornerF
 
 ShaderAssetDesc MakeSampleMirrorShaderAsset() { return MakeGlslShaderAsset(CornerMirrorSource(), kSampleMirrorShaderName); }
 
+ShaderAssetDesc MakeSampleSkyShaderAsset() { return MakeGlslShaderAsset(CornerSkySource(), kSampleSkyShaderName); }
+
 ShaderAssetDesc MakeSampleHaloShaderAsset() { return MakeGlslShaderAsset(CornerHaloSource(), kSampleHaloShaderName); }
 
 ShaderAssetDesc MakeSampleFlareShaderAsset() { return MakeGlslShaderAsset(CornerFlareSource(), kSampleFlareShaderName); }
@@ -275,6 +293,9 @@ bool CreateRenderCornerAssets(RenderCornerAssets& out)
     out.flareShader = LoadShaderAsset(out.flareShaderAsset);
     out.projectedShaderAsset = MakeSampleProjectedShaderAsset();
     out.projectedShader = LoadShaderAsset(out.projectedShaderAsset);
+    out.skyShaderAsset = MakeSampleSkyShaderAsset();
+    out.skyShader = LoadShaderAsset(out.skyShaderAsset);
+    out.sky = MakeCornerMaterial(out.skyShader, "CornerSky", kSampleSkyColour);
     out.flareTexture = MakeCornerTexture("CornerFlareTexture", 4, std::vector<ColorRGBAf>(16, ColorRGBAf(1, 1, 1, 1)));
     out.flare = MakeCornerFlare(out.flareTexture);
     const ColorRGBAf green(0.0f, 1.0f, 0.0f, 1.0f), magenta(1.0f, 0.0f, 1.0f, 1.0f);
@@ -290,7 +311,7 @@ bool CreateRenderCornerAssets(RenderCornerAssets& out)
     if (out.flatShader == nullptr || out.mirrorShader == nullptr || out.haloShader == nullptr || out.red == nullptr || out.blue == nullptr ||
         out.mirror == nullptr || out.sphere == nullptr || out.flareShader == nullptr || out.projectedShader == nullptr ||
         out.flareTexture == nullptr || out.flare == nullptr || out.checkerTexture == nullptr || out.checker == nullptr ||
-        out.grey == nullptr)
+        out.grey == nullptr || out.sky == nullptr)
     {
         LogCornerError("an asset cannot be made");
         RenderCorner none;
@@ -322,6 +343,14 @@ bool CreateRenderCorner(const RenderCornerAssets& assets, Mesh* quad, RenderCorn
     GameObject* sphere = MakeCornerObject(out, "CornerSphere", Vector3f(0.0f, 0.0f, 0.0f), assets.sphere, assets.mirror);
     if (sphere != nullptr)
         sphere->SetLayer(kSampleRenderCornerMirrorLayer);
+    // The sky mirror: on the mirror's layer too, which the probe does not see.
+    GameObject* skyMirror = MakeCornerObject(out, "CornerSkyMirror", kSampleSkyMirrorOffset, quad, assets.mirror);
+    if (skyMirror != nullptr)
+    {
+        skyMirror->SetLayer(kSampleRenderCornerMirrorLayer);
+        skyMirror->QueryComponent<Transform>()->SetLocalScaleNotify(
+            Vector3f(kSampleSkyMirrorSize, kSampleSkyMirrorSize, 1.0f));
+    }
 
     // The probe waits inactive under the corner's holder: only the
     // "-sample-render" run switches it on, so that no other run renders it.
@@ -412,7 +441,7 @@ bool CreateRenderCorner(const RenderCornerAssets& assets, Mesh* quad, RenderCorn
         settings.material = assets.checker->GetInstanceID();
         projector->SetSettings(settings);
     }
-    if (red == nullptr || blue == nullptr || sphere == nullptr || probe == nullptr || light == nullptr ||
+    if (red == nullptr || blue == nullptr || sphere == nullptr || skyMirror == nullptr || probe == nullptr || light == nullptr ||
         screen == nullptr || projector == nullptr)
     {
         RenderCornerAssets keep;
@@ -587,6 +616,8 @@ void DestroyRenderCorner(RenderCornerAssets& assets, RenderCorner& corner)
     DeleteCornerAsset(assets.checkerTexture);
     DeleteCornerAsset(assets.flareShader);
     DeleteCornerAsset(assets.projectedShader);
+    DeleteCornerAsset(assets.sky);
+    DeleteCornerAsset(assets.skyShader);
 }
 
 GameObject* FindRenderCornerHolder(const RenderCorner& corner)

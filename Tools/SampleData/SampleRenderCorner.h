@@ -19,6 +19,14 @@
 //     refreshed every frame without time slicing, 32 texels, box 10, near
 //     0.1, far 10, a black background, its culling mask leaving out the
 //     mirror's layer (the sphere does not reflect itself).
+//   - the project's sky shader ("Sample/Sky": _Color, drawn on the sky
+//     sphere) with the material "CornerSky", which the first scene's render
+//     settings name as their skybox material (their default reflection,
+//     in skybox mode with nothing baked, is made from it at run time);
+//   - "CornerSkyMirror" at kSampleSkyMirrorOffset on the mirror's layer: a
+//     small square of the mirror material facing the camera, in front of
+//     the probe's box, so that it shows the default reflection: the sky's
+//     colour.
 // The on-screen camera of the "-sample-render" run sees the sphere's left
 // half lean red and its right half blue.
 //
@@ -75,6 +83,12 @@ const float kSampleFlareLinePositions[3] = {1.55f, 1.75f, 1.95f};
 extern const char* const kSampleProjectedShaderName;  // "Sample/Projected"
 const Vector3f kSampleScreenOffset(-0.9f, 0.75f, 0.0f);
 extern const char* const kSampleFlatShaderName;    // "Sample/Flat"
+extern const char* const kSampleSkyShaderName;     // "Sample/Sky"
+const ColorRGBAf kSampleSkyColour(0.2f, 0.6f, 1.0f, 1.0f);
+// 6 units in front of the corner's centre (outside the probe's box), 0.2
+// units square.
+const Vector3f kSampleSkyMirrorOffset(-1.3f, -0.45f, -6.0f);
+const float kSampleSkyMirrorSize = 0.2f;
 extern const char* const kSampleMirrorShaderName;  // "Sample/ProbeMirror"
 
 // The deferred nook, far above the corner (outside the probe's and every
@@ -120,6 +134,9 @@ struct RenderCornerAssets
     Shader* flareShader = nullptr;
     ShaderAssetDesc projectedShaderAsset;
     Shader* projectedShader = nullptr;
+    ShaderAssetDesc skyShaderAsset;
+    Shader* skyShader = nullptr;
+    Material* sky = nullptr;
     Texture2D* flareTexture = nullptr;
     Flare* flare = nullptr;
     Texture2D* checkerTexture = nullptr;
@@ -146,6 +163,7 @@ ShaderAssetDesc MakeSampleHaloShaderAsset();
 ShaderAssetDesc MakeSampleFlareShaderAsset();
 ShaderAssetDesc MakeSampleProjectedShaderAsset();
 ShaderAssetDesc MakeSampleMirrorShaderAsset();
+ShaderAssetDesc MakeSampleSkyShaderAsset();
 
 // False (with an error logged, nothing kept) when an asset cannot be made.
 bool CreateRenderCornerAssets(RenderCornerAssets& out);

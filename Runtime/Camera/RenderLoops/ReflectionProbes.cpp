@@ -21,7 +21,10 @@
 #include "Runtime/Core/Utilities/SpookyHash.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceCaps.h"
+#include "Runtime/Lighting/Lights/Light.h"
 #include "Runtime/Lighting/Lights/RenderSettings.h"
+#include "Runtime/Materials/Material.h"
+#include "Runtime/Materials/SharedMaterialData.h"
 #include "Runtime/Meshes/Renderer/BaseRenderer.h"
 #include "Runtime/Player/Services/ModuleInterfaces.h"
 #include "Runtime/Player/Services/QualitySettings.h"
@@ -293,14 +296,22 @@ ReflectionProbeManager::ReflectionProbeManager()
       m_DefaultIntensity(1.0f),
       m_ProbeCamera(kInstanceIDNone),
       m_CachedRealtimeFlag(-1),
-      m_Steps(nullptr)
+      m_Steps(nullptr),
+      m_SkyHash{0, 0},
+      m_SkyHashValid(false)
 {
+    m_Sky.settings.type = kReflectionProbeCube;
+    m_Sky.settings.mode = kReflectionProbeRealtime;
+    m_Sky.settings.hdr = false;
+    m_Sky.settings.resolution = 0;
+    m_Sky.name = "Sky Reflection";
 }
 
 ReflectionProbeManager::~ReflectionProbeManager()
 {
     for (ReflectionProbeRecord* probe : m_Probes)
         probe->renderData = nullptr;
+    m_Sky.renderData = nullptr;
     ReleaseRenderDataCache(false);
 }
 
@@ -377,10 +388,17 @@ Vector4f ReflectionProbeManager::GetProbeHDRDecodeValues(const ReflectionProbeRe
     return DecodeValuesOf(ResolveTexture(GetProbeTexture(probe)), probe.settings.intensity);
 }
 
+Texture* ReflectionProbeManager::ResolveDefaultTexture() const
+{
+    if (Texture* texture = ResolveTexture(m_DefaultTexture))
+        return texture;
+    return GetSkyReflection();
+}
+
 InstanceID ReflectionProbeManager::GetDefaultTexture() const
 {
-    if (ResolveTexture(m_DefaultTexture) != nullptr)
-        return m_DefaultTexture;
+    if (Texture* texture = ResolveDefaultTexture())
+        return texture->GetInstanceID();
     return BlackCubeInstanceID();
 }
 
@@ -401,7 +419,7 @@ void ReflectionProbeManager::RebuildCullingData()
     data.cardFrames.reserve(m_Probes.size());
     data.cardData.reserve(m_Probes.size());
 
-    Texture* defaultTexture = ResolveTexture(m_DefaultTexture);
+    Texture* defaultTexture = ResolveDefaultTexture();
     ReflectionProbeSlot slot;
     std::memset(static_cast<void*>(&slot), 0, sizeof(slot));
     const float infinity = std::numeric_limits<float>::infinity();
@@ -623,6 +641,7 @@ void ReflectionProbeManager::UpdateReflectionProbes()
             probe->settings.mode == kReflectionProbeRealtime)
             RequestProbeUpdate(*probe, probe->settings.timeSlicingMode, kInstanceIDNone, false);
     }
+    UpdateSkyReflection();
     RebuildCullingData();
     ProcessUpdateRequests();
 }
@@ -845,6 +864,113 @@ bool ReflectionProbeManager::RenderSkyOnlyFaces(RenderTexture* cube, int32_t fac
     return rendered;
 }
 
+namespace
+{
+// What the sky's picture depends on: the material, its shader, keywords and
+// property values (the built sheet, which holds the values set at run time
+// too), the sun's direction, the resolution and the colour space.
+void HashSky(Material& material, int32_t resolution, const Light* sun, uint64_t out[2])
+{
+    uint64_t a = 0;
+    uint64_t b = 0;
+    auto add = [&](const void* data, size_t size) { SpookyHash::Hash128(data, size, &a, &b); };
+    const InstanceID materialID = material.GetInstanceID();
+    const InstanceID shaderID = material.GetShaderPPtr().GetInstanceID();
+    add(&materialID, sizeof(materialID));
+    add(&shaderID, sizeof(shaderID));
+    const SmallString& keywords = material.GetShaderKeywords();
+    add(keywords.c_str(), keywords.size());
+    if (SharedMaterialData* data = material.RetainSharedData())
+    {
+        const ShaderPropertySheet& sheet = data->properties;
+        const size_t count = static_cast<size_t>(sheet.GetPropertyCount());
+        if (count > 0)
+        {
+            add(sheet.GetNames(), count * sizeof(FastPropertyName));
+            add(sheet.GetDescriptors(), count * sizeof(uint32_t));
+        }
+        if (sheet.GetValueSize() > 0)
+            add(sheet.GetValueData(), sheet.GetValueSize());
+        data->Release(kMemMaterial);
+    }
+    Quaternionf sunRotation(0.0f, 0.0f, 0.0f, 1.0f);
+    if (GameObject* object = sun != nullptr ? sun->GetGameObjectPtr() : nullptr)
+    {
+        if (Transform* transform = object->QueryComponent<Transform>())
+            sunRotation = transform->GetRotation();
+    }
+    const float rotation[4] = {sunRotation.x, sunRotation.y, sunRotation.z, sunRotation.w};
+    add(rotation, sizeof(rotation));
+    add(&resolution, sizeof(resolution));
+    const int32_t colorSpace = GetActiveColorSpace();
+    add(&colorSpace, sizeof(colorSpace));
+    out[0] = a;
+    out[1] = b;
+}
+}  // namespace
+
+bool ReflectionProbeManager::UpdateSkyReflection()
+{
+    RenderSettings* settings = GetRenderSettings();
+    Material* sky = nullptr;
+    if (settings != nullptr && settings->GetDefaultReflectionMode() == 0 &&
+        ResolveTexture(settings->GetGeneratedSkyboxReflectionID()) == nullptr)
+        sky = static_cast<Material*>(DereferenceInstanceIDOfClass(settings->GetSkyboxMaterialID(), CLASS_Material));
+    if (sky == nullptr || !HasGfxDevice() || !GetGraphicsCapabilities().hasCubeRenderTextures)
+    {
+        ReleaseSkyReflection();
+        return false;
+    }
+    const int32_t resolution =
+        std::clamp(settings->GetDefaultReflectionResolution(), static_cast<int32_t>(kReflectionProbeMinResolution),
+                   static_cast<int32_t>(kReflectionProbeMaxResolution));
+    uint64_t hash[2];
+    HashSky(*sky, resolution, settings->GetSun(), hash);
+    if (m_SkyHashValid && hash[0] == m_SkyHash[0] && hash[1] == m_SkyHash[1])
+        return false;
+    // What failed to render is not tried again until something changes.
+    m_SkyHash[0] = hash[0];
+    m_SkyHash[1] = hash[1];
+    m_SkyHashValid = true;
+    if (m_Sky.settings.resolution != resolution)
+    {
+        m_Sky.realtimeTextureValid = false;
+        DestroyTexture(m_Sky.realtimeTexture);
+        m_Sky.settings.resolution = resolution;
+    }
+    ReflectionProbeRenderData* data = AcquireRenderData(m_Sky);
+    const bool rendered = data != nullptr && data->working != nullptr && data->working->IsCreated() &&
+                          RenderSkyOnlyFaces(data->working, 63);
+    if (!rendered)
+    {
+        if (data != nullptr)
+            data->free = true;
+        m_Sky.renderData = nullptr;
+        m_Sky.realtimeTextureValid = false;
+        return false;
+    }
+    ConvolveProbeMips(m_Sky, 63, 1, 1, false);
+    ConvolveProbeMips(m_Sky, 63, 2, -1, true);
+    FinishProbeUpdate(m_Sky);
+    return m_Sky.realtimeTextureValid;
+}
+
+RenderTexture* ReflectionProbeManager::GetSkyReflection() const
+{
+    return m_Sky.realtimeTextureValid ? m_Sky.realtimeTexture : nullptr;
+}
+
+void ReflectionProbeManager::ReleaseSkyReflection()
+{
+    if (m_Sky.renderData != nullptr)
+        m_Sky.renderData->free = true;
+    m_Sky.renderData = nullptr;
+    m_Sky.realtimeTextureValid = false;
+    DestroyTexture(m_Sky.realtimeTexture);
+    m_Sky.settings.resolution = 0;
+    m_SkyHashValid = false;
+}
+
 void ReflectionProbeManager::ConvolveProbeMips(ReflectionProbeRecord& probe, int32_t faceMask, int32_t firstMip,
                                                int32_t lastMip, bool final)
 {
@@ -1006,6 +1132,7 @@ void ReflectionProbeManager::ReleaseRenderDataCache(bool destroyTextures)
     m_RenderData.clear();
     for (ReflectionProbeRecord* probe : m_Probes)
         probe->renderData = nullptr;
+    m_Sky.renderData = nullptr;
 }
 
 Camera* ReflectionProbeManager::GetProbeCamera()
@@ -1052,6 +1179,7 @@ void DestroyReflectionProbeManager()
         SetForcedReflectionProbeQuery(previous);
     if (ReflectionProbeUpdateFunction previous = SetReflectionProbeUpdate(nullptr); previous != UpdateProbes)
         SetReflectionProbeUpdate(previous);
+    s_Manager->ReleaseSkyReflection();
     delete s_Manager;
     s_Manager = nullptr;
     ForgetCubemapMaterials();

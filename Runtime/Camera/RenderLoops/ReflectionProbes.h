@@ -36,6 +36,7 @@
 
 class Camera;
 class RenderTexture;
+class Texture;
 class Transform;
 struct RenderNode;
 
@@ -240,6 +241,8 @@ public:
     bool IsEnabled(const ReflectionProbeRecord& probe) const;
 
     // --- Default reflection and culling data ---
+    // The reflection the render settings hand over; when it does not
+    // resolve, the reflection made from the sky (below) stands in for it.
     void SetDefaultReflection(InstanceID texture, float intensity);
     InstanceID GetDefaultReflectionTexture() const { return m_DefaultTexture; }
     float GetDefaultReflectionIntensity() const { return m_DefaultIntensity; }
@@ -253,6 +256,23 @@ public:
     Vector4f GetProbeHDRDecodeValues(const ReflectionProbeRecord& probe) const;
     InstanceID GetDefaultTexture() const;
     Vector4f GetDefaultHDRDecodeValues() const;
+
+    // --- The default reflection made from the sky ---
+    // In the current render settings' skybox reflection mode, while their
+    // generated skybox reflection does not resolve (nothing baked one) and
+    // their skybox material does, the sky alone is rendered into a cube of
+    // the settings' default reflection resolution (16 to 2048), its mip
+    // chain convolved as a probe's is, and the result copied into the sky
+    // reflection, which then serves as the default reflection. It is made
+    // again when the material, its shader, keywords or property values, the
+    // sun's direction or the resolution change; in any other case the sky
+    // reflection is destroyed. Run by the per-frame update before the
+    // culling data is rebuilt; true when it rendered.
+    bool UpdateSkyReflection();
+    // The sky reflection while it stands in (null otherwise).
+    RenderTexture* GetSkyReflection() const;
+    // Frees the sky reflection (shut-down; the next update makes it again).
+    void ReleaseSkyReflection();
 
     // --- Selection ---
     // The sample bounds of a renderer (its world bounds, the anchor's
@@ -305,6 +325,7 @@ public:
 private:
     void PlaceProbe(ReflectionProbeRecord& probe, int32_t index);
     bool RealtimeProbesEnabled();
+    Texture* ResolveDefaultTexture() const;
 
     InstanceID m_DefaultTexture;
     float m_DefaultIntensity;
@@ -316,6 +337,12 @@ private:
     std::deque<ReflectionProbeUpdateRequest> m_Queue;
     ReflectionProbeCullingData m_CullingData;
     ReflectionProbeSteps* m_Steps;
+    // The sky reflection: rendered through a record of its own (never in
+    // the enabled list), whose real-time texture it is, and the hash of
+    // what it was made from.
+    ReflectionProbeRecord m_Sky;
+    uint64_t m_SkyHash[2];
+    bool m_SkyHashValid;
 };
 
 // The global manager (null before CreateReflectionProbeManager and after

@@ -3,7 +3,8 @@
 // rendered by the manager's hidden camera into a 32-texel cube (its sky a
 // six-pass shader painting each direction in a colour of its own, drawn
 // through the camera's sky hooks), its convolved levels, and the blend of
-// two cubes.
+// two cubes; the default reflection the manager makes from the render
+// settings' sky.
 #include "Runtime/Core/GameObjects/GameObjectUtility.h"
 #include "Runtime/Camera/RenderLoops/ReflectionProbes.h"
 
@@ -24,6 +25,8 @@
 #include "Runtime/Camera/TempRenderTexturePool.h"
 #include "Runtime/GfxDevice/opengles/Testing/GfxDeviceGLESTestSupport.h"
 #include "Runtime/GfxDevice/opengles/Testing/ProgramGLESTestSupport.h"
+#include "Runtime/Core/Managers/ManagerContext.h"
+#include "Runtime/Lighting/Lights/RenderSettings.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/Testing/MaterialGLESTestSupport.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
@@ -33,9 +36,11 @@
 #include "Runtime/Shaders/Testing/RuntimeShaderTestSupport.h"
 #include "Runtime/Shaders/Testing/ShaderAssetTestSupport.h"
 #include "Runtime/Textures/Image.h"
+#include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Tools/DataBuilder/BinarySubProgramWriter.h"
 #include "Tools/DataBuilder/BuiltinShaders.h"
+#include "Tools/DataBuilder/GlslShaderSource.h"
 #include "Tools/DataBuilder/ShaderAssetWriter.h"
 
 namespace
@@ -79,6 +84,21 @@ ShaderAssetDesc SixColourSky()
     return desc;
 }
 
+// A sky of one colour, its "_Color", drawn on the sky sphere.
+ShaderAssetDesc ColourSky()
+{
+    GlslShaderSource s;
+    s.name = "Test/ColourSky";
+    s.properties = "    _Color (\"Color\", Color) = (1,1,1,1)\n";
+    s.subShaderState = "    Tags { \"Queue\"=\"Background\" }\n    Cull Off ZWrite Off\n";
+    GlslPassSource pass;
+    pass.vertexBody = "gl_Position = glstate_matrix_mvp * a_position;\n";
+    pass.fragmentUniforms = "uniform lowp vec4 _Color;\n";
+    pass.fragmentBody = "FRAG_COLOR = vec4(_Color.rgb, 1.0);\n";
+    s.passes.push_back(pass);
+    return MakeGlslShaderAsset(s, s.name);
+}
+
 Material* g_Sky = nullptr;
 
 bool HasSky(Camera&)
@@ -108,6 +128,7 @@ protected:
         Material::RegisterClass();
         Texture::RegisterClass();
         RenderTexture::RegisterClass();
+        RenderSettings::RegisterClass();
     }
     void SetUp() override
     {
@@ -151,6 +172,12 @@ protected:
             return;
         }
         g_Sky = nullptr;
+        if (m_Settings != nullptr)
+        {
+            GetManagerContext().SetManager(ManagerContext::kRenderSettings, m_PreviousSettings);
+            DeleteObject(m_Settings);
+            m_Settings = nullptr;
+        }
         for (std::unique_ptr<ReflectionProbeRecord>& probe : m_Probes)
             GetReflectionProbeManager()->RemoveProbe(*probe);
         GetReflectionProbeManager()->ReleaseRenderDataCache(true);
@@ -192,6 +219,29 @@ protected:
     }
 
     GfxDeviceGLES& Device() { return *real->device; }
+
+    // Reset render settings made the current ones (put back at the end).
+    RenderSettings& CurrentSettings()
+    {
+        m_Settings = Make<RenderSettings>();
+        m_Settings->Reset();
+        m_PreviousSettings = GetManagerContext().GetManager(ManagerContext::kRenderSettings);
+        GetManagerContext().SetManager(ManagerContext::kRenderSettings, m_Settings);
+        return *m_Settings;
+    }
+
+    // A material of the one-colour sky in that colour.
+    Material* LoadColourSky(const ColorRGBAf& colour)
+    {
+        Shader* shader = shadertest::NewShaderFromAsset(ColourSky());
+        if (shader == nullptr)
+            return nullptr;
+        m_Assets.push_back(shader);
+        Material* material = Material::NewFromShader(shader, 0);
+        m_Assets.push_back(material);
+        material->SetColor(FastPropertyName("_Color"), colour);
+        return material;
+    }
 
     Material* LoadSky()
     {
@@ -275,6 +325,8 @@ protected:
     std::vector<std::unique_ptr<ReflectionProbeRecord>> m_Probes;
 
 private:
+    RenderSettings* m_Settings = nullptr;
+    Object* m_PreviousSettings = nullptr;
     std::vector<Object*> m_Assets;
     RenderLoopPassHooks m_PreviousLoopHooks{};
     CameraRenderHooks m_PreviousHooks{};
@@ -470,6 +522,114 @@ TEST_F(RenderLoops_ReflectionProbesGLES, TheBlendAtOneHalfIsTheMeanAndAboveOneIs
     {
         const std::vector<uint8_t> bytes = ReadFace(destination, 0, face);
         EXPECT_TRUE(Near(Texel(bytes, 16, 3, 12), second[face], 1)) << face;
+    }
+}
+// In the render settings' skybox reflection mode, with nothing baked, the
+// manager's per-frame update renders the sky material alone into a cube of
+// the settings' resolution and uses it as the default reflection: its faces
+// show the sky's colour, every renderer's default sample names it, and it is
+// made again when the material's colour or the resolution changes, and only
+// then.
+TEST_F(RenderLoops_ReflectionProbesGLES, TheDefaultReflectionIsMadeFromTheSkyAndFollowsTheSkyMaterial)
+{
+    Material* sky = LoadColourSky(ColorRGBAf(1.0f, 0.5f, 0.0f, 1.0f));
+    ASSERT_NE(sky, nullptr);
+    g_Sky = sky;
+    RenderSettings& settings = CurrentSettings();
+    settings.SetSkyboxMaterialID(sky->GetInstanceID());
+    settings.SetDefaultReflectionResolution(16);
+    ReflectionProbeManager& manager = *GetReflectionProbeManager();
+    EXPECT_EQ(manager.GetSkyReflection(), nullptr);
+
+    manager.UpdateReflectionProbes();
+    RenderTexture* reflection = manager.GetSkyReflection();
+    ASSERT_NE(reflection, nullptr);
+    EXPECT_EQ(reflection->GetDimension(), kTexDimCube);
+    EXPECT_EQ(reflection->GetWidth(), 16);
+    EXPECT_GT(reflection->GetMipmapCount(), 1);
+    EXPECT_EQ(manager.GetDefaultTexture(), reflection->GetInstanceID());
+    EXPECT_EQ(manager.GetCullingData().defaultSample.slots[0].texture, reflection->GetTextureID());
+    EXPECT_EQ(manager.GetCullingData().defaultSample.slots[1].texture, reflection->GetTextureID());
+    // The working textures went back to the cache for probes to reuse.
+    ASSERT_EQ(manager.GetRenderDataCacheSize(), 1u);
+    for (int face = 0; face < 6; ++face)
+    {
+        SCOPED_TRACE(face);
+        for (int mip : {0, 2})
+        {
+            const int size = 16 >> mip;
+            const std::vector<uint8_t> texels = ReadFace(reflection, mip, face);
+            for (int at : {0, size / 2, size - 1})
+                EXPECT_TRUE(Near(Texel(texels, size, at, at), Colour{255, 128, 0}, 3)) << mip << " " << at;
+        }
+    }
+
+    // Nothing changed: nothing is rendered again.
+    EXPECT_FALSE(manager.UpdateSkyReflection());
+    EXPECT_EQ(manager.GetSkyReflection(), reflection);
+
+    // A new colour on the sky material: the same texture, rendered again.
+    sky->SetColor(FastPropertyName("_Color"), ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f));
+    manager.UpdateReflectionProbes();
+    ASSERT_EQ(manager.GetSkyReflection(), reflection);
+    for (int face = 0; face < 6; ++face)
+        EXPECT_TRUE(Near(Texel(ReadFace(reflection, 0, face), 16, 8, 8), Colour{0, 0, 255}, 3)) << face;
+
+    // A new resolution: a texture of that size.
+    settings.SetDefaultReflectionResolution(32);
+    EXPECT_TRUE(manager.UpdateSkyReflection());
+    ASSERT_NE(manager.GetSkyReflection(), nullptr);
+    EXPECT_EQ(manager.GetSkyReflection()->GetWidth(), 32);
+    EXPECT_TRUE(Near(Texel(ReadFace(manager.GetSkyReflection(), 0, 4), 32, 16, 16), Colour{0, 0, 255}, 3));
+}
+
+// Where the settings name another default reflection, or there is no sky
+// to render, no sky reflection is made (one made before is destroyed) and
+// the default reflection is what the settings hand over, or black.
+TEST_F(RenderLoops_ReflectionProbesGLES, NoSkyReflectionStandsInWhereTheSettingsNameAnotherOrHaveNoSky)
+{
+    Material* sky = LoadColourSky(ColorRGBAf(1.0f, 0.5f, 0.0f, 1.0f));
+    ASSERT_NE(sky, nullptr);
+    g_Sky = sky;
+    RenderTexture* baked = MakeCube(16, false);
+    struct Case
+    {
+        const char* name;
+        int32_t mode;
+        bool generated;
+        bool skyMaterial;
+    };
+    const Case cases[] = {
+        {"a generated reflection is stored", 0, true, true},
+        {"custom mode", 1, false, true},
+        {"no skybox material", 0, false, false},
+    };
+    RenderSettings& settings = CurrentSettings();
+    settings.SetDefaultReflectionResolution(16);
+    ReflectionProbeManager& manager = *GetReflectionProbeManager();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        settings.SetDefaultReflectionMode(0);
+        settings.SetGeneratedSkyboxReflectionID(kInstanceIDNone);
+        settings.SetSkyboxMaterialID(sky->GetInstanceID());
+        manager.SetDefaultReflection(kInstanceIDNone, 1.0f);
+        manager.UpdateReflectionProbes();
+        ASSERT_NE(manager.GetSkyReflection(), nullptr);
+        const InstanceID made = manager.GetSkyReflection()->GetInstanceID();
+
+        settings.SetDefaultReflectionMode(c.mode);
+        settings.SetGeneratedSkyboxReflectionID(c.generated ? baked->GetInstanceID() : kInstanceIDNone);
+        settings.SetSkyboxMaterialID(c.skyMaterial ? sky->GetInstanceID() : kInstanceIDNone);
+        manager.SetDefaultReflection(c.generated ? baked->GetInstanceID() : kInstanceIDNone, 1.0f);
+        manager.UpdateReflectionProbes();
+        EXPECT_EQ(manager.GetSkyReflection(), nullptr);
+        EXPECT_EQ(Object::IDToPointer(made), nullptr);
+        EXPECT_NE(manager.GetDefaultTexture(), made);
+        if (c.generated)
+            EXPECT_EQ(manager.GetDefaultTexture(), baked->GetInstanceID());
+        EXPECT_EQ(manager.GetCullingData().defaultSample.slots[0].texture,
+                  c.generated ? baked->GetTextureID() : GetBuiltinBlackCubeTextureID());
     }
 }
 }  // namespace
