@@ -119,6 +119,7 @@ RenderLoopContext::RenderLoopContext()
       nodes(nullptr),
       nodeCount(0),
       projectorNodeCount(0),
+      opaqueProjectorsDrawn(false),
       opaqueList(kMemTempJobAlloc),
       transparentList(kMemTempJobAlloc),
       depthPassState{nullptr, -1},

@@ -129,6 +129,9 @@ public:
     uint32_t nodeCount;
     // Projector nodes after the valid nodes.
     uint32_t projectorNodeCount;
+    // Set by a deferred loop that drew the projector nodes of the opaque
+    // queues after its lighting: the forward loop then leaves them out.
+    bool opaqueProjectorsDrawn;
     RenderObjectList opaqueList;
     RenderObjectList transparentList;
     // Handed to the depth pass over entry lists: no shader, tag -1.

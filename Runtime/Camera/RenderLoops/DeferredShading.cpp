@@ -17,6 +17,7 @@
 #include "Runtime/Camera/RenderLoops/BatchDrawer.h"
 #include "Runtime/Camera/RenderLoops/DeferredShadingInternal.h"
 #include "Runtime/Camera/RenderLoops/ForwardRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/Projector.h"
 #include "Runtime/Camera/RenderLoops/IntroSort.h"
 #include "Runtime/Camera/RenderLoops/PerObjectRenderState.h"
 #include "Runtime/Camera/RenderLoops/ReflectionProbeDrawState.h"
@@ -987,6 +988,13 @@ void RunDeferredShadingLoop(RenderLoopContext& context, RenderObjectList& opaque
     device.SetCameraViewMatrix(context.worldToCamera);
     device.SetMirroredModelWinding(false);
     device.SetWorldTransformSign(false);
+
+    // Projectors of the opaque queues fall on the lit picture, tested
+    // against the G-buffer pass's depth, as the forward loop draws them
+    // after its opaque objects; the forward loop leaves them out then.
+    DrawProjectorNodesInQueues(context.nodes, context.nodeCount, context.projectorNodeCount, 0, kOpaqueQueueLimit + 1,
+                               global);
+    context.opaqueProjectorsDrawn = true;
 
     QUARN_DELETE(loop, kMemTempJobAlloc);
 }

@@ -4,12 +4,13 @@
 // four G-buffer targets, read back from the camera's texture slots 10-13;
 // the stencil code of each quad is read back through stencil-tested quads;
 // and lights drawn by the loop into the lighting target agree with the same
-// light computed in a forward pass.
+// light computed in a forward pass; a projector falls on the lit picture.
 #include "Runtime/Camera/RenderLoops/DeferredShading.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -21,6 +22,8 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/RenderLoops/CameraRender.h"
 #include "Runtime/Camera/RenderLoops/DeferredShadingInternal.h"
+#include "Runtime/Camera/RenderLoops/Projector.h"
+#include "Runtime/Core/Memory/PageAllocator.h"
 #include "Runtime/Camera/TempRenderTexturePool.h"
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
 #include "Runtime/Core/Jobs/JobsTestSupport.h"
@@ -98,6 +101,24 @@ ShaderAssetDesc WhiteShader()
     GlslPassSource pass;
     pass.vertexBody = "gl_Position = glstate_matrix_mvp * a_position;\n";
     pass.fragmentBody = "FRAG_COLOR = vec4(1.0);\n";
+    s.passes.push_back(pass);
+    return MakeGlslShaderAsset(s, s.name.c_str());
+}
+
+// A projector's material: a 2 x 2 checker of green and magenta where
+// quarn_Projector puts it, over the receiver at its own depth.
+ShaderAssetDesc ProjectedCheckerShader()
+{
+    GlslShaderSource s;
+    s.name = "Test/DeferredProjected";
+    s.subShaderState = "    Cull Off ZWrite Off ZTest LEqual\n";
+    GlslPassSource pass;
+    pass.varyings = {{"highp vec4", "v_projected"}};
+    pass.vertexUniforms = "uniform highp mat4 quarn_Projector;\n";
+    pass.vertexBody = "gl_Position = glstate_matrix_mvp * a_position;\nv_projected = quarn_Projector * a_position;\n";
+    pass.fragmentBody = "highp vec2 uv = v_projected.xy / v_projected.w;\n"
+                        "highp float cell = mod(floor(uv.x * 2.0) + floor(uv.y * 2.0), 2.0);\n"
+                        "FRAG_COLOR = cell < 0.5 ? vec4(0.0, 1.0, 0.0, 1.0) : vec4(1.0, 0.0, 1.0, 1.0);\n";
     s.passes.push_back(pass);
     return MakeGlslShaderAsset(s, s.name.c_str());
 }
@@ -222,8 +243,12 @@ protected:
         camera->SetCurrentTarget(target->GetInstanceID());
         CameraRenderLoop& loop = CameraRender::GetRenderLoop(*camera);
         RenderLoopContext* context = PrepareRenderLoopContext(*camera, *scene, loop);
-        context->nodes = nodes.data();
+        // The projector nodes after the quads.
+        m_AllNodes.assign(nodes.begin(), nodes.end());
+        m_AllNodes.insert(m_AllNodes.end(), projectorNodes.begin(), projectorNodes.end());
+        context->nodes = m_AllNodes.data();
         context->nodeCount = static_cast<uint32_t>(nodes.size());
+        context->projectorNodeCount = static_cast<uint32_t>(projectorNodes.size());
         BuildRenderObjectLists(*context, nullptr, -1);
         context->renderData.shadowDistance = 20.0f;
         results.activeLights = const_cast<ActiveLights*>(lights);
@@ -284,6 +309,8 @@ protected:
     RenderTexture* target = nullptr;
     Material* reader = nullptr;
     std::vector<RenderNode> nodes;
+    std::vector<RenderNode> projectorNodes;
+    std::vector<RenderNode> m_AllNodes;
     std::vector<std::unique_ptr<RenderNodeMaterial>> m_Slots;
     std::vector<SharedMaterialData*> m_Data;
     std::vector<Object*> m_Objects;
@@ -495,5 +522,53 @@ TEST_F(RenderLoops_DeferredShadingGLES, LightsAddWhatTheForwardLightModelGivesAn
         Near(48, 32, channel(0.2f), channel(0.4f), channel(0.6f), 2);
         ReleaseActiveLights(lights);
     }
+}
+// A projector in front of the quad, over the whole view, casts its checker
+// onto the deferred loop's lit picture of the quad (drawn after the lighting
+// and tested against the G-buffer pass's depth); above and below the quad
+// the target keeps its grey.
+TEST_F(RenderLoops_DeferredShadingGLES, AProjectorCastsItsCheckerOntoTheLitPicture)
+{
+    Shader* writer = Load(GBufferWriterShader());
+    Shader* readerShader = Load(ReaderShader());
+    Shader* projected = Load(ProjectedCheckerShader());
+    ASSERT_TRUE(writer && readerShader && projected);
+    reader = MakeMaterial(readerShader, ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
+    Material* checker = MakeMaterial(projected, ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
+    camera = MakeCamera("Main");
+    AddQuad(MakeMaterial(writer, ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f)), 0.0f, 1.0f, 5.0f, false);
+
+    // Orthographic from the camera's place along +z, exactly over the view
+    // at the quad's depth.
+    const float h = 5.0f * std::tan(30.0f * 3.14159265f / 180.0f);
+    ProjectorSettings projector;
+    projector.orthographic = true;
+    projector.orthographicSize = h;
+    projector.aspectRatio = 1.0f;
+    projector.nearClip = 0.1f;
+    projector.farClip = 10.0f;
+    projector.material = checker->GetInstanceID();
+    projectorNodes.resize(1);
+    std::memset(static_cast<void*>(projectorNodes.data()), 0, sizeof(RenderNode));
+    std::vector<RenderNode> offered(nodes.begin(), nodes.end());
+    offered.push_back(RenderNode{});
+    PageAllocatorPool pool(kMemTempAlloc, "DeferredProjector");
+    PageAllocator allocator(pool);
+    ASSERT_EQ(AddProjectorNodeFor(projector, Matrix4x4f::identity, 0, ~0u, 2001, 1, offered.data(), allocator), 1);
+    projectorNodes[0] = offered[1];
+
+    RenderDeferred();
+    Show(target);
+    // The quad's four quarters alternate green and magenta.
+    const uint8_t* first = real->PixelAt(16, 24);
+    const bool greenFirst = first[1] > 200 && first[0] < 50;
+    Near(16, 24, greenFirst ? 0 : 255, greenFirst ? 255 : 0, greenFirst ? 0 : 255, 1);
+    Near(48, 40, greenFirst ? 0 : 255, greenFirst ? 255 : 0, greenFirst ? 0 : 255, 1);
+    Near(48, 24, greenFirst ? 255 : 0, greenFirst ? 0 : 255, greenFirst ? 255 : 0, 1);
+    Near(16, 40, greenFirst ? 255 : 0, greenFirst ? 0 : 255, greenFirst ? 255 : 0, 1);
+    // Outside the quad nothing was projected.
+    Near(32, 4, 64, 64, 64, 1);
+    Near(32, 60, 64, 64, 64, 1);
+    projectorNodes[0].cleanupCallback(offered.data(), 1);
 }
 }  // namespace deferredshadinggles

@@ -17,6 +17,7 @@
 #include "Runtime/Camera/Culling/CameraCullingResults.h"
 #include "Runtime/Camera/Culling/SharedRendererScene.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/Culling/RenderNodeQueue.h"
 #include "Runtime/Camera/RenderLoops/DeferredShadingInternal.h"
 #include "Runtime/Camera/TempRenderTexturePool.h"
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
@@ -407,6 +408,21 @@ std::vector<std::string> g_Events;
 void RecordEvent(Camera&, int32_t event)
 {
     g_Events.push_back("event " + std::to_string(event));
+}
+
+// Projector nodes that note their draws among the events.
+void RecordProjectorDraw(const RenderNode*, int nodeIndex, ShaderPassContext&)
+{
+    g_Events.push_back("projector " + std::to_string(nodeIndex));
+}
+RenderNodeCustomDraw g_RecordedProjector{RecordProjectorDraw};
+RenderNode RecordedProjectorNode(uint32_t queue)
+{
+    RenderNode node{};
+    node.producerKind = 1;
+    node.layer = queue;
+    node.customData = &g_RecordedProjector;
+    return node;
 }
 
 void RecordDepthPass(RenderLoopContext&, const RenderObjectList& entries, const ReplacementPassState&, bool noBatching,
@@ -832,5 +848,51 @@ TEST_F(RenderLoops_DeferredShadingLoop, ADeviceWithoutFourTargetsRendersTheCamer
     InstallDeferredShading();
     EXPECT_EQ(GetRenderLoopPassHooks().deferredShading, &RunDeferredShadingLoop);
     EXPECT_NE(GetDeferredNodeNeedsLights(), nullptr);
+}
+// After its lighting the loop draws the projector nodes of the opaque
+// queues (the forward loop then leaves them out); a projector of a
+// transparent queue waits for the transparent list. A loop that sends its
+// whole list forward draws none.
+TEST_F(RenderLoops_DeferredShadingLoop, ProjectorsOfTheOpaqueQueuesAreDrawnAfterTheLighting)
+{
+    struct Case
+    {
+        const char* name;
+        float width;
+        std::vector<std::string> tail;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"deferred", 64.0f, {"event 9", "projector 1"}, true},
+        {"sent forward", 0.0f, {}, false},
+    };
+    Shader* lit = MakeShader("Lit", true);
+    AddObject(lit, 5.0f);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        g_Events.clear();
+        nodes.resize(1);
+        RenderLoopContext& context = Prepare();
+        nodes.push_back(RecordedProjectorNode(2001));
+        nodes.push_back(RecordedProjectorNode(3000));
+        context.nodes = nodes.data();
+        context.projectorNodeCount = 2;
+        context.viewportRect[2] = c.width;
+        RenderObjectList forwardList(kMemTempJobAlloc);
+        DeferredPassOutput output{};
+        {
+            LogCapture capture;
+            Run(context, forwardList, output);
+        }
+        ASSERT_GE(g_Events.size(), c.tail.size());
+        EXPECT_EQ(std::vector<std::string>(g_Events.end() - static_cast<std::ptrdiff_t>(c.tail.size()), g_Events.end()),
+                  c.tail);
+        EXPECT_EQ(std::count_if(g_Events.begin(), g_Events.end(),
+                                [](const std::string& e) { return e.rfind("projector", 0) == 0; }),
+                  c.drawn ? 1 : 0);
+        EXPECT_EQ(context.opaqueProjectorsDrawn, c.drawn);
+        ReleaseCameraRenderLoop(loop);
+    }
 }
 }  // namespace deferredshadingtest

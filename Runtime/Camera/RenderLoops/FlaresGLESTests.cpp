@@ -1,10 +1,13 @@
-// A lens flare drawn on Mesa (llvmpipe) through the OpenGL ES 3 device,
-// 64 x 64: a camera renders one flare of a light at the left of the screen
-// whose single element sits at line position 2, mirrored through the centre;
-// the graphics settings' lens-flare shader adds the element's colour times
-// the flare texture. The element shows at the right, nothing at the light
-// or the centre.
+// A lens flare and a halo drawn on Mesa (llvmpipe) through the OpenGL ES 3
+// device, 64 x 64: a camera renders one flare of a light at the left of the
+// screen whose single element sits at line position 2, mirrored through the
+// centre; the graphics settings' lens-flare shader adds the element's colour
+// times the flare texture. The element shows at the right, nothing at the
+// light or the centre. A halo in front of the camera, drawn with the
+// settings' halo shader over the halo falloff texture, is brightest at its
+// centre and fades to nothing at its rim.
 #include "Runtime/Camera/RenderLoops/Flares.h"
+#include "Runtime/Camera/RenderLoops/Halos.h"
 
 #include <gtest/gtest.h>
 
@@ -22,10 +25,12 @@
 #include "Runtime/GfxDevice/opengles/Testing/ProgramGLESTestSupport.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/Testing/MaterialGLESTestSupport.h"
+#include "Runtime/Meshes/MeshVertexFormat.h"
 #include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/Testing/RuntimeShaderTestSupport.h"
+#include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tools/DataBuilder/GlslShaderSource.h"
 #include "Tools/DataBuilder/ShaderAssetWriter.h"
@@ -100,6 +105,21 @@ ShaderAssetDesc FlareShader()
     return MakeGlslShaderAsset(s, s.name);
 }
 
+// The vertex colour times the falloff texture's alpha, added.
+ShaderAssetDesc HaloShader()
+{
+    GlslShaderSource s;
+    s.name = "Test/Halo";
+    s.subShaderState = "    Tags { \"Queue\"=\"Transparent\" }\n    Cull Off ZWrite Off Blend One One\n";
+    GlslPassSource pass;
+    pass.varyings = {{"lowp vec4", "v_color"}, {"highp vec2", "v_uv"}};
+    pass.vertexBody = "gl_Position = glstate_matrix_mvp * a_position;\nv_color = a_color;\nv_uv = a_uv;\n";
+    pass.fragmentUniforms = "uniform lowp sampler2D _HaloFalloff;\n";
+    pass.fragmentBody = "FRAG_COLOR = v_color * TEX2D(_HaloFalloff, v_uv).a;\n";
+    s.passes.push_back(pass);
+    return MakeGlslShaderAsset(s, s.name);
+}
+
 class RenderLoops_FlaresGLES : public cameratest::CameraTest
 {
 protected:
@@ -120,6 +140,9 @@ protected:
         m_Screen->height = 64;
         m_CreatedContext = GetGlobalShaderPassContext() == nullptr;
         ShaderPassContext::CreateGlobal();
+        // Vertex declarations an earlier test cached belong to its device.
+        DestroyMeshVertexFormatManager();
+        ResolveStaticVertexFormats();
         materials.reset(new LiveShaderMaterials());
         settings = Make<GraphicsSettings>();
         m_PreviousSettings = GetManagerContext().GetManager(ManagerContext::kGraphicsSettings);
@@ -130,6 +153,7 @@ protected:
         if (real && real->Ready())
         {
             UninstallFlares();
+            UninstallHalos();
             GetManagerContext().SetManager(ManagerContext::kGraphicsSettings, m_PreviousSettings);
             materials.reset();
             for (Object* object : m_Objects)
@@ -137,6 +161,7 @@ protected:
             m_Objects.clear();
             if (m_CreatedContext)
                 ShaderPassContext::DestroyGlobal();
+            DestroyMeshVertexFormatManager();
         }
         cameratest::CameraTest::TearDown();
         Material::CleanupClass();
@@ -214,5 +239,65 @@ TEST_F(RenderLoops_FlaresGLES, AnElementAtLinePositionTwoShowsMirroredThroughThe
     EXPECT_TRUE(glestest::PixelNear(real->PixelAt(32, 32), 0, 0, 0, 255, 2)) << "nothing at the centre";
     EXPECT_TRUE(glestest::PixelNear(real->PixelAt(48, 8), 0, 0, 0, 255, 2)) << "the element is small";
     GetCameraManager().SetCurrentCamera(nullptr);
+}
+using RenderLoops_HalosGLES = RenderLoops_FlaresGLES;
+
+TEST_F(RenderLoops_HalosGLES, AHalosCentreIsBrighterThanItsRim)
+{
+    Shader* shader = shadertest::NewShaderFromAsset(HaloShader());
+    ASSERT_NE(shader, nullptr);
+    m_Objects.push_back(shader);
+    settings->m_LightHalo.m_Mode = 1;
+    settings->m_LightHalo.m_Shader.instanceID = shader->GetInstanceID();
+
+    // The falloff: the built-in halo's values in alpha.
+    Texture2D* falloff = Make<Texture2D>();
+    falloff->Reset();
+    ASSERT_TRUE(falloff->InitTexture(64, 64, kTexFormatRGBA32, 0, 1, 1, nullptr));
+    std::vector<ColorRGBAf> texels;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            texels.push_back(ColorRGBAf(1.0f, 1.0f, 1.0f, BuiltinHaloValue(x, y) / 255.0f));
+    falloff->SetPixels(0, 0, 64, 64, static_cast<int>(texels.size()), texels.data(), 0, 0);
+    falloff->Apply(false, false);
+    ShaderPassContext& global = *GetGlobalShaderPassContext();
+    global.properties.SetTextureId(FastPropertyName("_HaloFalloff"), falloff->GetTextureID(), kTexDim2D);
+
+    // A white halo of radius 2, 10 units in front of the camera: about 11
+    // pixels across its radius at 60 degrees over 64 rows.
+    Camera* camera = MakeCamera("HaloCamera");
+    camera->SetFieldOfView(60.0f);
+    camera->SetNear(0.3f);
+    camera->SetFar(100.0f);
+    HaloManager manager;
+    const int32_t handle = manager.AddHalo();
+    manager.UpdateHalo(handle, Vector3f(0.0f, 0.0f, 10.0f), ColorRGBA32(255, 255, 255, 255), 1u, 2.0f);
+
+    GfxDevice& device = *real->device;
+    device.StartFrame();
+    RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
+    device.SetViewportRect(0, 0, 64, 64);
+    device.ClearTarget(kGfxClearAll, ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+    GetCameraManager().SetCurrentCamera(camera);
+    CameraRender::SetupRender(*camera, global, CameraRender::GetCameraMatrices(*camera), 0);
+    manager.RenderHalos(*camera, nullptr, global, camera->GetWorldToCameraMatrix());
+    EXPECT_TRUE(manager.GetLastRender().drawn);
+    EXPECT_EQ(manager.GetLastRender().vertices, kHaloVerticesPerHalo);
+    device.FinishFrame();
+    device.ShowFrame();
+    GetCameraManager().SetCurrentCamera(nullptr);
+
+    // Along the row through the centre the brightness falls from the centre
+    // to the rim and is gone beyond it; the halo is round.
+    auto grey = [&](int x, int y) { return static_cast<int>(real->PixelAt(x, y)[0]); };
+    const int centre = grey(32, 32);
+    EXPECT_GT(centre, 200);
+    EXPECT_GT(centre, grey(38, 32) + 20);
+    EXPECT_GT(grey(38, 32), grey(41, 32));
+    EXPECT_GT(grey(41, 32), 0);
+    EXPECT_EQ(grey(48, 32), 0);
+    EXPECT_EQ(grey(2, 2), 0);
+    EXPECT_NEAR(grey(26, 32), grey(37, 32), 8);
+    EXPECT_NEAR(grey(32, 37), grey(37, 32), 8);
 }
 }  // namespace

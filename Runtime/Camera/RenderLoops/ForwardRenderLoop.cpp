@@ -476,6 +476,7 @@ void RunForwardRenderLoop(RenderLoopContext& context, RenderObjectList& entries,
     inputs.nodes = context.nodes;
     inputs.nodeCount = context.nodeCount;
     inputs.projectorNodeCount = context.projectorNodeCount;
+    inputs.opaqueProjectorsDrawn = context.opaqueProjectorsDrawn;
     if (SharedRendererScene* scene = context.sharedScene)
     {
         inputs.lights = scene->activeLights;

@@ -62,6 +62,9 @@ struct ForwardRenderInputs
     // Projector nodes after them (nodes nodeCount .. nodeCount +
     // projectorNodeCount - 1), drawn at their render queue (RenderNode::layer).
     uint32_t projectorNodeCount = 0;
+    // Those of the opaque queues were drawn already (by a deferred loop after
+    // its lighting): the loop leaves them out.
+    bool opaqueProjectorsDrawn = false;
     // The camera's active lights and the per-object light lists over the
     // nodes (either null: no object gets lights), and the fence of the jobs
     // computing the lists (null: complete).

@@ -290,6 +290,8 @@ void ForwardDrawBody(const ForwardDrawRange& range, ForwardShaderRenderLoop& loo
     {
         const uint32_t index = inputs.nodeCount + p;
         const int32_t queue = static_cast<int32_t>(inputs.nodes[index].layer);
+        if (inputs.opaqueProjectorsDrawn && queue <= kOpaqueQueueLimit)
+            continue;
         if (queue >= range.startQueue && queue < range.queueLimit)
             projectors.push_back(index);
     }

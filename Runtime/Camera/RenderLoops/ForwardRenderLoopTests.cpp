@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Runtime/Camera/Culling/CameraCullingResults.h"
+#include "Runtime/Camera/Culling/RenderNodeQueue.h"
 #include "Runtime/Camera/RenderLoops/Testing/ForwardLoopTestSupport.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -489,6 +490,60 @@ protected:
     RenderLoopPassHooks m_SavedHooks{};
     int m_CameraStandIn = 0;
 };
+
+// Projector nodes after the nodes are drawn once, by the list whose queues
+// hold them; those of the opaque queues are left out once a deferred loop
+// drew them.
+std::vector<int> g_ProjectorDraws;
+void NoteProjectorDraw(const RenderNode*, int nodeIndex, ShaderPassContext&)
+{
+    g_ProjectorDraws.push_back(nodeIndex);
+}
+
+TEST_F(RenderLoops_ForwardExecution, ProjectorNodesDrawInTheListOfTheirQueueUnlessADeferredLoopDrewTheOpaqueOnes)
+{
+    forwardtest::RecordingForwardServices services;
+    RenderNodeCustomDraw record{NoteProjectorDraw};
+    std::vector<RenderNode> projectors(2);
+    std::memset(static_cast<void*>(projectors.data()), 0, sizeof(RenderNode) * projectors.size());
+    const uint32_t queues[2] = {2001, 3000};
+    for (int i = 0; i < 2; ++i)
+    {
+        projectors[i].producerKind = 1;
+        projectors[i].layer = queues[i];
+        projectors[i].customData = &record;
+    }
+    struct Case
+    {
+        bool opaque;
+        bool drawnByDeferred;
+        std::vector<int> draws;
+    };
+    const Case cases[] = {
+        {true, false, {0}},
+        {false, false, {1}},
+        {true, true, {}},
+        {false, true, {1}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.opaque ? "opaque" : "transparent") + (c.drawnByDeferred ? " after deferred" : ""));
+        g_ProjectorDraws.clear();
+        ForwardRenderInputs inputs = MakeInputs();
+        inputs.camera = reinterpret_cast<Camera*>(&m_CameraStandIn);
+        inputs.nodes = projectors.data();
+        inputs.nodeCount = 0;
+        inputs.projectorNodeCount = 2;
+        inputs.opaqueProjectorsDrawn = c.drawnByDeferred;
+        std::vector<RenderObjectEntry> entries;
+        JobFence fence;
+        ForwardShaderRenderLoop* loop =
+            PrepareForwardRenderLoop(inputs, entries.data(), entries.size(), c.opaque, ForwardLoopQuality(), fence);
+        const ActiveLight* main = PrepareShadowedLights(*loop, loop->mainShadowLight);
+        RunForwardExecution(loop, fence, main, c.drawnByDeferred, false, c.opaque, 0);
+        EXPECT_EQ(g_ProjectorDraws, c.draws);
+    }
+}
 
 TEST_F(RenderLoops_ForwardExecution, AnEmptyListStillFiresItsEventsAndDrawsOneEmptyRange)
 {

@@ -17,6 +17,7 @@
 #include "Runtime/Camera/RenderLoops/CameraRender.h"
 #include "Runtime/Camera/RenderLoops/DeferredShadingInternal.h"
 #include "Runtime/Camera/RenderLoops/ForwardRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/Projector.h"
 #include "Runtime/Camera/RenderLoops/IntroSort.h"
 #include "Runtime/Camera/RenderLoops/PerObjectRenderState.h"
 #include "Runtime/Camera/RenderLoops/ReflectionProbeDrawState.h"
@@ -1002,6 +1003,13 @@ void RunLegacyDeferredLoop(RenderLoopContext& context, RenderObjectList& opaqueL
     // 11.
     device.SetCameraViewMatrix(context.worldToCamera);
     device.SetMirroredModelWinding(false);
+
+    // Projectors of the opaque queues fall on the lit picture of the final
+    // pass, as the forward loop draws them after its opaque objects; the
+    // forward loop leaves them out then.
+    DrawProjectorNodesInQueues(context.nodes, context.nodeCount, context.projectorNodeCount, 0, kOpaqueQueueLimit + 1,
+                               global);
+    context.opaqueProjectorsDrawn = true;
     QUARN_DELETE(legacy, kMemTempAlloc);
 }
 

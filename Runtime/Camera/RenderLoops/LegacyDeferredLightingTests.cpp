@@ -16,6 +16,7 @@
 #include "Runtime/Camera/Culling/CameraCullingResults.h"
 #include "Runtime/Camera/Culling/SharedRendererScene.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/Culling/RenderNodeQueue.h"
 #include "Runtime/Camera/RenderLoops/DeferredShadingInternal.h"
 #include "Runtime/Camera/TempRenderTexturePool.h"
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
@@ -227,6 +228,21 @@ std::vector<std::string> g_Events;
 void RecordEvent(Camera&, int32_t event)
 {
     g_Events.push_back("event " + std::to_string(event));
+}
+
+// Projector nodes that note their draws among the events.
+void RecordProjectorDraw(const RenderNode*, int nodeIndex, ShaderPassContext&)
+{
+    g_Events.push_back("projector " + std::to_string(nodeIndex));
+}
+RenderNodeCustomDraw g_RecordedProjector{RecordProjectorDraw};
+RenderNode RecordedProjectorNode(uint32_t queue)
+{
+    RenderNode node{};
+    node.producerKind = 1;
+    node.layer = queue;
+    node.customData = &g_RecordedProjector;
+    return node;
 }
 
 bool g_Fog = true;
@@ -713,5 +729,24 @@ TEST_F(RenderLoops_LegacyDeferredLoop, TheLoopKeepsTheScenesFogForItsForwardLeft
     EXPECT_EQ(camera->GetRenderingPath(), Camera::kRenderPathDeferredLighting);
     GetGraphicsCapabilities().hasDeferredLighting = false;
     EXPECT_EQ(camera->GetRenderingPath(), Camera::kRenderPathForward);
+}
+// After its final pass the loop draws the projector nodes of the opaque
+// queues over the lit picture (the forward loop then leaves them out); a
+// projector of a transparent queue waits for the transparent list.
+TEST_F(RenderLoops_LegacyDeferredLoop, ProjectorsOfTheOpaqueQueuesAreDrawnAfterTheFinalPass)
+{
+    AddObject(PrepassShader(), 5.0f);
+    RenderLoopContext& context = Prepare();
+    nodes.push_back(RecordedProjectorNode(2001));
+    nodes.push_back(RecordedProjectorNode(3000));
+    context.nodes = nodes.data();
+    context.projectorNodeCount = 2;
+    RenderObjectList forwardList(kMemTempAlloc);
+    DeferredPassOutput output{};
+    RunLegacyDeferredLoop(context, context.opaqueList, results, forwardList, output);
+    EXPECT_EQ(g_Events, (std::vector<std::string>{"event 4", "event 5", "event 6", "event 7", "event 8", "event 9",
+                                                  "projector 1"}));
+    EXPECT_TRUE(context.opaqueProjectorsDrawn);
+    EXPECT_TRUE(forwardList.empty());
 }
 }  // namespace legacydeferredtest

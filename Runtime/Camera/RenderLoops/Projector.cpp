@@ -327,6 +327,24 @@ const ProjectorMatrices* GetProjectorNodeMatrices(const RenderNode& node)
     return &static_cast<const ProjectorDrawRecord*>(node.customData)->matrices;
 }
 
+uint32_t DrawProjectorNodesInQueues(const RenderNode* nodes, uint32_t nodeCount, uint32_t projectorNodeCount,
+                                    int32_t startQueue, int32_t queueLimit, ShaderPassContext& context)
+{
+    if (nodes == nullptr)
+        return 0;
+    uint32_t drawn = 0;
+    for (uint32_t p = 0; p < projectorNodeCount; ++p)
+    {
+        const uint32_t index = nodeCount + p;
+        const int32_t queue = static_cast<int32_t>(nodes[index].layer);
+        if (nodes[index].producerKind != 1 || queue < startQueue || queue >= queueLimit)
+            continue;
+        DrawCustomRenderNode(nodes, static_cast<int>(index), context);
+        ++drawn;
+    }
+    return drawn;
+}
+
 void DrawProjectorNode(const RenderNode* nodes, int nodeIndex, ShaderPassContext& context)
 {
     const ProjectorDrawRecord* record = static_cast<const ProjectorDrawRecord*>(nodes[nodeIndex].customData);

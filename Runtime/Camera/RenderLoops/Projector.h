@@ -113,6 +113,12 @@ const ProjectorMatrices* GetProjectorNodeMatrices(const RenderNode& node);
 
 // Draws a projector node (the draw record's callback).
 void DrawProjectorNode(const RenderNode* nodes, int nodeIndex, ShaderPassContext& context);
+// Draws, in node order, the projector nodes that follow the nodeCount valid
+// nodes whose render queue (the node's layer value) lies in [startQueue,
+// queueLimit); returns how many. The deferred loops draw those of the opaque
+// queues over their lit picture.
+uint32_t DrawProjectorNodesInQueues(const RenderNode* nodes, uint32_t nodeCount, uint32_t projectorNodeCount,
+                                    int32_t startQueue, int32_t queueLimit, ShaderPassContext& context);
 
 // The player's start-up: the render-node queues' projector step.
 void InstallProjectors();
