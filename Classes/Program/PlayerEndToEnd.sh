@@ -1991,6 +1991,9 @@ PY
     # and hides it once it is idle.
     count "SampleStation: hint shown, busy True" 1
     count "SampleStation: hint hidden" 1
+    # Its hide raised the canvas to the bundle's sorting layer "Top" (unique
+    # ID 1, after Default) until the hide is over.
+    count "SampleStation: the hiding hint's canvas is on sorting layer 1 (value 1), not Default: True" 1
     # The hint's own animator and blinking indicator: shown, then hidden.
     count "SampleStation: hint's animator in Show True, its indicator blinked True" 1
     count "SampleStation: hint's animator in Hide True, its indicator shown False" 1

@@ -6,8 +6,10 @@
 // the hint is no longer busy, hides it ("SampleStation: hint hidden"),
 // saying first what the hint's animator and indicator did while it showed
 // ("SampleStation: hint's animator in Show True, its indicator blinked
-// True") and, in the frame after the hide, "SampleStation: hint's animator
-// in Hide True, its indicator shown False".
+// True"), then where the hide raised its canvas ("SampleStation: the hiding
+// hint's canvas is on sorting layer <id> (value <n>), not Default: True")
+// and, in the frame after the hide, "SampleStation: hint's animator in Hide
+// True, its indicator shown False".
 #include <cstdio>
 
 #include "Game/Core/GameServices.h"
@@ -18,6 +20,7 @@
 #include "Game/World/Props/TwoEndCarrier.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "ScriptingAPI/ManagedAnimator.h"
+#include "ScriptingAPI/ManagedCanvas.h"
 #include "ScriptingAPI/ManagedGameObject.h"
 #include "ScriptingAPI/ManagedTransform.h"
 
@@ -101,6 +104,12 @@ void StepSampleStationHint()
     s_StationHintHidden = true;
     ui->hideTutorialHint(hint, true);
     std::printf("SampleStation: hint hidden\n");
+    // The hide raised the hint's canvas to the bundle's top sorting layer
+    // (after Default) until the hide is over.
+    QuarnEngine::Canvas* canvas = shownHint != nullptr && LevelObjectAlive(shownHint->hintCanvas) ? shownHint->hintCanvas : nullptr;
+    const int32_t layerId = canvas != nullptr ? canvas->get_sortingLayerID() : 0;
+    std::printf("SampleStation: the hiding hint's canvas is on sorting layer %d (value %d), not Default: %s\n", static_cast<int>(layerId),
+                static_cast<int>(QuarnEngine::SortingLayer::GetLayerValueFromID(layerId)), Truth(canvas != nullptr && layerId != 0));
     std::fflush(stdout);
 }
 }  // namespace

@@ -2966,6 +2966,10 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
             uint32_t tag = TagManager::kFirstUserTag;
             for (const worldnames::NameEntry& name : worldnames::Tags())
                 tags->RegisterDefaultTag(tag++, name.text);
+            // The game interface's top sorting layer, after Default: a
+            // hiding tutorial hint's canvas goes there.
+            if (!tags->AddSortingLayer(kHintTopLayer, kSampleTopSortingLayerId))
+                return false;
             break;
         }
         case CLASS_RuntimeInitializeOnLoadManager:

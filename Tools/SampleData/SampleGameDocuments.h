@@ -14,6 +14,7 @@
 // gate 1, back to level 101, whose spawn point is known, and a result screen.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -204,6 +205,9 @@ extern const char* const kSampleTowerPrefabName;        // "LevelTower"
 extern const char* const kSampleDestinationPrefabName;  // "LevelDestination"
 extern const char* const kSampleFootboardPrefabName;    // "LevelFootboard"
 inline constexpr float kSampleLevelElementsX = 60.0f;
+// The unique ID of the bundle's sorting layer "Top" (after Default), where
+// a hiding tutorial hint's canvas goes.
+inline constexpr uint32_t kSampleTopSortingLayerId = 1;
 
 // The build's name in the streaming assets' version file.
 inline constexpr const char* kSampleVersionBuildName = "Sample build 1";

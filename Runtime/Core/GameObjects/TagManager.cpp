@@ -211,6 +211,23 @@ void TagManager::EnsureDefaultSortingLayer()
     m_DefaultSortingLayerPosition = 0;
 }
 
+bool TagManager::AddSortingLayer(const char* name, uint32_t uniqueID)
+{
+    const std::string text = name != nullptr ? name : "";
+    bool taken = text.empty() || uniqueID == 0;
+    for (const SortingLayerEntry& entry : m_SortingLayers)
+        taken = taken || entry.name == text || entry.uniqueID == uniqueID;
+    if (taken)
+    {
+        LogFormat(kLogModeLog, 0, "Sorting layer %s (%u) not added: the name is empty, the unique ID is 0 or either is taken",
+                  text.c_str(), uniqueID);
+        return false;
+    }
+    m_SortingLayers.push_back(SortingLayerEntry(text.c_str(), uniqueID));
+    UpdateDefaultSortingLayerPosition();
+    return true;
+}
+
 void TagManager::UpdateDefaultSortingLayerPosition()
 {
     for (size_t i = 0; i < m_SortingLayers.size(); ++i)

@@ -71,6 +71,10 @@ public:
     void RegisterDefaultLayer(int32_t layer, const char* name);
     // Puts ("Default", 0) at the front when no entry has unique ID 0.
     void EnsureDefaultSortingLayer();
+    // Appends a sorting layer (it sorts after every layer already listed);
+    // false, with a log line and nothing changed, for an empty name, unique
+    // ID 0 or a name or unique ID already listed.
+    bool AddSortingLayer(const char* name, uint32_t uniqueID);
 
     static void RegisterClass();
 

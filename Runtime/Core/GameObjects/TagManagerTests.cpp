@@ -180,3 +180,38 @@ TEST_F(Core_TagManager, TypeTreeDescribesVersionTwoFields)
     EXPECT_STREQ(element.Last().Name(), "uniqueID");
     EXPECT_STREQ(element.Last().Type(), "unsigned int");
 }
+
+// An added sorting layer sorts after the listed ones and is written back;
+// an empty name, unique ID 0 and a taken name or ID are refused with a log
+// line and change nothing.
+TEST_F(Core_TagManager, AnAddedSortingLayerSortsLastAndIsWrittenBack)
+{
+    StoredVocabulary stored;
+    stored.sortingLayers.push_back(SortingLayerEntry("Back", 5));
+    stored.sortingLayers.push_back(SortingLayerEntry("Default", 0));
+    EXPECT_FALSE(serializetest::ReadBytes<BinaryReadTransfer>(stored.Bytes(), manager).failed);
+    ASSERT_TRUE(manager.AddSortingLayer("Top", 7));
+    EXPECT_EQ(manager.GetSortingLayerUniqueIDFromName("Top"), 7u);
+    EXPECT_EQ(manager.GetSortingLayerValueFromUniqueID(7), 1);
+    EXPECT_EQ(manager.GetDefaultSortingLayerPosition(), 1);
+
+    struct Refused
+    {
+        const char* name;
+        uint32_t uniqueID;
+    };
+    for (const Refused& r : {Refused{"", 8}, Refused{nullptr, 8}, Refused{"Zero", 0}, Refused{"Top", 8}, Refused{"Other", 5}})
+    {
+        LogCapture log;
+        EXPECT_FALSE(manager.AddSortingLayer(r.name, r.uniqueID)) << (r.name != nullptr ? r.name : "(null)") << " " << r.uniqueID;
+        EXPECT_EQ(log.Count("not added"), 1);
+    }
+    ASSERT_EQ(manager.GetSortingLayers().size(), 3u);
+
+    const std::vector<uint8_t> written = serializetest::WriteBytes(manager);
+    TagManager reread(kMemBaseObject, ObjectCreationMode::CreateDefault);
+    EXPECT_FALSE(serializetest::ReadBytes<BinaryReadTransfer>(written, reread).failed);
+    ASSERT_EQ(reread.GetSortingLayers().size(), 3u);
+    EXPECT_EQ(reread.GetSortingLayers()[2].name, "Top");
+    EXPECT_EQ(reread.GetSortingLayerValueFromUniqueID(7), 1);
+}
