@@ -5,7 +5,7 @@
 # Cases: loose, packed, missing-managers, script-quit, cancelled-quit, forced-quit, hero-lands,
 # batchmode, windowed, headless-by-request, no-display, first-picture, lit-mesh, error-shader,
 # fresh-folder, damaged-scene, missing-scene, unreadable-scene, bad-options, unwritable-frames,
-# shared-frame-folder, no-x-server, help, readme-frame, windowed-play, former-names, mouse-events, world-map, tap-marker, cursor-overlay, sample-sound, sparks, game-boot, water, touch-timeline, sample-net, sample-physics, reproducible-frames, hostile-files, audio-capture-failures, damaged-stream, connect-session, connect-analytics, metal-frames, metal-parity, game-flow, settings-menu, game-centre, procedural-cache, gi-debug. The windowed cases start their own X server (Xvfb) and are
+# shared-frame-folder, no-x-server, help, readme-frame, windowed-play, former-names, mouse-events, world-map, tap-marker, cursor-overlay, sample-sound, sparks, game-boot, water, touch-timeline, sample-net, sample-physics, reproducible-frames, hostile-files, audio-capture-failures, damaged-stream, connect-session, connect-analytics, metal-frames, metal-parity, game-flow, settings-menu, game-centre, procedural-cache, gi-debug, first-stage. The windowed cases start their own X server (Xvfb) and are
 # skipped (exit status 77) without one. Runs that could hang are bounded by a time limit.
 set -uo pipefail
 BIN="$1"
@@ -732,6 +732,34 @@ case "$CASE" in
         fail "frame$i.png does not show the hero's rig"
     done
     ;;
+  first-stage)
+    # The first picture's lit stage in the upper-left quarter, 10 frames on a
+    # 1/60 s step, played twice with homes of their own: both runs write the
+    # same frames (the GI solve, the probe and the cube's shadow settle
+    # within them, from frame 3 on). In the last frame (image coordinates,
+    # origin top-left): the floor darker in the cube's soft shadow (right of
+    # the cube, towards the front) than beside it further back; redder near
+    # the red wall at the floor's right edge than at its far left (the GI
+    # bounce); the cube's top, lit from above, leaning red with what the
+    # stage's probe sees of the wall and the floor; its face towards the sun
+    # and the face away from it; and the background left of the floor.
+    make_data -pack
+    for run in a b; do
+      mkdir -p "$WORK/frames-$run" "$WORK/home-$run"
+      HOME="$WORK/home-$run" XDG_DATA_HOME="$WORK/home-$run/.local/share" QUARN_BUNDLE="$WORK/bundle" \
+        timeout -s KILL 60 "$BIN/Quarn" -frame-step 60 -headless-frames 10 -frame-output "$WORK/frames-$run/frame%d.png" \
+        >"$OUT" 2>&1 || fail "run $run: exit status $?"
+    done
+    for i in 1 3 5 9; do
+      cmp -s "$WORK/frames-a/frame$i.png" "$WORK/frames-b/frame$i.png" || fail "frame$i.png differs between the runs"
+    done
+    for i in 3 9; do
+      "$BIN/FramePixelCheck" "$WORK/frames-a/frame$i.png" 128 128 2 \
+        36,49=122,112,112 44,36=165,159,159 60,37=170,152,152 3,37=163,162,162 \
+        24,36=247,144,107 16,44=189,122,88 30,44=55,55,55 0,40=64,64,64 >>"$OUT" 2>&1 ||
+        fail "frame$i.png does not show the stage"
+    done
+    ;;
   procedural-cache)
     # The first picture twice with one home: the first run computes both
     # procedural outputs and writes the cached material's noise into the
@@ -800,12 +828,12 @@ case "$CASE" in
       fail "docs/flow-level-101.png does not show level 101 with its HUD"
     ;;
   lit-mesh)
-    # The run command's frames show the sample's lit cube in the upper-left
-    # quarter: the face towards the directional light is its colour
-    # (0.8, 0.4, 0.2) times cos 45 degrees plus the flat ambient (0.5 grey
+    # The run command's frames show the sample's lit cube on the stage in the
+    # upper-left quarter: the face towards the directional light is its colour
+    # (0.8, 0.4, 0.2) times the light's cosine there (0.66) plus the flat ambient (0.5 grey
     # in gamma space, 0.214 as the ambient probe carries it), the face away
-    # from the light the ambient alone, the background left of the cube
-    # (below the hopping sprite's path).
+    # from the light the ambient alone, the background left of the stage's
+    # floor (below the hopping sprite's path).
     make_data -pack
     mkdir -p "$WORK/frames"
     play -headless-frames 4 -frame-output "$WORK/frames/frame%d.png"; status=$?
@@ -813,7 +841,7 @@ case "$CASE" in
     startup_lines
     for i in 1 3; do
       "$BIN/FramePixelCheck" "$WORK/frames/frame$i.png" 128 128 2 \
-        20,32=199,127,91 44,32=55,55,55 2,40=64,64,64 >>"$OUT" 2>&1 ||
+        16,44=189,122,88 30,44=55,55,55 0,40=64,64,64 >>"$OUT" 2>&1 ||
         fail "frame$i.png does not show the lit cube"
     done
     ;;
@@ -1488,11 +1516,11 @@ PY
       last=$(ls "$WORK/frames" | sed -n 's/^frame\([0-9]*\)\.png$/\1/p' | sort -n | tail -n 1)
       [ -n "$last" ] || fail "no frames (run $1)"
       # The first picture as it was: the inset's red over blue, sprite A's
-      # red quarter, the lit cube's faces, the broken quad's magenta, the
+      # red quarter, the lit cube's faces on the stage, the broken quad's magenta, the
       # background below it, the procedural checker's orange in the far
       # corner.
       "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 128 128 2 \
-        24,87=255,0,0 24,103=0,0,255 88,23=255,0,0 20,32=199,127,91 44,32=55,55,55 96,96=255,0,255 100,124=64,64,64 \
+        24,87=255,0,0 24,103=0,0,255 88,23=255,0,0 16,44=189,122,88 30,44=55,55,55 96,96=255,0,255 100,124=64,64,64 \
         114,125=240,140,20 \
         >>"$OUT" 2>&1 || fail "frame$last.png does not show the first picture as it was (run $1)"
       # The first picture's hopper: its sprite turned red (one unit, 32

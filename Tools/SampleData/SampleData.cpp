@@ -176,6 +176,8 @@
 #include "Runtime/Textures/Substance/ProceduralTexture.h"
 #include "Runtime/Camera/RenderLoops/Flares.h"
 #include "Tools/SampleData/SampleGINook.h"
+#include "Tools/SampleData/SampleFirstStage.h"
+#include "Runtime/Lighting/Lights/Light.h"
 #include "Tools/SampleData/SampleRenderCorner.h"
 #include "Tools/SampleData/SampleShadowCorner.h"
 #include "Tools/SampleData/SampleTintNook.h"
@@ -377,6 +379,9 @@ TintNookAssets s_TintNook;
 // which the first scene's GI mapping names.
 GINookAssets s_GINook;
 GINook s_GINookObjects;
+// The first picture's lit stage (SampleFirstStage.h): its assets and objects.
+FirstStageAssets s_Stage;
+FirstStage s_StageObjects;
 
 // The sprite shader in the managers' assets (AddNamedShaders).
 ManagersAsset s_SpriteShaderAsset{};
@@ -444,6 +449,8 @@ bool AddNamedShaders(GlobalManagersBuilder& builder, ScriptMapper& mapper, const
         {&s_ShadowCorner.receiverShaderAsset, s_ShadowCorner.receiverShader},
         {&s_TintNook.tintShaderAsset, s_TintNook.tintShader},
         {&s_GINook.shaderAsset, s_GINook.shader},
+        {&s_Stage.floorShaderAsset, s_Stage.floorShader},
+        {&s_Stage.cubeShaderAsset, s_Stage.cubeShader},
     };
     for (const auto& [desc, shader] : own)
     {
@@ -3208,6 +3215,10 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
     // named shaders).
     for (Object* asset : GINookAssetObjects(s_GINook))
         outAssets.push_back(ManagersAsset{asset->GetInstanceID(), builder.AddAsset(*asset)});
+    // The first picture's stage: its materials and meshes (its floor shader
+    // is with the named shaders).
+    for (Object* asset : FirstStageAssetObjects(s_Stage))
+        outAssets.push_back(ManagersAsset{asset->GetInstanceID(), builder.AddAsset(*asset)});
     // The skinned strip's mesh, material, clip and controller.
     for (Object* asset : {static_cast<Object*>(s_Strip.mesh), static_cast<Object*>(s_Strip.green),
                           static_cast<Object*>(s_Strip.cyan), static_cast<Object*>(s_Strip.bend),
@@ -3335,6 +3346,7 @@ bool AddRain(const GameObject& ground, std::vector<GameObject*>& objects)
 bool AddSampleHud(SceneBuilder& scene);
 
 bool MapSampleGIRoom(LightmapSettings& settings);
+bool MapFirstStageGIRoom(LightmapSettings& settings);
 
 bool WriteLevel0(const std::string& folder, const FirstPictureScene& picture, const LitScene& lit,
                  const RenderCorner& corner, const std::vector<ManagersAsset>& managersAssets)
@@ -3564,7 +3576,7 @@ bool WriteLevel0(const std::string& folder, const FirstPictureScene& picture, co
     picture.renderSettings->SetSkyboxMaterialID(s_Corner.sky->GetInstanceID());
     picture.renderSettings->SetDefaultReflectionResolution(16);
     scene.AddSceneObject(*picture.renderSettings);
-    if (!MapSampleGIRoom(*picture.lightmapSettings))
+    if (!MapSampleGIRoom(*picture.lightmapSettings) || !MapFirstStageGIRoom(*picture.lightmapSettings))
         return false;
     scene.AddSceneObject(*picture.lightmapSettings);
     for (GameObject* go : picture.gameObjects)
@@ -3575,6 +3587,8 @@ bool WriteLevel0(const std::string& folder, const FirstPictureScene& picture, co
         if (go != nullptr)
             scene.AddSceneGameObject(*go);
     for (GameObject* go : corner.gameObjects)
+        scene.AddSceneGameObject(*go);
+    for (GameObject* go : s_StageObjects.gameObjects)
         scene.AddSceneGameObject(*go);
     // After the corner's objects, whose renderers the GI mapping counts.
     for (GameObject* go : {s_Procedural.cornerQuadObject, s_Procedural.cornerCachedQuadObject})
@@ -3654,10 +3668,28 @@ const GIBakeResult* SampleGIRoom()
     return state > 0 ? &room : nullptr;
 }
 
+// The first picture's stage, baked once the same way: a second system of
+// the same scene.
+const GIBakeResult* FirstStageGIRoom()
+{
+    static GIBakeResult room;
+    static int state = 0;  // 0 not baked, 1 baked, -1 failed
+    if (state == 0)
+    {
+        std::string error;
+        state = BakeGIScene(MakeFirstStageGIScene(), room, error) ? 1 : -1;
+        if (state < 0)
+            std::fprintf(stderr, "SampleData: baking the first picture's stage failed: %s\n", error.c_str());
+    }
+    return state > 0 ? &room : nullptr;
+}
+
 bool WriteSampleGIData(const std::string& data)
 {
     const GIBakeResult* room = SampleGIRoom();
-    return room != nullptr && WriteGIBakeFiles(*room, PlayerJoinPath(data, kSampleGIDataFolder));
+    const GIBakeResult* stage = FirstStageGIRoom();
+    return room != nullptr && stage != nullptr && WriteGIBakeFiles(*room, PlayerJoinPath(data, kSampleGIDataFolder)) &&
+           WriteGIBakeFiles(*stage, PlayerJoinPath(data, kSampleGIDataFolder));
 }
 
 // The first scene's real-time GI: the baked nook as its one system, in a
@@ -3666,6 +3698,13 @@ bool MapSampleGIRoom(LightmapSettings& settings)
 {
     const GIBakeResult* room = SampleGIRoom();
     return room != nullptr && MapSampleGINook(settings, *room, s_GINookObjects);
+}
+
+// The stage's system after the nook's, in the same atlas.
+bool MapFirstStageGIRoom(LightmapSettings& settings)
+{
+    const GIBakeResult* stage = FirstStageGIRoom();
+    return stage != nullptr && MapFirstStageGI(settings, *stage, s_StageObjects);
 }
 
 bool WriteSampleLevelTouches(const std::string& bundle)
@@ -5122,6 +5161,8 @@ int main(int argc, char** argv)
                  CreateDeferredNook(s_Corner, litAssets.cube, litAssets.quad, corner) &&
                  CreateTintNookAssets(s_Corner.flatShader, s_TintNook) && CreateTintNook(s_TintNook, litAssets.quad, corner) &&
                  CreateGINookAssets(s_GINook) && CreateGINook(s_GINook, corner, s_GINookObjects) &&
+                 CreateFirstStageAssets(s_GINook.shader, s_Stage) && lit.cube != nullptr && lit.sun != nullptr &&
+                 CreateFirstStage(s_Stage, lit.cube->GetGameObject(), lit.sun->GetGameObject(), s_StageObjects) &&
                  WriteManagers(data, assets, litAssets, managersAssets) &&
                  WriteLevel0(data, picture, lit, corner, managersAssets) && WriteLevelScene(data) && WriteFrontScenes(data) &&
                  WriteDefaultResourcesWithSkin(PlayerJoinPath(data, kDefaultResourcesFileName)) && WriteInfoPlist(bundle) &&
@@ -5138,6 +5179,10 @@ int main(int argc, char** argv)
             ok = ok && WriteSampleGIData(data);
             DestroyRenderCorner(s_Corner, corner);
             s_GINookObjects = GINook();
+            for (GameObject* go : s_StageObjects.gameObjects)
+                DestroyGameObjectHierarchy(*go);
+            s_StageObjects = FirstStage();
+            DestroyFirstStageAssets(s_Stage);
             DestroyGINookAssets(s_GINook);
             DestroySkinnedStripAssets(s_Strip);
             DestroyShadowCornerAssets(s_ShadowCorner);

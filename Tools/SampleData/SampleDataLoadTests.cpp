@@ -25,6 +25,7 @@
 #include "Kits/Audio/AudioKitHooks.h"
 #include "Tools/GIBake/GIBake.h"
 #include "Tools/SampleData/SampleGINook.h"
+#include "Tools/SampleData/SampleFirstStage.h"
 #include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Clips/MuscleClip.h"
 #include "Runtime/Animation/Animator/Animator.h"
@@ -1435,16 +1436,17 @@ TEST_F(SampleData_WrittenData, TheRenderingCornersProjectorAndTheCamerasFlareLay
 
 TEST_F(SampleData_WrittenData, LevelZeroLoadsTheLitCubeItsLightAndTheBrokenQuad)
 {
-    // Twenty mesh renderers: the cube with the diffuse material in the
+    // Twenty-two mesh renderers: the cube with the diffuse material in the
     // cube's colour, the quad with the broken shader's material, the crate
     // (the cube with a body and a box, waiting right of the view), the
     // procedural materials' checker and noise quads (in the first picture
     // and again in the rendering corner), the rendering corner's
     // two walls, mirror sphere, sky mirror, the projector's screen and the
     // shadow's screen and caster, its deferred nook's ground and cube, its
-    // tint nook's board, and the GI nook's floor and walls.
+    // tint nook's board, the GI nook's floor and walls, and the first
+    // picture's stage floor and red wall.
     const std::vector<MeshRenderer*> renderers = LoadAllOf<MeshRenderer>("level0");
-    ASSERT_EQ(20u, renderers.size());
+    ASSERT_EQ(22u, renderers.size());
     for (MeshRenderer* renderer : renderers)
     {
         const std::string name = renderer->GetGameObject().GetName();
@@ -1459,10 +1461,23 @@ TEST_F(SampleData_WrittenData, LevelZeroLoadsTheLitCubeItsLightAndTheBrokenQuad)
         Transform* transform = renderer->GetGameObject().QueryComponent<Transform>();
         if (name == "LitCube")
         {
-            EXPECT_STREQ(kSampleDiffuseShaderName, material->GetShader()->GetName());
+            // On the first picture's stage, with the probe on its top.
+            EXPECT_STREQ(kSampleStageCubeShaderName, material->GetShader()->GetName());
             EXPECT_EQ(kLitCubeColor, material->GetColor(FastPropertyName("_Color")));
+            EXPECT_EQ(kFirstStageCubeGloss, material->GetFloat(FastPropertyName("_Gloss")));
             EXPECT_EQ(24u, mesh->GetVertexCount());
-            EXPECT_EQ(kLitCubePosition, transform->GetPosition());
+            EXPECT_TRUE(CompareApproximately(FirstStageToWorld(kFirstStageCubeCentre), transform->GetPosition(), 1e-5f));
+            EXPECT_EQ(kFirstStageCubeLayer, renderer->GetGameObject().GetLayer());
+        }
+        else if (name == "StageFloor" || name == "StageRedWall")
+        {
+            // Both in the stage's own GI system, the second of atlas 0.
+            EXPECT_STREQ(name == "StageFloor" ? kSampleStageFloorShaderName : kSampleGIShaderName,
+                         material->GetShader()->GetName());
+            EXPECT_EQ(4u, mesh->GetVertexCount());
+            EXPECT_EQ(name == "StageFloor", renderer->GetReceiveShadows());
+            EXPECT_EQ(0, renderer->GetLightmapIndexDynamic());
+            EXPECT_LT(kFirstStageAtlasOffsetY / 64.0f, renderer->GetLightmapTilingOffsetDynamic().w);
         }
         else if (name == "SampleCrate")
         {
@@ -1574,12 +1589,24 @@ TEST_F(SampleData_WrittenData, LevelZeroLoadsTheLitCubeItsLightAndTheBrokenQuad)
     // point light drawing a halo and its spot light with hard shadows, and
     // the deferred nook's two lights, which light the nook's layer only
     // (its sun with hard shadows). The GI nook's sun waits inactive, lighting
-    // the nook's layer.
+    // the nook's layer. The first picture's stage has a sun of its own, which
+    // lights the stage's layers alone (the scene's sun leaves them out) with
+    // soft shadows and gives the GI solve nothing.
     const std::vector<Light*> lights = LoadAllOf<Light>("level0");
-    ASSERT_EQ(6u, lights.size());
+    ASSERT_EQ(7u, lights.size());
     for (Light* light : lights)
     {
         const std::string lightName = light->GetGameObject().GetName();
+        if (lightName == "StageSun" || lightName == "SunLight")
+        {
+            const bool stage = lightName == "StageSun";
+            EXPECT_EQ(kLightDirectional, light->GetType());
+            EXPECT_EQ(2, light->GetSharedLightData()->m_Shadows.m_Type);
+            EXPECT_EQ(stage ? kFirstStageLayers : ~kFirstStageLayers, light->GetSharedLightData()->m_CullingMask);
+            EXPECT_EQ(stage ? 0.0f : 1.0f, light->GetBounceIntensity());
+            EXPECT_EQ(1.0f, light->GetIntensity());
+            continue;
+        }
         if (lightName == "GINookSun")
         {
             EXPECT_EQ(kLightDirectional, light->GetType());
@@ -1632,9 +1659,18 @@ TEST_F(SampleData_WrittenData, LevelZeroLoadsTheLitCubeItsLightAndTheBrokenQuad)
 
 TEST_F(SampleData_WrittenData, TheRenderCornersProbeLoadsInactiveWithItsStoredSettings)
 {
+    // The corner's probe and the first picture's stage probe.
     const std::vector<ReflectionProbe*> probes = LoadAllOf<ReflectionProbe>("level0");
-    ASSERT_EQ(1u, probes.size());
-    ReflectionProbe& probe = *probes[0];
+    ASSERT_EQ(2u, probes.size());
+    const bool cornerFirst = std::string(probes[0]->GetGameObject().GetName()) == "CornerProbe";
+    ReflectionProbe& probe = *probes[cornerFirst ? 0 : 1];
+    ReflectionProbe& stageProbe = *probes[cornerFirst ? 1 : 0];
+    EXPECT_STREQ("StageProbe", stageProbe.GetGameObject().GetName());
+    EXPECT_TRUE(stageProbe.GetGameObject().IsSelfActive());
+    EXPECT_EQ(kReflectionProbeRealtime, stageProbe.GetRecord().settings.mode);
+    EXPECT_EQ(kReflectionProbeRefreshEveryFrame, stageProbe.GetRecord().settings.refreshMode);
+    EXPECT_EQ(kReflectionProbeNoTimeSlicing, stageProbe.GetRecord().settings.timeSlicingMode);
+    EXPECT_EQ(~(1u << kFirstStageCubeLayer), stageProbe.GetRecord().settings.cullingMask);
     EXPECT_STREQ("CornerProbe", probe.GetGameObject().GetName());
     EXPECT_FALSE(probe.GetGameObject().IsSelfActive());
     const ReflectionProbeSettings& settings = probe.GetRecord().settings;
@@ -1982,7 +2018,8 @@ TEST_F(SampleData_WrittenData, TheFirstScenesMappingNamesTheBakedRoom)
     ASSERT_EQ(1u, settings.size());
     EXPECT_TRUE(settings[0]->GetGISettings().m_EnableRealtimeLightmaps);
     const EnlightenSceneMapping& mapping = settings[0]->GetEnlightenSceneMapping();
-    ASSERT_EQ(1u, mapping.m_Systems.size());
+    // The nook's system, then the first picture's stage (checked below).
+    ASSERT_EQ(2u, mapping.m_Systems.size());
     EXPECT_EQ(room.inputSystemHash, mapping.m_Systems[0].inputSystemHash);
     EXPECT_EQ(room.radiositySystemHash, mapping.m_Systems[0].radiositySystemHash);
     EXPECT_EQ(0, mapping.m_Systems[0].atlasIndex);
@@ -1998,7 +2035,7 @@ TEST_F(SampleData_WrittenData, TheFirstScenesMappingNamesTheBakedRoom)
     // atlas's real-time lightmap at the rectangle's texel centres.
     EXPECT_EQ(0u, mapping.m_Systems[0].rendererIndex);
     ASSERT_EQ(3u, mapping.m_Systems[0].rendererSize);
-    ASSERT_EQ(3u, mapping.m_Renderers.size());
+    ASSERT_EQ(5u, mapping.m_Renderers.size());
     ASSERT_EQ(3u, room.quadRects.size());
     const char* const names[3] = {"GINookFloor", "GINookRedWall", "GINookBlueWall"};
     for (size_t i = 0; i < 3; ++i)
@@ -2027,5 +2064,32 @@ TEST_F(SampleData_WrittenData, TheFirstScenesMappingNamesTheBakedRoom)
         EXPECT_FLOAT_EQ((rect.y + 0.5f) / atlas, inAtlas.w);
         for (size_t j = 0; j < i; ++j)
             EXPECT_NE(mapping.m_Renderers[j].instanceHash, info.instanceHash);
+    }
+
+    // The stage's floor and red wall make the second system's slice, in the
+    // same atlas below the nook's rows.
+    GIBakeResult stage;
+    ASSERT_TRUE(BakeGIScene(MakeFirstStageGIScene(), stage, error)) << error;
+    const EnlightenSystemInformation& second = mapping.m_Systems[1];
+    EXPECT_EQ(stage.inputSystemHash, second.inputSystemHash);
+    EXPECT_EQ(stage.radiositySystemHash, second.radiositySystemHash);
+    EXPECT_EQ(0, second.atlasIndex);
+    EXPECT_EQ(0, second.atlasOffsetX);
+    EXPECT_EQ(kFirstStageAtlasOffsetY, second.atlasOffsetY);
+    EXPECT_LE(room.outputHeight, kFirstStageAtlasOffsetY);
+    EXPECT_EQ(3u, second.rendererIndex);
+    ASSERT_EQ(2u, second.rendererSize);
+    const char* const stageNames[2] = {"StageFloor", "StageRedWall"};
+    for (size_t i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE(stageNames[i]);
+        const EnlightenRendererInformation& info = mapping.m_Renderers[3 + i];
+        MeshRenderer* renderer = dynamic_cast<MeshRenderer*>(info.renderer.Dereference());
+        ASSERT_NE(nullptr, renderer);
+        EXPECT_STREQ(stageNames[i], renderer->GetGameObject().GetName());
+        EXPECT_EQ(1, info.systemId);
+        const GIBakeQuadRect& rect = stage.quadRects[i];
+        EXPECT_FLOAT_EQ((rect.y + kFirstStageAtlasOffsetY + 0.5f) / kSampleGIAtlasSize,
+                        renderer->GetLightmapTilingOffsetDynamic().w);
     }
 }

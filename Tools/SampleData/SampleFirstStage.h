@@ -1,0 +1,127 @@
+// SampleFirstStage: the first picture's lit stage in the on-screen camera's
+// upper-left quarter, made in memory. The stage is a frame of its own,
+// tipped kFirstStageTilt about the x axis towards the camera (so that the
+// orthographic camera looks down on its floor and on the cube's top), its
+// origin kFirstStageOrigin the floor's centre, everything behind the plane
+// z = 0 where the sprites, the hopper and the sparks draw:
+//   - the project's stage floor shader ("Sample/StageFloor": _Color): its
+//     ForwardBase pass shows the colour times the renderer's real-time
+//     lightmap (everything the GI solve gathers: the light, the sky and the
+//     bounces), less the main light's direct share where the light's shadow
+//     map (a 3 x 3 filter of comparisons, the soft shadow) sees a caster in
+//     front; its META pass is the GI shader's;
+//   - "StageFloor" (white 0.8, the stage floor shader) and "StageRedWall"
+//     (red, the GI shader of SampleGINook.h) on the floor's right edge
+//     facing the cube, one mesh each, both receiving no shadow on the wall
+//     and casting none;
+//   - the GI bake of the two quads (MakeFirstStageGIScene): one GI system of
+//     its own beside the nook's in the first scene's atlas, at
+//     kFirstStageAtlasOffsetY;
+//   - "StageProbe": a real-time reflection probe between the cube and the
+//     wall, refreshed every frame without time slicing, leaving the cube's
+//     layer out; the cube's material "LitCube" (the project's stage cube
+//     shader, "Sample/StageCube") adds its roughest level where the cube
+//     faces up, so the cube's top leans red;
+//   - "StageSun": a directional light from the stage's upper left and
+//     front with soft shadows, lighting the stage's layers alone and giving
+//     the GI solve nothing (the scene's sun, which lights the stage's GI
+//     system, leaves those layers to it);
+// and it places the lit scene's cube on the floor (scaled to
+// kFirstStageCubeSize, turned 45 degrees about the stage's up), so its soft
+// shadow falls on the floor to its right, while the scene's sun lights the
+// red wall's face, which throws red onto the floor beside it.
+//
+// Creation needs the engine's classes registered; no device is needed.
+// Main thread.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/Core/Math/Quaternion.h"
+#include "Runtime/Core/Math/Vector3.h"
+#include "Tools/DataBuilder/ShaderAssetWriter.h"
+
+class GameObject;
+class LightmapSettings;
+class Material;
+class Mesh;
+class Object;
+class Shader;
+struct GIBakeResult;
+struct GIBakeScene;
+namespace Quarn
+{
+class MeshRenderer;
+}
+using Quarn::MeshRenderer;
+
+extern const char* const kSampleStageFloorShaderName;  // "Sample/StageFloor"
+extern const char* const kSampleStageCubeShaderName;   // "Sample/StageCube"
+
+// The stage's frame.
+const float kFirstStageTilt = 0.6981317f;  // 40 degrees
+const Vector3f kFirstStageOrigin(-2.0f, -0.55f, 1.5f);
+// The floor's half extents along the stage's x and z; the red wall's height.
+const float kFirstStageFloorHalfWidth = 0.95f;
+const float kFirstStageFloorHalfDepth = 0.7f;
+const float kFirstStageWallHeight = 0.9f;
+// The cube's edge and its centre in the stage's frame.
+const float kFirstStageCubeSize = 0.5f;
+const Vector3f kFirstStageCubeCentre(-0.25f, 0.25f, -0.13f);
+// The cube's layer (the stage's probe leaves it out), how much of the probe
+// its top shows, and the probe's centre in the stage's frame.
+const uint32_t kFirstStageCubeLayer = 9;
+// The floor's and the wall's layer; the stage's sun lights these two
+// layers alone, and the scene's sun leaves them out.
+const uint32_t kFirstStageSurfaceLayer = 12;
+const uint32_t kFirstStageLayers = (1u << kFirstStageCubeLayer) | (1u << kFirstStageSurfaceLayer);
+const float kFirstStageCubeGloss = 0.8f;
+const Vector3f kFirstStageProbeCentre(0.45f, 0.5f, 0.0f);
+// The sun's travel in the stage's frame (not normalised): to the right, down
+// and away from the camera.
+const Vector3f kFirstStageSunTravel(1.0f, -1.1f, 0.45f);
+// Where the stage's GI system lies in the first scene's atlas (the nook's
+// output takes its rows 0 to 15).
+const int kFirstStageAtlasOffsetY = 16;
+
+// The stage's frame: its rotation and a point of it in the world.
+Quaternionf FirstStageRotation();
+Vector3f FirstStageToWorld(const Vector3f& stagePoint);
+
+struct FirstStageAssets
+{
+    ShaderAssetDesc floorShaderAsset;
+    Shader* floorShader = nullptr;
+    Material* floor = nullptr;
+    Material* redWall = nullptr;
+    ShaderAssetDesc cubeShaderAsset;
+    Shader* cubeShader = nullptr;
+    Material* cube = nullptr;  // "LitCube" over the stage cube shader
+    std::vector<Mesh*> meshes;  // the floor's, then the wall's
+};
+
+struct FirstStage
+{
+    std::vector<GameObject*> gameObjects;  // roots first
+    std::vector<MeshRenderer*> renderers;  // the floor, the red wall (the GI bake's quad order)
+};
+
+ShaderAssetDesc MakeSampleStageFloorShaderAsset();
+ShaderAssetDesc MakeSampleStageCubeShaderAsset();
+// The stage's two quads in world space, one GI system, no probes.
+GIBakeScene MakeFirstStageGIScene();
+
+// The wall's material is made over the GI shader given. False (with an
+// error logged, nothing kept) when an asset cannot be made.
+bool CreateFirstStageAssets(Shader* giShader, FirstStageAssets& out);
+// The floor, the wall, the probe and the stage's sun; the lit scene's cube
+// is placed on the stage and its sun leaves the stage's layers out.
+bool CreateFirstStage(const FirstStageAssets& assets, GameObject& cube, GameObject& sun, FirstStage& out);
+void DestroyFirstStageAssets(FirstStageAssets& assets);
+// The assets a scene file must hold (the shader aside), in a fixed order.
+std::vector<Object*> FirstStageAssetObjects(const FirstStageAssets& assets);
+// Adds the baked stage to the lightmap settings as a second system of
+// atlas 0 (after the nook's) and sets the renderers' real-time lightmaps;
+// false when the renderers do not match the baked quads or no atlas is there.
+bool MapFirstStageGI(LightmapSettings& settings, const GIBakeResult& stage, const FirstStage& objects);
