@@ -6,7 +6,8 @@ against their in-run baselines.
                                     [--min-time 0.2] [--only PROGRAM ...]
 
 Besides the *Benchmarks programs it runs the tool programs listed in TOOLS
-(SpriteBenchmark), which print their own engine-against-baseline table.
+(SpriteBenchmark, StartupBenchmark), which print their own engine-against-baseline
+table. It prints the machine's core count and load average before and after.
 
 Each row compares one benchmark ("what") with its baseline from the same
 program run: the ratio is what's cost over the baseline's cost (below 1 is
@@ -1216,6 +1217,12 @@ TOOLS = [
     # and frame beyond what the baseline's thread spends (limit 1.5 us, not a
     # ratio).
     ("SpriteBenchmark", ["--sprites", "2000,10000", "--no-search"], "--repetitions"),
+    # The player started headless to its first presented frame (and its end)
+    # on an empty bundle, against a peer 2D engine's headless start of an
+    # empty project (Debian's godot3-server; listed as missing without it),
+    # both in processor time (limit 1.0), and on the sample bundle (limit
+    # 0.25 s of processor time, not a ratio). The runs take turns.
+    ("StartupBenchmark", [], "--repetitions"),
 ]
 
 
@@ -1247,6 +1254,32 @@ def parse_tool_rows(program, output):
                          "<= 1.15", "yes" if ratio <= 1.15 else "NO"))
             rows.append(("SpriteBenchmark engine's own CPU, %s sprites" % sprites, "%.2f us" % own,
                          "per sprite and frame", "<= 1.5 us", "yes" if own <= 1.5 else "NO"))
+    if program == "StartupBenchmark":
+        # kind, processor s, wall s, runs; then "<kind>/peer processor <ratio>".
+        seconds = {}
+        ratios = {}
+        for line in (output or "").splitlines():
+            fields = line.split()
+            try:
+                if len(fields) == 4 and fields[0] in ("empty", "sample", "peer"):
+                    seconds[fields[0]] = (float(fields[1]), float(fields[2]))
+                elif len(fields) == 3 and fields[1] == "processor" and fields[0].endswith("/peer"):
+                    ratios[fields[0][:-len("/peer")]] = float(fields[2])
+            except ValueError:
+                continue
+        if "empty" in seconds:
+            if "empty" in ratios:
+                ratio = ratios["empty"]
+                rows.append(("StartupBenchmark empty bundle to the first frame", "%.2f" % ratio,
+                             "peer engine's empty project (%.3f s)" % seconds["peer"][0], "<= 1", "yes" if ratio <= 1.0 else "NO"))
+            else:
+                rows.append(("StartupBenchmark empty bundle to the first frame", "missing",
+                             "peer engine's empty project (no godot3-server)", "<= 1", "?"))
+        if "sample" in seconds:
+            processor = seconds["sample"][0]
+            rows.append(("StartupBenchmark sample bundle to the first frame", "%.3f s" % processor,
+                         "processor time (wall %.3f s)" % seconds["sample"][1], "<= 0.25 s",
+                         "yes" if processor <= 0.25 else "NO"))
     if not rows:
         rows.append((program, "missing", "-", "-", "?"))
     return rows
@@ -1307,6 +1340,9 @@ def main():
     if options.only:
         programs = [p for p in programs if p in options.only]
 
+    load = os.getloadavg() if hasattr(os, "getloadavg") else (float("nan"),) * 3
+    print("machine: %d cores, load average %.2f %.2f %.2f" % ((os.cpu_count() or 0,) + tuple(load)), flush=True)
+
     results = {}
     for program in programs:
         print("running %s ..." % program, file=sys.stderr, flush=True)
@@ -1357,6 +1393,8 @@ def main():
                 if name not in paired:
                     rows.append((program + ": " + name, "%.1f %s" % (entry["cpu_time"], entry.get("time_unit", "ns")), "(no baseline)", "-", "-"))
 
+    load = os.getloadavg() if hasattr(os, "getloadavg") else (float("nan"),) * 3
+    print("machine: %d cores, load average after the runs %.2f %.2f %.2f" % ((os.cpu_count() or 0,) + tuple(load)))
     header = ("what", "ratio", "baseline", "limit", "holds")
     widths = [max(len(str(r[i])) for r in rows + [header]) for i in range(len(header))]
     line = " | ".join(h.ljust(w) for h, w in zip(header, widths))

@@ -2,7 +2,7 @@
 # Runs the player as a process on sample data made by SampleData and checks
 # its output and exit status.
 #   PlayerEndToEnd.sh <bin folder> <case>
-# Cases: loose, packed, missing-managers, script-quit, cancelled-quit, forced-quit, hero-lands,
+# Cases: loose, packed, empty-bundle, missing-managers, script-quit, cancelled-quit, forced-quit, hero-lands,
 # batchmode, windowed, headless-by-request, no-display, first-picture, lit-mesh, error-shader,
 # fresh-folder, damaged-scene, missing-scene, unreadable-scene, bad-options, unwritable-frames,
 # shared-frame-folder, no-x-server, help, readme-frame, windowed-play, former-names, mouse-events, world-map, tap-marker, cursor-overlay, sample-sound, sparks, game-boot, water, touch-timeline, sample-net, sample-physics, reproducible-frames, hostile-files, audio-capture-failures, damaged-stream, connect-session, connect-analytics, metal-frames, metal-parity, game-flow, settings-menu, game-centre, procedural-cache, gi-debug, first-stage. The windowed cases start their own X server (Xvfb) and are
@@ -475,6 +475,20 @@ case "$CASE" in
     # A bundle named relative to the working folder plays the same.
     (cd "$WORK" && QUARN_BUNDLE=bundle "$BIN/Quarn" -frames 2 >"$OUT" 2>&1) || fail "relative bundle: exit status $?"
     count "SampleScript: Update 2" 1
+    ;;
+  empty-bundle)
+    # The empty bundle (every manager at its defaults, one scene without
+    # objects) plays to its first presented frame, as the start-up benchmark
+    # plays it.
+    make_data -empty
+    [ -f "$WORK/bundle/Data/level0" ] || fail "no level0"
+    [ ! -e "$WORK/bundle/Data/sharedassets1.assets" ] || fail "a second scene in the empty bundle"
+    play -headless-frames 1; status=$?
+    [ $status -eq 0 ] || fail "exit status $status"
+    has "Player ran 2 frames, 1 presented"
+    lacks "SampleScript:"
+    lacks "Failed to load"
+    lacks "Error"
     ;;
   missing-managers)
     make_data

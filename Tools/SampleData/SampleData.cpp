@@ -31,9 +31,12 @@
 // former names (the data of an older layout of the event classes); with
 // "-connect URL", the connect settings run analytics in test mode against
 // the endpoints under URL; "-cpu-skinning" (after the others) leaves the
-// player settings' GPU skinning off.
+// player settings' GPU skinning off. "-empty" writes an empty bundle instead:
+// the settings managers with their defaults, a build list of one scene with
+// no objects ("level0"), the built-in resources and the Info.plist (what a
+// new project holds: the start-up benchmark plays it).
 //
-//   SampleData <bundle folder> [-pack | -former-names | -connect URL] [-cpu-skinning]
+//   SampleData <bundle folder> [-pack | -former-names | -connect URL | -empty] [-cpu-skinning]
 //
 // The files go into <bundle folder>/Data. Exit status 0 when written.
 #include <cstdio>
@@ -2876,6 +2879,46 @@ bool AddSampleEffectPrefabs(GlobalManagersBuilder& builder, ResourceManager& res
     return true;
 }
 
+struct ManagerEntry
+{
+    int index;
+    int32_t classID;
+};
+
+// The global managers the player's Data holds (the scripting manager
+// besides), at their context indices.
+const ManagerEntry kManagerEntries[] = {
+    {ManagerContext::kPlayerSettings, CLASS_PlayerSettings},
+    {ManagerContext::kInputManager, CLASS_InputManager},
+    {ManagerContext::kAudioManager, CLASS_AudioManager},
+    {ManagerContext::kTagManager, CLASS_TagManager},
+    {ManagerContext::kScriptMapper, CLASS_ScriptMapper},
+    {ManagerContext::kGraphicsSettings, CLASS_GraphicsSettings},
+    {ManagerContext::kTimeManager, CLASS_TimeManager},
+    {ManagerContext::kDelayedCallManager, CLASS_DelayedCallManager},
+    {ManagerContext::kBuildSettings, CLASS_BuildSettings},
+    {ManagerContext::kResourceManager, CLASS_ResourceManager},
+    {ManagerContext::kQualitySettings, CLASS_QualitySettings},
+    {ManagerContext::kPhysicsManager, CLASS_PhysicsManager},
+    {ManagerContext::kPhysics2DSettings, CLASS_Physics2DSettings},
+    {ManagerContext::kRuntimeInitializeOnLoadManager, CLASS_RuntimeInitializeOnLoadManager},
+    // The multiplayer layer's settings: debug level 0, send rate 15, no
+    // prefabs for network instantiation.
+    {ManagerContext::kNetworkManager, CLASS_NetworkManager},
+    // The master server client, with no master server named.
+    {ManagerContext::kMasterServerInterface, CLASS_MasterServerInterface},
+    // The cloud web services, with no handler: nothing starts one until
+    // a connect client asks for it, so the run sends nothing.
+    {ManagerContext::kCloudWebServicesManager, CLASS_CloudWebServicesManager},
+    // The connect settings with connect, analytics and crash reporting
+    // off and no endpoints: the session service keeps the player session
+    // in the preferences, and nothing is sent.
+    {ManagerContext::kQuarnConnectSettings, CLASS_QuarnConnectSettings},
+    // The analytics manager: its client is made when a script first
+    // reports an event, and sends through the connect settings' client.
+    {ManagerContext::kQuarnAnalyticsManager, CLASS_QuarnAnalyticsManager},
+};
+
 bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, const LitSceneAssets& lit,
                    std::vector<ManagersAsset>& outAssets)
 {
@@ -2904,43 +2947,7 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
     ResourceManager* levelResources = nullptr;
     builder.GetManagersFile().SetWriteTypeTrees(false);
     builder.GetAssetsFile().SetWriteTypeTrees(false);
-    struct Entry
-    {
-        int index;
-        int32_t classID;
-    };
-    const Entry entries[] = {
-        {ManagerContext::kPlayerSettings, CLASS_PlayerSettings},
-        {ManagerContext::kInputManager, CLASS_InputManager},
-        {ManagerContext::kAudioManager, CLASS_AudioManager},
-        {ManagerContext::kTagManager, CLASS_TagManager},
-        {ManagerContext::kScriptMapper, CLASS_ScriptMapper},
-        {ManagerContext::kGraphicsSettings, CLASS_GraphicsSettings},
-        {ManagerContext::kTimeManager, CLASS_TimeManager},
-        {ManagerContext::kDelayedCallManager, CLASS_DelayedCallManager},
-        {ManagerContext::kBuildSettings, CLASS_BuildSettings},
-        {ManagerContext::kResourceManager, CLASS_ResourceManager},
-        {ManagerContext::kQualitySettings, CLASS_QualitySettings},
-        {ManagerContext::kPhysicsManager, CLASS_PhysicsManager},
-        {ManagerContext::kPhysics2DSettings, CLASS_Physics2DSettings},
-        {ManagerContext::kRuntimeInitializeOnLoadManager, CLASS_RuntimeInitializeOnLoadManager},
-        // The multiplayer layer's settings: debug level 0, send rate 15, no
-        // prefabs for network instantiation.
-        {ManagerContext::kNetworkManager, CLASS_NetworkManager},
-        // The master server client, with no master server named.
-        {ManagerContext::kMasterServerInterface, CLASS_MasterServerInterface},
-        // The cloud web services, with no handler: nothing starts one until
-        // a connect client asks for it, so the run sends nothing.
-        {ManagerContext::kCloudWebServicesManager, CLASS_CloudWebServicesManager},
-        // The connect settings with connect, analytics and crash reporting
-        // off and no endpoints: the session service keeps the player session
-        // in the preferences, and nothing is sent.
-        {ManagerContext::kQuarnConnectSettings, CLASS_QuarnConnectSettings},
-        // The analytics manager: its client is made when a script first
-        // reports an event, and sends through the connect settings' client.
-        {ManagerContext::kQuarnAnalyticsManager, CLASS_QuarnAnalyticsManager},
-    };
-    for (const Entry& entry : entries)
+    for (const ManagerEntry& entry : kManagerEntries)
     {
         Object* manager = Make(entry.classID);
         if (manager == nullptr || !builder.SetManager(entry.index, *manager))
@@ -5082,12 +5089,59 @@ bool WriteDefaultResourcesWithSkin(const std::string& path)
 }
 }  // namespace
 
+// The scripting manager is woken so that the script components can bind
+// their classes (and the built-in skin its managed class) before they are
+// written.
+bool StartScriptingManager()
+{
+    s_Scripting = static_cast<MonoManager*>(Make(CLASS_MonoManager));
+    if (s_Scripting == nullptr)
+        return false;
+    s_Scripting->GetAssemblyNames() = {quarnapi::kQuarnEngineAssemblyFileName, kSkeletonKitAssemblyFileName, kGesturesAssemblyFileName,
+                                       QuarnEngine::UI::kUIAssemblyFileName, kGameAssemblyFileName,
+                                       kSampleGameAssemblyFileName};
+    GetManagerContext().SetManager(ManagerContext::kMonoManager, s_Scripting);
+    s_Scripting->AwakeFromLoad(kAwakeFromLoadDefault);
+    return true;
+}
+
+// The empty bundle: every global manager with its defaults (the build list
+// naming one scene, OpenGL ES 3 its graphics API), that scene without
+// objects, the built-in resources and the Info.plist.
+bool WriteEmptyBundle(const std::string& bundle)
+{
+    const std::string data = PlayerJoinPath(bundle, kPlayerDataFolderName);
+    GlobalManagersBuilder managers;
+    managers.GetManagersFile().SetWriteTypeTrees(false);
+    managers.GetAssetsFile().SetWriteTypeTrees(false);
+    for (const ManagerEntry& entry : kManagerEntries)
+    {
+        Object* manager = Make(entry.classID);
+        if (manager == nullptr || !managers.SetManager(entry.index, *manager))
+            return false;
+        if (entry.classID == CLASS_BuildSettings)
+        {
+            BuildSettings* build = static_cast<BuildSettings*>(manager);
+            build->scenes = {"Assets/Scenes/Empty.scene"};
+            build->m_GraphicsAPIs.clear();
+            build->m_GraphicsAPIs.push_back(11);
+        }
+    }
+    if (!managers.SetManager(ManagerContext::kMonoManager, *s_Scripting) || !managers.Write(data))
+        return false;
+    SceneBuilder scene(0);
+    scene.GetSceneFile().SetWriteTypeTrees(false);
+    scene.GetSharedAssetsFile().SetWriteTypeTrees(false);
+    return scene.Write(data) && WriteDefaultResourcesWithSkin(PlayerJoinPath(data, kDefaultResourcesFileName)) &&
+           WriteInfoPlist(bundle);
+}
+
 int main(int argc, char** argv)
 {
     if (argc < 2)
     {
         std::fprintf(stderr,
-                     "usage: SampleData <bundle folder> [-pack | -former-names | -connect URL] [-cpu-skinning]\n");
+                     "usage: SampleData <bundle folder> [-pack | -former-names | -connect URL | -empty] [-cpu-skinning]\n");
         return 2;
     }
     const std::string bundle = argv[1];
@@ -5126,19 +5180,23 @@ int main(int argc, char** argv)
     if (ok)
         SetParticleAutoSeedFixed(kSampleDataParticleSeed);
     CreatePersistentManager();
+    if (ok && argc > 2 && std::string(argv[2]) == "-empty")
+    {
+        ok = StartScriptingManager() && WriteEmptyBundle(bundle);
+        PlayerCleanup(true);
+        ManagedRuntimeShutdown();
+        PlayerFinalCleanup();
+        if (ok)
+            std::printf("Empty data written to %s\n", data.c_str());
+        else
+            std::fprintf(stderr, "SampleData: writing the empty data failed\n");
+        return ok ? 0 : 1;
+    }
     if (ok)
     {
-        // The scripting manager is woken so that the script component can
-        // bind its class before it is written.
-        s_Scripting = static_cast<MonoManager*>(Make(CLASS_MonoManager));
-        ok = s_Scripting != nullptr;
+        ok = StartScriptingManager();
         if (ok)
         {
-            s_Scripting->GetAssemblyNames() = {quarnapi::kQuarnEngineAssemblyFileName, kSkeletonKitAssemblyFileName, kGesturesAssemblyFileName,
-                                               QuarnEngine::UI::kUIAssemblyFileName, kGameAssemblyFileName,
-                                               kSampleGameAssemblyFileName};
-            GetManagerContext().SetManager(ManagerContext::kMonoManager, s_Scripting);
-            s_Scripting->AwakeFromLoad(kAwakeFromLoadDefault);
             FirstPictureAssets assets;
             FirstPictureScene picture;
             LitSceneAssets litAssets;
