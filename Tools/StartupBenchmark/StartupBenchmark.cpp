@@ -12,7 +12,9 @@
 // per round, after one warm-up round that is not counted (the files in the
 // page cache, the preferences written). The medians are printed:
 //
-//   StartupBenchmark [--repetitions N] [--peer PATH]
+//   StartupBenchmark [--repetitions N] [--peer PATH] [--player PATH]
+//
+// (--player: another build's player program, to compare builds).
 //
 //   kind   processor_s  wall_s  runs
 //   empty  0.180        0.420   10
@@ -171,6 +173,7 @@ int main(int argc, char** argv)
 {
     int repetitions = 10;
     std::string peerNamed;
+    std::string playerNamed;
     for (int i = 1; i < argc; ++i)
     {
         const std::string argument = argv[i];
@@ -178,9 +181,11 @@ int main(int argc, char** argv)
             repetitions = std::atoi(argv[++i]);
         else if (argument == "--peer" && i + 1 < argc)
             peerNamed = argv[++i];
+        else if (argument == "--player" && i + 1 < argc)
+            playerNamed = argv[++i];
         else
         {
-            std::fprintf(stderr, "usage: StartupBenchmark [--repetitions N] [--peer PATH]\n");
+            std::fprintf(stderr, "usage: StartupBenchmark [--repetitions N] [--peer PATH] [--player PATH]\n");
             return 2;
         }
     }
@@ -198,7 +203,7 @@ int main(int argc, char** argv)
     }
     const std::string folder = pattern;
     const std::string bin = ExecutableFolder();
-    const std::string player = bin + "/Quarn";
+    const std::string player = playerNamed.empty() ? bin + "/Quarn" : playerNamed;
     const std::string sampleData = bin + "/SampleData";
     const std::string emptyBundle = folder + "/empty";
     const std::string sampleBundle = folder + "/sample";

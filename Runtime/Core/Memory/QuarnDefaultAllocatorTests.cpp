@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -263,6 +264,54 @@ TEST(Core_ThreadCachedHeap, BlocksMovingBetweenThreadsKeepEveryFigureExact)
         for (void* p : blocks)
             EXPECT_FALSE(a->Owns(p));
         EXPECT_EQ(a->PeakUsedBytes(), expectedUsed);
+    }
+}
+
+// One thread's growth sets the peak again and again; another thread's frees
+// and allocations between its steps are counted in the next check.
+TEST(Core_ThreadCachedHeap, ThePeakOfOneThreadsGrowthCountsOtherThreadsChangesBetweenItsSteps)
+{
+    QuarnDefaultAllocator heap("TEST_DEFAULT");
+    IphoneNewLabelAllocator newHeap("TEST_NEW");
+    for (BaseAllocator* a : {static_cast<BaseAllocator*>(&heap), static_cast<BaseAllocator*>(&newHeap)})
+    {
+        std::vector<void*> blocks;
+        size_t used = 0;
+        size_t peak = 0;
+        auto allocate = [&](size_t size) {
+            void* p = a->Allocate(size, 16);
+            blocks.push_back(p);
+            used += a->BlockSize(p);
+            peak = std::max(peak, used);
+            return p;
+        };
+        void* first = allocate(600);
+        for (size_t size = 300; size <= 400; size += 20)
+            allocate(size);
+        EXPECT_EQ(a->PeakUsedBytes(), peak);
+
+        // Freed on another thread: the main thread's next step grows from less.
+        const size_t firstSize = a->BlockSize(first);
+        std::thread([&] { a->Deallocate(first); }).join();
+        blocks.erase(blocks.begin());
+        used -= firstSize;
+        allocate(300);
+        allocate(290);
+        EXPECT_EQ(a->UsedBytes(), used);
+        EXPECT_EQ(a->PeakUsedBytes(), peak);
+
+        // Grown on another thread past the peak, then by the main thread again.
+        std::thread([&] { allocate(800); }).join();
+        EXPECT_EQ(a->PeakUsedBytes(), peak);
+        allocate(280);
+        allocate(270);
+        EXPECT_EQ(a->UsedBytes(), used);
+        EXPECT_EQ(a->PeakUsedBytes(), peak);
+
+        for (void* p : blocks)
+            a->Deallocate(p);
+        EXPECT_EQ(a->UsedBytes(), 0u);
+        EXPECT_EQ(a->PeakUsedBytes(), peak);
     }
 }
 

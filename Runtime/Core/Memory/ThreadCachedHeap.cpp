@@ -134,6 +134,9 @@ void ThreadCachedHeap::RetireShard(Shard* shard)
         if (*link)
             *link = shard->next;
         FoldLocked(shard);
+        // Its memory goes; a later shard at the same address is another.
+        if (m_PeakGrower.load(std::memory_order_relaxed) == shard)
+            m_PeakGrower.store(nullptr, std::memory_order_relaxed);
     }
     for (CachedBlock*& chain : shard->bins)
     {
@@ -229,7 +232,15 @@ size_t ThreadCachedHeap::PeakUsedBytes() const
 void ThreadCachedHeap::CheckPeak(Shard* shard)
 {
     MutexLock lock(m_ShardMutex);
-    int64_t total = SumUsedLocked();
+    int64_t total;
+    if (m_PeakGrower.load(std::memory_order_relaxed) == shard)
+        total = m_PeakOthersUsed + shard->used.load(std::memory_order_relaxed);
+    else
+    {
+        total = SumUsedLocked();
+        m_PeakOthersUsed = total - shard->used.load(std::memory_order_relaxed);
+        m_PeakGrower.store(shard, std::memory_order_relaxed);
+    }
     int64_t peak = static_cast<int64_t>(m_PeakUsedBytes.load(std::memory_order_relaxed));
     if (total > peak)
     {
@@ -248,6 +259,7 @@ void* ThreadCachedHeap::CheckPeakOf(Shard* shard, void* block)
 void ThreadCachedHeap::CountAllocationLocked(size_t used)
 {
     MutexLock lock(m_ShardMutex);
+    m_PeakGrower.store(nullptr, std::memory_order_relaxed);
     m_LiveBlockCount.store(m_LiveBlockCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     m_UsedBytes.store(m_UsedBytes.load(std::memory_order_relaxed) + used, std::memory_order_relaxed);
     int64_t total = SumUsedLocked();
@@ -258,6 +270,7 @@ void ThreadCachedHeap::CountAllocationLocked(size_t used)
 void ThreadCachedHeap::CountDeallocationLocked(size_t used)
 {
     MutexLock lock(m_ShardMutex);
+    m_PeakGrower.store(nullptr, std::memory_order_relaxed);
     m_LiveBlockCount.store(m_LiveBlockCount.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
     m_UsedBytes.store(m_UsedBytes.load(std::memory_order_relaxed) - used, std::memory_order_relaxed);
 }
@@ -267,12 +280,14 @@ void ThreadCachedHeap::CountResize(Shard* shard, ptrdiff_t used)
     if (!shard)
     {
         MutexLock lock(m_ShardMutex);
+        m_PeakGrower.store(nullptr, std::memory_order_relaxed);
         m_UsedBytes.store(m_UsedBytes.load(std::memory_order_relaxed) + static_cast<uint64_t>(used), std::memory_order_relaxed);
         int64_t total = SumUsedLocked();
         if (total > static_cast<int64_t>(m_PeakUsedBytes.load(std::memory_order_relaxed)))
             m_PeakUsedBytes.store(static_cast<uint64_t>(total), std::memory_order_relaxed);
         return;
     }
+    NoteShardChange(shard);
     int64_t total = shard->used.load(std::memory_order_relaxed) + used;
     shard->used.store(total, std::memory_order_relaxed);
     if (used > 0 && total > shard->peakLevel)

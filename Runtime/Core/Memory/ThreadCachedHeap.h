@@ -9,7 +9,11 @@
 // are exact whenever no allocation is in flight. The peak is checked against
 // the sum whenever a thread's own used bytes pass the level at which the heap
 // would reach its recorded peak again; with one thread allocating at a time
-// it is exact.
+// it is exact. While one thread's growth keeps setting the peak, the check
+// adds that thread's used bytes to the sum of the others' taken at its first
+// check instead of summing every shard again; any change of another shard's
+// counters (or of the heap's own) drops that sum, and the next check sums
+// every shard.
 //
 // Caches: a freed block of at most 256 bytes of room (alignment 16) stays
 // recorded in the address table and waits in the freeing thread's cache, in
@@ -153,10 +157,20 @@ protected:
         ++shard->binCounts[bin];
     }
 
+    // A change of the shard's counters: the others' sum kept for another
+    // shard's peak checks no longer holds.
+    void NoteShardChange(Shard* shard)
+    {
+        Shard* grower = m_PeakGrower.load(std::memory_order_relaxed);
+        if (__builtin_expect(grower != nullptr && grower != shard, 0))
+            m_PeakGrower.store(nullptr, std::memory_order_relaxed);
+    }
+
     void CountAllocation(Shard* shard, size_t used)
     {
         if (!shard)
             return CountAllocationLocked(used);
+        NoteShardChange(shard);
         shard->live.store(shard->live.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
         int64_t total = shard->used.load(std::memory_order_relaxed) + static_cast<int64_t>(used);
         shard->used.store(total, std::memory_order_relaxed);
@@ -167,6 +181,7 @@ protected:
     // runs in a call that hands the block back, so the common path makes no call.
     void* CountAllocationOf(Shard* shard, size_t used, void* block)
     {
+        NoteShardChange(shard);
         shard->live.store(shard->live.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
         int64_t total = shard->used.load(std::memory_order_relaxed) + static_cast<int64_t>(used);
         shard->used.store(total, std::memory_order_relaxed);
@@ -178,6 +193,7 @@ protected:
     {
         if (!shard)
             return CountDeallocationLocked(used);
+        NoteShardChange(shard);
         shard->live.store(shard->live.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
         shard->used.store(shard->used.load(std::memory_order_relaxed) - static_cast<int64_t>(used), std::memory_order_relaxed);
     }
@@ -209,4 +225,9 @@ private:
     const size_t m_BlockOverhead;
     mutable Mutex m_ShardMutex;
     Shard* m_Shards = nullptr;
+    // The shard whose last peak check summed every shard, and the others'
+    // used bytes then (guarded by the shard mutex); null once another shard
+    // or the heap's own counters changed.
+    std::atomic<Shard*> m_PeakGrower{nullptr};
+    int64_t m_PeakOthersUsed = 0;
 };
