@@ -446,6 +446,8 @@ JobQueue::JobQueue(unsigned workerCount, uint64_t tempStackSize, int processorBa
     , m_SentinelFenceVersion(0)
     , m_WorkerCount(std::min<unsigned>(workerCount, kMaxWorkerCount))
     , m_Workers(nullptr)
+    , m_WorkerStart(0)
+    , m_ProcessorBase(processorBase)
     , m_WakeWord(0)
     , m_WakeMaximum(0)
     , m_WakeSemaphore(nullptr)
@@ -473,6 +475,7 @@ JobQueue::JobQueue(unsigned workerCount, uint64_t tempStackSize, int processorBa
         m_SentinelFenceVersion = MakeFence(m_Sentinel, LoadVersion(m_Sentinel)).version;
     }
 
+    // The workers' threads start with the first work (StartWorkersOnFirstWork).
     if (m_WorkerCount > 0)
     {
         m_Workers = new Thread[m_WorkerCount];
@@ -480,10 +483,33 @@ JobQueue::JobQueue(unsigned workerCount, uint64_t tempStackSize, int processorBa
         {
             m_Workers[i].SetTempAllocatorSize(tempStackSize);
             m_Workers[i].SetName(threadName);
-            int mask = processorBase < 0 ? -1 : static_cast<int>(1u << ((processorBase + i) % 32));
-            m_Workers[i].Run(WorkerEntry, this, 0, mask);
+            m_Workers[i].SetProcessorMask(WorkerProcessorMask(i));
         }
     }
+}
+
+int JobQueue::WorkerProcessorMask(unsigned index) const
+{
+    return m_ProcessorBase < 0 ? -1 : static_cast<int>(1u << ((m_ProcessorBase + index) % 32));
+}
+
+void JobQueue::StartWorkersOnFirstWork()
+{
+    if (__builtin_expect(__atomic_load_n(&m_WorkerStart, __ATOMIC_ACQUIRE) != 0, 1))
+        return;
+    int32_t expected = 0;
+    if (!__atomic_compare_exchange_n(&m_WorkerStart, &expected, 1, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
+        return; // another thread starts them; they look for the work when they come
+    StartWorkers();
+    __atomic_store_n(&m_WorkerStart, 2, __ATOMIC_RELEASE);
+}
+
+void JobQueue::StartWorkers()
+{
+    if (m_Workers == nullptr)
+        return;
+    for (unsigned i = 0; i < m_WorkerCount; ++i)
+        m_Workers[i].Run(WorkerEntry, this, 0, WorkerProcessorMask(i));
 }
 
 JobQueue::~JobQueue()
@@ -557,6 +583,7 @@ void JobQueue::WakeWorkers(int count)
     count = std::min<int>(count, static_cast<int>(m_WorkerCount));
     if (count <= 0)
         return;
+    StartWorkersOnFirstWork();
     uint64_t word = __atomic_load_n(&m_WakeWord, __ATOMIC_RELAXED);
     for (;;)
     {
@@ -1359,6 +1386,14 @@ void JobQueue::Stop(int mode)
         mode = kStopImmediately;
     }
     __atomic_store_n(&m_StopMode, mode, __ATOMIC_RELEASE);
+
+    // Workers that never started never will; ones being started are waited for.
+    int32_t notStarted = 0;
+    if (!__atomic_compare_exchange_n(&m_WorkerStart, &notStarted, 2, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
+    {
+        while (__atomic_load_n(&m_WorkerStart, __ATOMIC_ACQUIRE) != 2)
+            sched_yield();
+    }
 
     if (m_Workers != nullptr)
     {

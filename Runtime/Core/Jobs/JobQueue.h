@@ -118,6 +118,11 @@ private:
 
     void PushReady(JobRecord* first, JobRecord* last, int count);
     void WakeWorkers(int count);
+    // Starts the workers when the first work is woken for (a queue nobody
+    // gives work starts no thread); later calls return at once.
+    void StartWorkersOnFirstWork();
+    void StartWorkers();
+    int WorkerProcessorMask(unsigned index) const;
     void WaitForWake();
     // On a worker just woken: passes one owed signal on, or gives the owed
     // signals back to the count of sleepers when there is no work for them.
@@ -136,6 +141,10 @@ private:
 
     unsigned m_WorkerCount;
     Thread* m_Workers;
+    // Whether the workers' threads were started: 0 not yet, 1 being started,
+    // 2 started (or never to start: the queue stopped first).
+    int32_t m_WorkerStart;
+    int m_ProcessorBase;
 
     // The wake counter's value (low 32 bits, signed) and the semaphore
     // signals still owed to sleeping workers (high 32 bits), changed together.

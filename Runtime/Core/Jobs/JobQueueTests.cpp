@@ -622,6 +622,34 @@ TEST(Core_JobQueue, WorkersCarryTheThreadName)
     EXPECT_EQ(1, pinned.GetWorker(1)->GetProcessorMask());
 }
 
+// A queue's threads start with its first work: a queue nobody gives work
+// (or that stops first) starts none.
+TEST(Core_JobQueue, WorkersStartWithTheFirstWork)
+{
+    auto queue = MakeQueue(3);
+    for (unsigned i = 0; i < 3; ++i)
+        EXPECT_FALSE(queue->GetWorker(i)->IsRunning()) << i;
+    std::atomic<int> counter{0};
+    JobFence fence;
+    queue->ScheduleJob(fence, Increment, &counter);
+    for (unsigned i = 0; i < 3; ++i)
+        EXPECT_TRUE(queue->GetWorker(i)->IsRunning()) << i;
+    queue->WaitForJobGroup(fence, false);
+    EXPECT_EQ(1, counter.load());
+    queue->Stop(JobQueue::kStopImmediately);
+
+    // A queue that stops before any work never starts a thread; work given
+    // after the stop runs on the caller.
+    auto idle = MakeQueue(2);
+    EXPECT_FALSE(idle->GetWorker(0)->IsRunning());
+    idle->Stop(JobQueue::kStopWhenOutOfWork);
+    EXPECT_EQ(nullptr, idle->GetWorker(0));
+    JobFence late;
+    idle->ScheduleJob(late, Increment, &counter);
+    EXPECT_EQ(2, counter.load());
+    EXPECT_FALSE(late.IsScheduled());
+}
+
 // --- Bad input --------------------------------------------------------------------------------
 
 TEST(Core_JobQueue, BadInputIsReportedAndNeverCrashes)

@@ -55,6 +55,8 @@ public:
     uint64_t GetTempAllocatorSize() const { return m_TempAllocatorSize; }
 
     int GetProcessorMask() const { return m_ProcessorMask; }
+    // The stored mask of a thread not started yet (Run stores its own).
+    void SetProcessorMask(int processorMask) { m_ProcessorMask = processorMask; }
 
     // Whole seconds plus the remainder truncated to microseconds; values
     // that are not positive return at once.
