@@ -2,11 +2,13 @@
 // the command finishes, one dynamic-VBO chunk shared by the records of a
 // batch, handles that finish once, and a stress run on real job threads.
 
+#include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Jobs/JobsTestSupport.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/AsyncCommands.h"
 #include "Runtime/GfxDevice/GenericDynamicVBO.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/GfxDevice/GfxDeviceAsyncCommand.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 
 #include <gtest/gtest.h>
@@ -315,4 +317,69 @@ TEST(GfxDevice_AsyncCommandsStress, JobsOnWorkerThreadsFinishBeforeTheirMemoryIs
     }
     for (VertexBuffer* buffer : buffers)
         device.FreeBuffer(buffer);
+}
+
+namespace
+{
+// A shared record whose job writes a value the ranges read, and ranges that
+// log what they saw and hold a reference on the shared record.
+struct ScratchShared : GfxDeviceAsyncCommand::Arg
+{
+    int prepared = 0;
+    std::vector<std::string> log;
+};
+
+struct ScratchRange : GfxDeviceAsyncCommand::ArgScratch
+{
+    explicit ScratchRange(ScratchShared* s, int i) : shared(s), index(i) { shared->AddRef(); }
+    void ReleaseReferences() override
+    {
+        shared->log.push_back("release " + std::to_string(index));
+        shared->Release(kMemTempJobAlloc);
+    }
+    ScratchShared* shared;
+    int index;
+};
+
+void PrepareScratchShared(void* data)
+{
+    static_cast<ScratchShared*>(data)->prepared = 7;
+}
+
+void RunScratchRange(GfxDeviceAsyncCommand::ArgScratch* scratch, const GfxDeviceAsyncCommand::Arg* shared)
+{
+    ScratchRange& range = *static_cast<ScratchRange*>(scratch);
+    const ScratchShared& record = *static_cast<const ScratchShared*>(shared);
+    range.shared->log.push_back("range " + std::to_string(range.index) + " saw " + std::to_string(record.prepared) +
+                                (range.device != nullptr ? " with its device" : " without a device"));
+}
+}  // namespace
+
+TEST(GfxDevice_AsyncScratches, RangesRunInOrderAfterTheFenceEachReleasingItsReferences)
+{
+    jobstest::GlobalQueueScope queue;
+    RecordingGfxDevice device;
+    ScratchShared* shared = QUARN_NEW(ScratchShared, kMemTempJobAlloc)();
+    JobFence fence;
+    ScheduleJob(fence, &PrepareScratchShared, shared);
+    GfxDeviceAsyncCommand::ArgScratch* ranges[3];
+    for (int i = 0; i < 3; ++i)
+        ranges[i] = QUARN_NEW(ScratchRange, kMemTempJobAlloc)(shared, i);
+    EXPECT_EQ(shared->GetRefCount(), 4);
+    device.RunAsyncScratches(3, &RunScratchRange, ranges, shared, fence);
+    EXPECT_FALSE(fence.IsScheduled()) << "the fence is cleared";
+    EXPECT_EQ(shared->log, (std::vector<std::string>{"range 0 saw 7 with its device", "release 0",
+                                                     "range 1 saw 7 with its device", "release 1",
+                                                     "range 2 saw 7 with its device", "release 2"}));
+    EXPECT_EQ(shared->GetRefCount(), 1);
+    for (GfxDeviceAsyncCommand::ArgScratch* range : ranges)
+    {
+        EXPECT_EQ(range->device, &device);
+        device.DropSharedObject(range);
+    }
+    // No ranges: only the wait.
+    JobFence none;
+    device.RunAsyncScratches(0, &RunScratchRange, nullptr, shared, none);
+    EXPECT_EQ(shared->log.size(), 6u);
+    device.DropSharedObject(shared);
 }

@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/AsyncUploadManager.h"
 #include "Runtime/GfxDevice/DynamicBatch.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GfxDeviceAsyncCommand.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceCaps.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
@@ -229,6 +230,20 @@ AsyncCommandTable& GfxDevice::GetAsyncCommandTable()
 uint32_t GfxDevice::AllocateAsyncCommandHandle()
 {
     return GetAsyncCommandTable().AllocateHandle();
+}
+
+void GfxDevice::RunAsyncScratches(int count, GfxDeviceAsyncCommand::ScratchFunc function,
+                                  GfxDeviceAsyncCommand::ArgScratch* const* scratches,
+                                  const GfxDeviceAsyncCommand::Arg* shared, JobFence& fence)
+{
+    SyncFence(fence);
+    for (int i = 0; i < count; ++i)
+    {
+        GfxDeviceAsyncCommand::ArgScratch* scratch = scratches[i];
+        scratch->device = this;
+        function(scratch, shared);
+        scratch->ReleaseReferences();
+    }
 }
 
 DynamicBatchState& GfxDevice::GetDynamicBatchState()

@@ -30,6 +30,7 @@
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 
 class AsyncCommandTable;
+namespace GfxDeviceAsyncCommand { class Arg; class ArgScratch; typedef void (*ScratchFunc)(ArgScratch*, const Arg*); }
 class DynamicBatchState;
 class ImmediateModeState;
 
@@ -148,6 +149,14 @@ public:
     uint32_t AllocateAsyncCommandHandle();
     // The dynamic-batch state (DynamicBatch.h), made on first use.
     DynamicBatchState& GetDynamicBatchState();
+
+    // Waits for the fence (and clears it), then for each record in order:
+    // sets its device to this one, calls the function with the record and
+    // the shared record, and calls the record's ReleaseReferences. Every
+    // device kind runs the records on the calling thread.
+    void RunAsyncScratches(int count, GfxDeviceAsyncCommand::ScratchFunc function,
+                           GfxDeviceAsyncCommand::ArgScratch* const* scratches,
+                           const GfxDeviceAsyncCommand::Arg* shared, JobFence& fence);
 
     // A new record of the source's kind holding a copy of it with a new
     // texture ID; OnSurfaceTextureIdChanged is told the source's ID.

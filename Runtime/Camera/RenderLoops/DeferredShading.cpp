@@ -499,16 +499,34 @@ void ActivateCameraTarget(DeferredRenderLoop& loop, uint32_t flags)
 // ---------------------------------------------------------------------------
 // G-buffer
 
-namespace
+DeferredRenderLoopScratch::~DeferredRenderLoopScratch()
 {
-void DrawGBufferRange(DeferredRenderLoop& loop, uint32_t first, uint32_t end, const GfxStencilStateDesc& stencilDesc)
+    ReleaseReferences();
+}
+
+void DeferredRenderLoopScratch::ReleaseReferences()
 {
-    GfxDevice& device = GetGfxDevice();
-    RenderLoopContext& context = *loop.context;
-    ShaderPassContext passContext(kMemTempJobAlloc);
-    passContext.CopyFrom(*GetGlobalShaderPassContext());
+    if (context != nullptr)
+        context->Release();
+    context = nullptr;
+}
+
+uint32_t DeferredGBufferRangeSize(uint32_t objectCount, uint32_t jobCount)
+{
+    return std::max<uint32_t>(128u, objectCount / std::max<uint32_t>(jobCount, 1u) + 1u);
+}
+
+void DeferredGBufferJob(GfxDeviceAsyncCommand::ArgScratch* record, const GfxDeviceAsyncCommand::Arg* shared)
+{
+    DeferredRenderLoopScratch& range = *static_cast<DeferredRenderLoopScratch*>(record);
+    const DeferredRenderLoop& loop = *static_cast<const DeferredRenderLoop*>(shared);
+    GfxDevice& device = *range.device;
+    RenderLoopContext& context = *range.context;
+    ShaderPassContext& passContext = range.passContext;
     SetLightmapHDRDecodeValues(loop.lightmapDecode, loop.dynamicLightmapDecode, passContext);
-    const DeviceStencilState* stencil = device.MakeStencilStateObject(stencilDesc);
+    const DeviceStencilState* stencil = range.gbufferStencil;
+    const uint32_t first = range.first;
+    const uint32_t end = range.end;
 
     BatchDrawer drawer(device);
     drawer.Start(context.nodes, loop.dynamicBatching);
@@ -617,9 +635,8 @@ void DrawGBufferRange(DeferredRenderLoop& loop, uint32_t first, uint32_t end, co
     }
     drawer.Flush();
 }
-}  // namespace
 
-bool RenderDeferredGBuffer(DeferredRenderLoop& loop, JobFence& classification)
+bool RenderDeferredGBuffer(DeferredRenderLoop& loop, JobFence& classification, bool mainLightMixed)
 {
     GfxDevice& device = GetGfxDevice();
     Camera& camera = *loop.context->camera;
@@ -684,22 +701,36 @@ bool RenderDeferredGBuffer(DeferredRenderLoop& loop, JobFence& classification)
     FireCameraEvent(camera, kCameraEventGBufferStart);
     loop.dynamicBatching = DynamicBatchingAllowed();
 
-    // 8-9. One range of at least 128 objects per record; records run in
-    // order after the classification.
-    SyncFence(classification);
+    // 8-9. One record per range of at least 128 objects (one for all of them
+    // unless rendering is spread over jobs); the device runs them in order
+    // once the classification is done.
+    ShaderPassContext& global = *GetGlobalShaderPassContext();
+    const uint32_t jobs = global.jobifiedRendering != 0 ? std::max(GetJobQueueThreadCount(), 1u) : 1u;
     const uint32_t n = static_cast<uint32_t>(loop.objects.size());
-    const uint32_t perRecord = std::max<uint32_t>(128u, n + 1);
-    const GfxStencilStateDesc stencil = MakeGBufferStencilDesc();
+    const uint32_t perRecord = DeferredGBufferRangeSize(n, jobs);
+    const DeviceStencilState* stencil = device.MakeStencilStateObject(MakeGBufferStencilDesc());
+    dynamic_array<GfxDeviceAsyncCommand::ArgScratch*> records(kMemTempJobAlloc);
     uint32_t first = 0;
     do
     {
-        const uint32_t end = std::min(first + perRecord, n);
-        DrawGBufferRange(loop, first, end, stencil);
-        ++loop.gbufferRecords;
-        first = end;
+        DeferredRenderLoopScratch* record = QUARN_NEW(DeferredRenderLoopScratch, kMemTempJobAlloc)();
+        record->passContext.CopyFrom(global);
+        record->gbufferStencil = stencil;
+        record->mainLightMixed = mainLightMixed;
+        record->context = loop.context;
+        loop.context->AddRef();
+        record->first = first;
+        record->end = std::min(first + perRecord, n);
+        first = record->end;
+        records.push_back(record);
     } while (first < n);
+    loop.gbufferRecords = static_cast<int>(records.size());
+    device.RunAsyncScratches(static_cast<int>(records.size()), &DeferredGBufferJob, records.data(), &loop,
+                             classification);
 
     FireCameraEvent(camera, kCameraEventGBufferEnd);
+    for (GfxDeviceAsyncCommand::ArgScratch* record : records)
+        device.DropSharedObject(record);
     return true;
 }
 
@@ -905,13 +936,13 @@ void RunDeferredShadingLoop(RenderLoopContext& context, RenderObjectList& opaque
     loop->dynamicLightmapDecode = LightmapSettings::GetDynamicLightmapDecodeValues();
 
     // 11.
-    if (!RenderDeferredGBuffer(*loop, classifyFence))
+    if (!RenderDeferredGBuffer(*loop, classifyFence, classify.inputs.mainLightMixed))
     {
         // The whole list is drawn forward instead.
         global.bindStencilState = 1;
         forwardList.clear_dealloc();
         forwardList.assign(opaqueList.begin(), opaqueList.end());
-        QUARN_DELETE(loop, kMemTempJobAlloc);
+        device.DropSharedObject(loop);
         return;
     }
     output.depthTexture = loop->gbuffer[0];
@@ -996,7 +1027,7 @@ void RunDeferredShadingLoop(RenderLoopContext& context, RenderObjectList& opaque
                                global);
     context.opaqueProjectorsDrawn = true;
 
-    QUARN_DELETE(loop, kMemTempJobAlloc);
+    device.DropSharedObject(loop);
 }
 
 namespace

@@ -226,6 +226,24 @@ protected:
         nodes.push_back(node);
     }
 
+    // A quad facing the camera at world depth z over the viewport rectangle
+    // [x0, x1] x [y0, y1].
+    void AddCell(Material* material, float x0, float x1, float y0, float y1, float z, bool lightmapped)
+    {
+        AddQuad(material, x0, x1, z, lightmapped);
+        const float h = z * std::tan(30.0f * 3.14159265f / 180.0f);
+        const float cx = ((x0 + x1) - 1.0f) * h;
+        const float cy = ((y0 + y1) - 1.0f) * h;
+        const float hw = (x1 - x0) * h;
+        const float hh = (y1 - y0) * h;
+        Matrix4x4f scale;
+        scale.SetScale(Vector3f(hw, hh, 1.0f));
+        Matrix4x4f move;
+        move.SetTranslate(Vector3f(cx, cy, z));
+        nodes.back().rendererData.worldMatrix = move * scale;
+        nodes.back().rendererData.worldAABB = AABB(Vector3f(cx, cy, z), Vector3f(hw, hh, 0.01f));
+    }
+
     // The camera renders into a 64 x 64 texture cleared to grey, with the
     // loop over the quads.
     void RenderDeferred(const ActiveLights* lights = nullptr)
@@ -412,6 +430,76 @@ TEST_F(RenderLoops_DeferredShadingGLES, TheGBufferKeepsTheNearestSurface)
     Show(CameraRender::GetRenderLoop(*camera).textures[kRenderLoopGBuffer0]);
     Near(16, 32, 0, 255, 0, 1);
     Near(48, 32, 255, 0, 0, 1);
+}
+
+TEST_F(RenderLoops_DeferredShadingGLES, TheGBufferRangesOfJobifiedRenderingWriteWhatOneRangeWrites)
+{
+    Shader* writer = Load(GBufferWriterShader());
+    Shader* readerShader = Load(ReaderShader());
+    ASSERT_TRUE(writer && readerShader);
+    reader = MakeMaterial(readerShader, ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
+    camera = MakeCamera("Main");
+    // 16 x 16 cells of four pixels in three colours, every third one
+    // lightmapped, the right quarter beyond the shadow distance, and a
+    // second layer of cells over the left half behind them: 384 objects.
+    Material* colours[3] = {MakeMaterial(writer, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f)),
+                            MakeMaterial(writer, ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f)),
+                            MakeMaterial(writer, ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f))};
+    for (int layer = 0; layer < 2; ++layer)
+    {
+        for (int y = 0; y < 16; ++y)
+        {
+            for (int x = 0; x < (layer == 0 ? 16 : 8); ++x)
+            {
+                const int i = y * 16 + x;
+                const float z = layer == 1 ? 7.0f : (x >= 12 ? 50.0f : 5.0f);
+                AddCell(colours[(i + layer) % 3], x / 16.0f, (x + 1) / 16.0f, y / 16.0f, (y + 1) / 16.0f, z,
+                        i % 3 == 0);
+            }
+        }
+    }
+    ASSERT_EQ(nodes.size(), 384u);
+
+    // Every target's pixels and the stencil codes, with one range and with
+    // the ranges of the job workers.
+    auto render = [&](uint8_t jobified) {
+        GetGlobalShaderPassContext()->jobifiedRendering = jobified;
+        RenderDeferred();
+        GetGlobalShaderPassContext()->jobifiedRendering = 0;
+        std::vector<uint8_t> pixels;
+        CameraRenderLoop& loop = CameraRender::GetRenderLoop(*camera);
+        for (int t = 0; t < 4; ++t)
+        {
+            for (bool alpha : {false, true})
+            {
+                Show(loop.textures[kRenderLoopGBuffer0 + t], alpha);
+                for (int y = 0; y < 64; ++y)
+                    for (int x = 0; x < 64; ++x)
+                        pixels.insert(pixels.end(), real->PixelAt(x, y), real->PixelAt(x, y) + 4);
+            }
+        }
+        Show(target);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                pixels.insert(pixels.end(), real->PixelAt(x, y), real->PixelAt(x, y) + 4);
+        ReleaseCameraRenderLoop(loop);
+        RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
+        GetTempRenderTexturePool()->ReleaseTempBuffer(target);
+        target = nullptr;
+        return pixels;
+    };
+    const std::vector<uint8_t> inOrder = render(0);
+    const std::vector<uint8_t> ranges = render(1);
+    ASSERT_EQ(inOrder.size(), ranges.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < inOrder.size(); ++i)
+        differing += inOrder[i] != ranges[i] ? 1 : 0;
+    EXPECT_EQ(differing, 0u);
+    // The picture holds the cells: a red, a green and a blue one in the
+    // first row of albedo.
+    EXPECT_EQ(inOrder[(2 * 64 + 1) * 4 + 0], 255);
+    EXPECT_EQ(inOrder[(2 * 64 + 5) * 4 + 1], 255);
+    EXPECT_EQ(inOrder[(2 * 64 + 9) * 4 + 2], 255);
 }
 
 // A light at the position pointing along forward, visible over the whole

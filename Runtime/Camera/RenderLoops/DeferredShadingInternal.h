@@ -7,7 +7,9 @@
 #include "Runtime/Core/Jobs/JobTypes.h"
 #include "Runtime/Core/Math/Vector4.h"
 #include "Runtime/Core/Math/SphericalHarmonics.h"
+#include "Runtime/GfxDevice/GfxDeviceAsyncCommand.h"
 #include "Runtime/Meshes/Renderer/BaseRenderer.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Textures/RenderTexture.h"
 
 class Camera;
@@ -49,8 +51,9 @@ enum : int32_t
     kCameraEventFinalPassEnd = 9,
 };
 
-// One camera's deferred shading (job-temporary memory, one call).
-struct DeferredRenderLoop
+// One camera's deferred shading: the shared record of the G-buffer's
+// ranges (job-temporary memory, one call; given back through the device).
+struct DeferredRenderLoop : GfxDeviceAsyncCommand::Arg
 {
     DeferredRenderLoop();
 
@@ -91,12 +94,36 @@ struct DeferredRenderLoop
     }
 };
 
+// One range of the G-buffer's objects (sorted positions first to end): its
+// own copy of the global pass context, the G-buffer stencil state and a
+// reference on the camera's context, dropped once the device ran it.
+struct DeferredRenderLoopScratch : GfxDeviceAsyncCommand::ArgScratch
+{
+    DeferredRenderLoopScratch() : passContext(kMemTempJobAlloc) {}
+    ~DeferredRenderLoopScratch() override;
+    void ReleaseReferences() override;
+
+    ShaderPassContext passContext;
+    RenderLoopContext* context = nullptr;
+    const DeviceStencilState* gbufferStencil = nullptr;
+    bool mainLightMixed = false;
+    uint32_t first = 0;
+    uint32_t end = 0;
+};
+
+// Draws one range's Deferred passes into the bound G-buffer (the device
+// runs it through RunAsyncScratches with the loop record).
+void DeferredGBufferJob(GfxDeviceAsyncCommand::ArgScratch* scratch, const GfxDeviceAsyncCommand::Arg* loop);
+// Objects per G-buffer range for n objects over k jobs: at least 128, and
+// one range for every object when k is 1.
+uint32_t DeferredGBufferRangeSize(uint32_t objectCount, uint32_t jobCount);
+
 // Makes the camera's target (its colour and depth surfaces) the one active
 // target with the setup flags.
 void ActivateCameraTarget(DeferredRenderLoop& loop, uint32_t flags);
 // False when the pool could not give a target: nothing was drawn (the
 // classification has finished).
-bool RenderDeferredGBuffer(DeferredRenderLoop& loop, JobFence& classification);
+bool RenderDeferredGBuffer(DeferredRenderLoop& loop, JobFence& classification, bool mainLightMixed);
 void CopyDeferredDepthTexture(DeferredRenderLoop& loop, int depthFormat, GfxTextureId& depthTextureID,
                               DeferredPassOutput& output);
 void RenderDeferredReflections(DeferredRenderLoop& loop);

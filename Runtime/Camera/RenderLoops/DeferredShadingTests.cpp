@@ -21,6 +21,7 @@
 #include "Runtime/Camera/RenderLoops/DeferredShadingInternal.h"
 #include "Runtime/Camera/TempRenderTexturePool.h"
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Jobs/JobsTestSupport.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
@@ -505,13 +506,21 @@ protected:
     }
 
     // A node at world z (in front of the camera for z > 0) drawing one
-    // material.
-    void AddObject(Shader* shader, float z, uint32_t layer = 0)
+    // material (the previous object's when asked).
+    void AddObject(Shader* shader, float z, uint32_t layer = 0, bool sharePreviousMaterial = false)
     {
-        SharedMaterialData* material = SharedMaterialData::Create();
-        material->shader = shader;
-        material->owner = static_cast<InstanceID>(m_Materials.size() + 1);
-        m_Materials.push_back(material);
+        SharedMaterialData* material = nullptr;
+        if (sharePreviousMaterial && !m_Materials.empty())
+        {
+            material = m_Materials.back();
+        }
+        else
+        {
+            material = SharedMaterialData::Create();
+            material->shader = shader;
+            material->owner = static_cast<InstanceID>(m_Materials.size() + 1);
+            m_Materials.push_back(material);
+        }
         m_Slots.emplace_back(1, RenderNodeMaterial{material, -1});
         RenderNode node{};
         node.rendererData.worldAABB = AABB(Vector3f(0.0f, 0.0f, z), Vector3f(0.5f, 0.5f, 0.5f));
@@ -746,6 +755,69 @@ TEST_F(RenderLoops_DeferredShadingLoop, TheGBufferDrawsBindTheStencilCodeOfEachO
             binds.push_back(call.substr(call.rfind(", ") + 2));
     }
     EXPECT_EQ(binds, (std::vector<std::string>{"192)", "224)"}));
+}
+
+TEST(RenderLoops_DeferredGBufferRanges, RangesHoldAtLeast128ObjectsAndOneHoldsAllWithoutJobs)
+{
+    struct Case
+    {
+        uint32_t objects;
+        uint32_t jobs;
+        uint32_t perRange;
+    };
+    const Case cases[] = {{0, 1, 128}, {5, 1, 128}, {300, 1, 301}, {300, 4, 128}, {1000, 4, 251}, {300, 0, 301}};
+    for (const Case& c : cases)
+        EXPECT_EQ(DeferredGBufferRangeSize(c.objects, c.jobs), c.perRange) << c.objects << " over " << c.jobs;
+}
+
+TEST_F(RenderLoops_DeferredShadingLoop, SpreadOverJobsTheGBufferRunsOneRecordPerRangeInOrder)
+{
+    // 600 objects of one material at rising depths, a third of them beyond
+    // the shadow distance, so that the stencil code changes along the list.
+    Shader* lit = MakeShader("Lit", true);
+    for (int i = 0; i < 600; ++i)
+        AddObject(lit, 1.0f + 0.05f * static_cast<float>(i), 0, i > 0);
+    struct Run
+    {
+        std::vector<std::string> stencilBinds;
+        int references;
+    };
+    auto runWith = [&](uint8_t jobified) {
+        GetGlobalShaderPassContext()->jobifiedRendering = jobified;
+        const size_t before = device.GetCalls().size();
+        RenderLoopContext& context = Prepare();
+        context.renderData.shadowDistance = 20.0f;
+        RenderObjectList forwardList(kMemTempJobAlloc);
+        DeferredPassOutput output{};
+        RunDeferredShadingLoop(context, context.opaqueList, results, forwardList, output);
+        EXPECT_TRUE(forwardList.empty());
+        // Only the camera's own reference is left on the context.
+        Run run{{}, context.GetRefCount()};
+        const std::vector<RecordedGfxCall>& calls = device.GetCalls();
+        for (size_t i = before; i < calls.size(); ++i)
+        {
+            const std::string text = calls[i].ToString();
+            if (calls[i].depth == 0 && std::string(calls[i].name) == "BindStencilState" &&
+                (text.find(", 192)") != std::string::npos || text.find(", 224)") != std::string::npos))
+                run.stencilBinds.push_back(text.substr(text.rfind(", ") + 2));
+        }
+        ReleaseCameraRenderLoop(loop);
+        GetGlobalShaderPassContext()->jobifiedRendering = 0;
+        return run;
+    };
+    const Run inOrder = runWith(0);
+    const Run ranges = runWith(1);
+    // One range binds the state where the code changes; every further range
+    // binds it again at its start.
+    EXPECT_EQ(inOrder.stencilBinds, (std::vector<std::string>{"192)", "224)"}));
+    const uint32_t workers = std::max(GetJobQueueThreadCount(), 1u);
+    const uint32_t perRange = DeferredGBufferRangeSize(600, workers);
+    const size_t rangeCount = (600 + perRange - 1) / perRange;
+    EXPECT_EQ(ranges.stencilBinds.size(), inOrder.stencilBinds.size() + rangeCount - 1);
+    EXPECT_EQ(ranges.stencilBinds.front(), "192)");
+    EXPECT_EQ(ranges.stencilBinds.back(), "224)");
+    EXPECT_EQ(inOrder.references, 1);
+    EXPECT_EQ(ranges.references, 1);
 }
 
 TEST_F(RenderLoops_DeferredShadingLoop, ATargetThePoolCannotGiveSendsTheWholeListForward)
