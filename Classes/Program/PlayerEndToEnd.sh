@@ -1183,8 +1183,9 @@ LIST
     # makes the game's on-screen pointer and diagnostics overlay from the
     # bundle's "Prefabs/Cursor" and "Prefabs/DiagnosticsOverlay" through the
     # game's resource cache. A touch, which the engine also reads as the
-    # mouse and its button 0, held at view point (40, 40) from frame 8 to 11
-    # (world (-1.75, -0.25)): the pointer stands there, its yellow look A
+    # mouse and its button 0, held at view point (96, 56) from frame 8 to 11
+    # (world (0, -0.75), clear of the lit cube, whose near faces would hide
+    # a pointer inside it): the pointer stands there, its yellow look A
     # (16 pixels square) with the red pressed image at its centre while the
     # button is held, the green released image once it is let go. The
     # overlay shows the frame rate ("FPS n", yellow, above the middle; its
@@ -1192,16 +1193,16 @@ LIST
     # log's one line (white, its left end left of the picture).
     make_data
     mkdir -p "$WORK/frames"
-    QUARN_HEADLESS_TOUCHES="8:began:40:40 9:stationary:40:40 10:stationary:40:40 11:ended:40:40" \
+    QUARN_HEADLESS_TOUCHES="8:began:96:56 9:stationary:96:56 10:stationary:96:56 11:ended:96:56" \
       play_bounded -sample-cursor -frame-step 30 -frames 20 -frame-output "$WORK/frames/frame%d.png"; status=$?
     [ $status -eq 0 ] || fail "exit status $status"
     count "SampleCursor: the pointer from Prefabs/Cursor: True, the overlay from Prefabs/DiagnosticsOverlay: True" 1
     count "SampleCursor: the overlay shows its frame rate True and its log True with 1 line(s)" 1
-    count "SampleCursor: pressed at (-1.75, -0.25): pointer A True, pointer B False, pressed image True, released image False" 1
-    count "SampleCursor: released at (-1.75, -0.25): pointer A True, pointer B False, pressed image False, released image True" 1
-    "$BIN/FramePixelCheck" "$WORK/frames/frame8.png" 128 128 2 40,40=255,0,0 33,33=255,255,0 46,46=255,255,0 \
+    count "SampleCursor: pressed at (0.00, -0.75): pointer A True, pointer B False, pressed image True, released image False" 1
+    count "SampleCursor: released at (0.00, -0.75): pointer A True, pointer B False, pressed image False, released image True" 1
+    "$BIN/FramePixelCheck" "$WORK/frames/frame8.png" 128 128 2 96,56=255,0,0 89,49=255,255,0 102,62=255,255,0 \
       >>"$OUT" 2>&1 || fail "frame8.png does not show the pointer pressed"
-    "$BIN/FramePixelCheck" "$WORK/frames/frame12.png" 128 128 2 40,40=0,255,0 33,33=255,255,0 46,46=255,255,0 \
+    "$BIN/FramePixelCheck" "$WORK/frames/frame12.png" 128 128 2 96,56=0,255,0 89,49=255,255,0 102,62=255,255,0 \
       "find:40,0,127,24=255,255,0~60@20-55,5-10" "find:0,88,30,127=255,255,255~60@10-31,4-20" \
       >>"$OUT" 2>&1 || fail "frame12.png does not show the pointer released and the overlay's two labels"
     lacks "ResourceCache: "

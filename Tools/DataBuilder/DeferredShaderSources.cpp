@@ -212,10 +212,8 @@ GlslShaderSource MakeCombineDepthNormalsShaderSource()
 
 GlslPassSource MakeDiffuseDeferredPassSource()
 {
-    // Both faces are drawn and the depth test keeps the nearest: the
-    // G-buffer needs the visible surface only.
     GlslPassSource pass;
-    pass.state = "      Name \"DEFERRED\"\n      Tags { \"LightMode\"=\"Deferred\" }\n      Cull Off\n";
+    pass.state = "      Name \"DEFERRED\"\n      Tags { \"LightMode\"=\"Deferred\" }\n";
     pass.varyings = {{"highp vec3", "v_normal"}, {"mediump vec3", "v_ambient"}};
     pass.vertexUniforms = "uniform highp mat4 glstate_matrix_invtrans_modelview0;\n"
                           "uniform highp mat4 quarn_MatrixInvV;\n"
@@ -254,7 +252,7 @@ const char* const kDiffuseNormalVertexBody =
 GlslPassSource MakeDiffusePrepassBasePassSource()
 {
     GlslPassSource pass;
-    pass.state = "      Name \"PREPASS\"\n      Tags { \"LightMode\"=\"PrePassBase\" }\n      Cull Off\n";
+    pass.state = "      Name \"PREPASS\"\n      Tags { \"LightMode\"=\"PrePassBase\" }\n";
     pass.varyings = {{"highp vec3", "v_normal"}};
     pass.vertexUniforms = kDiffuseNormalVertexUniforms;
     pass.vertexBody = std::string(kDiffuseNormalVertexBody) + "v_normal = n;\n";
@@ -266,7 +264,7 @@ GlslPassSource MakeDiffusePrepassBasePassSource()
 GlslPassSource MakeDiffusePrepassFinalPassSource()
 {
     GlslPassSource pass;
-    pass.state = "      Name \"PREPASSFINAL\"\n      Tags { \"LightMode\"=\"PrePassFinal\" }\n      Cull Off\n";
+    pass.state = "      Name \"PREPASSFINAL\"\n      Tags { \"LightMode\"=\"PrePassFinal\" }\n";
     pass.varyings = {{"highp vec4", "v_screen"}, {"mediump vec3", "v_ambient"}};
     pass.vertexUniforms = std::string(kDiffuseNormalVertexUniforms) +
                           "uniform mediump vec4 quarn_SHAr;\nuniform mediump vec4 quarn_SHAg;\n"

@@ -1843,6 +1843,43 @@ TEST_F(SampleData_WrittenData, TheLightVolumeMeshesBoundTheirLightsAndFaceOutwar
 }
 
 
+TEST_F(SampleData_WrittenData, TheSolidMeshesFaceOutwardsAsTheDevicesFrontFaces)
+{
+    // Clockwise as seen from outside: every face's (b - a) x (c - a) points
+    // away from the mesh's centre, so back-face culling keeps the near side.
+    std::vector<std::string> checked;
+    for (MeshRenderer* renderer : LoadAllOf<MeshRenderer>("level0"))
+    {
+        const std::string name = renderer->GetGameObject().GetName();
+        if (name != "LitCube" && name != "CornerSphere" && name != "DeferredNookCube")
+            continue;
+        SCOPED_TRACE(name);
+        Mesh* mesh = PPtr<Mesh>::FromInstanceID(renderer->GetGameObject().QueryComponent<MeshFilter>()->GetSharedMesh())
+                         .Dereference();
+        ASSERT_NE(mesh, nullptr);
+        std::vector<Vector3f> positions(mesh->GetVertexCount());
+        mesh->ExtractVertexArray(positions.data());
+        dynamic_array<uint32_t> triangles(kMemTempAlloc);
+        mesh->GetTriangles(triangles);
+        ASSERT_FALSE(triangles.empty());
+        size_t inwards = 0;
+        for (size_t t = 0; t < triangles.size(); t += 3)
+        {
+            const Vector3f& a = positions[triangles[t]];
+            const Vector3f& b = positions[triangles[t + 1]];
+            const Vector3f& d = positions[triangles[t + 2]];
+            // Faces of no area (the sphere's poles) have no side.
+            const Vector3f n = Cross(b - a, d - a);
+            if (Dot(n, (a + b + d) * (1.0f / 3.0f)) < -1e-6f)
+                ++inwards;
+        }
+        EXPECT_EQ(inwards, 0u);
+        checked.push_back(name);
+    }
+    std::sort(checked.begin(), checked.end());
+    EXPECT_EQ(checked, (std::vector<std::string>{"CornerSphere", "DeferredNookCube", "LitCube"}));
+}
+
 namespace
 {
 std::string ReadBytes(const std::string& path)

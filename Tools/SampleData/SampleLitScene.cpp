@@ -67,7 +67,10 @@ Mesh* MakeCube()
                                          0.5f * (n.z + c[0] * u.z + c[1] * v.z)));
             vertexNormals.push_back(n);
         }
-        for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u})
+        // (b - a) x (c - a) of each triangle points outwards: clockwise as
+        // seen from outside in the engine's left-handed space, the winding
+        // the devices keep under back-face culling.
+        for (uint32_t i : {0u, 2u, 1u, 0u, 3u, 2u})
             triangles.push_back(first + i);
     }
     if (!mesh->SetVertices(positions.data(), static_cast<uint32_t>(positions.size())) ||

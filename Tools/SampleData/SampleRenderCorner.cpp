@@ -219,7 +219,9 @@ Mesh* MakeCornerSphere()
         {
             const uint32_t a = static_cast<uint32_t>(i * (slices + 1) + j);
             const uint32_t b = a + static_cast<uint32_t>(slices + 1);
-            triangles.insert(triangles.end(), {a, b, a + 1, a + 1, b, b + 1});
+            // Clockwise as seen from outside: (b - a) x (c - a) points
+            // outwards.
+            triangles.insert(triangles.end(), {a, a + 1, b, a + 1, b + 1, b});
         }
     }
     if (!mesh->SetVertices(positions.data(), static_cast<uint32_t>(positions.size())) ||

@@ -95,9 +95,11 @@ GlslShaderSource DiffuseSource()
     // light buffer.
     s.passes.push_back(MakeDiffusePrepassBasePassSource());
     s.passes.push_back(MakeDiffusePrepassFinalPassSource());
-    // What the light's shadow map holds of the object: its depth.
+    // What the light's shadow map holds of the object: the depth of its
+    // faces turned from the light, so that the faces a light sees never
+    // shadow themselves.
     GlslPassSource caster;
-    caster.state = "      Name \"SHADOWCASTER\"\n      Tags { \"LightMode\"=\"ShadowCaster\" }\n";
+    caster.state = "      Name \"SHADOWCASTER\"\n      Tags { \"LightMode\"=\"ShadowCaster\" }\n      Cull Front\n";
     caster.vertexBody = "gl_Position = glstate_matrix_mvp * a_position;\n";
     caster.fragmentBody = "FRAG_COLOR = vec4(0.0);\n";
     s.passes.push_back(caster);

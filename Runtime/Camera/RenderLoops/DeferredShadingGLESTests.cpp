@@ -55,6 +55,15 @@ void DrawQuad(const RenderNode*, int, const ShaderChannelBindings& bindings, int
     g_Quad->Draw(bindings);
 }
 
+// The quad with its triangles wound the other way round: clockwise as the
+// camera sees it, the winding of a face towards the camera.
+glestest::QuadGLES* g_FacingQuad = nullptr;
+
+void DrawFacingQuadAtEvenNodes(const RenderNode*, int node, const ShaderChannelBindings& bindings, int)
+{
+    (node % 2 == 0 ? g_FacingQuad : g_Quad)->Draw(bindings);
+}
+
 // The test G-buffer writer: albedo "_Color" (coverage 1), specular (0.8,
 // 0.6, 0.4, 1), the normal (0, 0, -1) towards the camera, and the light
 // (0.2, 0.4, 0.6) kept as exp2(-light) in the lighting target.
@@ -500,6 +509,79 @@ TEST_F(RenderLoops_DeferredShadingGLES, TheGBufferRangesOfJobifiedRenderingWrite
     EXPECT_EQ(inOrder[(2 * 64 + 1) * 4 + 0], 255);
     EXPECT_EQ(inOrder[(2 * 64 + 5) * 4 + 1], 255);
     EXPECT_EQ(inOrder[(2 * 64 + 9) * 4 + 2], 255);
+}
+
+TEST_F(RenderLoops_DeferredShadingGLES, UnderBackFaceCullingTheGBufferKeepsTheFacesTheScreenKeeps)
+{
+    // The writer culling back faces, and a white shader culling them too.
+    Shader* writer = nullptr;
+    {
+        GlslShaderSource source;
+        source.name = "Test/GBufferWriterCulled";
+        source.properties = "    _Color (\"Color\", Color) = (1,1,1,1)\n";
+        source.subShaderState = "    Tags { \"RenderType\"=\"Opaque\" }\n    Cull Back\n";
+        GlslPassSource pass;
+        pass.state = "      Tags { \"LightMode\"=\"Deferred\" }\n";
+        pass.vertexBody = "gl_Position = glstate_matrix_mvp * a_position;\n";
+        pass.fragmentUniforms = "uniform lowp vec4 _Color;\n";
+        pass.fragmentBody = "FRAG_COLOR = vec4(_Color.rgb, 1.0);\nFRAG_COLOR1 = vec4(0.0);\n"
+                            "FRAG_COLOR2 = vec4(0.0);\nFRAG_COLOR3 = vec4(1.0);\n";
+        source.passes.push_back(pass);
+        writer = Load(MakeGlslShaderAsset(source, source.name.c_str()));
+    }
+    Shader* culledWhite = nullptr;
+    {
+        GlslShaderSource source;
+        source.name = "Test/WhiteCulled";
+        source.subShaderState = "    Cull Back\n";
+        GlslPassSource pass;
+        pass.vertexBody = "gl_Position = glstate_matrix_mvp * a_position;\n";
+        pass.fragmentBody = "FRAG_COLOR = vec4(1.0);\n";
+        source.passes.push_back(pass);
+        culledWhite = Load(MakeGlslShaderAsset(source, source.name.c_str()));
+    }
+    Shader* readerShader = Load(ReaderShader());
+    ASSERT_TRUE(writer && culledWhite && readerShader);
+    reader = MakeMaterial(readerShader, ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
+    camera = MakeCamera("Main");
+    glestest::QuadGLES facing(*real->device);
+    static const uint16_t kTurned[6] = {0, 2, 1, 2, 3, 1};
+    real->device->FillBuffer(facing.indices, 0, 0, sizeof(kTurned), kTurned, 0);
+    g_FacingQuad = &facing;
+    // Left: the quad facing the camera; right: the same quad facing away.
+    AddQuad(MakeMaterial(writer, ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f)), 0.0f, 0.5f, 5.0f, false);
+    AddQuad(MakeMaterial(writer, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f)), 0.5f, 1.0f, 5.0f, false);
+    for (RenderNode& node : nodes)
+        node.drawCallback = DrawFacingQuadAtEvenNodes;
+
+    // Into the G-buffer targets of a render texture.
+    RenderDeferred();
+    Show(CameraRender::GetRenderLoop(*camera).textures[kRenderLoopGBuffer0]);
+    Near(16, 32, 0, 255, 0, 1);
+    Near(48, 32, 0, 0, 0, 1);
+
+    // Onto the screen with the camera's matrices: the same faces.
+    GfxDevice& device = *real->device;
+    RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
+    device.SetViewportRect(0, 0, 64, 64);
+    device.ClearTarget(kGfxClearAll, ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+    camera->SetCurrentTarget(kInstanceIDNone);
+    ShaderPassContext& global = *GetGlobalShaderPassContext();
+    CameraRender::SetupRender(*camera, global, CameraRender::GetCameraMatrices(*camera), 0);
+    Material* white = MakeMaterial(culledWhite, ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
+    for (int i = 0; i < 2; ++i)
+    {
+        device.SetModelMatrix(nodes[i].rendererData.worldMatrix);
+        const ShaderChannelBindings* bindings = white->ActivatePass(0, global);
+        ASSERT_NE(bindings, nullptr);
+        (i == 0 ? facing : *quad).Draw(*bindings);
+    }
+    device.FinishFrame();
+    device.ShowFrame();
+    device.StartFrame();
+    Near(16, 32, 255, 255, 255, 0);
+    Near(48, 32, 0, 0, 0, 0);
+    g_FacingQuad = nullptr;
 }
 
 // A light at the position pointing along forward, visible over the whole

@@ -53,7 +53,8 @@ struct NormalQuadGLES
     {
         static const float kVertices[4][6] = {{-1, -1, 0, 0, 0, -1}, {1, -1, 0, 0, 0, -1},
                                               {-1, 1, 0, 0, 0, -1},  {1, 1, 0, 0, 0, -1}};
-        static const uint16_t kIndices[6] = {0, 1, 2, 2, 1, 3};
+        // Clockwise as the camera sees the quad: its front faces.
+        static const uint16_t kIndices[6] = {0, 2, 1, 2, 3, 1};
         vertices = device.NewVertexBuffer();
         indices = device.NewIndexBuffer();
         device.FillBuffer(vertices, 0, 0, sizeof(kVertices), kVertices, 0);
