@@ -1148,6 +1148,10 @@ PAIRS = [
     # (normals pass, lights into the light buffer, final pass) against deferred shading (G-buffer,
     # the same lights into the lighting target, final pass).
     ("RenderLoopsBenchmarks", "BM_LegacyDeferredLights32", "BM_DeferredShadingLights32", 2.0, "time"),
+    # 64 point lights over 16 lit objects: deferred shading (the G-buffer, each light once into the
+    # lighting target, final pass) against the forward loop lighting each object with its base pass
+    # and one additional pass per light (1,024 light passes).
+    ("RenderLoopsBenchmarks", "BM_DeferredShadingPointLights64", "BM_ForwardAdditivePointLights64", 1.0, "time"),
     # A command buffer of 50 commands (global values and clears) prepared and executed against the
     # same 50 calls issued directly (the ratio shows what the two stream walks add per command).
     ("RenderLoopsBenchmarks", "BM_CommandBufferExecute50", "BM_CommandBufferSameCallsDirectly50", 6.0, "time"),

@@ -1,11 +1,15 @@
-// One camera's opaque pass with 32 point lights over a lit object, on the
-// recording device with logging off: legacy deferred lighting (normals pass,
+// One camera's opaque pass on the recording device with logging off. 32
+// point lights over a lit object: legacy deferred lighting (normals pass,
 // the lights into the light buffer, final pass) against deferred shading
-// (the G-buffer, the same lights into the lighting target, final pass). Both
-// draw the 32 lights as quads tested against the stencil.
+// (the G-buffer, the same lights into the lighting target, final pass);
+// both draw the 32 lights as quads tested against the stencil. And 64 point
+// lights over 16 lit objects: deferred shading against the forward loop,
+// which lights each object with its base pass and one additional pass per
+// light.
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string>
 #include <new>
 #include <vector>
 
@@ -15,6 +19,7 @@
 #include "Runtime/Camera/Culling/SharedRendererScene.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/RenderLoops/DeferredShading.h"
+#include "Runtime/Camera/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/LegacyDeferredLighting.h"
 #include "Runtime/Camera/TempRenderTexturePool.h"
 #include "Runtime/Core/BaseClasses/BaseClassesTestSupport.h"
@@ -32,6 +37,7 @@
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/Testing/GfxDeviceTestSupport.h"
 #include "Runtime/Lighting/Lights/LightCulling.h"
+#include "Runtime/Lighting/Lights/PerObjectLightLists.h"
 #include "Runtime/Lighting/Lights/SharedLightData.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/SharedMaterialData.h"
@@ -66,6 +72,8 @@ Shader* MakeLegacyBenchShader(std::vector<std::unique_ptr<shadertest::ScopedShad
         Tintwork::Pass* pass = QUARN_NEW(Tintwork::Pass, kMemShader)();
         pass->lightMode = mode;
         subShader->AddPass(pass);
+        if (mode == kLightModeForwardAdd)
+            subShader->hasForwardAddPass = true;
     }
     runtime->AddSubShader(subShader);
     runtime->pathSubShaders[path] = 0;
@@ -74,12 +82,13 @@ Shader* MakeLegacyBenchShader(std::vector<std::unique_ptr<shadertest::ScopedShad
     return keep.back()->shader;
 }
 
-// A camera, the two paths' materials, one lit object and 32 point lights in
-// a class registry of its own.
+// A camera, the deferred paths' materials, lit objects in a row and point
+// lights reaching all of them (32 and one object unless asked), in a class
+// registry of its own. Every object lists every light for the forward loop.
 class LegacyBenchScene
 {
 public:
-    LegacyBenchScene()
+    explicit LegacyBenchScene(int lightCount = kLegacyBenchLightCount, int objectCount = 1)
     {
         basetest::EnsureObjectCore();
         m_Tables = ClassRegistry::CreateTables();
@@ -129,27 +138,38 @@ public:
                 ->GetInstanceID();
         settings->m_DeferredReflections.m_Shader.instanceID = kInstanceIDNone;
 
-        // The object: a Deferred pass and the two pre-pass passes.
+        // The objects: a Deferred pass, the two pre-pass passes and the two
+        // forward passes.
         Shader* lit = MakeLegacyBenchShader(m_Shaders, "Bench/Lit",
-                                            {kLightModeDeferred, kLightModePrepassBase, kLightModePrepassFinal},
+                                            {kLightModeDeferred, kLightModePrepassBase, kLightModePrepassFinal,
+                                             kLightModeForwardBase, kLightModeForwardAdd},
                                             kRenderPathPrepass);
         Tintwork::RuntimeShader* runtime = lit->GetRuntimeShader();
         runtime->pathSubShaders[kRenderPathDeferred] = 0;
+        runtime->pathSubShaders[kRenderPathForward] = 0;
         m_Material = SharedMaterialData::Create();
         m_Material->shader = lit;
         m_Material->owner = 1;
         m_Slot = RenderNodeMaterial{m_Material, -1};
-        RenderNode node{};
-        node.rendererData.worldAABB = AABB(Vector3f(0.0f, 0.0f, 5.0f), Vector3f(0.5f, 0.5f, 0.5f));
-        node.rendererData.lightmapIndex = kNoLightmap;
-        node.rendererData.dynamicLightmapIndex = kNoLightmap;
-        node.rendererData.rendererFlags = kReceiveShadowsBit;
-        node.lightProbeProxyVolume = -1;
-        node.materialCount = 1;
-        node.materials = &m_Slot;
-        nodes.push_back(node);
+        for (int i = 0; i < objectCount; ++i)
+        {
+            RenderNode node{};
+            const Vector3f centre(0.3f * static_cast<float>(i - objectCount / 2), 0.0f, 5.0f);
+            node.rendererData.worldMatrix.SetTranslate(centre);
+            node.rendererData.worldAABB = AABB(centre, Vector3f(0.5f, 0.5f, 0.5f));
+            node.rendererData.lightmapIndex = kNoLightmap;
+            node.rendererData.dynamicLightmapIndex = kNoLightmap;
+            node.rendererData.layeringKey = kDefaultLayeringKey;
+            node.rendererData.rendererFlags = kReceiveShadowsBit;
+            node.lightProbeProxyVolume = -1;
+            node.reflectionProbe0 = -1;
+            node.reflectionProbe1 = -1;
+            node.materialCount = 1;
+            node.materials = &m_Slot;
+            nodes.push_back(node);
+        }
 
-        for (int i = 0; i < kLegacyBenchLightCount; ++i)
+        for (int i = 0; i < lightCount; ++i)
         {
             SharedLightData* data = SharedLightData::Create();
             data->Reset();
@@ -167,6 +187,14 @@ public:
             lights.lights.push_back(light);
         }
         results.activeLights = &lights;
+        for (int n = 0; n < objectCount; ++n)
+        {
+            lightLists.offsets.push_back(static_cast<uint32_t>(lightLists.entries.size()));
+            for (int i = 0; i < lightCount; ++i)
+                lightLists.entries.push_back(ObjectLightEntry{static_cast<uint32_t>(i), 100.0f - static_cast<float>(i)});
+        }
+        lightLists.offsets.push_back(static_cast<uint32_t>(lightLists.entries.size()));
+        probes.ambientProbe.SetZero();
 
         GameObject* go = Create<GameObject>();
         Transform* transform = Create<Transform>();
@@ -233,6 +261,34 @@ public:
         ReleaseCameraRenderLoop(loop);
     }
 
+    // One camera render of the same objects and lights through the forward
+    // loop: each object's base pass and an additional pass for each light
+    // (as many pixel lights as there are lights).
+    void RenderForward()
+    {
+        RenderLoopContext* context = PrepareRenderLoopContext(*camera, *scene, loop);
+        context->nodes = nodes.data();
+        context->nodeCount = static_cast<uint32_t>(nodes.size());
+        BuildRenderObjectLists(*context, nullptr, -1);
+        ForwardRenderInputs inputs;
+        inputs.camera = camera;
+        inputs.nodes = nodes.data();
+        inputs.nodeCount = static_cast<uint32_t>(nodes.size());
+        inputs.lights = &lights;
+        inputs.lightLists = &lightLists;
+        inputs.probes = &probes;
+        inputs.worldToCamera = context->worldToCamera;
+        inputs.viewportRect = Vector4f(0.0f, 0.0f, 64.0f, 64.0f);
+        ForwardLoopQuality quality;
+        quality.pixelLightCount = static_cast<int32_t>(lights.lights.size());
+        JobFence sortFence;
+        ForwardShaderRenderLoop* forward = PrepareForwardRenderLoop(
+            inputs, context->opaqueList.data(), context->opaqueList.size(), true, quality, sortFence);
+        const ActiveLight* mainLight = PrepareShadowedLights(*forward, nullptr);
+        RunForwardExecution(forward, sortFence, mainLight, false, true, true, 0);
+        ReleaseCameraRenderLoop(loop);
+    }
+
     RecordingGfxDevice device;
     GraphicsSettings* settings = nullptr;
     Camera* camera = nullptr;
@@ -240,6 +296,8 @@ public:
     SharedRendererScene* scene = nullptr;
     CameraCullingResults results;
     ActiveLights lights;
+    PerObjectLightLists lightLists;
+    LightProbeContext probes;
     std::vector<RenderNode> nodes;
 
 private:
@@ -282,4 +340,42 @@ void BM_DeferredShadingLights32(benchmark::State& state)
         scene.Render(false);
 }
 BENCHMARK(BM_DeferredShadingLights32)->Unit(benchmark::kMicrosecond);
+
+const int kForwardBenchLightCount = 64;
+const int kForwardBenchObjectCount = 16;
+
+// The recorded calls of the name in one more render, recording on.
+template<class Render>
+double CountRecordedCalls(LegacyBenchScene& scene, const char* name, Render render)
+{
+    scene.device.SetRecording(true);
+    const size_t before = scene.device.GetCalls().size();
+    render();
+    double count = 0.0;
+    const std::vector<RecordedGfxCall>& calls = scene.device.GetCalls();
+    for (size_t i = before; i < calls.size(); ++i)
+        count += calls[i].depth == 0 && std::string(calls[i].name) == name ? 1.0 : 0.0;
+    scene.device.SetRecording(false);
+    return count;
+}
+
+void BM_DeferredShadingPointLights64(benchmark::State& state)
+{
+    LegacyBenchScene scene(kForwardBenchLightCount, kForwardBenchObjectCount);
+    for (auto _ : state)
+        scene.Render(false);
+    // A stencil state bound per object, per light and around the lights.
+    state.counters["stencil binds"] = CountRecordedCalls(scene, "BindStencilState", [&] { scene.Render(false); });
+}
+BENCHMARK(BM_DeferredShadingPointLights64)->Unit(benchmark::kMicrosecond);
+
+void BM_ForwardAdditivePointLights64(benchmark::State& state)
+{
+    LegacyBenchScene scene(kForwardBenchLightCount, kForwardBenchObjectCount);
+    for (auto _ : state)
+        scene.RenderForward();
+    // One light's scissor per object and light: 16 x 64.
+    state.counters["light passes"] = CountRecordedCalls(scene, "SetScissorBox", [&] { scene.RenderForward(); });
+}
+BENCHMARK(BM_ForwardAdditivePointLights64)->Unit(benchmark::kMicrosecond);
 }  // namespace legacydeferredbench
