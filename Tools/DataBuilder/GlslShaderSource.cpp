@@ -24,52 +24,70 @@ std::string SubPrograms(int firstEntry, int metalEntry)
            "      SubProgram \"metal \" { GpuProgramIndex " + std::to_string(metalEntry) + " }\n";
 }
 
-// The program's variants: the plain one and, when keywordEntry is not -1,
-// the keyword's (its records carry the keyword).
-std::string ProgramBlock(const char* kind, int firstEntry, int metalEntry, int keywordEntry, int metalKeywordEntry)
+// The program's variants: the plain one, then one per keyword variant
+// (their records carry the keywords).
+std::string ProgramBlock(const char* kind, int firstEntry, int metalEntry, const std::vector<int>& variantEntries,
+                         const std::vector<int>& metalVariantEntries)
 {
-    return std::string("    Program \"") + kind + "\" {\n" + SubPrograms(firstEntry, metalEntry) +
-           (keywordEntry >= 0 ? SubPrograms(keywordEntry, metalKeywordEntry) : std::string()) + "    }\n";
+    std::string text = std::string("    Program \"") + kind + "\" {\n" + SubPrograms(firstEntry, metalEntry);
+    for (size_t i = 0; i < variantEntries.size(); ++i)
+        text += SubPrograms(variantEntries[i], metalVariantEntries[i]);
+    return text + "    }\n";
 }
 
 // Where each pass's programs sit in the blob: the OpenGL ES entries (ES 2,
-// then ES 3, for the pass, its separate fragment program and its keyword
-// variant) come first, then the Metal entries (vertex, fragment, and for a
+// then ES 3, for the pass, its separate fragment program and each keyword
+// variant) come first, then the Metal entries (vertex, fragment, and per
 // keyword variant its vertex and fragment).
 struct PassEntries
 {
-    int vertex, fragment, variant;
-    int metalVertex, metalFragment, metalVariantVertex, metalVariantFragment;
+    int vertex, fragment;
+    std::vector<int> variants;
+    int metalVertex, metalFragment;
+    std::vector<int> metalVariants;  // the variant's vertex entry; its fragment follows
 };
+
+// Every pass of every subshader, in the order their entries are written.
+std::vector<const GlslPassSource*> AllPasses(const GlslShaderSource& source)
+{
+    std::vector<const GlslPassSource*> passes;
+    for (const GlslPassSource& pass : source.passes)
+        passes.push_back(&pass);
+    for (const GlslSubShaderSource& subShader : source.moreSubShaders)
+        for (const GlslPassSource& pass : subShader.passes)
+            passes.push_back(&pass);
+    return passes;
+}
 
 std::vector<PassEntries> LayOutEntries(const GlslShaderSource& source)
 {
+    const std::vector<const GlslPassSource*> passes = AllPasses(source);
     std::vector<PassEntries> layout;
     int entry = 0;
-    for (const GlslPassSource& pass : source.passes)
+    for (const GlslPassSource* pass : passes)
     {
-        PassEntries e = {entry, entry, -1, -1, -1, -1, -1};
+        PassEntries e = {entry, entry, {}, -1, -1, {}};
         entry += 2;
-        if (!pass.separateFragmentBody.empty())
+        if (!pass->separateFragmentBody.empty())
         {
             e.fragment = entry;
             entry += 2;
         }
-        if (!pass.keyword.empty())
+        for (size_t v = 0; v < GetGlslPassVariants(*pass).size(); ++v)
         {
-            e.variant = entry;
+            e.variants.push_back(entry);
             entry += 2;
         }
         layout.push_back(e);
     }
-    for (size_t i = 0; i < source.passes.size(); ++i)
+    for (size_t i = 0; i < passes.size(); ++i)
     {
         layout[i].metalVertex = entry++;
         layout[i].metalFragment = entry++;
-        if (!source.passes[i].keyword.empty())
+        for (size_t v = 0; v < layout[i].variants.size(); ++v)
         {
-            layout[i].metalVariantVertex = entry++;
-            layout[i].metalVariantFragment = entry++;
+            layout[i].metalVariants.push_back(entry);
+            entry += 2;
         }
     }
     return layout;
@@ -258,7 +276,16 @@ std::vector<std::string> MakeMetalPrograms(const GlslPassSource& pass)
             MakeMetalFragment(pass, pass.separateFragmentBody.empty() ? pass.fragmentBody : pass.separateFragmentBody).code};
 }
 
-std::string MakeGlslProgram(const GlslPassSource& pass, bool es3)
+std::vector<GlslKeywordVariant> GetGlslPassVariants(const GlslPassSource& pass)
+{
+    std::vector<GlslKeywordVariant> variants;
+    if (!pass.keyword.empty())
+        variants.push_back({{pass.keyword}, pass.keywordFragmentBody});
+    variants.insert(variants.end(), pass.variants.begin(), pass.variants.end());
+    return variants;
+}
+
+std::string MakeGlslProgram(const GlslPassSource& pass, bool es3, const std::vector<std::string>& keywords)
 {
     const bool normal = Names(pass.vertexBody, "a_normal");
     // A three-component texture coordinate (cube directions).
@@ -266,6 +293,8 @@ std::string MakeGlslProgram(const GlslPassSource& pass, bool es3)
     std::string text;
     if (es3)
         text += "#version 300 es\n";
+    for (const std::string& keyword : keywords)
+        text += "#define " + keyword + " 1\n";
     text += "#ifdef VERTEX\n";
     if (es3)
     {
@@ -353,18 +382,30 @@ std::string MakeGlslShaderText(const GlslShaderSource& source)
     std::string text = "Shader \"" + source.name + "\" {\n";
     if (!source.properties.empty())
         text += "  Properties {\n" + source.properties + "  }\n";
-    text += "  SubShader {\n" + source.subShaderState;
     const std::vector<PassEntries> layout = LayOutEntries(source);
-    for (size_t i = 0; i < source.passes.size(); ++i)
-    {
-        const GlslPassSource& pass = source.passes[i];
-        const PassEntries& e = layout[i];
-        text += "    Pass {\n" + pass.state;
-        text += ProgramBlock("vp", e.vertex, e.metalVertex, e.variant, e.metalVariantVertex);
-        text += ProgramBlock("fp", e.fragment, e.metalFragment, e.variant, e.metalVariantFragment);
-        text += "    }\n";
-    }
-    text += "  }\n  Fallback Off\n}\n";
+    size_t index = 0;
+    auto subShader = [&](const std::string& state, const std::vector<GlslPassSource>& passes) {
+        text += "  SubShader {\n" + state;
+        for (const GlslPassSource& pass : passes)
+        {
+            const PassEntries& e = layout[index++];
+            std::vector<int> metalVertices, metalFragments;
+            for (int m : e.metalVariants)
+            {
+                metalVertices.push_back(m);
+                metalFragments.push_back(m + 1);
+            }
+            text += "    Pass {\n" + pass.state;
+            text += ProgramBlock("vp", e.vertex, e.metalVertex, e.variants, metalVertices);
+            text += ProgramBlock("fp", e.fragment, e.metalFragment, e.variants, metalFragments);
+            text += "    }\n";
+        }
+        text += "  }\n";
+    };
+    subShader(source.subShaderState, source.passes);
+    for (const GlslSubShaderSource& more : source.moreSubShaders)
+        subShader(more.state, more.passes);
+    text += "  Fallback Off\n}\n";
     return text;
 }
 
@@ -374,54 +415,53 @@ ShaderAssetDesc MakeGlslShaderAsset(const GlslShaderSource& source, const std::s
     out.name = assetName;
     out.script = MakeGlslShaderText(source);
     out.baked = true;
-    for (const GlslPassSource& pass : source.passes)
-    {
-        GlslPassSource fragment = pass;
-        fragment.fragmentBody = pass.separateFragmentBody;
-        fragment.separateFragmentBody.clear();
-        for (const GlslPassSource* program : {&pass, static_cast<const GlslPassSource*>(&fragment)})
-        {
-            if (program == &fragment && pass.separateFragmentBody.empty())
-                break;
-            for (int level = 0; level < 2; ++level)
-            {
-                BinarySubProgramDesc desc;
-                desc.programType = level == 0 ? kProgramTypeES2 : kProgramTypeES3;
-                desc.code = MakeGlslProgram(*program, level == 1);
-                // The loose uniforms' pseudo-buffer; the device reflects the
-                // rest.
-                desc.constantBuffers.push_back(BinarySubProgramDesc::ConstantBuffer{});
-                out.entries.push_back(WriteBinarySubProgram(desc));
-            }
-        }
-        if (pass.keyword.empty())
-            continue;
-        GlslPassSource variant = pass;
-        variant.fragmentBody = pass.keywordFragmentBody;
+    const std::vector<const GlslPassSource*> passes = AllPasses(source);
+    auto addGles = [&](const GlslPassSource& program, const std::vector<std::string>& keywords) {
         for (int level = 0; level < 2; ++level)
         {
             BinarySubProgramDesc desc;
             desc.programType = level == 0 ? kProgramTypeES2 : kProgramTypeES3;
-            desc.keywords.push_back(pass.keyword);
-            desc.code = MakeGlslProgram(variant, level == 1);
+            desc.keywords = keywords;
+            desc.code = MakeGlslProgram(program, level == 1, keywords);
+            // The loose uniforms' pseudo-buffer; the device reflects the
+            // rest.
             desc.constantBuffers.push_back(BinarySubProgramDesc::ConstantBuffer{});
             out.entries.push_back(WriteBinarySubProgram(desc));
         }
+    };
+    for (const GlslPassSource* pass : passes)
+    {
+        addGles(*pass, {});
+        if (!pass->separateFragmentBody.empty())
+        {
+            GlslPassSource fragment = *pass;
+            fragment.fragmentBody = pass->separateFragmentBody;
+            fragment.separateFragmentBody.clear();
+            addGles(fragment, {});
+        }
+        for (const GlslKeywordVariant& variant : GetGlslPassVariants(*pass))
+        {
+            GlslPassSource program = *pass;
+            program.fragmentBody = variant.fragmentBody;
+            addGles(program, variant.keywords);
+        }
     }
     // The Metal entries, in the order LayOutEntries numbers them.
-    for (const GlslPassSource& pass : source.passes)
+    for (const GlslPassSource* pass : passes)
     {
-        out.entries.push_back(WriteBinarySubProgram(MakeMetalVertex(pass)));
-        const std::string& fragmentBody = pass.separateFragmentBody.empty() ? pass.fragmentBody : pass.separateFragmentBody;
-        out.entries.push_back(WriteBinarySubProgram(MakeMetalFragment(pass, fragmentBody)));
-        if (pass.keyword.empty())
-            continue;
-        BinarySubProgramDesc vertex = MakeMetalVertex(pass);
-        vertex.keywords.push_back(pass.keyword);
-        out.entries.push_back(WriteBinarySubProgram(vertex));
-        BinarySubProgramDesc fragment = MakeMetalFragment(pass, pass.keywordFragmentBody);
-        fragment.keywords.push_back(pass.keyword);
-        out.entries.push_back(WriteBinarySubProgram(fragment));
+        out.entries.push_back(WriteBinarySubProgram(MakeMetalVertex(*pass)));
+        const std::string& fragmentBody =
+            pass->separateFragmentBody.empty() ? pass->fragmentBody : pass->separateFragmentBody;
+        out.entries.push_back(WriteBinarySubProgram(MakeMetalFragment(*pass, fragmentBody)));
+        for (const GlslKeywordVariant& variant : GetGlslPassVariants(*pass))
+        {
+            BinarySubProgramDesc vertex = MakeMetalVertex(*pass);
+            vertex.keywords = variant.keywords;
+            out.entries.push_back(WriteBinarySubProgram(vertex));
+            BinarySubProgramDesc fragment = MakeMetalFragment(*pass, variant.fragmentBody);
+            fragment.keywords = variant.keywords;
+            out.entries.push_back(WriteBinarySubProgram(fragment));
+        }
     }
     return out;
 }

@@ -16,6 +16,15 @@
 
 struct ShaderAssetDesc;
 
+// A further variant of a pass for a set of keywords: its programs are
+// compiled with each keyword defined (#define KEYWORD 1) and its fragment
+// program has this body.
+struct GlslKeywordVariant
+{
+    std::vector<std::string> keywords;
+    std::string fragmentBody;
+};
+
 struct GlslVarying
 {
     const char* type;  // with precision
@@ -44,6 +53,17 @@ struct GlslPassSource
     // keywordFragmentBody as its fragment body.
     std::string keyword;
     std::string keywordFragmentBody;
+    // More variants (a pass without a separate fragment program), after the
+    // keyword's.
+    std::vector<GlslKeywordVariant> variants;
+};
+
+// A subshader after the first: its state commands (tags among them) and
+// its passes.
+struct GlslSubShaderSource
+{
+    std::string state;
+    std::vector<GlslPassSource> passes;
 };
 
 struct GlslShaderSource
@@ -52,10 +72,14 @@ struct GlslShaderSource
     std::string properties;
     std::string subShaderState;
     std::vector<GlslPassSource> passes;
+    std::vector<GlslSubShaderSource> moreSubShaders;
 };
 
-// The GLSL text of one pass at one language level.
-std::string MakeGlslProgram(const GlslPassSource& pass, bool es3);
+// The GLSL text of one pass at one language level (with the keywords
+// given defined).
+std::string MakeGlslProgram(const GlslPassSource& pass, bool es3, const std::vector<std::string>& keywords = {});
+// The pass's variants after its plain one: the keyword's, then the others.
+std::vector<GlslKeywordVariant> GetGlslPassVariants(const GlslPassSource& pass);
 // The pass's Metal programs (types 23 and 24, subprogram "metal "), as the
 // offline translation writes them: the vertex and the fragment text, each
 // with its entry "xlatMtlMain" and one constant buffer "$Globals" at buffer
@@ -64,11 +88,12 @@ std::string MakeGlslProgram(const GlslPassSource& pass, bool es3);
 // texture coordinates as the vertex body reads them), textures and samplers
 // at 0 on.
 std::vector<std::string> MakeMetalPrograms(const GlslPassSource& pass);
-// The shader text: properties, one subshader of the passes, programs by index.
+// The shader text: properties, the subshader of the passes and the further
+// ones, programs by index.
 std::string MakeGlslShaderText(const GlslShaderSource& source);
 // The asset: the text and two blob entries per pass (ES 2, then ES 3), two
-// more for a separate fragment program, two more for a keyword variant (the
-// keyword in their records); then, after all of those, the Metal entries:
-// per pass its vertex and fragment program, and two more for a keyword
-// variant.
+// more for a separate fragment program, two more per keyword variant (the
+// keywords in their records); then, after all of those, the Metal entries:
+// per pass its vertex and fragment program, and two more per keyword
+// variant. The passes of further subshaders follow those of the first.
 ShaderAssetDesc MakeGlslShaderAsset(const GlslShaderSource& source, const std::string& assetName);
