@@ -1783,6 +1783,7 @@ PY
     [ $status -eq 0 ] || fail "exit status $status"
     count "SampleRender: the on-screen camera looks at the rendering corner" 1
     lacks "Attempting to update a disabled Reflection Probe"
+    lacks "Screenspace cascaded shadow map support is disabled in graphics settings"
     count "SubstanceSystem: 2 procedural outputs computed, 0 read from the output cache" 1
     last=$(ls "$WORK/frames" | sed -n 's/^frame\([0-9]*\)\.png$/\1/p' | sort -n | tail -n 1)
     [ -n "$last" ] || fail "no frames"
@@ -1838,6 +1839,20 @@ PY
       68,20=51,51,51 72,25=51,51,51 59,21=55,55,55 50,20=204,204,204 68,31=204,204,204 68,10=204,204,204 \
       'find:40,0,80,40=51,51,51~6@17-23,10-14' \
       >>"$OUT" 2>&1 || fail "frame$last.png does not show the spot light's shadow"
+    # The sun (soft shadows, shining along +x) lights the light-blue screen
+    # turned towards it in the band at the bottom (columns 35 to 61, rows 116
+    # to 126) through the camera's screen-space mask, which the graphics
+    # settings' collector draws from the camera's depth texture with its
+    # 5 x 5 filter: the small cube on the screen's left (columns 19 to 26,
+    # ambient grey) casts its shadow onto the screen's middle, the screen's
+    # base colour at the shadow's centre (columns 46 to 50, rows 119 to 123),
+    # blending into the lit blue over a few columns on either side; the
+    # screen's ends are lit.
+    "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 128 128 12 \
+      48,121=41,82,102 46,120=41,82,102 37,121=102,204,255 59,121=102,204,255 48,116=77,155,194 \
+      44,121=65,130,163 22,121=55,55,55 30,121=64,64,64 \
+      'find:30,112,66,127=41,82,102~6@4-7,4-7' \
+      >>"$OUT" 2>&1 || fail "frame$last.png does not show the sun's shadow through the screen-space mask"
     # The corner's second strip (cyan, half the size, from (0.25, 98.62), no
     # blend weight) skins on the device, as the sample's player settings
     # allow: bent the same way, it reaches from columns 75 to 125 and rows

@@ -22,7 +22,11 @@ const char* const kLightFragmentUniforms = "uniform highp sampler2D _CameraDepth
                                            // Shadow maps are depth textures compared on
                                            // sampling where the device has shadow samplers
                                            // (OpenGL ES 3), else their depth is read.
-                                           "#if __VERSION__ >= 300\n"
+                                           // Or the screen-space mask of a directional
+                                           // light's cascades (SHADOWS_SCREEN).
+                                           "#if defined(SHADOWS_SCREEN)\n"
+                                           "uniform mediump sampler2D _ShadowMapTexture;\n"
+                                           "#elif __VERSION__ >= 300\n"
                                            "uniform highp sampler2DShadow _ShadowMapTexture;\n"
                                            "#define SHADOW_LIT(p) texture(_ShadowMapTexture, p)\n"
                                            "#else\n"
@@ -49,7 +53,9 @@ const char* const kLightFragmentStart =
 // the normals pass.
 const char* const kPrepassLightFragmentUniforms = "uniform highp sampler2D _CameraDepthTexture;\n"
                                                   "uniform mediump sampler2D _CameraNormalsTexture;\n"
-                                                  "#if __VERSION__ >= 300\n"
+                                                  "#if defined(SHADOWS_SCREEN)\n"
+                                                  "uniform mediump sampler2D _ShadowMapTexture;\n"
+                                                  "#elif __VERSION__ >= 300\n"
                                                   "uniform highp sampler2DShadow _ShadowMapTexture;\n"
                                                   "#define SHADOW_LIT(p) texture(_ShadowMapTexture, p)\n"
                                                   "#else\n"
@@ -111,6 +117,14 @@ GlslShaderSource MakeDeferredShadingShaderSource()
                                 "mix(_LightShadowData.x, 1.0, SHADOW_LIT(vec3(p.xy, reference)));\n"
                                 "mediump vec3 c = albedo * _LightColor.rgb * max(0.0, dot(n, -_LightDir.xyz)) * shadow;\n" +
                                 kLightFragmentEnd;
+    // Cascaded directional shadows: the screen-space mask holds the shadow
+    // term at the pixel.
+    light.variants.push_back({{"DIRECTIONAL", "SHADOWS_SCREEN"},
+                              std::string(kLightFragmentStart) +
+                                  "mediump float shadow = TEX2D(_ShadowMapTexture, uv).r;\n"
+                                  "mediump vec3 c = albedo * _LightColor.rgb * max(0.0, dot(n, -_LightDir.xyz)) * "
+                                  "shadow;\n" +
+                                  kLightFragmentEnd});
     s.passes.push_back(light);
 
     GlslPassSource compose;
@@ -151,6 +165,10 @@ GlslShaderSource MakeLegacyDeferredShaderSource()
         "mediump float shadow = _LightShadowData.x > 0.999 || outside ? 1.0 : "
         "mix(_LightShadowData.x, 1.0, SHADOW_LIT(vec3(p.xy, reference)));\n"
         "mediump vec3 c = _LightColor.rgb * max(0.0, dot(n, -_LightDir.xyz)) * shadow;\n";
+    // With cascaded shadows, the screen-space mask's shadow term.
+    const std::string masked = std::string(kPrepassLightFragmentStart) +
+                               "mediump float shadow = TEX2D(_ShadowMapTexture, uv).r;\n"
+                               "mediump vec3 c = _LightColor.rgb * max(0.0, dot(n, -_LightDir.xyz)) * shadow;\n";
     // Pass 0, low dynamic range: the buffer (cleared to 1) multiplies
     // exp2(-light) in. Pass 1, high dynamic range: the light is added.
     const char* const states[2] = {"      ZWrite Off\n      Blend DstColor Zero\n", "      ZWrite Off\n      Blend One One\n"};
@@ -166,6 +184,7 @@ GlslShaderSource MakeLegacyDeferredShaderSource()
         light.fragmentBody = point + ends[i];
         light.keyword = "DIRECTIONAL";
         light.keywordFragmentBody = directional + ends[i];
+        light.variants.push_back({{"DIRECTIONAL", "SHADOWS_SCREEN"}, masked + ends[i]});
         s.passes.push_back(light);
     }
     return s;

@@ -56,6 +56,8 @@
 #include "Tools/SampleData/SampleSparks.h"
 #include "Tools/SampleData/FirstPictureScene.h"
 #include "Tools/DataBuilder/GlslShaderSource.h"
+#include "Tools/DataBuilder/DeferredShaderSources.h"
+#include "Tools/DataBuilder/ShadowCollectorShaderSource.h"
 #include "Tools/SampleData/SampleShadowCorner.h"
 #include "Tools/SampleData/SampleShaders.h"
 #include "Tools/SampleData/SampleSounds.h"
@@ -431,19 +433,42 @@ TEST_F(SampleData_FirstPicture, EverySampleShaderProgramCompilesForBothLanguageL
 
 TEST_F(SampleData_FirstPicture, TheShadowReceiversPassesCompileForBothLanguageLevels)
 {
-    // The additive pass compares through a shadow sampler (ES 3) or reads
-    // the depth and compares it (ES 2).
-    const GlslShaderSource source = SampleShadowReceiverSource();
-    ASSERT_EQ(source.passes.size(), 2u);
-    for (const bool es3 : {true, false})
+    // The spot receiver's additive pass compares through a shadow sampler
+    // (ES 3) or reads the depth and compares it (ES 2); the sun receiver's
+    // base pass has a variant reading the screen-space mask, which the
+    // collector writes (its hard and its filtered subshader) and the
+    // deferred lights' mask variants read.
+    ASSERT_EQ(SampleShadowReceiverSource().passes.size(), 2u);
+    const GlslShaderSource sources[] = {SampleShadowReceiverSource(), SampleSunReceiverSource(),
+                                        MakeShadowCollectorShaderSource(), MakeDeferredShadingShaderSource(),
+                                        MakeLegacyDeferredShaderSource()};
+    for (const GlslShaderSource& source : sources)
     {
-        for (const GlslPassSource& pass : source.passes)
+        std::vector<GlslPassSource> passes = source.passes;
+        for (const GlslSubShaderSource& more : source.moreSubShaders)
+            passes.insert(passes.end(), more.passes.begin(), more.passes.end());
+        for (const bool es3 : {true, false})
         {
-            const std::string program = MakeGlslProgram(pass, es3);
-            glestest::BuiltProgramGLES built(GetGfxDevice(), es3 ? 4 : 5, program, source.name.c_str());
-            EXPECT_TRUE(built.Ready()) << (es3 ? " (ES 3)\n" : " (ES 2)\n") << program;
+            for (const GlslPassSource& pass : passes)
+            {
+                std::vector<std::pair<std::vector<std::string>, GlslPassSource>> programs = {{{}, pass}};
+                for (const GlslKeywordVariant& variant : GetGlslPassVariants(pass))
+                {
+                    GlslPassSource program = pass;
+                    program.fragmentBody = variant.fragmentBody;
+                    programs.push_back({variant.keywords, program});
+                }
+                for (const auto& [keywords, program] : programs)
+                {
+                    const std::string text = MakeGlslProgram(program, es3, keywords);
+                    glestest::BuiltProgramGLES built(GetGfxDevice(), es3 ? 4 : 5, text, source.name.c_str());
+                    EXPECT_TRUE(built.Ready()) << source.name << (es3 ? " (ES 3)\n" : " (ES 2)\n") << text;
+                }
+            }
         }
     }
+    EXPECT_EQ(GetGlslPassVariants(SampleSunReceiverSource().passes[0]).size(), 1u);
+    EXPECT_EQ(MakeShadowCollectorShaderSource().moreSubShaders.size(), 1u);
 }
 
 TEST_F(SampleData_FirstPicture, TheBrokenShadersFragmentProgramAloneFailsToCompile)

@@ -187,6 +187,7 @@
 #include "Tools/SampleData/SampleSkinnedStrip.h"
 #include "Tools/SampleData/SampleShaders.h"
 #include "Tools/DataBuilder/DeferredShaderSources.h"
+#include "Tools/DataBuilder/ShadowCollectorShaderSource.h"
 #include "Tools/SampleData/SampleShards.h"
 #include "Tools/SampleData/SampleScenery.h"
 #include "Tools/SampleData/SampleSparks.h"
@@ -397,6 +398,8 @@ InstanceID s_DepthNormalsShader = kInstanceIDNone;
 InstanceID s_DeferredShadingShader = kInstanceIDNone;
 // The legacy deferred lighting shader's identity in the managers' assets.
 InstanceID s_LegacyDeferredShader = kInstanceIDNone;
+// The screen-space shadow collector's identity in the managers' assets.
+InstanceID s_ShadowCollectorShader = kInstanceIDNone;
 
 bool AddNamedShaders(GlobalManagersBuilder& builder, ScriptMapper& mapper, const FirstPictureAssets& assets,
                      const LitSceneAssets& lit)
@@ -429,6 +432,7 @@ bool AddNamedShaders(GlobalManagersBuilder& builder, ScriptMapper& mapper, const
         {MakeLegacyDeferredShaderSource(), &s_LegacyDeferredShader},
         {MakeStencilWriteShaderSource(), nullptr},
         {MakeCombineDepthNormalsShaderSource(), nullptr},
+        {MakeShadowCollectorShaderSource(), &s_ShadowCollectorShader},
     };
     for (const auto& [source, slot] : deferred)
     {
@@ -450,6 +454,7 @@ bool AddNamedShaders(GlobalManagersBuilder& builder, ScriptMapper& mapper, const
         {&s_Corner.projectedShaderAsset, s_Corner.projectedShader},
         {&s_Corner.skyShaderAsset, s_Corner.skyShader},
         {&s_ShadowCorner.receiverShaderAsset, s_ShadowCorner.receiverShader},
+        {&s_ShadowCorner.sunReceiverShaderAsset, s_ShadowCorner.sunReceiverShader},
         {&s_TintNook.tintShaderAsset, s_TintNook.tintShader},
         {&s_GINook.shaderAsset, s_GINook.shader},
         {&s_Stage.floorShaderAsset, s_Stage.floorShader},
@@ -3007,6 +3012,14 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
                 graphics->GetBuiltinShaderSettings(kBuiltinShaderLegacyDeferredLighting);
             legacyDeferred.m_Mode = 1;
             legacyDeferred.m_Shader = ShaderReference{s_LegacyDeferredShader};
+            // Cascaded directional shadows on every tier, collected into the
+            // camera's screen-space mask by the collector shader.
+            BuiltinShaderSettings& screenSpaceShadows =
+                graphics->GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows);
+            screenSpaceShadows.m_Mode = 1;
+            screenSpaceShadows.m_Shader = ShaderReference{s_ShadowCollectorShader};
+            for (PlatformShaderSettings& tier : graphics->m_TierSettings)
+                tier.useCascadedShadowMaps = true;
             // Lights' halos draw with the rendering corner's halo shader.
             BuiltinShaderSettings& halo = graphics->GetBuiltinShaderSettings(kBuiltinShaderLightHalo);
             halo.m_Mode = 1;
@@ -3214,6 +3227,8 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
     // The shadow corner's receiving material (its shader is with the named
     // shaders).
     outAssets.push_back(ManagersAsset{s_ShadowCorner.receiver->GetInstanceID(), builder.AddAsset(*s_ShadowCorner.receiver)});
+    outAssets.push_back(
+        ManagersAsset{s_ShadowCorner.sunReceiver->GetInstanceID(), builder.AddAsset(*s_ShadowCorner.sunReceiver)});
     // The tint nook's board material and target (the tint shader is with the
     // named shaders).
     for (Object* asset : {static_cast<Object*>(s_TintNook.board), static_cast<Object*>(s_TintNook.view)})

@@ -43,6 +43,7 @@
 #include "Runtime/Camera/GUILayer.h"
 #include "Runtime/Camera/GUITexture/GUITexture.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/RenderLoops/ScreenSpaceShadows.h"
 #include "Runtime/Camera/RenderLoops/Flares.h"
 #include "Runtime/Camera/RenderLoops/Projector.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
@@ -293,6 +294,17 @@ TEST_F(SampleData_WrittenData, TheGlobalManagersLoadWithTheSampleSettings)
     ASSERT_NE(nullptr, legacyShader->GetRuntimeShader());
     ASSERT_NE(nullptr, legacyShader->GetRuntimeShader()->GetActiveSubShader());
     EXPECT_EQ(2, legacyShader->GetRuntimeShader()->GetActiveSubShader()->GetPassCount());
+    // The screen-space shadow collector, its soft filter the second
+    // subshader, and cascaded shadow maps on every tier.
+    const BuiltinShaderSettings& collector = graphics->GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows);
+    EXPECT_EQ(1, collector.m_Mode);
+    Shader* collectorShader = PPtr<Shader>::FromInstanceID(collector.m_Shader.instanceID).Dereference();
+    ASSERT_NE(nullptr, collectorShader);
+    EXPECT_EQ(collectorShader, mapper->GetShaders().FindShader("Hidden/Internal-ScreenSpaceShadows"));
+    EXPECT_TRUE(collectorShader->IsSupported());
+    EXPECT_EQ(1, ChooseScreenSpaceShadowSubShader(*collectorShader, true));
+    for (int tier = 0; tier < 3; ++tier)
+        EXPECT_TRUE(graphics->UsesCascadedShadowMaps(tier)) << tier;
 }
 
 TEST_F(SampleData_WrittenData, TheStartupMethodTableListsTheSampleGamesMethods)
@@ -1436,17 +1448,17 @@ TEST_F(SampleData_WrittenData, TheRenderingCornersProjectorAndTheCamerasFlareLay
 
 TEST_F(SampleData_WrittenData, LevelZeroLoadsTheLitCubeItsLightAndTheBrokenQuad)
 {
-    // Twenty-two mesh renderers: the cube with the diffuse material in the
+    // Twenty-four mesh renderers: the cube with the diffuse material in the
     // cube's colour, the quad with the broken shader's material, the crate
     // (the cube with a body and a box, waiting right of the view), the
     // procedural materials' checker and noise quads (in the first picture
     // and again in the rendering corner), the rendering corner's
-    // two walls, mirror sphere, sky mirror, the projector's screen and the
-    // shadow's screen and caster, its deferred nook's ground and cube, its
-    // tint nook's board, the GI nook's floor and walls, and the first
-    // picture's stage floor and red wall.
+    // two walls, mirror sphere, sky mirror, the projector's screen, the spot
+    // shadow's and the sun shadow's screens and casters, its deferred nook's
+    // ground and cube, its tint nook's board, the GI nook's floor and walls,
+    // and the first picture's stage floor and red wall.
     const std::vector<MeshRenderer*> renderers = LoadAllOf<MeshRenderer>("level0");
-    ASSERT_EQ(22u, renderers.size());
+    ASSERT_EQ(24u, renderers.size());
     for (MeshRenderer* renderer : renderers)
     {
         const std::string name = renderer->GetGameObject().GetName();
@@ -1516,6 +1528,18 @@ TEST_F(SampleData_WrittenData, LevelZeroLoadsTheLitCubeItsLightAndTheBrokenQuad)
             EXPECT_EQ(kSampleRenderCornerCentre + kShadowScreenOffset -
                           Vector3f(0.0f, 0.0f, screen ? 0.0f : kShadowCasterGap),
                       transform->GetPosition());
+        }
+        else if (name == "CornerSunScreen" || name == "CornerSunCaster")
+        {
+            const bool screen = name == "CornerSunScreen";
+            EXPECT_STREQ(screen ? kSampleSunReceiverShaderName : kSampleDiffuseShaderName,
+                         material->GetShader()->GetName());
+            EXPECT_EQ(kSampleRenderCornerCentre + kSunScreenOffset -
+                          Vector3f(screen ? 0.0f : kSunCasterShift, 0.0f, 0.0f),
+                      transform->GetPosition());
+            EXPECT_EQ(screen ? 0u : 1u, renderer->GetCastShadows());
+            if (screen)
+                EXPECT_EQ(kSunReceiverColour, material->GetColor(FastPropertyName("_Color")));
         }
         else if (name == "CornerScreen")
         {

@@ -216,6 +216,8 @@ bool CreateLitScene(const LitSceneAssets& assets, RenderSettings* renderSettings
         out.sun = sun->QueryComponent<Light>();
         out.sun->GetWritableLightData().m_Type = kLightDirectional;
         out.sun->GetWritableLightData().m_Shadows.m_Type = 2;
+        // Fine enough for the rendering corner's small caster.
+        out.sun->GetWritableLightData().m_Shadows.m_CustomResolution = 1024;
         out.sun->SetColor(ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
         out.sun->SetIntensity(1.0f);
         out.sun->UpdateAfterChange();

@@ -11,7 +11,8 @@
 //     axis so that the on-screen camera sees two faces: the left one faces
 //     the light (its normal at 45 degrees to it), the right one faces away;
 //   - "SunLight": a directional light of intensity 1 in white, pointing along +x
-//     (light comes from the left);
+//     (light comes from the left), with soft shadows in a map of 1024 texels
+//     (its custom resolution);
 //   - "BrokenQuad" at kBrokenQuadPosition with the broken material;
 //   - "SampleCrate" at kSampleCratePosition, scaled to a half-unit cube and
 //     turned like "LitCube": the cube mesh with the lit material, a

@@ -22,6 +22,7 @@
 #include "Tools/SampleData/SampleShaders.h"
 
 const char* const kSampleShadowReceiverShaderName = "Sample/ShadowReceiver";
+const char* const kSampleSunReceiverShaderName = "Sample/SunReceiver";
 
 namespace
 {
@@ -61,6 +62,35 @@ GlslShaderSource SampleShadowReceiverSource()
     return s;
 }
 
+GlslShaderSource SampleSunReceiverSource()
+{
+    GlslShaderSource s;
+    s.name = kSampleSunReceiverShaderName;
+    s.properties = "    _Color (\"Color\", Color) = (1,1,1,1)\n";
+    s.subShaderState = "    Tags { \"RenderType\"=\"Opaque\" }\n";
+    GlslPassSource base;
+    base.state = "      Name \"FORWARD\"\n      Tags { \"LightMode\"=\"ForwardBase\" }\n";
+    base.varyings = {{"highp vec4", "v_screen"}};
+    base.vertexBody = "gl_Position = glstate_matrix_mvp * a_position;\nv_screen = gl_Position;\n";
+    base.fragmentUniforms = "uniform lowp vec4 _Color;\nuniform mediump vec4 _LightColor0;\n"
+                            "#ifdef SHADOWS_SCREEN\nuniform mediump sampler2D _ShadowMapTexture;\n#endif\n";
+    base.fragmentBody = "FRAG_COLOR = vec4(_Color.rgb * (0.4 + 0.6 * _LightColor0.rgb), 1.0);\n";
+    // The main light's cascades collected into the camera's mask: its
+    // shadow term where the fragment lies on screen.
+    base.variants.push_back({{"SHADOWS_SCREEN"},
+                             "highp vec2 uv = v_screen.xy / v_screen.w * 0.5 + 0.5;\n"
+                             "mediump float shadow = TEX2D(_ShadowMapTexture, uv).r;\n"
+                             "FRAG_COLOR = vec4(_Color.rgb * (0.4 + 0.6 * _LightColor0.rgb * shadow), 1.0);\n"});
+    s.passes.push_back(base);
+    // Its depth, for the camera's depth texture.
+    GlslPassSource caster;
+    caster.state = "      Name \"SHADOWCASTER\"\n      Tags { \"LightMode\"=\"ShadowCaster\" }\n";
+    caster.vertexBody = "gl_Position = glstate_matrix_mvp * a_position;\n";
+    caster.fragmentBody = "FRAG_COLOR = vec4(0.0);\n";
+    s.passes.push_back(caster);
+    return s;
+}
+
 namespace
 {
 GameObject* MakeObject(RenderCorner& corner, const char* name, const Vector3f& offset, const Vector3f& scale, Mesh* mesh,
@@ -84,6 +114,11 @@ ShaderAssetDesc MakeSampleShadowReceiverShaderAsset()
     return MakeGlslShaderAsset(SampleShadowReceiverSource(), kSampleShadowReceiverShaderName);
 }
 
+ShaderAssetDesc MakeSampleSunReceiverShaderAsset()
+{
+    return MakeGlslShaderAsset(SampleSunReceiverSource(), kSampleSunReceiverShaderName);
+}
+
 bool CreateShadowCornerAssets(ShadowCornerAssets& out)
 {
     out = ShadowCornerAssets();
@@ -91,7 +126,11 @@ bool CreateShadowCornerAssets(ShadowCornerAssets& out)
     out.receiverShader = LoadShaderAsset(out.receiverShaderAsset);
     if (out.receiverShader != nullptr)
         out.receiver = Material::NewFromShader(out.receiverShader, 0);
-    if (out.receiver == nullptr)
+    out.sunReceiverShaderAsset = MakeSampleSunReceiverShaderAsset();
+    out.sunReceiverShader = LoadShaderAsset(out.sunReceiverShaderAsset);
+    if (out.sunReceiverShader != nullptr)
+        out.sunReceiver = Material::NewFromShader(out.sunReceiverShader, 0);
+    if (out.receiver == nullptr || out.sunReceiver == nullptr)
     {
         LogShadowCornerError("an asset cannot be made");
         DestroyShadowCornerAssets(out);
@@ -99,13 +138,15 @@ bool CreateShadowCornerAssets(ShadowCornerAssets& out)
     }
     out.receiver->SetName("CornerReceiver");
     out.receiver->SetColor(FastPropertyName("_Color"), ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
+    out.sunReceiver->SetName("CornerSunReceiver");
+    out.sunReceiver->SetColor(FastPropertyName("_Color"), kSunReceiverColour);
     return true;
 }
 
 bool CreateShadowCorner(const ShadowCornerAssets& assets, Mesh* quad, Mesh* cube, Material* lit, RenderCorner& corner)
 {
     GameObject* holder = FindRenderCornerHolder(corner);
-    if (holder == nullptr || assets.receiver == nullptr || quad == nullptr || cube == nullptr || lit == nullptr)
+    if (holder == nullptr || assets.receiver == nullptr || assets.sunReceiver == nullptr || quad == nullptr || cube == nullptr || lit == nullptr)
     {
         LogShadowCornerError("the shadow corner needs the corner's holder and its assets");
         return false;
@@ -135,6 +176,17 @@ bool CreateShadowCorner(const ShadowCornerAssets& assets, Mesh* quad, Mesh* cube
     light->SetColor(ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
     light->SetIntensity(1.0f);
     light->UpdateAfterChange();
+
+    // The sun's screen and the cube whose shadow it takes.
+    GameObject* sunScreen = MakeObject(corner, "CornerSunScreen", kSunScreenOffset, Vector3f(0.9f, 0.26f, 1.0f), quad,
+                                       assets.sunReceiver);
+    GameObject* sunCaster = MakeObject(corner, "CornerSunCaster", kSunScreenOffset - Vector3f(kSunCasterShift, 0.0f, 0.0f),
+                                       Vector3f(0.2f, 0.2f, 0.2f), cube, lit);
+    if (sunScreen == nullptr || sunCaster == nullptr)
+        return false;
+    sunScreen->QueryComponent<Transform>()->SetLocalRotationNotify(
+        AxisAngleToQuaternion(Vector3f(0.0f, 1.0f, 0.0f), 0.25f * 3.14159265f));
+    sunScreen->QueryComponent<MeshRenderer>()->SetCastShadows(0);
     return true;
 }
 
@@ -144,5 +196,9 @@ void DestroyShadowCornerAssets(ShadowCornerAssets& assets)
         DeleteObject(assets.receiver);
     if (assets.receiverShader != nullptr)
         DeleteObject(assets.receiverShader);
+    if (assets.sunReceiver != nullptr)
+        DeleteObject(assets.sunReceiver);
+    if (assets.sunReceiverShader != nullptr)
+        DeleteObject(assets.sunReceiverShader);
     assets = ShadowCornerAssets();
 }

@@ -263,7 +263,9 @@ void RenderDeferredLight(DeferredRenderLoop& loop, const ActiveLight& light, For
             if (shadow.shadowTexture.textureID != 0)
             {
                 SetLightShadowProperties(shadowRecord, data, shadow.shadowTexture, shadow.worldToShadow, global);
-                SetPassLightFlags(global, data.m_Type, data.m_Shadows.m_Type, shadowRecord.shadowProjection, false,
+                // A collected mask replaces the cascades (SHADOWS_SCREEN).
+                SetPassLightFlags(global, data.m_Type, data.m_Shadows.m_Type, shadowRecord.shadowProjection,
+                                  shadow.screenSpace != 0,
                                   (shadowRecord.flags & kForwardLoopSoftShadows) != 0);
                 shadowed = true;
             }
