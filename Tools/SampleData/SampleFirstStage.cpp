@@ -60,6 +60,11 @@ const char* const kShadowed =
     "lit += SHADOW2D(_ShadowMapTexture, vec3(p.x - t.x, p.y + t.y, z));\n"
     "lit += SHADOW2D(_ShadowMapTexture, vec3(p.x + t.x, p.y + t.y, z));\n"
     "irradiance += lit * (1.0 / 9.0) * direct;\n";
+// With cascaded shadow maps the light's shadow comes collected into the
+// camera's screen-space mask (its own soft filter): the term at the
+// fragment's screen position.
+const char* const kScreenShadowed = "highp vec2 uv = v_screen.xy / v_screen.w * 0.5 + 0.5;\n"
+                                    "irradiance += TEX2D(_ShadowMapTexture, uv).r * direct;\n";
 
 GlslShaderSource StageFloorSource()
 {
@@ -69,23 +74,34 @@ GlslShaderSource StageFloorSource()
     s.subShaderState = "    Tags { \"RenderType\"=\"Opaque\" }\n";
     GlslPassSource forward;
     forward.state = "      Name \"FORWARD\"\n      Tags { \"LightMode\"=\"ForwardBase\" }\n";
-    forward.varyings = {{"highp vec2", "v_lightmapUV"}, {"highp vec4", "v_shadow"}, {"mediump float", "v_facing"}};
+    forward.varyings = {{"highp vec2", "v_lightmapUV"}, {"highp vec4", "v_shadow"}, {"mediump float", "v_facing"},
+                        {"highp vec4", "v_screen"}};
     forward.vertexUniforms = "uniform highp vec4 quarn_DynamicLightmapST;\nuniform highp mat4 quarn_ObjectToWorld;\n"
                              "uniform highp mat4 quarn_WorldToShadow0;\nuniform highp vec4 _WorldSpaceLightPos0;\n";
     forward.vertexBody = "gl_Position = glstate_matrix_mvp * a_position;\n"
                          "v_lightmapUV = a_uv * quarn_DynamicLightmapST.xy + quarn_DynamicLightmapST.zw;\n"
                          "v_shadow = quarn_WorldToShadow0 * (quarn_ObjectToWorld * a_position);\n"
                          "highp vec3 n = normalize(mat3(quarn_ObjectToWorld) * a_normal);\n"
-                         "v_facing = max(0.0, dot(n, normalize(_WorldSpaceLightPos0.xyz)));\n";
+                         "v_facing = max(0.0, dot(n, normalize(_WorldSpaceLightPos0.xyz)));\n"
+                         "v_screen = gl_Position;\n";
     // The shadow map is declared only where the shadow variant samples it.
     forward.fragmentUniforms = "uniform lowp vec4 _Color;\nuniform lowp sampler2D quarn_DynamicLightmap;\n"
                                "uniform mediump vec4 quarn_DynamicLightmap_HDR;\nuniform mediump vec4 _LightColor0;\n"
                                "uniform highp vec4 _ShadowMapTexture_TexelSize;\n"
-                               "#ifdef SHADOWMAP\nuniform highp SHADOWMAP _ShadowMapTexture;\n#endif\n";
+                               "#ifdef SHADOWMAP\nuniform highp SHADOWMAP _ShadowMapTexture;\n#endif\n"
+                               "#ifdef SHADOWS_SCREEN\nuniform mediump sampler2D _ShadowMapTexture;\n#endif\n";
     forward.fragmentBody = std::string(kIrradiance) + kUnshadowed + kShow;
     forward.keyword = "SHADOWS_DEPTH";
     forward.keywordFragmentBody = std::string(kIrradiance) + kShadowed + kShow;
+    forward.variants.push_back({{"SHADOWS_SCREEN"}, std::string(kIrradiance) + kScreenShadowed + kShow});
     s.passes.push_back(forward);
+    // Its depth, for the camera's depth texture (the screen-space mask
+    // needs the floor there; the renderer casts no shadow).
+    GlslPassSource depth;
+    depth.state = "      Name \"SHADOWCASTER\"\n      Tags { \"LightMode\"=\"ShadowCaster\" }\n";
+    depth.vertexBody = "gl_Position = glstate_matrix_mvp * a_position;\n";
+    depth.fragmentBody = "FRAG_COLOR = vec4(0.0);\n";
+    s.passes.push_back(depth);
     // The GI runtime's albedo and emission, as the GI shader gives them.
     GlslPassSource meta;
     meta.state = "      Name \"META\"\n      Tags { \"LightMode\"=\"Meta\" }\n";
@@ -343,6 +359,10 @@ bool CreateFirstStage(const FirstStageAssets& assets, GameObject& cube, GameObje
     SharedLightData& data = light->GetWritableLightData();
     data.m_Type = kLightDirectional;
     data.m_Shadows.m_Type = 2;
+    // A map fine enough for the screen-space mask's 5 x 5 filter to keep the
+    // cube's shadow (at the quality level's resolution the map has 64
+    // texels over the whole view).
+    data.m_Shadows.m_CustomResolution = 1024;
     data.m_CullingMask = kFirstStageLayers;
     light->SetColor(ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
     light->SetIntensity(1.0f);

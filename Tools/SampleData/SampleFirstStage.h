@@ -9,7 +9,9 @@
 //     lightmap (everything the GI solve gathers: the light, the sky and the
 //     bounces), less the main light's direct share where the light's shadow
 //     map (a 3 x 3 filter of comparisons, the soft shadow) sees a caster in
-//     front; its META pass is the GI shader's;
+//     front (with cascaded shadow maps: the shadow term of the camera's
+//     screen-space mask at the fragment); a caster pass of its depth (for
+//     the camera's depth texture); its META pass is the GI shader's;
 //   - "StageFloor" (white 0.8, the stage floor shader) and "StageRedWall"
 //     (red, the GI shader of SampleGINook.h) on the floor's right edge
 //     facing the cube, one mesh each, both receiving no shadow on the wall
