@@ -56,6 +56,8 @@ constexpr float kHeroStartX = 77.5f;
 // scene's camera looks.
 constexpr float kSpawnX = 1.5f;
 constexpr float kSpawnY = 0.0f;
+// The other end of level 102's passage.
+constexpr float kPassageFarEndX = -1.5f;
 // The hero's rig draws its skeleton's page: orange.
 constexpr uint8_t kPage[3] = {230, 115, 26};
 constexpr uint8_t kBlack[3] = {0, 0, 0};
@@ -165,6 +167,20 @@ public:
         cameraLargestGap = watcher->cameraLargestGap;
         walksClosed = watcher->walksClosed;
         walkInX = watcher->walkInX;
+        if (qe::GameObject* signsObject = qe::GameObject::Find(mr::StringFromUtf8("SampleLevelSigns")))
+            if (SampleLevelSigns* signs = signsObject->GetComponent<SampleLevelSigns>())
+            {
+                if (signs->enteredFrame != 0 && passageEnteredPicture < 0)
+                    passageEnteredPicture = static_cast<int>(pictures.size()) - 1;
+                passageDone = signs->passageTold.IsTrue();
+            }
+        const GameWorldServices* world = GetGameWorldServices();
+        if (Hero* hero = mr::As<Hero>(world != nullptr && world->getHero != nullptr ? world->getHero() : nullptr))
+        {
+            const qe::Vector3 at = hero->get_transform()->get_position();
+            heroX = at.x;
+            heroY = at.y;
+        }
         if (noticePicture < 0 && watcher->noticeFrame > 0)
             noticePicture = static_cast<int>(pictures.size()) - 1;
     }
@@ -187,6 +203,13 @@ public:
     // x part of the way in.
     int32_t walksClosed = 0;
     float walkInX = 0.0f;
+    // Level 102's passage: the picture of the frame it was entered in, and
+    // whether it brought the hero through; the hero's place at the last
+    // present.
+    int passageEnteredPicture = -1;
+    bool passageDone = false;
+    float heroX = 0.0f;
+    float heroY = 0.0f;
     // The picture of the frame the first stop's notice was posted in.
     int noticePicture = -1;
 
@@ -223,7 +246,7 @@ TEST(Shell_PlayerSampleLevel, TheTimelineRunsTheHeroToTheTapAndWalksItThroughThe
 
     LevelHost host;
     std::vector<std::string> arguments = {"Quarn",         "-sample-level", "-touch-script",  timeline,
-                                          "-frame-step",   "60",            "-headless-frames", "360",
+                                          "-frame-step",   "60",            "-headless-frames", "660",
                                           "-screen-width", std::to_string(kWidth), "-screen-height", std::to_string(kHeight)};
     const int status = playertest::PlayInProcess(arguments, bundle);
     ShellGetKeyboard().Reset();
@@ -245,12 +268,16 @@ TEST(Shell_PlayerSampleLevel, TheTimelineRunsTheHeroToTheTapAndWalksItThroughThe
     EXPECT_EQ(host.arrivedLevel, 102);
     // Gate 1's walk-through panel walked it in from the gate (x 3) to the
     // spawn point: part of the way 1 s after the arrival, there when the
-    // panel closed, once.
+    // panel closed. The passage after it walked the hero out and in again
+    // through its own panel (two more closes) to its other end.
     EXPECT_GT(host.walkInX, kSpawnX + 0.1f);
     EXPECT_LT(host.walkInX, 3.0f - 0.1f);
-    EXPECT_EQ(host.walksClosed, 1);
+    EXPECT_EQ(host.walksClosed, 3);
     EXPECT_NEAR(host.arrivedX, kSpawnX, 0.01f);
     EXPECT_NEAR(host.arrivedY, kSpawnY, 0.01f);
+    EXPECT_TRUE(host.passageDone);
+    EXPECT_NEAR(host.heroX, kPassageFarEndX, 0.01f);
+    EXPECT_NEAR(host.heroY, kSpawnY, 0.01f);
     // Level 101's camera rig, made by the level's camera-bounds trigger,
     // put the camera on the hero where it stood, was on it where it
     // stopped, and went along into the gate, never more than a frame's walk
@@ -306,15 +333,24 @@ TEST(Shell_PlayerSampleLevel, TheTimelineRunsTheHeroToTheTapAndWalksItThroughThe
                      ? 1
                      : 0;
     EXPECT_GT(black, 0u);
+    // Just before the passage was entered, the hero's rig at the arrival
+    // point, the middle of the level scene's camera; a second into the
+    // passage's walk out its tint hides the rig's colour everywhere.
+    ASSERT_GT(host.passageEnteredPicture, 0);
+    ASSERT_LT(static_cast<size_t>(host.passageEnteredPicture + 60), host.pictures.size());
+    const Picture& arrived = host.pictures[static_cast<size_t>(host.passageEnteredPicture - 1)];
+    EXPECT_GT(arrived.Count(kWidth / 2 - 20, kHeight / 2 - 30, kWidth / 2 + 20, kHeight / 2 + 30, kPage, 24), 20);
+    EXPECT_EQ(host.pictures[static_cast<size_t>(host.passageEnteredPicture + 60)].Count(0, 0, kWidth - 1, kHeight - 1, kPage, 8), 0);
     // The last frame: level 102's dusk above and its earth below, and the
-    // hero's rig at the arrival point, the middle of the level scene's
-    // camera.
+    // hero's rig at the passage's other end, 3 units left of the middle.
     const Picture& last = host.pictures.back();
     // (The overlay's text "Tap" stands in the top-left corner.)
     for (const auto& top : {std::pair{kWidth / 2, 2}, std::pair{kWidth - 5, 4}})
         EXPECT_TRUE(last.Dusk(top.first, top.second)) << top.first << ", " << top.second;
     EXPECT_TRUE(last.Earth(kWidth - 5, kHeight - 5));
-    EXPECT_GT(last.Count(kWidth / 2 - 20, kHeight / 2 - 30, kWidth / 2 + 20, kHeight / 2 + 30, kPage, 8), 20);
+    const int farEnd = kWidth / 2 + static_cast<int>((kPassageFarEndX - kSpawnX) * kPixelsPerUnit);
+    EXPECT_GT(last.Count(farEnd - 20, kHeight / 2 - 30, farEnd + 20, kHeight / 2 + 30, kPage, 8), 20);
+    EXPECT_EQ(last.Count(kWidth / 2 - 20, kHeight / 2 - 30, kWidth / 2 + 20, kHeight / 2 + 30, kPage, 8), 0);
 
     std::error_code error;
     fs::remove_all(folder, error);

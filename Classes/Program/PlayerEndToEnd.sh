@@ -657,8 +657,11 @@ case "$CASE" in
     await_line "^SampleFaderWatcher: the panel InfoPanel\(Clone\) is shown, alpha 1\.00$"
     # The level's message window opens and closes by frames, after the hero.
     await_line "^SampleLevel: level 102's message window closed at frame [0-9]+$"
-    await_window "$window" "$WORK/after.png" 960 640 8 480,4=102,57,114 "find:300,120,660,460=230,115,26~8@48-80,72-108" ||
-      fail "the window does not show level 102 with its hero"
+    # The passage after gate 1's walk takes the hero to its other end, 3
+    # units (300 pixels) left of the middle, where it stays.
+    await_line "^SampleSigns: the passage brought the hero through to its other end \(-1\.50, 0\.00\)"
+    await_window "$window" "$WORK/after.png" 960 640 8 480,4=102,57,114 "find:60,120,320,460=230,115,26~8@48-80,72-108" ||
+      fail "the window does not show level 102 with its hero at the passage's other end"
     kill -TERM "$player"; wait "$player"; status=$?
     [ $status -eq 0 ] || fail "exit status $status"
     has "Player host: window 960x640"
@@ -820,14 +823,16 @@ case "$CASE" in
     # docs/level-102.png, frames of the run command at 480 x 320): level
     # 101's day sky, the hero's rig in the middle, the grass edge of the
     # ground across the view, the gate's light right of the hero and the
-    # clicked button of the UI overlay; level 102's dusk, its hero, gate 1's
-    # light and the overlay's light blue quad.
+    # clicked button of the UI overlay; level 102's dusk, its hero at the far
+    # door of the passage it went through, gate 1's light, the passage's
+    # near door's dimmed light and the overlay's light blue quad.
     "$BIN/FramePixelCheck" "$(dirname "$frame")/level-101.png" 480 320 8 240,2=78,129,203 \
       "find:160,60,320,220=230,115,26~8@24-40,36-54" "find:250,186,479,200=92,172,64~4@150-230,6-12" \
       "find:241,100,400,200=255,240,180~6@10-24,20-34" 32,288=255,229,51 >>"$OUT" 2>&1 ||
       fail "docs/level-101.png does not show level 101 with the hero on its walk"
     "$BIN/FramePixelCheck" "$(dirname "$frame")/level-102.png" 480 320 8 240,2=102,57,114 \
-      "find:150,60,330,230=230,115,26~8@24-40,36-54" "find:280,120,360,200=255,240,180~6@10-24,20-34" \
+      "find:30,60,150,230=230,115,26~8@24-40,36-54" "find:280,120,360,200=255,240,180~6@10-24,20-34" \
+      "find:160,100,220,200=178,152,130~8@16-30,30-48" \
       "find:0,250,47,319=51,153,255~6@24-24,24-24" >>"$OUT" 2>&1 ||
       fail "docs/level-102.png does not show level 102 with its hero"
     # Its title picture (docs/title.png, frame 250 of the run command's
@@ -2023,10 +2028,12 @@ PY
     # dusk through the level scene's camera. The run has a fixed
     # frame step of 1/60 s, so the game's time and the double tap's window
     # move by frames, and it lasts long enough after the level change for the
-    # panel's fades (about 1.2 s). Image coordinates, origin top-left.
+    # panel's fades (about 1.2 s), gate 1's walk in (2 s) and the passage
+    # the hero goes through after it (about 4.3 s). Image coordinates,
+    # origin top-left.
     make_data -pack
     mkdir -p "$WORK/frames"
-    play_bounded -sample-level -touch-script "$WORK/bundle/level-touches.txt" -frame-step 60 -headless-frames 480 \
+    play_bounded -sample-level -touch-script "$WORK/bundle/level-touches.txt" -frame-step 60 -headless-frames 660 \
       -screen-width 480 -screen-height 320 -frame-output "$WORK/frames/frame%d.png" -log-problems "$WORK/problems.txt"; status=$?
     [ $status -eq 0 ] || fail "exit status $status"
     only_expected_problems
@@ -2074,11 +2081,14 @@ PY
     # child at the spawn point, its far point the gate) walks the hero in:
     # placed at the gate, then after 0.5 s moved over 1.5 s to the spawn
     # point, out of the player's control meanwhile; its end posts
-    # IntroPanelClosed once, with the hero where it stands.
+    # IntroPanelClosed, with the hero where it stands; the passage's walk
+    # out and walk in post it again (below).
     count "SampleLevel: level 102's hero LevelHero(Clone) comes in at (3.00, 0.00)" 1
     count "SampleLevel: level 102's hero walks in from gate 1: at x 1.91 60 frames after the arrival, under control: False" 1
     count "SampleLevel: level 102's walk-through panel posted IntroPanelClosed (1) 121 frames after the arrival" 1
-    lacks "posted IntroPanelClosed (2)"
+    count "SampleLevel: level 102's walk-through panel posted IntroPanelClosed (2) 213 frames after the arrival" 1
+    count "SampleLevel: level 102's walk-through panel posted IntroPanelClosed (3) 382 frames after the arrival" 1
+    lacks "posted IntroPanelClosed (4)"
     count "SampleLevel: level 102's hero LevelHero(Clone) stands at (1.50, 0.00)" 1
     # The level's enter-button trigger, made with its text key and button:
     # the save marks no level, so it deactivated itself and hid its button.
@@ -2091,26 +2101,46 @@ PY
     # sign's canvas group, which the game's ProximityCanvasFade sets from the
     # hero's distance to the gate and the spawn point (profile 0, latched at
     # nine tenths), follows the walk in (the script calls Follow) and stays
-    # up; after the walk the passage prompt (the game's ScreenCaption, its
-    # passage unlocked by level 101's record) shows side A's button, refuses
-    # the e key 10 frames into its fade, and once shown takes it: the hub
-    # carries PassageEntered from the passage's object with "3", and after
-    # its 0.8 s return delay the hero stands at side A's arrival point (the
-    # passage has no walk of its own); the guide panel (the game's
-    # TweenedPanel) shows, mirrors its label and flies its flyer 1.5 units at
-    # one unit a second after 0.3 s.
+    # up. The passage (the game's ScreenCaption, unlocked by level 101's
+    # record, its buttons the game's open sprite "UI/PassageOpen" of the
+    # data) has a door 1 left of the spawn point and its other end at x
+    # -1.5; the walk in from gate 1 takes the hero into side A's trigger
+    # area (the game's DelayedMessageTrigger meeting the hero's solid box),
+    # which shows the prompt's side A; the prompt refuses the e key 10
+    # frames into its fade, and once shown and gate 1's walk over takes it:
+    # the hub carries PassageEntered from the passage's object with "3",
+    # which the game's hub relay turns into HideHud; the passage's own
+    # walk-through panel (the game's LevelIntroPanel) walks the hero out
+    # into the door over 1.5 s while its colour goes (the panel's
+    # IntroPanelClosed shows the HUD again), and after the 0.8 s return
+    # delay walks it in at the other end (0.5 s, then 1.5 s), where it
+    # stands under its control again, about 4.3 s after it entered. The far
+    # sign (the game's TaggedTargetFader on a world canvas at x 2, found by
+    # the hero's tag) engages as the walking-in hero passes left of it; from
+    # then on it eases (by the frame time) towards its start plus the hero's
+    # gap less the gap it engaged at, so it slides right as the hero goes
+    # further left, its alpha the gap over its range of 7 (0.50 with the
+    # hero at the other end, 3.5 left of it). The
+    # guide panel (the game's TweenedPanel) shows after gate 1's walk,
+    # mirrors its label and flies its flyer 1.5 units at one unit a second
+    # after 0.3 s.
     count "SampleSigns: level 102's gate sign, passage prompt and guide panel stand ready; the passage needs level 101 solved: unlocked True" 1
+    count "SampleSigns: the passage's buttons show the sprite PassageOpen; the hero's solid box meets its trigger areas: True" 1
     # The information panel the game's fader fades in draws: its root a
     # canvas of its own with a dark panel, its title and line texts.
     count "SampleSigns: level 102's information panel draws on a canvas of its own: True" 1
     count "SampleSigns: the gate sign comes up with the hero's walk: alpha 0.52 at x 2.20" 1
     count "SampleSigns: the gate sign latched at alpha 1.00 with the hero at x 1.64, following False" 1
-    count "SampleSigns: the passage prompt shows side A; the guide panel's flyer leaves for (3.00, 1.20)" 1
-    count "SampleSigns: the e key at prompt alpha 0.30 leaves the passage idle: busy False" 1
-    count "SampleSigns: the prompt is shown at alpha 1.00, side A's button True, side B's False" 1
+    count "SampleSigns: the trigger area PassageSideA shows the passage prompt's side A with the hero at x 1.95, side A's button True, side B's False" 1
+    count "SampleSigns: the e key at prompt alpha 0.37 leaves the passage idle: busy False" 1
+    count "SampleSigns: the guide panel's flyer leaves for (3.00, 1.20)" 1
+    count "SampleSigns: the prompt is shown at alpha 1.00 with the hero at x 1.50" 1
     count "SampleSigns: the e key enters the passage: busy True" 1
     count "SampleLevel: the hub carried PassageEntered from LevelPassage with the data 3" 1
-    count "SampleSigns: the passage brought the hero back at side A's point (1.50, 0.00) 49 frames after it entered" 1
+    count "SampleSigns: 45 frames into the passage the hero walks out into its door: at (0.65, 0.26), under control: False; the HUD's alpha 0.00" 1
+    count "SampleSigns: the passage brought the hero through to its other end (-1.50, 0.00) 261 frames after it entered, under control: True; the prompt's alpha 0.00" 1
+    count "SampleSigns: the far sign engaged with the hero at x 1.98, 0.02 left of it" 1
+    count "SampleSigns: the far sign stands at x 5.21, alpha 0.50" 1
     count "SampleSigns: the guide panel's flyer reached (3.00, 1.20) 110 frames after its launch" 1
     # The game's message window, from its prefab through GameFlow::ShowNotice,
     # 40 frames after the arrival; closed 60 frames later.
@@ -2269,13 +2299,20 @@ PY
       "find:0,200,479,260=255,255,255~2@100-100,30-30" >>"$OUT" 2>&1 || fail "frame290.png does not show the message window"
     window=$("$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 480 320 2 "find:0,0,479,319=89,51,140~4@1-480,1-320" 2>&1)
     case "$window" in *"has no pixel"*) ;; *) fail "frame$last.png still shows the message window: $window" ;; esac
-    # The last frame: level 102's dusk sky at the top, the hero's rig in the
-    # middle of the level scene's camera, which looks at the spawn point,
-    # and gate 1's door frame with its light 1.5 units (80 pixels) right of
-    # it.
+    # The last frame: level 102's dusk sky at the top, the hero's rig at the
+    # passage's other end, 3 units (150 pixels) left of the middle of the
+    # level scene's camera, which looks at the spawn point, and gate 1's
+    # door frame with its light 1.5 units (80 pixels) right of the middle.
     "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 480 320 2 240,2=102,57,114 5,5=103,57,114 474,5=103,57,114 \
-      "find:150,60,330,230=230,115,26~8@24-40,36-54" "find:280,120,360,200=255,240,180~6@10-24,20-34" \
-      >>"$OUT" 2>&1 || fail "frame$last.png does not show level 102 with the hero"
+      "find:30,60,150,230=230,115,26~8@24-40,36-54" "find:280,120,360,200=255,240,180~6@10-24,20-34" \
+      >>"$OUT" 2>&1 || fail "frame$last.png does not show level 102 with the hero at the passage's other end"
+    # While the hero walks out into the passage's door (frame 376, 45 frames
+    # in: grey 0.4 at alpha 0.625) and while it is away (frame 450), its
+    # rig's untinted orange shows nowhere.
+    for frame in 376 450; do
+      away=$("$BIN/FramePixelCheck" "$WORK/frames/frame$frame.png" 480 320 2 "find:0,0,479,319=230,115,26~8@1-480,1-320" 2>&1)
+      case "$away" in *"has no pixel"*) ;; *) fail "frame$frame.png shows the hero untinted in the passage: $away" ;; esac
+    done
     # The result screen's object C: the picture's sprite at a fifth of its
     # size tinted mint, its white quarter (6 pixels square) about 185
     # pixels left of and 105 above the hero's middle; object A's gold shows
@@ -2357,22 +2394,30 @@ PY
       276,212=104,34,125 >>"$OUT" 2>&1 || fail "frame$last.png does not show the HUD's button A switched off"
     magenta=$("$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 480 320 2 "find:0,0,479,319=255,0,255~12@1-480,1-320" 2>&1)
     case "$magenta" in *"has no pixel"*) ;; *) fail "frame$last.png shows the HUD's button B: $magenta" ;; esac
-    # Level 102's signs: in frame362.png the passage prompt's side A button
-    # (40 x 24, light blue) at the lower right and the guide panel's pale
-    # yellow (70 x 20, its label "Gate" on it) above it, the flyer on its
-    # way above the hero; in the last frame the prompt is gone (faded out as
-    # the passage was entered), the gate sign's pink bar (60 x 16) stands at
-    # the bottom and the flyer's pink square (10 pixels) above the gate.
-    "$BIN/FramePixelCheck" "$WORK/frames/frame362.png" 480 320 2 "find:380,230,479,290=119,198,255~6@38-40,22-24" \
+    # Level 102's signs: in frame325.png the passage prompt's side A button
+    # (40 x 24, the open sprite's green plate stretched over it, its lit
+    # doorway in the middle) at the lower right; in frame362.png the guide
+    # panel's pale yellow (70 x 20, its label "Gate" on it) there, the flyer
+    # on its way above the hero; in the last frame the prompt is gone (faded
+    # out as the passage was entered), the gate sign's pink bar (60 x 16)
+    # stands at the bottom, the flyer's pink square (10 pixels) above the
+    # gate and the far sign's orange, half faded over the sky (30 x 10), at
+    # the top right.
+    "$BIN/FramePixelCheck" "$WORK/frames/frame325.png" 480 320 2 "find:380,230,479,290=90,190,110~6@33-40,18-24" \
+      "find:400,240,460,280=255,240,180~6@6-12,14-20" \
+      >>"$OUT" 2>&1 || fail "frame325.png does not show the passage prompt's open button"
+    "$BIN/FramePixelCheck" "$WORK/frames/frame362.png" 480 320 2 \
       "find:340,190,479,240=255,249,170~6@66-70,18-20" "find:200,60,300,130=255,64,161~6@8-12,8-12" \
-      >>"$OUT" 2>&1 || fail "frame362.png does not show the passage prompt, the guide panel and its flyer"
+      >>"$OUT" 2>&1 || fail "frame362.png does not show the guide panel and its flyer"
+    "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 480 320 2 "find:380,0,479,100=191,112,84~24@20-32,8-12" \
+      >>"$OUT" 2>&1 || fail "frame$last.png does not show the far sign"
     "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 480 320 2 "find:260,270,400,319=249,119,198~6@58-60,14-16" \
       "find:280,60,360,120=255,64,161~6@8-12,8-12" >>"$OUT" 2>&1 || fail "frame$last.png does not show the gate sign and the flyer"
     # The information panel at the top of the view: its dark panel (200 x
     # 50) with the fader's white title "Dusk" and line on it.
     "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 480 320 2 "find:100,0,380,100=40,30,79~4@196-200,46-50" \
       "find:140,15,340,70=255,255,255~60@30-190,10-45" >>"$OUT" 2>&1 || fail "frame$last.png does not show the information panel"
-    prompt=$("$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 480 320 2 "find:0,0,479,319=119,198,255~8@1-480,1-320" 2>&1)
+    prompt=$("$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 480 320 2 "find:0,0,479,319=90,190,110~8@1-480,1-320" 2>&1)
     case "$prompt" in *"has no pixel"*) ;; *) fail "frame$last.png still shows the passage prompt: $prompt" ;; esac
     ;;
   game-flow)

@@ -935,24 +935,29 @@ void AddSampleLevelPlayClasses(mr::AssemblyBuilder& assembly);
 // Level 102's signs in the level run (SampleLevelSigns.cpp), made by the
 // watcher once the hero has come in: a gate sign whose canvas group the
 // game's ProximityCanvasFade raises with the hero's walk in from gate 1
-// (the script has it Follow the hero), a passage prompt (the game's
-// ScreenCaption) that shows side A after the walk, refuses the e key while
-// faded and lets the e key enter once shown, and a guide panel (the game's
-// TweenedPanel) whose flyer flies to above the gate; "SampleSigns: " lines.
+// (the script has it Follow the hero), a passage (the game's ScreenCaption
+// with its own walk-through panel) whose trigger areas show its prompt,
+// which refuses the e key while faded and lets the e key walk the hero
+// through once shown, a far sign under the game's TaggedTargetFader, and a
+// guide panel (the game's TweenedPanel) whose flyer flies to above the
+// gate; "SampleSigns: " lines.
 struct ProximityCanvasFade;
 struct ScreenCaption;
+struct TaggedTargetFader;
 struct TweenedPanel;
 struct SampleLevelSigns : QuarnEngine::MonoBehaviour
 {
     ProximityCanvasFade* gateFade;
     ScreenCaption* caption;
     TweenedPanel* guidePanel;
+    TaggedTargetFader* farSign;
     QuarnEngine::Transform* guideSpot;
     Bool followed;
     Bool signLatched;
     Bool signHalfTold;
     Bool passageTold;
     Bool flightTold;
+    Bool farSignTold;
     // The frames the prompt was shown in, the passage entered in and the
     // flyer launched in (0 before).
     int32_t shownFrame;

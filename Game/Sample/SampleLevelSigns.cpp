@@ -7,26 +7,41 @@
 //     its latch: it comes up as the hero walks in from the gate and stays
 //     once the hero is nine tenths of the way; this script, as the level's
 //     script, has it Follow the hero at its first update;
-//   - the passage prompt "PassagePrompt" of the game's ScreenCaption on the
-//     world object "LevelPassage" left of the spawn point: side A's blue and
-//     side B's green button (each a Button whose click enters the passage),
-//     unlocked once level 101 is solved, its arrival points at the spawn
-//     point, without a walk of its own;
+//   - the passage "LevelPassage", a door left of the spawn point whose
+//     other end stands further left: the game's ScreenCaption with its
+//     prompt "PassagePrompt" (side A's and side B's buttons, each a Button
+//     whose click enters the passage, their images the game's open or
+//     locked sprite by path), unlocked once level 101 is solved, and a
+//     child "PassageWalk" with the game's LevelIntroPanel, which walks the
+//     hero out into the door and in again at the other end; two trigger
+//     areas of the world ("PassageSideA" round the spawn point,
+//     "PassageSideB" at the other end), each the game's
+//     DelayedMessageTrigger, show their side of the prompt when the hero
+//     comes in and hide it when it leaves;
+//   - "PassageHud", the game's two hub relays: the passage entered
+//     (PassageEntered) hides the HUD, the end of a walk (IntroPanelClosed)
+//     shows it again;
+//   - the far sign "FarSign", a small world-space canvas above the spawn
+//     point under the game's TaggedTargetFader: once the hero is left of
+//     it, it slides and fades by the hero's distance;
 //   - the guide panel "GuidePanel" (the game's TweenedPanel), a pale panel
 //     with the label "Gate", whose flyer, a pink square in the world, flies
 //     from above the spawn point to above the gate.
 // Level 102's information panel (the game's RegisteredFader fades its
 // canvas group in after the arrival) gets a canvas and graphics: a dark
 // panel at the top of the view with its localized title and line.
-// Once gate 1's walk has ended, the script does what the passage's trigger
-// and a player would: the prompt shows side A; 10 frames into its fade the
-// e key is pressed and refused; once shown the e key enters the passage
-// (PassageEntered with "3"), whose return brings the hero back at side A's
-// point. The guide panel shows at its spot, mirrors its label and launches
-// its flyer. Each step prints a "SampleSigns: " line.
+// The hero's walk in from gate 1 takes it into side A's area, whose trigger
+// shows the prompt; the script does what a player would: 10 frames into
+// the prompt's fade it presses the e key, which is refused, and once the
+// prompt is shown and gate 1's walk has ended it presses it again, which
+// enters the passage (PassageEntered with "3"): the hero walks out into
+// the door, and after the return delay walks in at the other end. Once
+// gate 1's walk has ended the guide panel shows at its spot, mirrors its
+// label and launches its flyer. Each step prints a "SampleSigns: " line.
 #include <cmath>
 #include <cstdio>
 
+#include "Game/Behaviours/GameBehaviours.h"
 #include "Game/Core/EventHub.h"
 #include "Game/Core/LevelState.h"
 #include "Game/Core/Localization.h"
@@ -34,15 +49,19 @@
 #include "Game/Sample/SampleFlowLayout.h"
 #include "Game/Sample/SampleGameAssembly.h"
 #include "Game/UI/Panels/DistanceFades.h"
+#include "Game/UI/Panels/LevelIntroPanel.h"
 #include "Game/UI/Panels/ScreenCaption.h"
 #include "Game/UI/UiEvents.h"
 #include "Game/World/Hero/Hero.h"
 #include "Game/World/Hero/LevelController.h"
+#include "Game/World/Story/HeroTriggers.h"
+#include "Kits/ManagedRuntime/ManagedCollections.h"
 #include "Kits/ManagedRuntime/ManagedDelegate.h"
 #include "Kits/ManagedRuntime/ManagedHeap.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "ScriptingAPI/Application.h"
 #include "ScriptingAPI/ManagedCanvas.h"
+#include "ScriptingAPI/ManagedCollider2D.h"
 #include "ScriptingAPI/ManagedGameObject.h"
 #include "ScriptingAPI/ManagedRectTransform.h"
 #include "ScriptingAPI/ManagedRenderer.h"
@@ -57,8 +76,10 @@
 #include "UI/Text/Text.h"
 
 const QuarnEngine::Color kSampleGateSignColour(0.98f, 0.47f, 0.78f, 1.0f);
-const QuarnEngine::Color kSamplePassageAColour(0.47f, 0.78f, 1.0f, 1.0f);
-const QuarnEngine::Color kSamplePassageBColour(0.78f, 1.0f, 0.47f, 1.0f);
+// The passage's buttons draw their sprites untinted.
+const QuarnEngine::Color kSamplePassageButtonTint(1.0f, 1.0f, 1.0f, 1.0f);
+const QuarnEngine::Color kSampleFarSignColour(1.0f, 0.6f, 0.2f, 1.0f);
+const QuarnEngine::Color kSamplePassageDoorColour(0.7f, 0.66f, 0.8f, 1.0f);
 const QuarnEngine::Color kSampleGuidePanelColour(1.0f, 0.98f, 0.67f, 1.0f);
 const QuarnEngine::Color kSampleFlyerColour(1.0f, 0.25f, 0.63f, 1.0f);
 const QuarnEngine::Color kSampleInfoBackColour(0.16f, 0.12f, 0.31f, 1.0f);
@@ -72,6 +93,20 @@ namespace qe = QuarnEngine;
 const float kSignsGateX = 3.0f;
 const float kSignsSpawnX = 1.5f;
 const float kSignsPassageX = 0.5f;
+// The passage's other end, and its two trigger areas (1 wide, 2 high)
+// round the spawn point and that end.
+const float kSignsFarEndX = -1.5f;
+const float kSignsSideAX = 1.2f;
+const float kSignsAreaWidth = 1.0f;
+const float kSignsAreaHeight = 2.0f;
+// The passage's doors, drawn at this share of the gate frame's size.
+const float kSignsDoorScale = 0.75f;
+// The far sign's world place and its canvas's scale (a pixel a hundredth
+// of a unit).
+const float kSignsFarSignX = 2.0f;
+const float kSignsFarSignY = 2.2f;
+// The frames into the passage at which the hero's walk out is told.
+const int32_t kSignsWalkOutTellFrames = 45;
 const float kSignsFlyerY = 1.2f;
 const float kSignsFlyerScale = 0.2f;
 const int32_t kSignsFlyerOrder = 40;
@@ -88,6 +123,59 @@ qe::GameObject* WorldObject(const char* name, float x, float y)
 }
 
 void EnterPassage(ScreenCaption* caption) { caption->Enter(); }
+
+// A trigger area of the world whose hero coming in sends showMethod to the
+// passage and going out HidePrompt, each at the next frame.
+DelayedMessageStarter* PassageMessages(qe::GameObject* passage, const char* method)
+{
+    DelayedMessageStarter* list = mr::New<DelayedMessageStarter>();
+    list->Construct();
+    DelayedMessage* message = mr::New<DelayedMessage>();
+    message->Construct();
+    message->target = passage;
+    message->methodName = mr::StringFromUtf8(method);
+    message->delay = 0.0f;
+    list->messages->Add(message);
+    return list;
+}
+
+void MakePassageArea(const char* name, float x, qe::GameObject* passage, const char* showMethod)
+{
+    qe::GameObject* area = WorldObject(name, x, 0.0f);
+    area->SetActive(Bool::From(false));
+    qe::BoxCollider2D* box = area->AddComponent<qe::BoxCollider2D>();
+    box->set_size(qe::Vector2(kSignsAreaWidth, kSignsAreaHeight));
+    box->set_isTrigger(Bool::From(true));
+    DelayedMessageTrigger* trigger = area->AddComponent<DelayedMessageTrigger>();
+    trigger->enterMessages = PassageMessages(passage, showMethod);
+    trigger->exitMessages = PassageMessages(passage, "HidePrompt");
+    area->SetActive(Bool::From(true));
+}
+
+// One of the passage's doors: the level's gate frame again, smaller and
+// dimmer, on the ground at x, behind the hero as the frame is.
+void MakePassageDoor(const char* name, float x)
+{
+    qe::GameObject* frame = qe::GameObject::Find(mr::StringFromUtf8("GateFrame"));
+    qe::SpriteRenderer* frameSprite = frame != nullptr ? frame->GetComponent<qe::SpriteRenderer>() : nullptr;
+    if (frameSprite == nullptr)
+        return;
+    const qe::Vector3 at = frame->get_transform()->get_position();
+    qe::GameObject* door = WorldObject(name, x, at.y);
+    door->get_transform()->set_localScale(qe::Vector3(kSignsDoorScale, kSignsDoorScale, 1.0f));
+    qe::SpriteRenderer* sprite = door->AddComponent<qe::SpriteRenderer>();
+    sprite->set_sprite(frameSprite->get_sprite());
+    sprite->set_color(kSamplePassageDoorColour);
+    sprite->set_sortingOrder(frameSprite->get_sortingOrder());
+}
+
+// The game's hub relay from one event type to another on the object.
+void AddHubRelay(qe::GameObject* object, const char* listen, const char* send)
+{
+    EventRelayBehaviour* relay = object->AddComponent<EventRelayBehaviour>();
+    relay->listenType = mr::StringFromUtf8(listen);
+    relay->sendType = mr::StringFromUtf8(send);
+}
 
 // Level 102's information panel, whose canvas group the game's fader fades,
 // drawn: its root becomes a screen-space overlay canvas (sorting order 2,
@@ -190,18 +278,30 @@ void SampleLevelSigns::Start()
     gateFade->latchAtEnd = Bool::From(true);
     gateFade->following = Bool::From(false);
 
-    // The passage and its prompt.
+    // The passage, its walk, its prompt and its two ends.
     qe::GameObject* passage = WorldObject("LevelPassage", kSignsPassageX, 0.0f);
     passage->SetActive(Bool::From(false));
     caption = passage->AddComponent<ScreenCaption>();
+    qe::GameObject* walk = WorldObject("PassageWalk", kSignsPassageX, 0.0f);
+    walk->get_transform()->SetParent(passage->get_transform(), Bool::From(true));
+    walk->AddComponent<LevelIntroPanel>();
     qe::GameObject* prompt = NewSampleUIObject("PassagePrompt", root, qe::Vector2(190.0f, -100.0f), none);
     caption->promptGroup = prompt->AddComponent<qe::CanvasGroup>();
-    caption->buttonA = PassageButton("PassageButtonA", prompt, caption, kSamplePassageAColour);
-    caption->buttonB = PassageButton("PassageButtonB", prompt, caption, kSamplePassageBColour);
-    qe::GameObject* arrival = WorldObject("PassageArrival", kSignsSpawnX, 0.0f);
-    caption->arrivalPointA = arrival->get_transform();
-    caption->arrivalPointB = arrival->get_transform();
+    caption->buttonA = PassageButton("PassageButtonA", prompt, caption, kSamplePassageButtonTint);
+    caption->buttonB = PassageButton("PassageButtonB", prompt, caption, kSamplePassageButtonTint);
+    caption->arrivalPointA = WorldObject("PassageFarEnd", kSignsFarEndX, 0.0f)->get_transform();
+    caption->arrivalPointB = WorldObject("PassageNearEnd", kSignsSpawnX, 0.0f)->get_transform();
     caption->requiredLevel = kSignsPassageLevel;
+
+    // The far sign, faded by the hero's distance once the hero is left of it.
+    qe::GameObject* far = NewSampleUIObject("FarSign", nullptr, none, qe::Vector2(60.0f, 20.0f));
+    far->SetActive(Bool::From(false));
+    far->AddComponent<qe::Canvas>()->set_renderMode(qe::RenderMode::WorldSpace);
+    far->get_transform()->set_position(qe::Vector3(kSignsFarSignX, kSignsFarSignY, 0.0f));
+    far->get_transform()->set_localScale(qe::Vector3(0.01f, 0.01f, 0.01f));
+    far->AddComponent<qe::CanvasGroup>()->set_alpha(0.0f);
+    AddSampleUIImage(NewSampleUIObject("FarSignPlate", far, none, qe::Vector2(60.0f, 20.0f)), kSampleFarSignColour);
+    farSign = far->AddComponent<TaggedTargetFader>();
 
     // The guide panel and its flyer.
     qe::GameObject* guide = NewSampleUIObject("GuidePanel", root, none, qe::Vector2(70.0f, 20.0f));
@@ -228,10 +328,30 @@ void SampleLevelSigns::Start()
 
     root->SetActive(Bool::From(true));
     passage->SetActive(Bool::From(true));
+    far->SetActive(Bool::From(true));
+    MakePassageDoor("PassageDoor", kSignsPassageX);
+    MakePassageDoor("PassageFarDoor", kSignsFarEndX);
+    MakePassageArea("PassageSideA", kSignsSideAX, passage, "ShowSideA");
+    MakePassageArea("PassageSideB", kSignsFarEndX, passage, "ShowSideB");
+    qe::GameObject* relays = WorldObject("PassageHud", 0.0f, 0.0f);
+    relays->SetActive(Bool::From(false));
+    AddHubRelay(relays, uievent::PassageEntered, uievent::HideHud);
+    AddHubRelay(relays, uievent::IntroPanelClosed, uievent::ShowHud);
+    relays->SetActive(Bool::From(true));
+    // The level's hero meets the trigger areas with its solid box; its
+    // trigger circle stays off, as the level stores it.
+    Hero* hero = mr::As<Hero>(LevelController::Instance()->GetHero());
+    qe::BoxCollider2D* solid = LevelObjectAlive(hero) ? hero->GetComponent<qe::BoxCollider2D>() : nullptr;
+    if (solid != nullptr)
+        solid->set_enabled(Bool::From(true));
+    qe::Sprite* open = caption->buttonA->get_gameObject()->GetComponent<qe::UI::Image>()->GetSprite();
     const bool infoDrawn = DrawSampleInfoPanel();
     std::printf("SampleSigns: level 102's gate sign, passage prompt and guide panel stand ready; the passage needs level %d "
                 "solved: unlocked %s\n",
                 static_cast<int>(kSignsPassageLevel), SignsYesNo(caption->unlocked.IsTrue()));
+    std::printf("SampleSigns: the passage's buttons show the sprite %s; the hero's solid box meets its trigger areas: %s\n",
+                open != nullptr ? mr::StringToUtf8(open->get_name()).c_str() : "(none)",
+                SignsYesNo(solid != nullptr));
     std::printf("SampleSigns: level 102's information panel draws on a canvas of its own: %s\n", SignsYesNo(infoDrawn));
     std::fflush(stdout);
 }
@@ -262,20 +382,29 @@ void SampleLevelSigns::Update()
                     hero->get_transform()->get_position().x);
     }
 
-    // Gate 1's walk over, the passage's trigger shows side A.
     qe::GameObject* watch = qe::GameObject::Find(mr::StringFromUtf8("SampleLevelWatch"));
     SampleLevelWatcher* watcher = watch != nullptr ? watch->GetComponent<SampleLevelWatcher>() : nullptr;
-    if (shownFrame == 0 && watcher != nullptr && watcher->walksClosed > 0)
+    const bool gateWalkOver = watcher != nullptr && watcher->walksClosed > 0;
+    const qe::Vector3 heroAt = hero->get_transform()->get_position();
+    // Gate 1's walk over, the guide panel shows and launches its flyer.
+    if (launchFrame == 0 && gateWalkOver)
     {
-        shownFrame = frame;
-        caption->ShowSideA();
         guidePanel->ShowAt(guideSpot->get_position().x, guideSpot->get_position().y, guideSpot->get_position().z);
         guidePanel->MirrorLabel();
         guidePanel->SetFlyTarget(qe::Vector3(kSignsGateX, kSignsFlyerY, 0.0f));
         guidePanel->LaunchFlyer();
         launchFrame = frame;
-        std::printf("SampleSigns: the passage prompt shows side A; the guide panel's flyer leaves for (%.2f, %.2f)\n", kSignsGateX,
-                    kSignsFlyerY);
+        std::printf("SampleSigns: the guide panel's flyer leaves for (%.2f, %.2f)\n", kSignsGateX, kSignsFlyerY);
+    }
+    // The hero's walk in took it into side A's area, whose trigger showed
+    // the prompt.
+    if (shownFrame == 0 && caption->promptGroup->get_alpha() > 0.0f)
+    {
+        shownFrame = frame;
+        std::printf("SampleSigns: the trigger area PassageSideA shows the passage prompt's side A with the hero at x %.2f, "
+                    "side A's button %s, side B's %s\n",
+                    heroAt.x, SignsYesNo(caption->buttonA->get_gameObject()->get_activeSelf().IsTrue()),
+                    SignsYesNo(caption->buttonB->get_gameObject()->get_activeSelf().IsTrue()));
     }
     else if (shownFrame != 0 && frame == shownFrame + kSignsEarlyKeyFrames)
     {
@@ -283,21 +412,38 @@ void SampleLevelSigns::Update()
         std::printf("SampleSigns: the e key at prompt alpha %.2f leaves the passage idle: busy %s\n", caption->promptGroup->get_alpha(),
                     SignsYesNo(caption->busy.IsTrue()));
     }
-    else if (shownFrame != 0 && enteredFrame == 0 && caption->promptGroup->get_alpha() >= 1.0f)
+    else if (shownFrame != 0 && enteredFrame == 0 && gateWalkOver && caption->promptGroup->get_alpha() >= 1.0f)
     {
         enteredFrame = frame;
-        std::printf("SampleSigns: the prompt is shown at alpha 1.00, side A's button %s, side B's %s\n",
-                    SignsYesNo(caption->buttonA->get_gameObject()->get_activeSelf().IsTrue()),
-                    SignsYesNo(caption->buttonB->get_gameObject()->get_activeSelf().IsTrue()));
+        std::printf("SampleSigns: the prompt is shown at alpha 1.00 with the hero at x %.2f\n", heroAt.x);
         PressEnterKey();
         std::printf("SampleSigns: the e key enters the passage: busy %s\n", SignsYesNo(caption->busy.IsTrue()));
+    }
+    else if (enteredFrame != 0 && frame == enteredFrame + kSignsWalkOutTellFrames)
+    {
+        // The level's HUD, which the hub relay hid as the passage was entered.
+        qe::GameObject* hud = qe::GameObject::Find(mr::StringFromUtf8("LevelHud"));
+        qe::CanvasGroup* hudGroup = hud != nullptr ? hud->GetComponent<qe::CanvasGroup>() : nullptr;
+        std::printf("SampleSigns: %d frames into the passage the hero walks out into its door: at (%.2f, %.2f), under control: %s; "
+                    "the HUD's alpha %.2f\n",
+                    static_cast<int>(kSignsWalkOutTellFrames), heroAt.x, heroAt.y, SignsYesNo(hero->HasControl().IsTrue()),
+                    hudGroup != nullptr ? hudGroup->get_alpha() : -1.0f);
     }
     else if (enteredFrame != 0 && !passageTold.IsTrue() && !caption->busy.IsTrue())
     {
         passageTold = Bool::From(true);
-        const qe::Vector3 at = hero->get_transform()->get_position();
-        std::printf("SampleSigns: the passage brought the hero back at side A's point (%.2f, %.2f) %d frames after it entered\n", at.x,
-                    at.y, static_cast<int>(frame - enteredFrame));
+        std::printf("SampleSigns: the passage brought the hero through to its other end (%.2f, %.2f) %d frames after it entered, "
+                    "under control: %s; the prompt's alpha %.2f\n",
+                    heroAt.x, heroAt.y, static_cast<int>(frame - enteredFrame), SignsYesNo(hero->HasControl().IsTrue()),
+                    caption->promptGroup->get_alpha());
+        std::printf("SampleSigns: the far sign stands at x %.2f, alpha %.2f\n", farSign->get_transform()->get_position().x,
+                    farSign->fadedGroup != nullptr ? farSign->fadedGroup->get_alpha() : -1.0f);
+    }
+    if (LevelObjectAlive(farSign) && farSign->engaged.IsTrue() && !farSignTold.IsTrue())
+    {
+        farSignTold = Bool::From(true);
+        std::printf("SampleSigns: the far sign engaged with the hero at x %.2f, %.2f left of it\n", heroAt.x,
+                    farSign->startPosition.x - heroAt.x);
     }
     if (launchFrame != 0 && !flightTold.IsTrue())
     {
@@ -324,9 +470,10 @@ QUARN_DEFINE_MANAGED_TYPE(SampleLevelSigns)
 {
     typedef SampleLevelSigns S;
     builder.Name("", "SampleLevelSigns").Base<qe::MonoBehaviour>().Attributes(kTypeAttrPublic);
-    builder.Field("gateFade", &S::gateFade).Field("caption", &S::caption).Field("guidePanel", &S::guidePanel);
+    builder.Field("gateFade", &S::gateFade).Field("caption", &S::caption).Field("guidePanel", &S::guidePanel).Field("farSign", &S::farSign);
     builder.Field("guideSpot", &S::guideSpot).Field("followed", &S::followed).Field("signLatched", &S::signLatched);
     builder.Field("signHalfTold", &S::signHalfTold).Field("passageTold", &S::passageTold).Field("flightTold", &S::flightTold);
+    builder.Field("farSignTold", &S::farSignTold);
     builder.Field("shownFrame", &S::shownFrame).Field("enteredFrame", &S::enteredFrame).Field("launchFrame", &S::launchFrame);
     builder.Method("Start", &S::Start).Method("Update", &S::Update);
 }

@@ -58,6 +58,7 @@
 #include "Game/UI/Directors/LevelDirectors.h"
 #include "Game/UI/Panels/TutorialHints.h"
 #include "Game/UI/Panels/LevelIntroPanel.h"
+#include "Game/UI/Panels/ScreenCaption.h"
 #include "Game/World/Hero/Hero.h"
 #include "Game/World/Hero/RegisteredItem.h"
 #include "Game/World/Props/TwoEndCarrier.h"
@@ -3181,6 +3182,11 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
             // The holder the carrier drops.
             if (!AddRisingHolderPrefab(builder, *static_cast<ResourceManager*>(manager)))
                 return false;
+            // The passage prompt's button sprites, which it loads by path.
+            static_cast<ResourceManager*>(manager)->AddResource(kPassageUnlockedSpritePath,
+                                                                 PPtr<Object>(s_Scenery.passageOpen.sprite));
+            static_cast<ResourceManager*>(manager)->AddResource(kPassageLockedSpritePath,
+                                                                 PPtr<Object>(s_Scenery.passageLocked.sprite));
             break;
         }
         default: break;

@@ -895,6 +895,39 @@ TEST_F(SampleData_WrittenData, TheLevelPrefabsHoldTheirPaintedBackdropsAndGateFr
               (std::vector<int>{top.r, top.g, top.b, top.a}));
 }
 
+// The passage prompt's buttons: the painted open and locked plates, one
+// sprite over each, whose middle left texel is the plate's colour. (The
+// resources list them under "UI/PassageOpen" and "UI/PassageLocked"; the
+// level run's log tells the prompt loaded the open one by that path.)
+TEST_F(SampleData_WrittenData, TheAssetsHoldThePassageButtonSprites)
+{
+    struct Case
+    {
+        const char* sprite;
+        const unsigned char* plate;
+    };
+    const Case cases[] = {{"PassageOpen", kSceneryPassageOpen}, {"PassageLocked", kSceneryPassageLocked}};
+    const std::vector<Sprite*> sprites = LoadAllOf<Sprite>("globalgamemanagers.assets");
+    const std::vector<Texture2D*> textures = LoadAllOf<Texture2D>("globalgamemanagers.assets");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.sprite);
+        EXPECT_EQ(1, std::count_if(sprites.begin(), sprites.end(),
+                                   [&c](const Sprite* sprite) { return std::string(sprite->GetName()) == c.sprite; }));
+        const Texture2D* texture = nullptr;
+        for (const Texture2D* candidate : textures)
+            if (std::string(candidate->GetName()) == c.sprite)
+                texture = candidate;
+        ASSERT_NE(nullptr, texture);
+        ASSERT_EQ(24, texture->GetWidth());
+        ASSERT_EQ(16, texture->GetHeight());
+        ColorRGBA32 texels[24 * 16];
+        ASSERT_TRUE(texture->GetPixels32(0, texels, 24 * 16));
+        const ColorRGBA32 plate = texels[24 * 8 + 3];
+        EXPECT_EQ((std::vector<int>{c.plate[0], c.plate[1], c.plate[2], 255}), (std::vector<int>{plate.r, plate.g, plate.b, plate.a}));
+    }
+}
+
 // The pictures laid side by side in rows (the hills, the ground's edge and
 // the earth) meet without a seam: the last column's height, the highest
 // texel drawn, is the first column's within one texel; the ground's two

@@ -12,6 +12,8 @@ const unsigned char kScenerySkyHorizon[3] = {178, 214, 240};
 const unsigned char kSceneryGrass[3] = {92, 172, 64};
 const unsigned char kSceneryGateLight[3] = {255, 240, 180};
 const unsigned char kSceneryDuskTop[3] = {60, 40, 110};
+const unsigned char kSceneryPassageOpen[3] = {90, 190, 110};
+const unsigned char kSceneryPassageLocked[3] = {140, 140, 150};
 
 namespace
 {
@@ -117,7 +119,7 @@ bool Paint(SceneryPicture& picture, int width, int height, bool bilinear, const 
 
 std::vector<SceneryPicture*> SampleScenery::All()
 {
-    return {&sky, &duskSky, &sun, &cloud, &hillsFar, &hillsNear, &ground, &earth, &gate, &rock, &tree, &bush, &bird, &holder};
+    return {&sky, &duskSky, &sun, &cloud, &hillsFar, &hillsNear, &ground, &earth, &gate, &rock, &tree, &bush, &bird, &holder, &passageOpen, &passageLocked};
 }
 
 bool CreateSampleScenery(SampleScenery& out, std::string& error)
@@ -252,6 +254,26 @@ bool CreateSampleScenery(SampleScenery& out, std::string& error)
              if (x < 8 - half || x > 7 + half)
                  return kClear;
              return y == 11 ? Bytes(190, 134, 72) : Bytes(150, 100, 50);
+         }},
+        {&made.passageOpen, "PassageOpen", 16.0f, 24, 16, false, centre,
+         [](int x, int y) {
+             if (x == 0 || x == 23 || y == 0 || y == 15)
+                 return Bytes(30, 70, 44);
+             // The doorway: straight sides under a flat lintel.
+             if (x >= 9 && x <= 14 && y >= 2 && y <= 12)
+                 return Bytes(kSceneryGateLight);
+             return Bytes(kSceneryPassageOpen);
+         }},
+        {&made.passageLocked, "PassageLocked", 16.0f, 24, 16, false, centre,
+         [](int x, int y) {
+             if (x == 0 || x == 23 || y == 0 || y == 15)
+                 return Bytes(52, 52, 62);
+             // The padlock: its body below, its shackle's two legs and top.
+             const bool body = x >= 8 && x <= 15 && y >= 3 && y <= 8;
+             const bool shackle = ((x == 9 || x == 14) && y >= 9 && y <= 12) || (y == 12 && x >= 9 && x <= 14);
+             if (body || shackle)
+                 return Bytes(60, 60, 72);
+             return Bytes(kSceneryPassageLocked);
          }},
     };
     for (const Job& job : jobs)

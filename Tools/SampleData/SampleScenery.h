@@ -23,9 +23,13 @@
 //   "SceneBird"      8 x 6, point: a dark bird with its wings up
 //   "SceneHolder"    16 x 12, point: a wooden bowl on a post's top, the
 //                    holders' stand
+//   "PassageOpen"    24 x 16, point: the passage prompt's open button, a
+//                    green plate with a lit doorway in its middle
+//   "PassageLocked"  24 x 16, point: its locked button, a grey plate with a
+//                    dark padlock
 //
 // The sprites' pivots are their bottom middles, except the sky's, the sun's
-// and the clouds', which are their centres; their pixels per unit are below.
+// the clouds' and the passage buttons', which are their centres; their pixels per unit are below.
 #pragma once
 
 #include <string>
@@ -44,7 +48,8 @@ struct SceneryPicture
 
 struct SampleScenery
 {
-    SceneryPicture sky, duskSky, sun, cloud, hillsFar, hillsNear, ground, earth, gate, rock, tree, bush, bird, holder;
+    SceneryPicture sky, duskSky, sun, cloud, hillsFar, hillsNear, ground, earth, gate, rock, tree, bush, bird, holder, passageOpen,
+        passageLocked;
 
     // Every picture, in the order above.
     std::vector<SceneryPicture*> All();
@@ -56,6 +61,8 @@ extern const unsigned char kScenerySkyHorizon[3];   // its bottom row
 extern const unsigned char kSceneryGrass[3];        // the grass of the ground's edge
 extern const unsigned char kSceneryGateLight[3];    // the middle of the gate's light
 extern const unsigned char kSceneryDuskTop[3];      // the dusk sky's top row
+extern const unsigned char kSceneryPassageOpen[3];  // the open button's plate
+extern const unsigned char kSceneryPassageLocked[3];  // the locked button's plate
 
 // Where a level's rock pillar stands, from the middle of its backdrop (level
 // 101's at x 73, 7 left of its enter gate, its top 1.65 up).
