@@ -408,9 +408,18 @@ void SampleLevelSigns::Update()
     }
     else if (shownFrame != 0 && frame == shownFrame + kSignsEarlyKeyFrames)
     {
-        PressEnterKey();
-        std::printf("SampleSigns: the e key at prompt alpha %.2f leaves the passage idle: busy %s\n", caption->promptGroup->get_alpha(),
-                    SignsYesNo(caption->busy.IsTrue()));
+        // Pressed while the prompt is still faded, as the key is meant to
+        // be refused; on the real clock slow frames may have shown it by
+        // then, and the key stays unpressed while gate 1's walk runs.
+        if (caption->promptGroup->get_alpha() < 0.5f)
+        {
+            PressEnterKey();
+            std::printf("SampleSigns: the e key at prompt alpha %.2f leaves the passage idle: busy %s\n",
+                        caption->promptGroup->get_alpha(), SignsYesNo(caption->busy.IsTrue()));
+        }
+        else
+            std::printf("SampleSigns: the prompt is up at alpha %.2f already; the early e key is not pressed\n",
+                        caption->promptGroup->get_alpha());
     }
     else if (shownFrame != 0 && enteredFrame == 0 && gateWalkOver && caption->promptGroup->get_alpha() >= 1.0f)
     {
