@@ -760,7 +760,10 @@ case "$CASE" in
     # the red wall at the floor's right edge than at its far left (the GI
     # bounce); the cube's top, lit from above, leaning red with what the
     # stage's probe sees of the wall and the floor; its face towards the sun
-    # and the face away from it; and the background left of the floor.
+    # and the face away from it; the background left of the floor; and the
+    # projector's generated checker on the floor's front right, orange in
+    # its lower-left square, blue above it and right of it, the floor's own
+    # colour just below its square.
     make_data -pack
     for run in a b; do
       mkdir -p "$WORK/frames-$run" "$WORK/home-$run"
@@ -774,7 +777,8 @@ case "$CASE" in
     for i in 3 9; do
       "$BIN/FramePixelCheck" "$WORK/frames-a/frame$i.png" 128 128 2 \
         36,49=122,112,112 44,36=165,159,159 60,37=170,152,152 3,37=163,162,162 \
-        24,36=247,144,107 16,44=189,122,88 30,44=55,55,55 0,40=64,64,64 >>"$OUT" 2>&1 ||
+        24,36=247,144,107 16,44=189,122,88 30,44=55,55,55 0,40=64,64,64 \
+        49,58=240,140,20 49,56=20,90,200 53,58=20,90,200 51,61=168,157,157 >>"$OUT" 2>&1 ||
         fail "frame$i.png does not show the stage"
     done
     ;;

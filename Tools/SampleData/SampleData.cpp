@@ -460,6 +460,7 @@ bool AddNamedShaders(GlobalManagersBuilder& builder, ScriptMapper& mapper, const
         {&s_GINook.shaderAsset, s_GINook.shader},
         {&s_Stage.floorShaderAsset, s_Stage.floorShader},
         {&s_Stage.cubeShaderAsset, s_Stage.cubeShader},
+        {&s_Stage.projectedShaderAsset, s_Stage.projectedShader},
     };
     for (const auto& [desc, shader] : own)
     {
@@ -2936,6 +2937,12 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
     if (!CreateSampleProcedural(s_Water.shader, s_Procedural))
     {
         std::fprintf(stderr, "SampleData: the procedural material cannot be made\n");
+        return false;
+    }
+    // The first picture's stage projects the generated checker.
+    if (!CreateFirstStageProjector(s_Procedural.checker, s_Stage, s_StageObjects))
+    {
+        std::fprintf(stderr, "SampleData: the first picture's projector cannot be made\n");
         return false;
     }
     // The sparks' soft dot and its material, which the effects' prefabs use.

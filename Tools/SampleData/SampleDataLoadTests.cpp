@@ -1459,9 +1459,25 @@ TEST_F(SampleData_WrittenData, LevelZeroRainMeetsTheWorldThroughItsCollisionTrig
 TEST_F(SampleData_WrittenData, TheRenderingCornersProjectorAndTheCamerasFlareLayerLoad)
 {
     // The projector waits inactive over the screen, casting the checker
-    // material and ignoring the mirror's layer.
-    const std::vector<Projector*> projectors = LoadAllOf<Projector>("level0");
-    ASSERT_EQ(1u, projectors.size());
+    // material and ignoring the mirror's layer; the first picture's stage
+    // projector, active, casts the generated checker onto the stage floor.
+    const std::vector<Projector*> all = LoadAllOf<Projector>("level0");
+    ASSERT_EQ(2u, all.size());
+    const bool cornerFirst = std::string(all[0]->GetGameObject().GetName()) == "CornerProjector";
+    Projector* const stage = all[cornerFirst ? 1 : 0];
+    EXPECT_STREQ("StageProjector", stage->GetGameObject().GetName());
+    EXPECT_TRUE(stage->GetGameObject().IsSelfActive());
+    EXPECT_TRUE(stage->GetSettings().orthographic);
+    EXPECT_EQ(kFirstStageProjectorSize * 0.5f, stage->GetSettings().orthographicSize);
+    EXPECT_EQ(1u << kFirstStageCubeLayer, stage->GetSettings().ignoreLayers);
+    Material* stageChecker = PPtr<Material>::FromInstanceID(stage->GetSettings().material).Dereference();
+    ASSERT_NE(nullptr, stageChecker);
+    ASSERT_NE(nullptr, stageChecker->GetShader());
+    EXPECT_STREQ(kSampleStageProjectedShaderName, stageChecker->GetShader()->GetName());
+    Texture* generated = stageChecker->GetTexture(FastPropertyName("_MainTex"));
+    ASSERT_NE(nullptr, generated);
+    EXPECT_STREQ("SampleChecker", generated->GetName());
+    const std::vector<Projector*> projectors = {all[cornerFirst ? 0 : 1]};
     const ProjectorSettings& settings = projectors[0]->GetSettings();
     EXPECT_TRUE(settings.orthographic);
     EXPECT_EQ(0.3f, settings.orthographicSize);

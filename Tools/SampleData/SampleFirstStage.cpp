@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "Runtime/Camera/RenderLoops/Projector.h"
 #include "Runtime/Camera/RenderLoops/ReflectionProbe.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/GameObjects/GameObject.h"
@@ -26,6 +27,7 @@
 
 const char* const kSampleStageFloorShaderName = "Sample/StageFloor";
 const char* const kSampleStageCubeShaderName = "Sample/StageCube";
+const char* const kSampleStageProjectedShaderName = "Sample/StageProjected";
 
 namespace
 {
@@ -164,6 +166,28 @@ GlslShaderSource StageCubeSource()
     return s;
 }
 
+// The projector's material: its texture where quarn_Projector puts it,
+// drawn over the receiver's own colour at the same depth, and nothing
+// outside the projector's square (the receiver reaches beyond it).
+GlslShaderSource StageProjectedSource()
+{
+    GlslShaderSource s;
+    s.name = kSampleStageProjectedShaderName;
+    s.properties = "    _MainTex (\"Texture\", 2D) = \"white\" {}\n";
+    s.subShaderState = "    Tags { \"Queue\"=\"Geometry+1\" \"RenderType\"=\"Opaque\" }\n"
+                       "    Cull Off ZWrite Off ZTest LEqual\n";
+    GlslPassSource pass;
+    pass.varyings = {{"highp vec4", "v_projected"}};
+    pass.vertexUniforms = "uniform highp mat4 quarn_Projector;\n";
+    pass.vertexBody = "gl_Position = glstate_matrix_mvp * a_position;\nv_projected = quarn_Projector * a_position;\n";
+    pass.fragmentUniforms = "uniform lowp sampler2D _MainTex;\n";
+    pass.fragmentBody = "highp vec2 uv = v_projected.xy / v_projected.w;\n"
+                        "if (uv.x < 0.0 || uv.x > 1.0 || uv.y < 0.0 || uv.y > 1.0)\n  discard;\n"
+                        "FRAG_COLOR = vec4(TEX2D(_MainTex, uv).rgb, 1.0);\n";
+    s.passes.push_back(pass);
+    return s;
+}
+
 Material* MakeStageMaterial(Shader* shader, const char* name, const ColorRGBAf& colour)
 {
     if (shader == nullptr)
@@ -218,6 +242,11 @@ Vector3f FirstStageToWorld(const Vector3f& stagePoint)
     return kFirstStageOrigin + RotateVectorByQuat(FirstStageRotation(), stagePoint);
 }
 
+ShaderAssetDesc MakeSampleStageProjectedShaderAsset()
+{
+    return MakeGlslShaderAsset(StageProjectedSource(), kSampleStageProjectedShaderName);
+}
+
 ShaderAssetDesc MakeSampleStageCubeShaderAsset() { return MakeGlslShaderAsset(StageCubeSource(), kSampleStageCubeShaderName); }
 
 ShaderAssetDesc MakeSampleStageFloorShaderAsset() { return MakeGlslShaderAsset(StageFloorSource(), kSampleStageFloorShaderName); }
@@ -268,8 +297,10 @@ bool CreateFirstStageAssets(Shader* giShader, FirstStageAssets& out)
         out.meshes.push_back(MakeStageMesh(scene.quads[i], kSurfaceNames[i]));
         meshes = out.meshes.back() != nullptr;
     }
+    out.projectedShaderAsset = MakeSampleStageProjectedShaderAsset();
+    out.projectedShader = LoadShaderAsset(out.projectedShaderAsset);
     if (out.floorShader == nullptr || out.floor == nullptr || out.redWall == nullptr || out.cubeShader == nullptr ||
-        out.cube == nullptr || !meshes)
+        out.cube == nullptr || out.projectedShader == nullptr || !meshes)
     {
         LogStageError("an asset cannot be made");
         DestroyFirstStageAssets(out);
@@ -377,8 +408,48 @@ bool CreateFirstStage(const FirstStageAssets& assets, GameObject& cube, GameObje
     return true;
 }
 
+bool CreateFirstStageProjector(Texture* checker, FirstStageAssets& assets, FirstStage& stage)
+{
+    if (checker == nullptr || assets.checker != nullptr)
+    {
+        LogStageError("the projector needs the checker texture, once");
+        return false;
+    }
+    assets.checker = MakeStageMaterial(assets.projectedShader, "StageChecker", ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
+    GameObject* object = assets.checker != nullptr ? CreateGameObject("StageProjector", "Transform", nullptr) : nullptr;
+    std::string error;
+    Projector* projector = nullptr;
+    if (object != nullptr)
+    {
+        stage.gameObjects.push_back(object);
+        assets.checker->SetTexture(FastPropertyName("_MainTex"), checker);
+        // A unit above the floor, its forward (+z) down the stage's up.
+        const Quaternionf rotation = FirstStageRotation();
+        Transform* transform = object->QueryComponent<Transform>();
+        transform->SetLocalPositionNotify(FirstStageToWorld(kFirstStageProjectorCentre + Vector3f(0.0f, 1.0f, 0.0f)));
+        transform->SetLocalRotationNotify(rotation * AxisAngleToQuaternion(Vector3f(1.0f, 0.0f, 0.0f), 1.5707964f));
+        projector = static_cast<Projector*>(AddComponent(*object, "Projector", &error));
+    }
+    if (projector == nullptr)
+    {
+        LogStageError("the projector cannot be made" + (error.empty() ? std::string() : ": " + error));
+        return false;
+    }
+    ProjectorSettings settings;
+    settings.orthographic = true;
+    settings.orthographicSize = kFirstStageProjectorSize * 0.5f;
+    settings.aspectRatio = 1.0f;
+    settings.nearClip = 0.5f;
+    settings.farClip = 1.5f;
+    settings.ignoreLayers = 1u << kFirstStageCubeLayer;
+    settings.material = assets.checker->GetInstanceID();
+    projector->SetSettings(settings);
+    return true;
+}
+
 void DestroyFirstStageAssets(FirstStageAssets& assets)
 {
+    DeleteStageAsset(assets.checker);
     DeleteStageAsset(assets.floor);
     DeleteStageAsset(assets.redWall);
     for (Mesh*& mesh : assets.meshes)
@@ -387,6 +458,7 @@ void DestroyFirstStageAssets(FirstStageAssets& assets)
     DeleteStageAsset(assets.floorShader);
     DeleteStageAsset(assets.cube);
     DeleteStageAsset(assets.cubeShader);
+    DeleteStageAsset(assets.projectedShader);
 }
 
 std::vector<Object*> FirstStageAssetObjects(const FirstStageAssets& assets)
@@ -394,6 +466,8 @@ std::vector<Object*> FirstStageAssetObjects(const FirstStageAssets& assets)
     std::vector<Object*> objects = {assets.floor, assets.redWall, assets.cube};
     for (Mesh* mesh : assets.meshes)
         objects.push_back(mesh);
+    if (assets.checker != nullptr)
+        objects.push_back(assets.checker);
     return objects;
 }
 

@@ -28,6 +28,15 @@
 //     front with soft shadows, lighting the stage's layers alone and giving
 //     the GI solve nothing (the scene's sun, which lights the stage's GI
 //     system, leaves those layers to it);
+//   - "StageProjector" (made by CreateFirstStageProjector, once the sample's
+//     procedural checker exists): an orthographic projector straight down
+//     the stage's up onto the floor's front right, kFirstStageProjectorSize
+//     units square about kFirstStageProjectorCentre, casting "StageChecker"
+//     (the project's stage projected shader, "Sample/StageProjected": the
+//     rendering corner's projected shader that draws nothing outside the
+//     projector's square, with the procedural checker of SampleProcedural.h:
+//     4 x 4 squares of its two colours) over the floor's own colour, the
+//     cube's layer ignored;
 // and it places the lit scene's cube on the floor (scaled to
 // kFirstStageCubeSize, turned 45 degrees about the stage's up), so its soft
 // shadow falls on the floor to its right, while the scene's sun lights the
@@ -50,6 +59,7 @@ class Material;
 class Mesh;
 class Object;
 class Shader;
+class Texture;
 struct GIBakeResult;
 struct GIBakeScene;
 namespace Quarn
@@ -60,6 +70,7 @@ using Quarn::MeshRenderer;
 
 extern const char* const kSampleStageFloorShaderName;  // "Sample/StageFloor"
 extern const char* const kSampleStageCubeShaderName;   // "Sample/StageCube"
+extern const char* const kSampleStageProjectedShaderName;  // "Sample/StageProjected"
 
 // The stage's frame.
 const float kFirstStageTilt = 0.6981317f;  // 40 degrees
@@ -80,6 +91,10 @@ const uint32_t kFirstStageSurfaceLayer = 12;
 const uint32_t kFirstStageLayers = (1u << kFirstStageCubeLayer) | (1u << kFirstStageSurfaceLayer);
 const float kFirstStageCubeGloss = 0.8f;
 const Vector3f kFirstStageProbeCentre(0.45f, 0.5f, 0.0f);
+// Where the projector's square falls on the floor (its centre in the
+// stage's frame) and its edge.
+const Vector3f kFirstStageProjectorCentre(0.72f, 0.0f, -0.3f);
+const float kFirstStageProjectorSize = 0.44f;
 // The sun's travel in the stage's frame (not normalised): to the right, down
 // and away from the camera.
 const Vector3f kFirstStageSunTravel(1.0f, -1.1f, 0.45f);
@@ -100,6 +115,9 @@ struct FirstStageAssets
     ShaderAssetDesc cubeShaderAsset;
     Shader* cubeShader = nullptr;
     Material* cube = nullptr;  // "LitCube" over the stage cube shader
+    ShaderAssetDesc projectedShaderAsset;
+    Shader* projectedShader = nullptr;
+    Material* checker = nullptr;  // "StageChecker", made with the projector
     std::vector<Mesh*> meshes;  // the floor's, then the wall's
 };
 
@@ -111,6 +129,7 @@ struct FirstStage
 
 ShaderAssetDesc MakeSampleStageFloorShaderAsset();
 ShaderAssetDesc MakeSampleStageCubeShaderAsset();
+ShaderAssetDesc MakeSampleStageProjectedShaderAsset();
 // The stage's two quads in world space, one GI system, no probes.
 GIBakeScene MakeFirstStageGIScene();
 
@@ -120,8 +139,13 @@ bool CreateFirstStageAssets(Shader* giShader, FirstStageAssets& out);
 // The floor, the wall, the probe and the stage's sun; the lit scene's cube
 // is placed on the stage and its sun leaves the stage's layers out.
 bool CreateFirstStage(const FirstStageAssets& assets, GameObject& cube, GameObject& sun, FirstStage& out);
+// The checker material (over the stage's projected shader, the checker
+// texture its "_MainTex") into the assets and the projector into the stage; false (with
+// an error logged) when either cannot be made.
+bool CreateFirstStageProjector(Texture* checker, FirstStageAssets& assets, FirstStage& stage);
 void DestroyFirstStageAssets(FirstStageAssets& assets);
-// The assets a scene file must hold (the shader aside), in a fixed order.
+// The assets a scene file must hold (the shaders aside), in a fixed order
+// (the checker material last, when it was made).
 std::vector<Object*> FirstStageAssetObjects(const FirstStageAssets& assets);
 // Adds the baked stage to the lightmap settings as a second system of
 // atlas 0 (after the nook's) and sets the renderers' real-time lightmaps;
