@@ -781,6 +781,12 @@ case "$CASE" in
         49,58=240,140,20 49,56=20,90,200 53,58=20,90,200 51,61=168,157,157 >>"$OUT" 2>&1 ||
         fail "frame$i.png does not show the stage"
     done
+    # The stage's device-skinned strip on the floor's back left, its clip
+    # over by then (frame 9, the hopper gone right of it): its right end at
+    # its root on the floor, its left end bent up above the floor's back edge,
+    # where a straight strip would lie on the floor.
+    "$BIN/FramePixelCheck" "$WORK/frames-a/frame9.png" 128 128 2 14,37=0,255,255 3,27=0,255,255 4,37=163,162,162 \
+      >>"$OUT" 2>&1 || fail "frame9.png does not show the bent strip"
     ;;
   procedural-cache)
     # The first picture twice with one home: the first run computes both

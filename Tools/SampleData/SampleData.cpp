@@ -5249,6 +5249,7 @@ int main(int argc, char** argv)
                  CreateGINookAssets(s_GINook) && CreateGINook(s_GINook, corner, s_GINookObjects) &&
                  CreateFirstStageAssets(s_GINook.shader, s_Stage) && lit.cube != nullptr && lit.sun != nullptr &&
                  CreateFirstStage(s_Stage, lit.cube->GetGameObject(), lit.sun->GetGameObject(), s_StageObjects) &&
+                 CreateFirstStageStrip(s_Strip, s_StageObjects) &&
                  WriteManagers(data, assets, litAssets, managersAssets) &&
                  WriteLevel0(data, picture, lit, corner, managersAssets) && WriteLevelScene(data) && WriteFrontScenes(data) &&
                  WriteDefaultResourcesWithSkin(PlayerJoinPath(data, kDefaultResourcesFileName)) && WriteInfoPlist(bundle) &&

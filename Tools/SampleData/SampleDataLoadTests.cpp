@@ -977,7 +977,7 @@ TEST_F(SampleData_WrittenData, TheSceneryRowsTileSidewaysWithoutASeam)
 TEST_F(SampleData_WrittenData, LevelZeroHoldsTheHopperWithItsAnimatorAndSprite)
 {
     const std::vector<Animator*> animators = LoadAllOf<Animator>("level0");
-    ASSERT_EQ(3u, animators.size()) << "the hopper's and the rendering corner's two skinned strips'";
+    ASSERT_EQ(4u, animators.size()) << "the hopper's, the rendering corner's two skinned strips' and the stage's strip's";
     Animator* animator = animators[0];
     for (Animator* candidate : animators)
         if (std::string(candidate->GetGameObject().GetName()) == "Hopper")
@@ -1766,13 +1766,35 @@ TEST_F(SampleData_WrittenData, TheRenderCornersProbeLoadsInactiveWithItsStoredSe
 
 TEST_F(SampleData_WrittenData, TheRenderCornersSkinnedStripLoadsWithItsBonesBlendShapeAndAnimator)
 {
-    const std::vector<SkinnedMeshRenderer*> renderers = LoadAllOf<SkinnedMeshRenderer>("level0");
-    ASSERT_EQ(2u, renderers.size());
-    const bool firstIsCpu = std::string(renderers[0]->GetGameObject().GetName()) == "SkinnedStrip";
-    SkinnedMeshRenderer& renderer = *renderers[firstIsCpu ? 0 : 1];
+    // The corner's two strips and the first picture's stage strip.
+    const std::vector<SkinnedMeshRenderer*> all = LoadAllOf<SkinnedMeshRenderer>("level0");
+    ASSERT_EQ(3u, all.size());
+    auto named = [&](const char* name) -> SkinnedMeshRenderer* {
+        for (SkinnedMeshRenderer* candidate : all)
+            if (std::string(candidate->GetGameObject().GetName()) == name)
+                return candidate;
+        return nullptr;
+    };
+    ASSERT_NE(nullptr, named("SkinnedStrip"));
+    ASSERT_NE(nullptr, named("DeviceSkinnedStrip"));
+    ASSERT_NE(nullptr, named("StageStrip"));
+    SkinnedMeshRenderer& renderer = *named("SkinnedStrip");
     // The second strip: half the size, four bones per vertex, no blend
     // weight, so that the device may skin it; the player settings allow it.
-    SkinnedMeshRenderer& device = *renderers[firstIsCpu ? 1 : 0];
+    SkinnedMeshRenderer& device = *named("DeviceSkinnedStrip");
+    // The stage's strip skins on the device too, active, at the stage's
+    // scale, on the cube's layer, with its own four bones.
+    SkinnedMeshRenderer& stage = *named("StageStrip");
+    EXPECT_EQ(4, stage.GetQuality());
+    EXPECT_EQ(0.0f, stage.GetBlendShapeWeights()[0]);
+    EXPECT_EQ(device.GetMesh(), stage.GetMesh());
+    EXPECT_TRUE(stage.GetGameObject().IsSelfActive());
+    EXPECT_EQ(kFirstStageCubeLayer, stage.GetGameObject().GetLayer());
+    EXPECT_EQ(kFirstStageStripScale, stage.GetGameObject().QueryComponent<Transform>()->GetLocalScale());
+    EXPECT_EQ(nullptr, stage.GetGameObject().QueryComponent<Transform>()->GetParent());
+    ASSERT_EQ(4u, stage.GetBones().size());
+    for (const PPtr<Transform>& bone : stage.GetBones())
+        EXPECT_EQ(stage.GetGameObject().QueryComponent<Transform>(), bone.Dereference()->GetParent());
     EXPECT_STREQ("DeviceSkinnedStrip", device.GetGameObject().GetName());
     EXPECT_EQ(4, device.GetQuality());
     ASSERT_EQ(1u, device.GetBlendShapeWeights().size());

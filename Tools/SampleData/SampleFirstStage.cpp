@@ -24,6 +24,7 @@
 #include "Tools/SampleData/SampleGINook.h"
 #include "Tools/SampleData/SampleLitScene.h"
 #include "Tools/SampleData/SampleShaders.h"
+#include "Tools/SampleData/SampleSkinnedStrip.h"
 
 const char* const kSampleStageFloorShaderName = "Sample/StageFloor";
 const char* const kSampleStageCubeShaderName = "Sample/StageCube";
@@ -445,6 +446,28 @@ bool CreateFirstStageProjector(Texture* checker, FirstStageAssets& assets, First
     settings.material = assets.checker->GetInstanceID();
     projector->SetSettings(settings);
     return true;
+}
+
+bool CreateFirstStageStrip(const SkinnedStripAssets& strip, FirstStage& stage)
+{
+    if (strip.mesh == nullptr || strip.cyan == nullptr)
+    {
+        LogStageError("the strip needs the skinned strip's assets first");
+        return false;
+    }
+    const SkinnedStripPlacement placement = {
+        "StageStrip",
+        FirstStageToWorld(kFirstStageStripRoot),
+        FirstStageRotation() * AxisAngleToQuaternion(Vector3f(0.0f, 1.0f, 0.0f), 3.1415927f),
+        kFirstStageStripScale,
+        1.0f,
+        strip.cyan,
+        4,
+        0.0f,
+        kFirstStageCubeLayer,
+        true,
+    };
+    return MakeSkinnedStripObjects(strip, nullptr, placement, stage.gameObjects) != nullptr;
 }
 
 void DestroyFirstStageAssets(FirstStageAssets& assets)

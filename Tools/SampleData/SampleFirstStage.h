@@ -37,6 +37,11 @@
 //     projector's square, with the procedural checker of SampleProcedural.h:
 //     4 x 4 squares of its two colours) over the floor's own colour, the
 //     cube's layer ignored;
+//   - "StageStrip" (made by CreateFirstStageStrip): the rendering corner's
+//     cyan strip skinned on the device (four bones a vertex, no blend
+//     shape), standing on the floor's back left facing the camera, scaled
+//     kFirstStageStripScale, its animator bending its left end up over 0.1 s
+//     (held), on the cube's layer (the probe does not see it);
 // and it places the lit scene's cube on the floor (scaled to
 // kFirstStageCubeSize, turned 45 degrees about the stage's up), so its soft
 // shadow falls on the floor to its right, while the scene's sun lights the
@@ -62,6 +67,7 @@ class Shader;
 class Texture;
 struct GIBakeResult;
 struct GIBakeScene;
+struct SkinnedStripAssets;
 namespace Quarn
 {
 class MeshRenderer;
@@ -95,6 +101,10 @@ const Vector3f kFirstStageProbeCentre(0.45f, 0.5f, 0.0f);
 // stage's frame) and its edge.
 const Vector3f kFirstStageProjectorCentre(0.72f, 0.0f, -0.3f);
 const float kFirstStageProjectorSize = 0.44f;
+// The strip's root (its first bone, its right end) in the stage's frame and
+// its scale (it runs to the stage's -x).
+const Vector3f kFirstStageStripRoot(-0.42f, 0.06f, 0.45f);
+const Vector3f kFirstStageStripScale(0.2f, 0.6f, 0.2f);
 // The sun's travel in the stage's frame (not normalised): to the right, down
 // and away from the camera.
 const Vector3f kFirstStageSunTravel(1.0f, -1.1f, 0.45f);
@@ -143,6 +153,9 @@ bool CreateFirstStage(const FirstStageAssets& assets, GameObject& cube, GameObje
 // texture its "_MainTex") into the assets and the projector into the stage; false (with
 // an error logged) when either cannot be made.
 bool CreateFirstStageProjector(Texture* checker, FirstStageAssets& assets, FirstStage& stage);
+// The strip's objects (root first) into the stage; false (with an error
+// logged) when they cannot be made.
+bool CreateFirstStageStrip(const SkinnedStripAssets& strip, FirstStage& stage);
 void DestroyFirstStageAssets(FirstStageAssets& assets);
 // The assets a scene file must hold (the shaders aside), in a fixed order
 // (the checker material last, when it was made).

@@ -185,36 +185,28 @@ bool CreateSkinnedStripAssets(Shader* flatShader, SkinnedStripAssets& out)
     return true;
 }
 
-namespace
+GameObject* MakeSkinnedStripObjects(const SkinnedStripAssets& assets, Transform* parent,
+                                    const SkinnedStripPlacement& placement, std::vector<GameObject*>& objects)
 {
-struct StripLook
-{
-    const char* name;
-    Vector3f offset;
-    float scale;
-    Material* material;
-    int32_t bonesPerVertex;
-    float blendWeight;
-};
-
-bool MakeStrip(const SkinnedStripAssets& assets, GameObject& holder, const StripLook& look, RenderCorner& corner)
-{
-    GameObject* strip = CreateGameObject(look.name, "Transform", nullptr);
+    GameObject* strip = CreateGameObject(placement.name, "Transform", nullptr);
     if (strip == nullptr)
-        return false;
-    corner.gameObjects.push_back(strip);
+        return nullptr;
+    objects.push_back(strip);
+    strip->SetLayer(placement.layer);
     Transform* root = strip->QueryComponent<Transform>();
-    root->SetParent(holder.QueryComponent<Transform>(), Transform::kLocalPositionStays);
-    root->SetLocalPositionNotify(look.offset);
-    root->SetLocalScaleNotify(Vector3f(look.scale, look.scale, look.scale));
-    strip->SetActive(false);
+    if (parent != nullptr)
+        root->SetParent(parent, Transform::kLocalPositionStays);
+    root->SetLocalPositionNotify(placement.position);
+    root->SetLocalRotationNotify(placement.rotation);
+    root->SetLocalScaleNotify(placement.scale);
+    strip->SetActive(placement.active);
     dynamic_array<PPtr<Transform>> bones(kMemTempAlloc);
     for (int b = 0; b < kStripBones; ++b)
     {
         GameObject* bone = CreateGameObject(BoneName(b).c_str(), "Transform", nullptr);
         if (bone == nullptr)
-            return false;
-        corner.gameObjects.push_back(bone);
+            return nullptr;
+        objects.push_back(bone);
         Transform* transform = bone->QueryComponent<Transform>();
         transform->SetParent(root, Transform::kLocalPositionStays);
         transform->SetLocalPositionNotify(Vector3f(kBoneSpacing * static_cast<float>(b), 0.0f, 0.0f));
@@ -227,21 +219,20 @@ bool MakeStrip(const SkinnedStripAssets& assets, GameObject& holder, const Strip
     if (animator == nullptr || renderer == nullptr)
     {
         LogStripError("the strip's components cannot be added: " + error);
-        return false;
+        return nullptr;
     }
     animator->SetControllerID(assets.controller->GetInstanceID());
     renderer->SetMesh(assets.mesh->GetInstanceID());
     renderer->SetBones(bones);
-    renderer->SetSharedMaterial(look.material->GetInstanceID());
-    renderer->SetBlendShapeWeight(0, look.blendWeight);
-    renderer->SetQuality(look.bonesPerVertex);
+    renderer->SetSharedMaterial(placement.material->GetInstanceID());
+    renderer->SetBlendShapeWeight(0, placement.blendWeight);
+    renderer->SetQuality(placement.bonesPerVertex);
     // Bounds in the strip's unscaled space, over the bent and thickened band.
-    const float s = look.scale;
+    const float s = placement.boundsScale;
     renderer->SetLocalAABB(AABB(Vector3f(kSkinnedStripLength * 0.5f * s, 0.45f * s, 0.0f),
                                 Vector3f((kSkinnedStripLength * 0.5f + 0.1f) * s, 0.6f * s, 0.1f)));
-    return true;
+    return strip;
 }
-}  // namespace
 
 bool CreateSkinnedStrip(const SkinnedStripAssets& assets, RenderCorner& corner)
 {
@@ -251,12 +242,17 @@ bool CreateSkinnedStrip(const SkinnedStripAssets& assets, RenderCorner& corner)
         LogStripError("the strip needs the corner's holder and its assets");
         return false;
     }
-    const StripLook looks[] = {
-        {"SkinnedStrip", kSkinnedStripOffset, 1.0f, assets.green, 2, kSkinnedStripBlendWeight},
-        {"DeviceSkinnedStrip", kDeviceStripOffset, kDeviceStripScale, assets.cyan, 4, 0.0f},
+    const Quaternionf none = Quaternionf::identity();
+    const SkinnedStripPlacement looks[] = {
+        {"SkinnedStrip", kSkinnedStripOffset, none, Vector3f(1.0f, 1.0f, 1.0f), 1.0f, assets.green, 2,
+         kSkinnedStripBlendWeight, 0, false},
+        {"DeviceSkinnedStrip", kDeviceStripOffset, none,
+         Vector3f(kDeviceStripScale, kDeviceStripScale, kDeviceStripScale), kDeviceStripScale, assets.cyan, 4, 0.0f, 0,
+         false},
     };
-    for (const StripLook& look : looks)
-        if (!MakeStrip(assets, *holder, look, corner))
+    Transform* parent = holder->QueryComponent<Transform>();
+    for (const SkinnedStripPlacement& look : looks)
+        if (MakeSkinnedStripObjects(assets, parent, look, corner.gameObjects) == nullptr)
             return false;
     return true;
 }

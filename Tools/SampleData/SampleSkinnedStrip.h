@@ -25,8 +25,10 @@
 // shader; no device is needed. Main thread.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
+#include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Vector3.h"
 
 class AnimationClip;
@@ -35,6 +37,7 @@ class GameObject;
 class Material;
 class Mesh;
 class Shader;
+class Transform;
 struct RenderCorner;
 
 const float kSkinnedStripLength = 2.4f;
@@ -57,10 +60,33 @@ struct SkinnedStripAssets
     Material* cyan = nullptr;
 };
 
+// Where and how one strip stands: its root's name, local place, turn and
+// scale under its parent, the scale its bounds are given for, its material,
+// bones per vertex, blend-shape weight, layer and whether it is stored active.
+struct SkinnedStripPlacement
+{
+    const char* name;
+    Vector3f position;
+    Quaternionf rotation;
+    Vector3f scale;
+    float boundsScale;
+    Material* material;
+    int32_t bonesPerVertex;
+    float blendWeight;
+    uint32_t layer;
+    bool active;
+};
+
 // False (with an error logged, nothing kept) when an asset cannot be made.
 bool CreateSkinnedStripAssets(Shader* flatShader, SkinnedStripAssets& out);
 // Adds both strips' objects to the corner (parents first) under its holder.
 bool CreateSkinnedStrip(const SkinnedStripAssets& assets, RenderCorner& corner);
+// One strip's objects (its root with the animator playing "BendController"
+// and the skinned renderer, then its four bones), under the parent given
+// (null: the root stands alone), appended to objects; its root, or null
+// (with an error logged) when it cannot be made.
+GameObject* MakeSkinnedStripObjects(const SkinnedStripAssets& assets, Transform* parent,
+                                    const SkinnedStripPlacement& placement, std::vector<GameObject*>& objects);
 // The objects go with the corner; this deletes the assets.
 void DestroySkinnedStripAssets(SkinnedStripAssets& assets);
 // The strip's rest positions in its own space: per column, the bottom
