@@ -1872,18 +1872,19 @@ PY
     # blend weight) skins on the device, as the sample's player settings
     # allow: bent the same way, it reaches from columns 75 to 125 and rows
     # 105 to 123 at the lower right, its right end up at row 107 above the
-    # rows 121 to 123 it would keep unbent.
-    count "Player: 1 skinned meshes skin on the CPU and 1 on the device" 1
+    # rows 121 to 123 it would keep unbent. (The first picture's stage strip,
+    # out of this view, skins on the device too.)
+    count "Player: 1 skinned meshes skin on the CPU and 2 on the device" 1
     "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 128 128 12 \
       "find:64,96,127,127=0,255,255~40@49-53,17-21" 124,107=0,255,255 124,122=64,64,64 \
       >>"$OUT" 2>&1 || fail "frame$last.png does not show the strip the device skinned"
     # The same data with GPU skinning off in the player settings: both strips
-    # skinned on the CPU draw the same frame.
+    # (and the stage's) skinned on the CPU draw the same frame.
     "$BIN/SampleData" "$WORK/cpu-bundle" -pack -cpu-skinning >/dev/null || fail "SampleData -cpu-skinning failed"
     mkdir -p "$WORK/cpu-frames"
     QUARN_BUNDLE="$WORK/cpu-bundle" timeout -s KILL 60 "$BIN/Quarn" -frame-step 30 -sample-render -headless-frames 6 \
       -frame-output "$WORK/cpu-frames/frame%d.png" >"$OUT" 2>&1 || fail "the CPU-skinned run failed"
-    count "Player: 2 skinned meshes skin on the CPU and 0 on the device" 1
+    count "Player: 3 skinned meshes skin on the CPU and 0 on the device" 1
     cmp -s "$WORK/frames/frame$last.png" "$WORK/cpu-frames/frame$last.png" ||
       fail "the strip the device skinned differs from the one the CPU skinned"
     # The deferred camera's 64 x 64 picture of the corner's nook, shown 18
