@@ -49,6 +49,8 @@ const PlayerOptionInfo kOptions[] = {
      "the sample data plays the world's events on a stage below the first picture: a drop target, a hint zone, a walk-off exit"},
     {"sample-story", PlayerOptionValue::kNone, "", 0, 0,
      "the sample data tells the level's story over frames in the game's text bubble on a stage below the first picture"},
+    {"sample-menu", PlayerOptionValue::kNone, "", 0, 0,
+     "the sample data shows the game's first-visit menu panel over the level; its close button is locked for 1.5 s"},
     {"sample-render", PlayerOptionValue::kNone, "", 0, 0,
      "the sample data shows its rendering corner: a mirror sphere between a red and a blue wall, reflecting them through a real-time probe"},
     {"gi-debug", PlayerOptionValue::kNone, "", 0, 0,

@@ -1779,6 +1779,44 @@ PY
       "find:176,85,303,114=0,0,0~40@40-80,8-20" \
       >>"$OUT" 2>&1 || fail "frame260.png does not show the bubble's second line"
     ;;
+  menu-panel)
+    # "-sample-menu": the game's first-visit menu panel over level 101, made
+    # by the sample script at its 13th update, with the bundle's own touch
+    # timeline "menu-touches.txt" (frame step 1/60 s, so each step comes at
+    # the same frame on any machine). The run stores no record of level 101
+    # before the build, so the level is on its first visit: the panel shows
+    # at its start (frame 14), posts HideHud and fades its teal 200 x 120
+    # body in over 0.5 s at the screen's centre, its orange 30 x 30 close
+    # button 70 right of and 35 above the centre. The close button's tap at
+    # frame 46 (0.5 s after the show) is ignored: its close is locked for
+    # 1.5 s after the show. The tap at frame 136 closes it: ShowHud, then
+    # InfoPanelClosed, 122 frames after the show, and the body fades out.
+    # Image coordinates, origin top-left.
+    make_data -pack
+    mkdir -p "$WORK/frames"
+    play_bounded -sample-menu -touch-script "$WORK/bundle/menu-touches.txt" -frame-step 60 -headless-frames 260 \
+      -screen-width 480 -screen-height 320 -frame-output "$WORK/frames/frame%d.png"; status=$?
+    [ $status -eq 0 ] || fail "exit status $status"
+    count "SampleMenu: the menu panel MenuPanelCanvas stands over level 101 on its first visit: True" 1
+    count "SampleMenu: the panel shows at its start: HideHud heard True, its close allowed False (frame 14)" 1
+    count "SampleMenu: 1.2 s after the show, past the first tap: the panel shown True, alpha 1.00, its close allowed False" 1
+    count "SampleMenu: HudShow 122 frames after the show, the panel fading out: True" 1
+    count "SampleMenu: InfoPanelClosed 122 frames after the show, after ShowHud: True" 1
+    lacks "InfoPanelClosed 32 frames"
+    lacks "NullReferenceException: Object reference not set to an instance of an object"
+    # Before the show (frame 10) and once the fade-out is over (frame 200)
+    # neither colour; at frame 100 (after the ignored tap) the whole body
+    # and the whole button.
+    for frame in 10 200; do
+      none=$("$BIN/FramePixelCheck" "$WORK/frames/frame$frame.png" 480 320 2 "find:140,100,339,219=38,140,153~12@1-480,1-320" 2>&1)
+      case "$none" in *"has no pixel"*) ;; *) fail "frame$frame.png shows the menu panel's body: $none" ;; esac
+      none=$("$BIN/FramePixelCheck" "$WORK/frames/frame$frame.png" 480 320 2 "find:295,110,324,139=242,128,26~12@1-480,1-320" 2>&1)
+      case "$none" in *"has no pixel"*) ;; *) fail "frame$frame.png shows the close button: $none" ;; esac
+    done
+    "$BIN/FramePixelCheck" "$WORK/frames/frame100.png" 480 320 2 "find:140,100,339,219=38,140,153~12@200-200,120-120" \
+      "find:295,110,324,139=242,128,26~12@30-30,30-30" \
+      >>"$OUT" 2>&1 || fail "frame100.png does not show the menu panel with its close button"
+    ;;
   sample-render)
     # "-sample-render": the on-screen camera turns to the sample's rendering
     # corner, 100 units above the first picture (it looks at (0, 100) and

@@ -181,6 +181,7 @@ void RegisterSampleGame(mr::AssemblyBuilder& assembly)
     AddSampleLevelPlayClasses(assembly);
     AddSampleWorldClasses(assembly);
     AddSampleStoryClasses(assembly);
+    AddSampleMenuClasses(assembly);
     AddSampleAudioFilterClasses(assembly);
     AddSampleItemMoverClasses(assembly);
     AddSampleEnterButtonClasses(assembly);
@@ -449,6 +450,7 @@ void SampleScript::Update()
         ShowSampleLevelPlay();
     ShowSampleWorld(s_Updates);
     ShowSampleStory(s_Updates);
+    ShowSampleMenu(s_Updates);
     ShowSampleGameCentre(s_Updates);
     if (s_Updates == 1)
         ShowSampleLevelGate();

@@ -1117,3 +1117,28 @@ struct SampleStoryWatch : QuarnEngine::MonoBehaviour
 };
 QUARN_DECLARE_MANAGED_TYPE(SampleStoryWatch);
 void AddSampleStoryClasses(mr::AssemblyBuilder& assembly);
+
+// The "-sample-menu" run (SampleMenuPanel.cpp): the game's first-visit menu
+// panel over level 101, made at the script's kSampleMenuStageUpdate-th
+// update and closed by its own touch timeline ("menu-touches.txt").
+struct MenuPanel;
+extern const char* const kSampleMenuOption;  // "sample-menu"
+inline constexpr int32_t kSampleMenuStageUpdate = 13;
+bool SampleMenuRun();
+void ShowSampleMenu(int32_t update);
+// The panel's watch: a hub listener that tells the show, the panel after the
+// first (ignored) tap, ShowHud and InfoPanelClosed.
+struct SampleMenuWatch : QuarnEngine::MonoBehaviour
+{
+    MenuPanel* panel;
+    int32_t frames;
+    int32_t showFrame;
+    Bool hudHidden;
+    Bool hudShownAgain;
+
+    void Awake();
+    void Update();
+    void OnDestroy();
+};
+QUARN_DECLARE_MANAGED_TYPE(SampleMenuWatch);
+void AddSampleMenuClasses(mr::AssemblyBuilder& assembly);

@@ -52,6 +52,10 @@ void SampleScript::ShowGameSave()
     std::printf("SampleScript: the save was %s and resumes in level %d of group %d\n", existed ? "read from its file" : "new",
                 static_cast<int>(state->GetCurrentLevelId()), static_cast<int>(state->GetCurrentMusicGroup()));
 
+    // The menu run's level is built on its first visit: no record of it is
+    // stored before the build.
+    if (SampleMenuRun())
+        return;
     PerLevelState::Instance()->SetForCurrentLevel(kSampleLevelStep);
     state->SnapshotLevel(Bool::From(false));
     const GameWorldServices* installed = GetGameWorldServices();

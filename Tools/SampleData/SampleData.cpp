@@ -3843,6 +3843,17 @@ bool WriteSampleFlowTouches(const std::string& bundle)
                             {790, kHudMenuMap, "the HUD menu's Map button; the level menu loads with the map open"}});
 }
 
+// The menu run ("-sample-menu"): the menu panel's close button (70 right of
+// and 35 above the screen's centre) tapped twice: 0.5 s after the panel's
+// show, while its close is locked, and about 2 s after it, which closes it.
+bool WriteSampleMenuTouches(const std::string& bundle)
+{
+    const sampleflow::Place close{70.0f, 35.0f, 0.0f, 0.0f};
+    return WriteSampleTaps(bundle, "menu-touches.txt", "the menu run's taps",
+                           {{kSampleMenuFirstTapFrame, close, "the close button while it is locked; nothing happens"},
+                            {kSampleMenuSecondTapFrame, close, "the close button once it is allowed; the panel fades out"}});
+}
+
 // The map run ("-sample-map", the level menu with its map open at once): a
 // drag of 160 pixels to the left across the map, which a new game's map
 // (level 1 open only) does not follow; the Levels button, which shows the
@@ -5253,7 +5264,7 @@ int main(int argc, char** argv)
                  WriteManagers(data, assets, litAssets, managersAssets) &&
                  WriteLevel0(data, picture, lit, corner, managersAssets) && WriteLevelScene(data) && WriteFrontScenes(data) &&
                  WriteDefaultResourcesWithSkin(PlayerJoinPath(data, kDefaultResourcesFileName)) && WriteInfoPlist(bundle) &&
-                 WriteLaunchImage(bundle) && WriteSampleLevelTouches(bundle) && WriteSampleFlowTouches(bundle) &&
+                 WriteLaunchImage(bundle) && WriteSampleLevelTouches(bundle) && WriteSampleFlowTouches(bundle) && WriteSampleMenuTouches(bundle) &&
                  WriteSampleSettingsTouches(bundle) && WriteSampleMapTouches(bundle);
             // The bundle the sample streams from its streaming assets.
             std::filesystem::create_directories(PlayerJoinPath(data, "Raw"), error);

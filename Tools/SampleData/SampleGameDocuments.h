@@ -208,6 +208,10 @@ inline constexpr float kSampleLevelElementsX = 60.0f;
 // The unique ID of the bundle's sorting layer "Top" (after Default), where
 // a hiding tutorial hint's canvas goes.
 inline constexpr uint32_t kSampleTopSortingLayerId = 1;
+// The menu run's two taps on the menu panel's close button (frames of its
+// 1/60 s step): 0.5 s after the panel shows, and about 2 s after it.
+inline constexpr int32_t kSampleMenuFirstTapFrame = 46;
+inline constexpr int32_t kSampleMenuSecondTapFrame = 136;
 
 // The build's name in the streaming assets' version file.
 inline constexpr const char* kSampleVersionBuildName = "Sample build 1";
