@@ -1989,6 +1989,14 @@ PY
       112,103=76,76,76 112,91=237,237,237 119,99=33,33,33 121,91=91,91,91 127,88=78,78,78 \
       111,80=64,64,64 111,96=64,64,64 112,104=64,64,64 \
       >>"$OUT" 2>&1 || fail "frame$last.png does not show the procedural checker and noise"
+    # The baked procedural material's quad at the top (columns 20 to 35, rows
+    # 0 to 15), one texel a pixel: its texture's stored checker, 4-pixel
+    # squares of yellow (its lower-left one) and purple, uploaded from the
+    # baked data (nothing generated for it); beside it the camera's grey.
+    "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 128 128 0 \
+      20,15=230,220,40 23,12=230,220,40 24,15=110,40,150 20,11=110,40,150 35,0=230,220,40 31,0=110,40,150 \
+      19,8=64,64,64 36,8=64,64,64 28,16=64,64,64 \
+      >>"$OUT" 2>&1 || fail "frame$last.png does not show the baked procedural checker"
     # A second run draws the same frame.
     mkdir -p "$WORK/frames2"
     play_bounded -frame-step 30 -sample-render -headless-frames 6 -frame-output "$WORK/frames2/frame%d.png"; status=$?

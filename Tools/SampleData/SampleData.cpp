@@ -3218,7 +3218,8 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
     // The procedural package, its materials and textures and the quads' mesh.
     for (Object* asset : {static_cast<Object*>(s_Procedural.package), static_cast<Object*>(s_Procedural.checker),
                           static_cast<Object*>(s_Procedural.noise), static_cast<Object*>(s_Procedural.material),
-                          static_cast<Object*>(s_Procedural.cachedMaterial), static_cast<Object*>(s_Procedural.quad)})
+                          static_cast<Object*>(s_Procedural.cachedMaterial), static_cast<Object*>(s_Procedural.quad),
+                          static_cast<Object*>(s_Procedural.bakedChecker), static_cast<Object*>(s_Procedural.bakedMaterial)})
         outAssets.push_back(ManagersAsset{asset->GetInstanceID(), builder.AddAsset(*asset)});
     // The sprite shader, which the level hero's rig draws with.
     outAssets.push_back(s_SpriteShaderAsset);
@@ -3626,7 +3627,8 @@ bool WriteLevel0(const std::string& folder, const FirstPictureScene& picture, co
     for (GameObject* go : s_StageObjects.gameObjects)
         scene.AddSceneGameObject(*go);
     // After the corner's objects, whose renderers the GI mapping counts.
-    for (GameObject* go : {s_Procedural.cornerQuadObject, s_Procedural.cornerCachedQuadObject})
+    for (GameObject* go : {s_Procedural.cornerQuadObject, s_Procedural.cornerCachedQuadObject,
+                           s_Procedural.cornerBakedQuadObject})
         if (go != nullptr)
             scene.AddSceneGameObject(*go);
     // The level run's UI overlay, stored off.

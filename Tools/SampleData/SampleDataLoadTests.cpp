@@ -1497,17 +1497,18 @@ TEST_F(SampleData_WrittenData, TheRenderingCornersProjectorAndTheCamerasFlareLay
 
 TEST_F(SampleData_WrittenData, LevelZeroLoadsTheLitCubeItsLightAndTheBrokenQuad)
 {
-    // Twenty-four mesh renderers: the cube with the diffuse material in the
+    // Twenty-five mesh renderers: the cube with the diffuse material in the
     // cube's colour, the quad with the broken shader's material, the crate
     // (the cube with a body and a box, waiting right of the view), the
     // procedural materials' checker and noise quads (in the first picture
-    // and again in the rendering corner), the rendering corner's
+    // and again in the rendering corner) and the baked procedural material's
+    // quad in the corner, the rendering corner's
     // two walls, mirror sphere, sky mirror, the projector's screen, the spot
     // shadow's and the sun shadow's screens and casters, its deferred nook's
     // ground and cube, its tint nook's board, the GI nook's floor and walls,
     // and the first picture's stage floor and red wall.
     const std::vector<MeshRenderer*> renderers = LoadAllOf<MeshRenderer>("level0");
-    ASSERT_EQ(24u, renderers.size());
+    ASSERT_EQ(25u, renderers.size());
     for (MeshRenderer* renderer : renderers)
     {
         const std::string name = renderer->GetGameObject().GetName();
@@ -1630,11 +1631,13 @@ TEST_F(SampleData_WrittenData, LevelZeroLoadsTheLitCubeItsLightAndTheBrokenQuad)
             EXPECT_EQ(name == "ProceduralQuad" ? kSampleProceduralQuadPosition : kSampleProceduralCachedQuadPosition,
                       transform->GetPosition());
         }
-        else if (name == "CornerProceduralQuad" || name == "CornerProceduralCachedQuad")
+        else if (name == "CornerProceduralQuad" || name == "CornerProceduralCachedQuad" ||
+                 name == "CornerProceduralBakedQuad")
         {
             EXPECT_EQ(kClassIDProceduralMaterial, material->GetClassID());
-            EXPECT_EQ(name == "CornerProceduralQuad" ? kSampleCornerProceduralQuadPosition
-                                                     : kSampleCornerProceduralCachedQuadPosition,
+            EXPECT_EQ(name == "CornerProceduralQuad"         ? kSampleCornerProceduralQuadPosition
+                      : name == "CornerProceduralCachedQuad" ? kSampleCornerProceduralCachedQuadPosition
+                                                             : kSampleCornerProceduralBakedQuadPosition,
                       transform->GetPosition());
             EXPECT_EQ(kSampleRenderCornerMirrorLayer, renderer->GetGameObject().GetLayer());
         }
@@ -2009,29 +2012,34 @@ TEST_F(SampleData_WrittenData, LevelZeroDrawsTheProceduralMaterialsGeneratedChec
         GTEST_SKIP() << sampletest::PlayerEnvironment::Failure();
     SubstanceProcessingSystem* system = SubstanceProcessingSystem::Get();
     ASSERT_NE(nullptr, system) << "the player made the processing system";
-    // Both materials are generated when loaded: linked together (one
+    // Two materials are generated when loaded: linked together (one
     // package, one graph pushed twice), computed on the processing thread,
-    // their outputs uploaded into their textures.
+    // their outputs uploaded into their textures. The third keeps its baked
+    // texture: its stored checker uploaded, nothing computed.
     const std::vector<ProceduralMaterial*> materials = LoadAllOf<ProceduralMaterial>("globalgamemanagers.assets");
-    ASSERT_EQ(2u, materials.size());
+    ASSERT_EQ(3u, materials.size());
     system->WaitForIdle();
     EXPECT_FALSE(system->IsBusy());
     std::map<std::string, ProceduralTexture*> textures;
     for (ProceduralMaterial* material : materials)
     {
         SCOPED_TRACE(material->GetName());
+        const bool baked = material->GetLoadingBehavior() == kLoadingBakedKeep;
         EXPECT_FALSE(material->IsBroken());
         EXPECT_EQ(0, material->GetPendingComputations());
-        EXPECT_NE(nullptr, material->GetEngineHandle());
+        if (!baked)
+            EXPECT_NE(nullptr, material->GetEngineHandle());
         ASSERT_EQ(1u, material->GetTextures().size());
         ProceduralTexture* texture = material->GetTextures()[0].Dereference();
         ASSERT_NE(nullptr, texture);
-        EXPECT_EQ(kProceduralDataGenerated, texture->GetOutputInfo().dataState);
+        EXPECT_EQ(baked ? kProceduralDataBaked : kProceduralDataGenerated, texture->GetOutputInfo().dataState);
         EXPECT_EQ(kSampleCheckerSize, texture->GetWidth());
         textures[material->GetName()] = texture;
     }
-    EXPECT_EQ((std::set<int32_t>{kLoadingGenerate, kLoadingCached}),
-              (std::set<int32_t>{materials[0]->GetLoadingBehavior(), materials[1]->GetLoadingBehavior()}));
+    EXPECT_EQ((std::set<int32_t>{kLoadingGenerate, kLoadingCached, kLoadingBakedKeep}),
+              (std::set<int32_t>{materials[0]->GetLoadingBehavior(), materials[1]->GetLoadingBehavior(),
+                                 materials[2]->GetLoadingBehavior()}));
+    EXPECT_EQ(1u, textures.count("SampleProceduralBaked"));
     EXPECT_EQ(1u, textures.count("SampleProcedural"));
 
     // What the kit computes for the noise output of the package at its seed.

@@ -166,9 +166,12 @@ bool CreateSampleProcedural(Shader* texturedShader, SampleProceduralAssets& out)
     out.noise = MakeOutputTexture("SampleNoise", kSampleNoiseUID);
     out.material = ProceduralMaterial::Create(kAwakeFromLoadClone, kMemBaseObject);
     out.cachedMaterial = ProceduralMaterial::Create(kAwakeFromLoadClone, kMemBaseObject);
+    out.bakedChecker = MakeOutputTexture("SampleBakedChecker", kSampleCheckerUID);
+    out.bakedMaterial = ProceduralMaterial::Create(kAwakeFromLoadClone, kMemBaseObject);
     out.quad = MakeTexturedQuad();
     if (out.package == nullptr || out.checker == nullptr || out.noise == nullptr || out.material == nullptr ||
-        out.cachedMaterial == nullptr || out.quad == nullptr)
+        out.cachedMaterial == nullptr || out.bakedChecker == nullptr || out.bakedMaterial == nullptr ||
+        out.quad == nullptr)
     {
         LogProceduralSampleError("the procedural classes are not registered");
         DestroySampleProcedural(out);
@@ -178,12 +181,27 @@ bool CreateSampleProcedural(Shader* texturedShader, SampleProceduralAssets& out)
     out.package->SetPackageBytes(package.data(), package.size());
     if (!SetUpMaterial(*out.material, "SampleProcedural", kLoadingGenerate, out.package, out.checker, texturedShader, 1) ||
         !SetUpMaterial(*out.cachedMaterial, "SampleProceduralCached", kLoadingCached, out.package, out.noise,
-                       texturedShader, 101))
+                       texturedShader, 101) ||
+        !SetUpMaterial(*out.bakedMaterial, "SampleProceduralBaked", kLoadingBakedKeep, out.package, out.bakedChecker,
+                       texturedShader, 201))
     {
         LogProceduralSampleError("the package does not read");
         DestroySampleProcedural(out);
         return false;
     }
+    // The baked checker's texels, rows from the bottom.
+    std::vector<uint8_t> baked(static_cast<size_t>(kSampleCheckerSize) * kSampleCheckerSize * 4);
+    for (int y = 0; y < kSampleCheckerSize; ++y)
+        for (int x = 0; x < kSampleCheckerSize; ++x)
+        {
+            const int* colour = SampleCheckerSquareAt(x, y) == 0 ? kSampleBakedColorA : kSampleBakedColorB;
+            uint8_t* texel = &baked[(static_cast<size_t>(y) * kSampleCheckerSize + x) * 4];
+            for (int c = 0; c < 3; ++c)
+                texel[c] = static_cast<uint8_t>(colour[c]);
+            texel[3] = 255;
+        }
+    out.bakedChecker->SetBakedData(baked.data(), baked.size(),
+                                   TextureParameters{kSampleCheckerSize, kSampleCheckerSize, 1, kTexFormatRGBA32});
     out.quadObject = MakeQuadObject("ProceduralQuad", kSampleProceduralQuadPosition, out.quad, out.material);
     out.cachedQuadObject =
         MakeQuadObject("ProceduralCachedQuad", kSampleProceduralCachedQuadPosition, out.quad, out.cachedMaterial);
@@ -192,8 +210,11 @@ bool CreateSampleProcedural(Shader* texturedShader, SampleProceduralAssets& out)
     out.cornerCachedQuadObject =
         MakeQuadObject("CornerProceduralCachedQuad", kSampleCornerProceduralCachedQuadPosition, out.quad,
                        out.cachedMaterial, kSampleCornerProceduralQuadScale, kSampleRenderCornerMirrorLayer);
+    out.cornerBakedQuadObject =
+        MakeQuadObject("CornerProceduralBakedQuad", kSampleCornerProceduralBakedQuadPosition, out.quad,
+                       out.bakedMaterial, kSampleCornerProceduralQuadScale, kSampleRenderCornerMirrorLayer);
     if (out.quadObject == nullptr || out.cachedQuadObject == nullptr || out.cornerQuadObject == nullptr ||
-        out.cornerCachedQuadObject == nullptr)
+        out.cornerCachedQuadObject == nullptr || out.cornerBakedQuadObject == nullptr)
     {
         LogProceduralSampleError("the quads' game objects cannot be made");
         DestroySampleProcedural(out);
@@ -205,11 +226,13 @@ bool CreateSampleProcedural(Shader* texturedShader, SampleProceduralAssets& out)
 void DestroySampleProcedural(SampleProceduralAssets& assets)
 {
     for (GameObject* object :
-         {assets.quadObject, assets.cachedQuadObject, assets.cornerQuadObject, assets.cornerCachedQuadObject})
+         {assets.quadObject, assets.cachedQuadObject, assets.cornerQuadObject, assets.cornerCachedQuadObject,
+          assets.cornerBakedQuadObject})
         if (object != nullptr)
             DestroyGameObjectHierarchy(*object);
     for (Object* object : {static_cast<Object*>(assets.material), static_cast<Object*>(assets.cachedMaterial),
                            static_cast<Object*>(assets.checker), static_cast<Object*>(assets.noise),
+                           static_cast<Object*>(assets.bakedMaterial), static_cast<Object*>(assets.bakedChecker),
                            static_cast<Object*>(assets.quad), static_cast<Object*>(assets.package)})
     {
         if (object != nullptr)

@@ -24,6 +24,13 @@
 // units on the corner's mirror layer (its probe does not see them): in the
 // "-sample-render" view (42.7 pixels a unit) each covers 16 x 16 pixels at
 // the right edge, one texel a pixel, the checker over the noise.
+// The corner also shows "CornerProceduralBakedQuad" at
+// kSampleCornerProceduralBakedQuadPosition (the same size and layer, image
+// columns 20 to 35 and rows 0 to 15 of that view): the material
+// "SampleProceduralBaked" (behaviour 2: its baked texture kept, nothing
+// generated) over the package's graph, whose texture "SampleBakedChecker"
+// stores a 16 x 16 baked checker of 4 x 4 texel squares in
+// kSampleBakedColorA (the lower-left square) and kSampleBakedColorB.
 //
 // Creation needs the engine's classes registered (the player registers the
 // procedural classes); no device is needed. Main thread.
@@ -48,6 +55,9 @@ const Vector3f kSampleProceduralCachedQuadPosition(-2.75f, -2.75f, 0.0f);
 const Vector3f kSampleCornerProceduralQuadPosition(1.3125f, 99.625f, 0.0f);
 const Vector3f kSampleCornerProceduralCachedQuadPosition(1.3125f, 99.25f, 0.0f);
 constexpr float kSampleCornerProceduralQuadScale = 0.375f;
+const Vector3f kSampleCornerProceduralBakedQuadPosition(-0.84375f, 101.3125f, 0.0f);
+const int kSampleBakedColorA[3] = {230, 220, 40};
+const int kSampleBakedColorB[3] = {110, 40, 150};
 constexpr uint32_t kSampleCheckerUID = 200;
 constexpr uint32_t kSampleNoiseUID = 201;
 constexpr int kSampleProceduralSeed = 11;
@@ -64,11 +74,14 @@ struct SampleProceduralAssets
     ProceduralTexture* noise = nullptr;
     ProceduralMaterial* material = nullptr;
     ProceduralMaterial* cachedMaterial = nullptr;
+    ProceduralTexture* bakedChecker = nullptr;
+    ProceduralMaterial* bakedMaterial = nullptr;
     Mesh* quad = nullptr;
     GameObject* quadObject = nullptr;
     GameObject* cachedQuadObject = nullptr;
     GameObject* cornerQuadObject = nullptr;
     GameObject* cornerCachedQuadObject = nullptr;
+    GameObject* cornerBakedQuadObject = nullptr;
 };
 
 // The package's bytes.
