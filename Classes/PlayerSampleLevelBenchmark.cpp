@@ -14,7 +14,10 @@
 // process's CPU time at every present, so a frame's cost is the engine's,
 // the scripts' and the rasteriser's threads' work between two presents,
 // without the display link's waits; each window's frames are replayed as
-// the iterations' manual times. Then the host loads the sample's level menu
+// the iterations' manual times. Then the host switches the first
+// picture's stage off (its floor, red wall, probe, sun, projector and strip:
+// the picture as it was before the stage, the cube alone in its place) and
+// takes 50 frames more of the same view. Then the host loads the sample's level menu
 // scene "LevelMenu" and opens its world map (the game's MapScreen over the
 // nine-page map, its first page with level button 1 shown) for 50 frames
 // more: one frame of the map screen against one of the first picture.
@@ -51,12 +54,18 @@ constexpr int kLevelFrom = 60;
 constexpr int kLevelTo = 160;
 constexpr int kPictureFrom = 170;
 constexpr int kPictureTo = 220;
+// The first picture without its stage (switched off at kPictureTo).
+constexpr int kBarePictureFrom = 230;
+constexpr int kBarePictureTo = 280;
 // The level menu loads, its map opens, and the map's frames.
-constexpr int kMenuLoad = 225;
-constexpr int kMapOpen = 250;
-constexpr int kMapFrom = 280;
-constexpr int kMapTo = 330;
-constexpr int kFrames = 335;
+constexpr int kMenuLoad = 285;
+constexpr int kMapOpen = 310;
+constexpr int kMapFrom = 340;
+constexpr int kMapTo = 390;
+constexpr int kFrames = 395;
+// The first picture's stage, switched off for the bare picture's frames.
+const char* const kStageObjects[] = {"StageFloor",     "StageRedWall", "StageProbe",
+                                     "StageSun",       "StageProjector", "StageStrip"};
 // Frames of one overlay state in the level's window.
 constexpr int kOverlayBlock = 5;
 
@@ -116,6 +125,19 @@ public:
         }
         if (m_Presents > kPictureFrom && m_Presents <= kPictureTo && m_PictureShown)
             pictureCosts.push_back(now - m_Last);
+        if (m_Presents == kPictureTo && m_PictureShown)
+        {
+            int found = 0;
+            for (const char* name : kStageObjects)
+                if (qe::GameObject* object = qe::GameObject::Find(mr::StringFromUtf8(name)))
+                {
+                    object->SetActive(Bool::From(false));
+                    ++found;
+                }
+            m_StageOff = found == static_cast<int>(sizeof(kStageObjects) / sizeof(kStageObjects[0]));
+        }
+        if (m_Presents > kBarePictureFrom && m_Presents <= kBarePictureTo && m_StageOff)
+            barePictureCosts.push_back(now - m_Last);
         if (m_Presents == kMenuLoad)
             qe::SceneManagement::SceneManager::LoadScene(mr::StringFromUtf8(kLevelMenuSceneName));
         if (m_Presents == kMapOpen)
@@ -133,6 +155,7 @@ public:
     std::vector<double> levelCosts;
     std::vector<double> levelWithoutOverlayCosts;
     std::vector<double> pictureCosts;
+    std::vector<double> barePictureCosts;
     std::vector<double> mapCosts;
 
 private:
@@ -140,6 +163,7 @@ private:
     bool m_OverlayShown = true;
     int m_Presents = 0;
     bool m_PictureShown = false;
+    bool m_StageOff = false;
     bool m_MapShown = false;
     double m_Last = 0.0;
 };
@@ -149,6 +173,7 @@ struct PlayedCosts
     std::vector<double> level;
     std::vector<double> levelWithoutOverlay;
     std::vector<double> picture;
+    std::vector<double> barePicture;
     std::vector<double> map;
 };
 
@@ -187,6 +212,7 @@ PlayedCosts PlayFrames()
     played.level = host.levelCosts;
     played.levelWithoutOverlay = host.levelWithoutOverlayCosts;
     played.picture = host.pictureCosts;
+    played.barePicture = host.barePictureCosts;
     played.map = host.mapCosts;
     return played;
 }
@@ -196,6 +222,7 @@ enum class Window
     kLevel,
     kLevelWithoutOverlay,
     kPicture,
+    kBarePicture,
     kMap,
 };
 
@@ -205,10 +232,12 @@ void ReplayFrames(benchmark::State& state, Window window)
     const std::vector<double>& costs = window == Window::kLevel                ? s_Played.level
                                        : window == Window::kLevelWithoutOverlay ? s_Played.levelWithoutOverlay
                                        : window == Window::kMap                 ? s_Played.map
+                                       : window == Window::kBarePicture         ? s_Played.barePicture
                                                                                 : s_Played.picture;
     if (costs.empty())
     {
-        state.SkipWithError("the player did not show the sample level, the first picture and the world map");
+        state.SkipWithError("the player did not show the sample level, the first picture (with and without its stage) "
+                            "and the world map");
         return;
     }
     size_t next = 0;
@@ -222,10 +251,12 @@ void ReplayFrames(benchmark::State& state, Window window)
 void BM_SampleLevelFrame(benchmark::State& state) { ReplayFrames(state, Window::kLevel); }
 void BM_SampleLevelFrameWithoutOverlay(benchmark::State& state) { ReplayFrames(state, Window::kLevelWithoutOverlay); }
 void BM_FirstPictureRunFrame(benchmark::State& state) { ReplayFrames(state, Window::kPicture); }
+void BM_FirstPictureRunFrameWithoutStage(benchmark::State& state) { ReplayFrames(state, Window::kBarePicture); }
 void BM_MapScreenRunFrame(benchmark::State& state) { ReplayFrames(state, Window::kMap); }
 
 BENCHMARK(BM_SampleLevelFrame)->UseManualTime();
 BENCHMARK(BM_SampleLevelFrameWithoutOverlay)->UseManualTime();
 BENCHMARK(BM_MapScreenRunFrame)->UseManualTime();
 BENCHMARK(BM_FirstPictureRunFrame)->UseManualTime();
+BENCHMARK(BM_FirstPictureRunFrameWithoutStage)->UseManualTime();
 }  // namespace samplelevelbench

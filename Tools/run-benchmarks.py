@@ -712,6 +712,11 @@ PAIRS = [
     # The same frame of level 101 with its UI overlay "SampleHud" drawn against frames of the same
     # run with the overlay's canvas disabled.
     ("ShellBenchmarks", "BM_SampleLevelFrame/manual_time", "BM_SampleLevelFrameWithoutOverlay/manual_time", 1.3, "time"),
+    # One headless frame of the first picture at 480 x 320 with its lit stage (the GI-lit floor and
+    # red wall, the stage's probe rendering its six faces every frame, the sun's soft shadow, the
+    # projector and the device-skinned strip) against frames of the same view in the same player
+    # run with the stage's objects switched off (the picture as it was before the stage).
+    ("ShellBenchmarks", "BM_FirstPictureRunFrame/manual_time", "BM_FirstPictureRunFrameWithoutStage/manual_time", 10.0, "time"),
     # One headless frame of the sample's world map (the level menu scene with its map screen
     # open on page 1: markers, arrows, indicator, the level buttons and the question's canvas over
     # the nine map pages) against one frame of the first picture in the same player run.
