@@ -12,6 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <malloc.h>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -267,8 +270,59 @@ TEST(Core_ThreadCachedHeap, BlocksMovingBetweenThreadsKeepEveryFigureExact)
     }
 }
 
-// One thread's growth sets the peak again and again; another thread's frees
-// and allocations between its steps are counted in the next check.
+namespace
+{
+// A thread that runs what it is given, one call at a time, until destroyed:
+// its heap shards live across the calls.
+class HelperThread
+{
+public:
+    HelperThread() : m_Thread([this] { Loop(); }) {}
+    ~HelperThread()
+    {
+        Run(nullptr);
+        m_Thread.join();
+    }
+    // Runs the call on the thread and returns once it is done (null ends the thread).
+    void Run(std::function<void()> call)
+    {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        m_Call = std::move(call);
+        m_Pending = true;
+        m_Changed.notify_all();
+        m_Changed.wait(lock, [this] { return !m_Pending; });
+    }
+
+private:
+    void Loop()
+    {
+        for (;;)
+        {
+            std::unique_lock<std::mutex> lock(m_Mutex);
+            m_Changed.wait(lock, [this] { return m_Pending; });
+            if (!m_Call)
+            {
+                m_Pending = false;
+                m_Changed.notify_all();
+                return;
+            }
+            m_Call();
+            m_Pending = false;
+            m_Changed.notify_all();
+        }
+    }
+
+    std::mutex m_Mutex;
+    std::condition_variable m_Changed;
+    std::function<void()> m_Call;
+    bool m_Pending = false;
+    std::thread m_Thread;
+};
+}  // namespace
+
+// One thread's growth sets the peak again and again; other threads' frees
+// and allocations between its steps (threads that used the heap before, and
+// new ones) are counted in the next check.
 TEST(Core_ThreadCachedHeap, ThePeakOfOneThreadsGrowthCountsOtherThreadsChangesBetweenItsSteps)
 {
     QuarnDefaultAllocator heap("TEST_DEFAULT");
@@ -285,31 +339,45 @@ TEST(Core_ThreadCachedHeap, ThePeakOfOneThreadsGrowthCountsOtherThreadsChangesBe
             peak = std::max(peak, used);
             return p;
         };
-        void* first = allocate(600);
+        auto release = [&](size_t index) {
+            void* p = blocks[index];
+            used -= a->BlockSize(p);
+            blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(index));
+            a->Deallocate(p);
+        };
+        // The helper uses the heap before the main thread's growth starts.
+        HelperThread helper;
+        helper.Run([&] { allocate(500); });
         for (size_t size = 300; size <= 400; size += 20)
             allocate(size);
         EXPECT_EQ(a->PeakUsedBytes(), peak);
 
-        // Freed on another thread: the main thread's next step grows from less.
-        const size_t firstSize = a->BlockSize(first);
-        std::thread([&] { a->Deallocate(first); }).join();
-        blocks.erase(blocks.begin());
-        used -= firstSize;
+        // Freed by the helper: the main thread's next steps grow from less.
+        helper.Run([&] { release(1); });
         allocate(300);
         allocate(290);
         EXPECT_EQ(a->UsedBytes(), used);
         EXPECT_EQ(a->PeakUsedBytes(), peak);
 
-        // Grown on another thread past the peak, then by the main thread again.
-        std::thread([&] { allocate(800); }).join();
-        EXPECT_EQ(a->PeakUsedBytes(), peak);
-        allocate(280);
+        // Grown by the helper, then by the main thread again.
+        allocate(600);
+        helper.Run([&] { allocate(280); });
         allocate(270);
+        allocate(260);
         EXPECT_EQ(a->UsedBytes(), used);
         EXPECT_EQ(a->PeakUsedBytes(), peak);
 
-        for (void* p : blocks)
-            a->Deallocate(p);
+        // The same from a thread new to the heap.
+        allocate(700);
+        std::thread([&] { release(0); }).join();
+        allocate(250);
+        std::thread([&] { allocate(800); }).join();
+        allocate(240);
+        EXPECT_EQ(a->UsedBytes(), used);
+        EXPECT_EQ(a->PeakUsedBytes(), peak);
+
+        while (!blocks.empty())
+            release(blocks.size() - 1);
         EXPECT_EQ(a->UsedBytes(), 0u);
         EXPECT_EQ(a->PeakUsedBytes(), peak);
     }

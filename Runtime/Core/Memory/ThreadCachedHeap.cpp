@@ -117,7 +117,14 @@ ThreadCachedHeap::Shard* ThreadCachedHeap::AddThisThreadShard()
         shard->next = m_Shards;
         m_Shards = shard;
         // Room to grow before the peak could be passed.
-        shard->peakLevel = static_cast<int64_t>(m_PeakUsedBytes.load(std::memory_order_relaxed)) - SumUsedLocked();
+        shard->peakLevel.store(static_cast<int64_t>(m_PeakUsedBytes.load(std::memory_order_relaxed)) - SumUsedLocked(),
+                               std::memory_order_relaxed);
+        // A new shard starts at zero, but its changes must drop a kept sum.
+        if (m_PeakGrower.load(std::memory_order_relaxed) != nullptr)
+        {
+            shard->peakLevel.store(INT64_MIN, std::memory_order_relaxed);
+            shard->freeLevel.store(INT64_MAX, std::memory_order_relaxed);
+        }
     }
     free->shard = shard;
     free->heapIdentifier = m_AllocatorIdentifier;
@@ -232,22 +239,59 @@ size_t ThreadCachedHeap::PeakUsedBytes() const
 void ThreadCachedHeap::CheckPeak(Shard* shard)
 {
     MutexLock lock(m_ShardMutex);
+    const int64_t used = shard->used.load(std::memory_order_relaxed);
+    int64_t peak = static_cast<int64_t>(m_PeakUsedBytes.load(std::memory_order_relaxed));
     int64_t total;
     if (m_PeakGrower.load(std::memory_order_relaxed) == shard)
-        total = m_PeakOthersUsed + shard->used.load(std::memory_order_relaxed);
+        total = m_PeakOthersUsed + used;
     else
     {
+        // Watched or not, this shard's own check sums every shard.
+        UnwatchLocked(shard);
         total = SumUsedLocked();
-        m_PeakOthersUsed = total - shard->used.load(std::memory_order_relaxed);
-        m_PeakGrower.store(shard, std::memory_order_relaxed);
+        if (total > peak)
+        {
+            // This shard's growth sets the peak: its next checks add to the
+            // others' sum while none of them changes.
+            m_PeakOthersUsed = total - used;
+            m_PeakGrower.store(shard, std::memory_order_relaxed);
+            WatchOthersLocked(shard);
+        }
     }
-    int64_t peak = static_cast<int64_t>(m_PeakUsedBytes.load(std::memory_order_relaxed));
     if (total > peak)
     {
         m_PeakUsedBytes.store(static_cast<uint64_t>(total), std::memory_order_relaxed);
         peak = total;
     }
-    shard->peakLevel = shard->used.load(std::memory_order_relaxed) + (peak - total);
+    shard->peakLevel.store(used + (peak - total), std::memory_order_relaxed);
+}
+
+void ThreadCachedHeap::Unwatch(Shard* shard)
+{
+    MutexLock lock(m_ShardMutex);
+    UnwatchLocked(shard);
+    // Its level is set again from the sum the next time it grows past it.
+    shard->peakLevel.store(INT64_MIN, std::memory_order_relaxed);
+}
+
+void ThreadCachedHeap::UnwatchLocked(Shard* shard)
+{
+    if (shard->freeLevel.load(std::memory_order_relaxed) == INT64_MIN)
+        return;
+    shard->freeLevel.store(INT64_MIN, std::memory_order_relaxed);
+    if (m_PeakGrower.load(std::memory_order_relaxed) != shard)
+        m_PeakGrower.store(nullptr, std::memory_order_relaxed);
+}
+
+void ThreadCachedHeap::WatchOthersLocked(Shard* grower)
+{
+    for (Shard* other = m_Shards; other; other = other->next)
+    {
+        if (other == grower)
+            continue;
+        other->peakLevel.store(INT64_MIN, std::memory_order_relaxed);
+        other->freeLevel.store(INT64_MAX, std::memory_order_relaxed);
+    }
 }
 
 void* ThreadCachedHeap::CheckPeakOf(Shard* shard, void* block)
@@ -287,11 +331,12 @@ void ThreadCachedHeap::CountResize(Shard* shard, ptrdiff_t used)
             m_PeakUsedBytes.store(static_cast<uint64_t>(total), std::memory_order_relaxed);
         return;
     }
-    NoteShardChange(shard);
     int64_t total = shard->used.load(std::memory_order_relaxed) + used;
     shard->used.store(total, std::memory_order_relaxed);
-    if (used > 0 && total > shard->peakLevel)
+    if (used > 0 && total > shard->peakLevel.load(std::memory_order_relaxed))
         CheckPeak(shard);
+    else if (used < 0 && total < shard->freeLevel.load(std::memory_order_relaxed))
+        Unwatch(shard);
 }
 
 bool ThreadCachedHeap::Record(const void* block)

@@ -10,10 +10,11 @@
 // the sum whenever a thread's own used bytes pass the level at which the heap
 // would reach its recorded peak again; with one thread allocating at a time
 // it is exact. While one thread's growth keeps setting the peak, the check
-// adds that thread's used bytes to the sum of the others' taken at its first
-// check instead of summing every shard again; any change of another shard's
-// counters (or of the heap's own) drops that sum, and the next check sums
-// every shard.
+// adds that thread's used bytes to the sum of the others' taken at the check
+// that set the peak instead of summing every shard again. That check marks
+// every other shard watched (its levels set so that its next allocation and
+// its next free take the slow path); a watched shard's next change drops the
+// kept sum, and the next check sums every shard.
 //
 // Caches: a freed block of at most 256 bytes of room (alignment 16) stays
 // recorded in the address table and waits in the freeing thread's cache, in
@@ -75,8 +76,13 @@ public:
     {
         std::atomic<int64_t> used{0};
         std::atomic<int64_t> live{0};
-        // Owning thread only: the used bytes at which the heap could pass its peak.
-        int64_t peakLevel = 0;
+        // The used bytes above which the heap could pass its peak (written by
+        // the owning thread, or under the heap's lock by a check that
+        // watches the shard), and below which a free must drop the others'
+        // sum kept for another shard's checks (the lowest value unless
+        // watched).
+        std::atomic<int64_t> peakLevel{0};
+        std::atomic<int64_t> freeLevel{INT64_MIN};
         ThreadCachedHeap* heap = nullptr; // null once the heap is gone (guarded by the registry lock)
         Shard* next = nullptr;            // the heap's list (guarded by the heap's lock)
         AllocationAddressTable::LeafHint leafHint; // owning thread only
@@ -157,35 +163,24 @@ protected:
         ++shard->binCounts[bin];
     }
 
-    // A change of the shard's counters: the others' sum kept for another
-    // shard's peak checks no longer holds.
-    void NoteShardChange(Shard* shard)
-    {
-        Shard* grower = m_PeakGrower.load(std::memory_order_relaxed);
-        if (__builtin_expect(grower != nullptr && grower != shard, 0))
-            m_PeakGrower.store(nullptr, std::memory_order_relaxed);
-    }
-
     void CountAllocation(Shard* shard, size_t used)
     {
         if (!shard)
             return CountAllocationLocked(used);
-        NoteShardChange(shard);
         shard->live.store(shard->live.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
         int64_t total = shard->used.load(std::memory_order_relaxed) + static_cast<int64_t>(used);
         shard->used.store(total, std::memory_order_relaxed);
-        if (total > shard->peakLevel)
+        if (total > shard->peakLevel.load(std::memory_order_relaxed))
             CheckPeak(shard);
     }
     // CountAllocation for a block about to be returned: the rare peak check
     // runs in a call that hands the block back, so the common path makes no call.
     void* CountAllocationOf(Shard* shard, size_t used, void* block)
     {
-        NoteShardChange(shard);
         shard->live.store(shard->live.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
         int64_t total = shard->used.load(std::memory_order_relaxed) + static_cast<int64_t>(used);
         shard->used.store(total, std::memory_order_relaxed);
-        if (__builtin_expect(total > shard->peakLevel, 0))
+        if (__builtin_expect(total > shard->peakLevel.load(std::memory_order_relaxed), 0))
             return CheckPeakOf(shard, block);
         return block;
     }
@@ -193,9 +188,11 @@ protected:
     {
         if (!shard)
             return CountDeallocationLocked(used);
-        NoteShardChange(shard);
         shard->live.store(shard->live.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
-        shard->used.store(shard->used.load(std::memory_order_relaxed) - static_cast<int64_t>(used), std::memory_order_relaxed);
+        const int64_t total = shard->used.load(std::memory_order_relaxed) - static_cast<int64_t>(used);
+        shard->used.store(total, std::memory_order_relaxed);
+        if (__builtin_expect(total < shard->freeLevel.load(std::memory_order_relaxed), 0))
+            Unwatch(shard);
     }
     void CountResize(Shard* shard, ptrdiff_t used);
 
@@ -212,6 +209,11 @@ private:
     void CountDeallocationLocked(size_t used);
     void CheckPeak(Shard* shard);
     __attribute__((noinline)) void* CheckPeakOf(Shard* shard, void* block);
+    // A watched shard changed: the kept sum goes, and the shard is no longer watched.
+    __attribute__((noinline)) void Unwatch(Shard* shard);
+    void UnwatchLocked(Shard* shard);
+    // Watches every shard but the given one (heap's lock held).
+    void WatchOthersLocked(Shard* grower);
     void ReleaseBlocks(CachedBlock* chain);
     // Called with the shard registry locked, on the shard's own thread.
     void RetireShard(Shard* shard);
@@ -225,9 +227,9 @@ private:
     const size_t m_BlockOverhead;
     mutable Mutex m_ShardMutex;
     Shard* m_Shards = nullptr;
-    // The shard whose last peak check summed every shard, and the others'
-    // used bytes then (guarded by the shard mutex); null once another shard
-    // or the heap's own counters changed.
+    // The shard whose last check set the peak after summing every shard,
+    // and the others' used bytes then (guarded by the shard mutex); null once
+    // a watched shard or the heap's own counters changed.
     std::atomic<Shard*> m_PeakGrower{nullptr};
     int64_t m_PeakOthersUsed = 0;
 };
