@@ -198,142 +198,19 @@ ForwardShaderRenderLoop* MakeShadowRecord(DeferredRenderLoop& loop, CameraCullin
 }
 
 void RenderDeferredLight(DeferredRenderLoop& loop, const ActiveLight& light, ForwardShaderRenderLoop& shadowRecord,
-                         const DefaultStencil& defaultStencil, const Rectf& viewport)
+                         const Rectf& viewport)
 {
-    if (light.lightData == nullptr)
-        return;
-    GfxDevice& device = GetGfxDevice();
-    RenderLoopContext& context = *loop.context;
-    Camera& camera = *context.camera;
-    ShaderPassContext& global = *GetGlobalShaderPassContext();
-    BuiltinShaderParamValues& builtins = device.GetBuiltinParamValues();
-    const SharedLightData& data = *light.lightData;
-    Material& material = *loop.deferredMaterial;
-    DeferredLightPlan plan = PlanDeferredLight(light, loop.lightLayerStencil);
-    // A light whose volume mesh is missing is drawn as a quad over its
-    // rectangle, still tested against the G-buffer stencil.
-    if (!plan.asQuad && GetVolumeMesh(plan.volume) == nullptr)
-    {
-        plan.asQuad = true;
-        plan.needsStencilMark = false;
-        plan.insideVolume = false;
-    }
-
-    // 1-4. Light values.
-    SetLightKeywords(data, global.keywords);
-    Matrix4x4f worldToLight;
-    if (ComputeWorldToLightMatrix(data, worldToLight))
-        builtins.SetMatrixParam(kShaderMatQuarnWorldToLight, worldToLight);
-    Texture* cookie = data.m_HasCookie ? PPtr<Texture>::FromInstanceID(data.m_Cookie).Dereference() : nullptr;
-    if (cookie == nullptr && data.m_Type == kTypeSpot)
-    {
-        TextureBindingInfo spot;
-        GetTextureBindingInfo(spot, nullptr);
-        if (ForwardRenderLoopServices* services = GetForwardRenderLoopServices())
-            services->GetSpotCookie(spot);
-        if (spot.textureID != 0)
-            global.properties.SetTextureId(s_LightTexture0, spot.textureID, kTexDim2D);
-    }
-    SetTextureProperty(global.properties, s_LightTexture0, cookie);
-    global.properties.SetFloat(s_LightAsQuad, plan.asQuad ? 1.0f : 0.0f);
-    const Vector3f position = data.GetPosition();
-    const float range = data.GetEffectiveRange();
-    global.properties.SetVector(s_LightPos,
-                                Vector4f(position.x, position.y, position.z, range > 0.0f ? 1.0f / (range * range) : 0.0f));
-    const Vector3f forward = data.GetForward();
-    global.properties.SetVector(s_LightDir, Vector4f(forward.x, forward.y, forward.z, 0.0f));
-    global.properties.SetVector(s_LightColor, data.m_ShaderConstants.color);
-    material.SetTexture(s_LightTextureB0, GetBuiltinAttenuationTexture());
-
-    // 5. Shadows.
-    ForwardRenderLoopServices* services = GetForwardRenderLoopServices();
-    ShadowedLight shadow{};
-    bool shadowed = false;
-    if (services != nullptr && shadowRecord.quality.shadows != 0 && light.castsShadows != 0 &&
-        data.m_Shadows.m_Type != 0)
-    {
-        shadow.light = &light;
-        shadow.receiverBoundsMin = loop.classification.receiverMin + Vector3f(0.01f, 0.01f, 0.01f);
-        shadow.receiverBoundsMax = loop.classification.receiverMax - Vector3f(0.01f, 0.01f, 0.01f);
-        if (services->PrepareShadowedLight(shadowRecord, shadow))
-        {
-            SavedDeviceMatrices matrices(device);
-            device.ResetBoundSurfacesContentsState();
-            services->RenderShadowedLight(shadowRecord, shadow, global);
-            if (shadow.shadowTexture.textureID != 0)
-            {
-                SetLightShadowProperties(shadowRecord, data, shadow.shadowTexture, shadow.worldToShadow, global);
-                // A collected mask replaces the cascades (SHADOWS_SCREEN).
-                SetPassLightFlags(global, data.m_Type, data.m_Shadows.m_Type, shadowRecord.shadowProjection,
-                                  shadow.screenSpace != 0,
-                                  (shadowRecord.flags & kForwardLoopSoftShadows) != 0);
-                shadowed = true;
-            }
-            matrices.Restore();
-            device.SetMirroredModelWinding(false);
-            SetViewportFromRect(device, viewport);
-        }
-    }
-    if (!shadowed)
-        ClearPassLightFlags(global);
-
-    // 7. The lighting target with the camera's depth.
-    GfxRenderSurface* lighting = loop.LightingColorSurface();
-    GfxRenderSurface* depth = loop.CameraDepthSurface();
-    if (device.GetBoundColorSurface(0) != lighting || device.GetBoundDepthSurface() != depth)
-    {
-        RenderTexture* owner = loop.LightingTarget();
-        RenderTexture::SetActiveTargets(1, &lighting, depth, &owner, 0, -1, 0, 0);
-        SetViewportFromRect(device, viewport);
-    }
-
-    // 8.
-    SavedCameraMatrices cameraMatrices(device);
-    if (plan.asQuad)
-        SetPixelProjection(device, 0.0f, camera.GetFar());
-
-    // 9. The stencil mark of the pixels inside the volume.
-    if (plan.needsStencilMark)
-    {
-        Material* stencilWrite = Material::GetStencilWriteMaterial();
-        const ShaderChannelBindings* bindings = stencilWrite != nullptr ? stencilWrite->ActivatePass(0, global) : nullptr;
-        BindBlend(device, 0, kDeferredBlendOne, kDeferredBlendZero);
-        BindDepthAndCull(device, 0, kDeferredCompareLessEqual);
-        BindStencil(device, MakeLightStencilMarkDesc(plan.stencilMask), static_cast<int>(0xC0u | plan.stencilMask));
-        DrawLightVolume(device, camera, light, plan, bindings);
-        BindBlend(device, 15, kDeferredBlendOne, kDeferredBlendZero);
-    }
-
-    // 10. One pass, two for lights both baked and real-time.
-    const Vector4f& f = loop.shadowFade;
-    for (int pass = 0; pass < plan.passCount; ++pass)
-    {
-        const bool first = plan.bakeState == 0 || pass == 0;
-        builtins.SetVectorParam(kShaderVecQuarnLightmapFade,
-                                Vector4f(f.x, f.y, first ? 0.0f : f.z, first ? 0.0f : f.w));
-        // A light drawn without a shadow map darkens nothing (x 1).
-        const float shadowStrength = shadowed ? data.m_Shadows.m_Strength : 0.0f;
-        builtins.SetVectorParam(kShaderVecLightShadowData,
-                                Vector4f(1.0f - shadowStrength, f.y, first ? f.z : 0.0f, first ? f.w : 0.0f));
-        material.SetFloat(s_SrcBlend, loop.hdr ? 1.0f : 2.0f);
-        material.SetFloat(s_DstBlend, loop.hdr ? 1.0f : 0.0f);
-        const ShaderChannelBindings* bindings = material.ActivatePass(0, global);
-        int reference = 0;
-        const GfxStencilStateDesc stencil = MakeLightPassStencilDesc(plan, pass, reference);
-        BindStencil(device, stencil, reference);
-        BindBlend(device, 15, loop.hdr ? kDeferredBlendOne : kDeferredBlendDstColor,
-                  loop.hdr ? kDeferredBlendOne : kDeferredBlendZero);
-        if (plan.insideVolume)
-            BindDepthAndCull(device, 1, kDeferredCompareGreater);
-        else
-            BindDepthAndCull(device, 2, kDeferredCompareLessEqual);
-        DrawLightVolume(device, camera, light, plan, bindings);
-    }
-
-    // 11.
-    if (shadow.light != nullptr && services != nullptr)
-        services->ReleaseShadowedLight(shadow);
-    cameraMatrices.Restore();
+    DeferredLightDraw draw;
+    draw.material = loop.deferredMaterial;
+    draw.materialPass = 0;
+    draw.blendByDynamicRange = true;
+    draw.color = loop.LightingColorSurface();
+    draw.owner = loop.LightingTarget();
+    draw.viewport = viewport;
+    // The shadow culling takes the receivers' bounds as classified.
+    draw.receiverMin = loop.classification.receiverMin + Vector3f(0.01f, 0.01f, 0.01f);
+    draw.receiverMax = loop.classification.receiverMax - Vector3f(0.01f, 0.01f, 0.01f);
+    DrawDeferredLight(loop, light, shadowRecord, draw);
 }
 }  // namespace
 
@@ -450,10 +327,10 @@ void RenderDeferredLights(DeferredRenderLoop& loop, CameraCullingResults& result
         {
             const ActiveLight& light = lights->lights[i];
             if (light.isVisible != 0)
-                RenderDeferredLight(loop, light, *shadowRecord, defaultStencil, viewport);
+                RenderDeferredLight(loop, light, *shadowRecord, viewport);
         }
         if (lights->hasMainLight && !lights->lights.empty())
-            RenderDeferredLight(loop, lights->lights[0], *shadowRecord, defaultStencil, viewport);
+            RenderDeferredLight(loop, lights->lights[0], *shadowRecord, viewport);
     }
     shadowRecord->Release();
 
@@ -582,6 +459,154 @@ void ReleaseDeferredLightResources()
 
 // ---------------------------------------------------------------------------
 // Shared with the legacy deferred lighting path
+
+void DrawDeferredLight(DeferredRenderLoop& loop, const ActiveLight& light, ForwardShaderRenderLoop& shadowRecord,
+                       const DeferredLightDraw& draw)
+{
+    if (light.lightData == nullptr || draw.material == nullptr)
+        return;
+    GfxDevice& device = GetGfxDevice();
+    RenderLoopContext& context = *loop.context;
+    Camera& camera = *context.camera;
+    ShaderPassContext& global = *GetGlobalShaderPassContext();
+    BuiltinShaderParamValues& builtins = device.GetBuiltinParamValues();
+    const SharedLightData& data = *light.lightData;
+    Material& material = *draw.material;
+    DeferredLightPlan plan = PlanDeferredLight(light, loop.lightLayerStencil);
+    // A light whose volume mesh is missing is drawn as a quad over its
+    // rectangle, still tested against the stencil of the objects.
+    if (!plan.asQuad && GetVolumeMesh(plan.volume) == nullptr)
+    {
+        plan.asQuad = true;
+        plan.needsStencilMark = false;
+        plan.insideVolume = false;
+    }
+
+    // The light's values: keywords, its matrix, cookie (a spot light's
+    // default one without its own), position, direction and colour.
+    SetLightKeywords(data, global.keywords);
+    Matrix4x4f worldToLight;
+    if (ComputeWorldToLightMatrix(data, worldToLight))
+        builtins.SetMatrixParam(kShaderMatQuarnWorldToLight, worldToLight);
+    Texture* cookie = data.m_HasCookie ? PPtr<Texture>::FromInstanceID(data.m_Cookie).Dereference() : nullptr;
+    if (cookie != nullptr)
+    {
+        global.properties.SetTextureId(s_LightTexture0, cookie->GetTextureID(),
+                                       static_cast<TextureDimension>(cookie->GetDimension()));
+    }
+    else if (data.m_Type == kTypeSpot)
+    {
+        TextureBindingInfo spot;
+        GetTextureBindingInfo(spot, nullptr);
+        if (ForwardRenderLoopServices* services = GetForwardRenderLoopServices())
+            services->GetSpotCookie(spot);
+        if (spot.textureID != 0)
+            global.properties.SetTextureId(s_LightTexture0, spot.textureID, kTexDim2D);
+    }
+    global.properties.SetFloat(s_LightAsQuad, plan.asQuad ? 1.0f : 0.0f);
+    const Vector3f position = data.GetPosition();
+    const float range = data.GetEffectiveRange();
+    global.properties.SetVector(s_LightPos,
+                                Vector4f(position.x, position.y, position.z, range > 0.0f ? 1.0f / (range * range) : 0.0f));
+    const Vector3f forward = data.GetForward();
+    global.properties.SetVector(s_LightDir, Vector4f(forward.x, forward.y, forward.z, 0.0f));
+    global.properties.SetVector(s_LightColor, data.m_ShaderConstants.color);
+    material.SetTexture(s_LightTextureB0, GetBuiltinAttenuationTexture());
+
+    // Shadows, through the forward loop's shadow services.
+    ForwardRenderLoopServices* services = GetForwardRenderLoopServices();
+    ShadowedLight shadow{};
+    bool shadowed = false;
+    if (services != nullptr && shadowRecord.quality.shadows != 0 && light.castsShadows != 0 &&
+        data.m_Shadows.m_Type != 0)
+    {
+        shadow.light = &light;
+        shadow.receiverBoundsMin = draw.receiverMin;
+        shadow.receiverBoundsMax = draw.receiverMax;
+        device.SetCameraViewMatrix(context.worldToCamera);
+        BindStencil(device, DefaultStencil().desc, 0);
+        if (services->PrepareShadowedLight(shadowRecord, shadow))
+        {
+            SavedDeviceMatrices matrices(device);
+            device.ResetBoundSurfacesContentsState();
+            services->RenderShadowedLight(shadowRecord, shadow, global);
+            if (shadow.shadowTexture.textureID != 0)
+            {
+                SetLightShadowProperties(shadowRecord, data, shadow.shadowTexture, shadow.worldToShadow, global);
+                // A collected mask replaces the cascades (SHADOWS_SCREEN).
+                SetPassLightFlags(global, data.m_Type, data.m_Shadows.m_Type, shadowRecord.shadowProjection,
+                                  shadow.screenSpace != 0,
+                                  (shadowRecord.flags & kForwardLoopSoftShadows) != 0);
+                shadowed = true;
+            }
+            matrices.Restore();
+            device.SetMirroredModelWinding(false);
+        }
+    }
+    if (!shadowed)
+        ClearPassLightFlags(global);
+
+    // The target with the camera's depth.
+    GfxRenderSurface* depth = loop.CameraDepthSurface();
+    if (device.GetBoundColorSurface(0) != draw.color || device.GetBoundDepthSurface() != depth)
+    {
+        GfxRenderSurface* color = draw.color;
+        RenderTexture* owner = draw.owner;
+        RenderTexture::SetActiveTargets(1, &color, depth, &owner, 0, -1, 0, 0);
+    }
+    SetViewportFromRect(device, draw.viewport);
+
+    SavedCameraMatrices cameraMatrices(device);
+    if (plan.asQuad)
+        SetPixelProjection(device, 0.0f, camera.GetFar());
+
+    // The stencil mark of the pixels inside the volume.
+    if (plan.needsStencilMark)
+    {
+        Material* stencilWrite = Material::GetStencilWriteMaterial();
+        const ShaderChannelBindings* bindings = stencilWrite != nullptr ? stencilWrite->ActivatePass(0, global) : nullptr;
+        BindBlend(device, 0, kDeferredBlendOne, kDeferredBlendZero);
+        BindDepthAndCull(device, 0, kDeferredCompareLessEqual);
+        BindStencil(device, MakeLightStencilMarkDesc(plan.stencilMask), static_cast<int>(0xC0u | plan.stencilMask));
+        DrawLightVolume(device, camera, light, plan, bindings);
+        BindBlend(device, 15, kDeferredBlendOne, kDeferredBlendZero);
+    }
+
+    // One pass, two for lights both baked and real-time.
+    const Vector4f& f = loop.shadowFade;
+    for (int pass = 0; pass < plan.passCount; ++pass)
+    {
+        const bool first = plan.bakeState == 0 || pass == 0;
+        builtins.SetVectorParam(kShaderVecQuarnLightmapFade,
+                                Vector4f(f.x, f.y, first ? 0.0f : f.z, first ? 0.0f : f.w));
+        // A light drawn without a shadow map darkens nothing (x 1).
+        const float shadowStrength = shadowed ? data.m_Shadows.m_Strength : 0.0f;
+        builtins.SetVectorParam(kShaderVecLightShadowData,
+                                Vector4f(1.0f - shadowStrength, f.y, first ? f.z : 0.0f, first ? f.w : 0.0f));
+        if (draw.blendByDynamicRange)
+        {
+            material.SetFloat(s_SrcBlend, loop.hdr ? 1.0f : 2.0f);
+            material.SetFloat(s_DstBlend, loop.hdr ? 1.0f : 0.0f);
+        }
+        const ShaderChannelBindings* bindings = material.ActivatePass(draw.materialPass, global);
+        int reference = 0;
+        const GfxStencilStateDesc stencil = MakeLightPassStencilDesc(plan, pass, reference);
+        BindStencil(device, stencil, reference);
+        if (draw.blendByDynamicRange)
+            BindBlend(device, 15, loop.hdr ? kDeferredBlendOne : kDeferredBlendDstColor,
+                      loop.hdr ? kDeferredBlendOne : kDeferredBlendZero);
+        if (plan.insideVolume)
+            BindDepthAndCull(device, 1, kDeferredCompareGreater);
+        else
+            BindDepthAndCull(device, 2, kDeferredCompareLessEqual);
+        DrawLightVolume(device, camera, light, plan, bindings);
+    }
+
+    if (shadow.light != nullptr && services != nullptr)
+        services->ReleaseShadowedLight(shadow);
+    cameraMatrices.Restore();
+    device.SetMirroredModelWinding(false);
+}
 
 void LoadDeferredLightVolumes()
 {

@@ -5,6 +5,7 @@
 
 #include "Runtime/Camera/RenderLoops/DeferredShading.h"
 #include "Runtime/Core/Jobs/JobTypes.h"
+#include "Runtime/Core/Math/Rect.h"
 #include "Runtime/Core/Math/Vector4.h"
 #include "Runtime/Core/Math/SphericalHarmonics.h"
 #include "Runtime/GfxDevice/GfxDeviceAsyncCommand.h"
@@ -145,3 +146,25 @@ bool HasDeferredLightVolume(int32_t volume);
 void DrawDeferredLightGeometry(const Camera& camera, const ActiveLight& light, const DeferredLightPlan& plan,
                                const ShaderChannelBindings* bindings);
 ForwardShaderRenderLoop* MakeDeferredShadowRecord(DeferredRenderLoop& loop, CameraCullingResults& results);
+
+// How one light is drawn: the material and its pass, the target (with the
+// camera's depth), the receivers' bounds its shadow map covers, and whether
+// the light sets its blend by the camera's range (DstColor, Zero in low and
+// One, One in high dynamic range; otherwise the pass's own blend holds).
+struct DeferredLightDraw
+{
+    Material* material = nullptr;
+    int materialPass = 0;
+    bool blendByDynamicRange = false;
+    GfxRenderSurface* color = nullptr;
+    RenderTexture* owner = nullptr;
+    Rectf viewport;
+    Vector3f receiverMin;
+    Vector3f receiverMax;
+};
+// One light of either deferred path: its values, its shadow map through the
+// forward loop's shadow services, the stencil mark of its volume when it
+// needs one, then its passes tested against the objects' stencil codes (a
+// light whose volume mesh is missing is a quad over its rectangle).
+void DrawDeferredLight(DeferredRenderLoop& loop, const ActiveLight& light, ForwardShaderRenderLoop& shadowRecord,
+                       const DeferredLightDraw& draw);

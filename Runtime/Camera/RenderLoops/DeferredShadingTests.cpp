@@ -19,6 +19,7 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/Culling/RenderNodeQueue.h"
 #include "Runtime/Camera/RenderLoops/DeferredShadingInternal.h"
+#include "Runtime/Camera/RenderLoops/Testing/DeferredLoopTestSupport.h"
 #include "Runtime/Camera/TempRenderTexturePool.h"
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
@@ -229,33 +230,16 @@ TEST(RenderLoops_DeferredSort, TheSortAgreesWithStdSortOnTables)
 // ---------------------------------------------------------------------------
 // Classification
 
-// A shader whose subshader 0 has a Deferred pass (when asked) and whose
-// subshader 1 is the forward one.
-class DeferredTestShader
+// A shader of one subshader of Deferred passes for the deferred path, or of
+// ForwardBase passes for the forward path.
+class DeferredTestShader : public deferredtest::PassShader
 {
 public:
     DeferredTestShader(const char* name, bool deferred, int passes = 1)
+        : deferredtest::PassShader(name, std::vector<int32_t>(passes, deferred ? kLightModeDeferred : kLightModeForwardBase),
+                                   {deferred ? kRenderPathDeferred : kRenderPathForward})
     {
-        Tintwork::RuntimeShader* runtime = QUARN_NEW(Tintwork::RuntimeShader, kMemShader)();
-        Tintwork::SubShader* subShader = QUARN_NEW(Tintwork::SubShader, kMemShader)();
-        for (int p = 0; p < passes; ++p)
-        {
-            Tintwork::Pass* pass = QUARN_NEW(Tintwork::Pass, kMemShader)();
-            pass->lightMode = deferred ? kLightModeDeferred : kLightModeForwardBase;
-            subShader->AddPass(pass);
-        }
-        runtime->AddSubShader(subShader);
-        if (deferred)
-            runtime->pathSubShaders[kRenderPathDeferred] = 0;
-        else
-            runtime->pathSubShaders[kRenderPathForward] = 0;
-        runtime->activeSubShader = 0;
-        scoped.reset(new shadertest::ScopedShader(name, runtime));
     }
-    Shader* get() const { return scoped->shader; }
-
-private:
-    std::unique_ptr<shadertest::ScopedShader> scoped;
 };
 
 TEST(RenderLoops_DeferredClassify, ObjectsTheGBufferCannotDrawGoForward)
@@ -404,27 +388,8 @@ TEST(RenderLoops_DeferredLightPlan, VolumesStencilAndPassesByLight)
 // ---------------------------------------------------------------------------
 // The loop on a camera
 
-std::vector<std::string> g_Events;
-
-void RecordEvent(Camera&, int32_t event)
-{
-    g_Events.push_back("event " + std::to_string(event));
-}
-
-// Projector nodes that note their draws among the events.
-void RecordProjectorDraw(const RenderNode*, int nodeIndex, ShaderPassContext&)
-{
-    g_Events.push_back("projector " + std::to_string(nodeIndex));
-}
-RenderNodeCustomDraw g_RecordedProjector{RecordProjectorDraw};
-RenderNode RecordedProjectorNode(uint32_t queue)
-{
-    RenderNode node{};
-    node.producerKind = 1;
-    node.layer = queue;
-    node.customData = &g_RecordedProjector;
-    return node;
-}
+std::vector<std::string>& g_Events = deferredtest::Events();
+using deferredtest::RecordedProjectorNode;
 
 void RecordDepthPass(RenderLoopContext&, const RenderObjectList& entries, const ReplacementPassState&, bool noBatching,
                      ShaderPropertySheet*)
@@ -432,134 +397,32 @@ void RecordDepthPass(RenderLoopContext&, const RenderObjectList& entries, const 
     g_Events.push_back("depth pass " + std::to_string(entries.size()) + (noBatching ? " no batching" : ""));
 }
 
-class ScopedPoolAndSettings
-{
-public:
-    explicit ScopedPoolAndSettings(GraphicsSettings* settings)
-        : m_PreviousSettings(GetManagerContext().GetManager(ManagerContext::kGraphicsSettings))
-    {
-        TempRenderTexturePool::Create();
-        GetManagerContext().SetManager(ManagerContext::kGraphicsSettings, settings);
-    }
-    ~ScopedPoolAndSettings()
-    {
-        GetManagerContext().SetManager(ManagerContext::kGraphicsSettings, m_PreviousSettings);
-        TempRenderTexturePool::Destroy();
-    }
-    ScopedPoolAndSettings(const ScopedPoolAndSettings&) = delete;
-    ScopedPoolAndSettings& operator=(const ScopedPoolAndSettings&) = delete;
-
-private:
-    Object* m_PreviousSettings;
-};
-
-class RenderLoops_DeferredShadingLoop : public cameratest::CameraTest
+class RenderLoops_DeferredShadingLoop : public deferredtest::DeferredLoopTest
 {
 protected:
-    void RegisterMoreClasses() override { Material::RegisterClass(); }
     void SetUp() override
     {
-        cameratest::CameraTest::SetUp();
-        m_DeviceScope.reset(new ScopedGlobalGfxDevice(device));
-        rendertexturetest::SetRenderTextureCaps(GetGraphicsCapabilities());
+        deferredtest::DeferredLoopTest::SetUp();
         GetGraphicsCapabilities().maxMRTs = 4;
-        m_CreatedContext = GetGlobalShaderPassContext() == nullptr;
-        ShaderPassContext::CreateGlobal();
-        m_PreviousHooks = GetRenderLoopPassHooks();
-        GetRenderLoopPassHooks() = RenderLoopPassHooks{};
-        GetRenderLoopPassHooks().cameraEvent = RecordEvent;
         GetRenderLoopPassHooks().depthPass = RecordDepthPass;
-        g_Events.clear();
-        settings = Make<GraphicsSettings>();
-        m_Scope.reset(new ScopedPoolAndSettings(settings));
-        deferredShader.reset(new DeferredTestShader("Hidden/Test-Deferred", false, 2));
-        settings->m_Deferred.m_Shader.instanceID = deferredShader->get()->GetInstanceID();
+        deferredShader = deferredtest::DeferredLoopTest::MakeShader(
+            "Hidden/Test-Deferred", {kLightModeForwardBase, kLightModeForwardBase}, {kRenderPathForward});
+        settings->m_Deferred.m_Shader.instanceID = deferredShader->GetInstanceID();
         settings->m_DeferredReflections.m_Shader.instanceID = kInstanceIDNone;
-        camera = MakeCamera("Main");
-        loop = CameraRenderLoop{};
-        scene = new (QUARN_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(SharedRendererScene), 16)) SharedRendererScene();
-    }
-    void TearDown() override
-    {
-        ReleaseCameraRenderLoop(loop);
-        if (scene != nullptr)
-            scene->Release();
-        for (SharedMaterialData* material : m_Materials)
-            material->Release(kMemMaterial);
-        m_Materials.clear();
-        UninstallDeferredShading();
-        m_Scope.reset();
-        GetRenderLoopPassHooks() = m_PreviousHooks;
-        deferredShader.reset();
-        m_Shaders.clear();
-        if (m_CreatedContext)
-            ShaderPassContext::DestroyGlobal();
-        m_DeviceScope.reset();
-        cameratest::CameraTest::TearDown();
-        Material::CleanupClass();
     }
 
     Shader* MakeShader(const char* name, bool deferred)
     {
-        m_Shaders.emplace_back(new DeferredTestShader(name, deferred));
-        return m_Shaders.back()->get();
+        return deferredtest::DeferredLoopTest::MakeShader(name, {deferred ? kLightModeDeferred : kLightModeForwardBase},
+                                                          {deferred ? kRenderPathDeferred : kRenderPathForward});
     }
 
-    // A node at world z (in front of the camera for z > 0) drawing one
-    // material (the previous object's when asked).
     void AddObject(Shader* shader, float z, uint32_t layer = 0, bool sharePreviousMaterial = false)
     {
-        SharedMaterialData* material = nullptr;
-        if (sharePreviousMaterial && !m_Materials.empty())
-        {
-            material = m_Materials.back();
-        }
-        else
-        {
-            material = SharedMaterialData::Create();
-            material->shader = shader;
-            material->owner = static_cast<InstanceID>(m_Materials.size() + 1);
-            m_Materials.push_back(material);
-        }
-        m_Slots.emplace_back(1, RenderNodeMaterial{material, -1});
-        RenderNode node{};
-        node.rendererData.worldAABB = AABB(Vector3f(0.0f, 0.0f, z), Vector3f(0.5f, 0.5f, 0.5f));
-        node.rendererData.lightmapIndex = kNoLightmap;
-        node.rendererData.dynamicLightmapIndex = kNoLightmap;
-        node.rendererData.rendererFlags = kReceiveShadowsBit;
-        node.layer = layer;
-        node.materialCount = 1;
-        node.materials = m_Slots.back().data();
-        nodes.push_back(node);
+        deferredtest::DeferredLoopTest::AddObject(shader, z, layer, false, sharePreviousMaterial);
     }
 
-    RenderLoopContext& Prepare()
-    {
-        RenderLoopContext* context = PrepareRenderLoopContext(*camera, *scene, loop);
-        context->nodes = nodes.data();
-        context->nodeCount = static_cast<uint32_t>(nodes.size());
-        BuildRenderObjectLists(*context, nullptr, -1);
-        context->viewportRect[2] = 64.0f;
-        context->viewportRect[3] = 64.0f;
-        return *context;
-    }
-
-    // The texts of the top-level calls named.
-    std::vector<std::string> Calls(std::initializer_list<const char*> names) const
-    {
-        std::vector<std::string> out;
-        for (const RecordedGfxCall& call : device.GetCalls())
-        {
-            if (call.depth != 0)
-                continue;
-            for (const char* name : names)
-            {
-                if (std::string(call.name) == name)
-                    out.push_back(call.ToString());
-            }
-        }
-        return out;
-    }
+    RenderLoopContext& Prepare() { return PrepareContext(); }
 
     // Runs the loop over the prepared lists.
     void Run(RenderLoopContext& context, RenderObjectList& forwardList, DeferredPassOutput& output)
@@ -567,22 +430,7 @@ protected:
         RunDeferredShadingLoop(context, context.opaqueList, results, forwardList, output);
     }
 
-    jobstest::GlobalQueueScope m_JobQueue;
-    RecordingGfxDevice device;
-    std::unique_ptr<ScopedGlobalGfxDevice> m_DeviceScope;
-    std::unique_ptr<ScopedPoolAndSettings> m_Scope;
-    std::unique_ptr<DeferredTestShader> deferredShader;
-    std::vector<std::unique_ptr<DeferredTestShader>> m_Shaders;
-    GraphicsSettings* settings = nullptr;
-    RenderLoopPassHooks m_PreviousHooks;
-    Camera* camera = nullptr;
-    CameraRenderLoop loop;
-    SharedRendererScene* scene = nullptr;
-    CameraCullingResults results;
-    std::vector<RenderNode> nodes;
-    std::vector<std::vector<RenderNodeMaterial>> m_Slots;
-    std::vector<SharedMaterialData*> m_Materials;
-    bool m_CreatedContext = false;
+    Shader* deferredShader = nullptr;
 };
 
 TEST_F(RenderLoops_DeferredShadingLoop, WithoutAUsableMaterialNothingIsDrawn)

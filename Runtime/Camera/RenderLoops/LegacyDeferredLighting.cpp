@@ -50,13 +50,7 @@
 
 namespace
 {
-FastPropertyName s_LightPos("_LightPos");
-FastPropertyName s_LightDir("_LightDir");
-FastPropertyName s_LightColor("_LightColor");
-FastPropertyName s_LightTexture0("_LightTexture0");
-FastPropertyName s_LightTextureB0("_LightTextureB0");
 FastPropertyName s_LightBuffer("_LightBuffer");
-FastPropertyName s_LightAsQuad("_LightAsQuad");
 FastPropertyName s_CameraDepthTexture("_CameraDepthTexture");
 FastPropertyName s_LastCameraDepthTexture("_LastCameraDepthTexture");
 FastPropertyName s_CameraNormalsTexture("_CameraNormalsTexture");
@@ -95,26 +89,6 @@ void FireCameraEvent(Camera& camera, int32_t event)
 void BindStencil(GfxDevice& device, const GfxStencilStateDesc& desc, int reference)
 {
     device.BindStencilState(device.MakeStencilStateObject(desc), reference);
-}
-
-void BindDepthAndCull(GfxDevice& device, int cull, uint8_t depthFunc)
-{
-    GfxRasterStateDesc raster{};
-    raster.cullMode = cull;
-    device.BindRasterState(device.MakeRasterStateObject(raster));
-    GfxDepthStateDesc depth{};
-    depth.depthWrite = 0;
-    depth.depthFunc = depthFunc;
-    device.BindDepthState(device.MakeDepthStateObject(depth));
-}
-
-void BindBlend(GfxDevice& device, uint32_t writeMask)
-{
-    GfxBlendStateDesc blend{};
-    blend.renderTargetWriteMask = writeMask;
-    blend.srcBlend = blend.srcBlendAlpha = kDeferredBlendOne;
-    blend.dstBlend = blend.dstBlendAlpha = kDeferredBlendZero;
-    device.BindBlendState(device.MakeBlendStateObject(blend));
 }
 
 GfxStencilStateDesc DisabledStencilDesc()
@@ -409,145 +383,21 @@ void RenderLegacyLight(LegacyLoop& legacy, const ActiveLight& light, ForwardShad
 {
     if (light.lightData == nullptr)
         return;
-    DeferredRenderLoop& loop = legacy.record;
-    RenderLoopContext& context = *loop.context;
-    Camera& camera = *context.camera;
-    GfxDevice& device = GetGfxDevice();
-    ShaderPassContext& global = *GetGlobalShaderPassContext();
-    BuiltinShaderParamValues& builtins = device.GetBuiltinParamValues();
-    const SharedLightData& data = *light.lightData;
-    const Rectf viewport = ViewportOf(context);
-
-    // 2. The light buffer on first use.
+    // The light buffer on first use.
     if (!EnsureLightBuffer(legacy))
         return;
-
-    // 1, 6, 9-10. Draws, stencil and volume: the plan's bake state is the
-    // light's lightmap class (class 2 draws twice).
-    DeferredLightPlan plan = PlanDeferredLight(light, loop.lightLayerStencil);
-    if (!plan.asQuad && !HasDeferredLightVolume(plan.volume))
-    {
-        // Without its volume mesh a light is a quad over its rectangle,
-        // still tested against the normals pass's stencil.
-        plan.asQuad = true;
-        plan.needsStencilMark = false;
-        plan.insideVolume = false;
-    }
-
-    // 3-5, 7. Light values.
-    SetLightKeywords(data, global.keywords);
-    Matrix4x4f worldToLight;
-    if (ComputeWorldToLightMatrix(data, worldToLight))
-        builtins.SetMatrixParam(kShaderMatQuarnWorldToLight, worldToLight);
-    Texture* cookie = data.m_HasCookie ? PPtr<Texture>::FromInstanceID(data.m_Cookie).Dereference() : nullptr;
-    if (cookie != nullptr)
-    {
-        material.SetTexture(s_LightTexture0, cookie);
-    }
-    else if (data.m_Type == kTypeSpot)
-    {
-        TextureBindingInfo spot;
-        GetTextureBindingInfo(spot, nullptr);
-        if (ForwardRenderLoopServices* services = GetForwardRenderLoopServices())
-            services->GetSpotCookie(spot);
-        if (spot.textureID != 0)
-            global.properties.SetTextureId(s_LightTexture0, spot.textureID, kTexDim2D);
-    }
-    global.properties.SetFloat(s_LightAsQuad, plan.asQuad ? 1.0f : 0.0f);
-    const Vector3f position = data.GetPosition();
-    const float range = data.GetEffectiveRange();
-    global.properties.SetVector(s_LightPos,
-                                Vector4f(position.x, position.y, position.z, range > 0.0f ? 1.0f / (range * range) : 0.0f));
-    const Vector3f forward = data.GetForward();
-    global.properties.SetVector(s_LightDir, Vector4f(forward.x, forward.y, forward.z, 0.0f));
-    global.properties.SetVector(s_LightColor, data.m_ShaderConstants.color);
-    material.SetTexture(s_LightTextureB0, GetBuiltinAttenuationTexture());
-
-    // 8. Shadows, through the forward loop's shadow services.
-    ForwardRenderLoopServices* services = GetForwardRenderLoopServices();
-    ShadowedLight shadow{};
-    bool shadowed = false;
-    if (services != nullptr && shadowRecord.quality.shadows != 0 && light.castsShadows != 0 &&
-        data.m_Shadows.m_Type != 0)
-    {
-        shadow.light = &light;
-        shadow.receiverBoundsMin = loop.classification.receiverMin;
-        shadow.receiverBoundsMax = loop.classification.receiverMax;
-        device.SetCameraViewMatrix(context.worldToCamera);
-        BindStencil(device, DisabledStencilDesc(), 0);
-        if (services->PrepareShadowedLight(shadowRecord, shadow))
-        {
-            SavedDeviceMatrices matrices(device);
-            device.ResetBoundSurfacesContentsState();
-            services->RenderShadowedLight(shadowRecord, shadow, global);
-            if (shadow.shadowTexture.textureID != 0)
-            {
-                SetLightShadowProperties(shadowRecord, data, shadow.shadowTexture, shadow.worldToShadow, global);
-                // A collected mask replaces the cascades (SHADOWS_SCREEN).
-                SetPassLightFlags(global, data.m_Type, data.m_Shadows.m_Type, shadowRecord.shadowProjection,
-                                  shadow.screenSpace != 0,
-                                  (shadowRecord.flags & kForwardLoopSoftShadows) != 0);
-                shadowed = true;
-            }
-            matrices.Restore();
-            device.SetMirroredModelWinding(false);
-        }
-    }
-    if (!shadowed)
-        ClearPassLightFlags(global);
-
-    // The light buffer with the camera's depth.
-    GfxRenderSurface* color = legacy.lightBuffer->GetColorSurface();
-    GfxRenderSurface* depth = loop.CameraDepthSurface();
-    if (device.GetBoundColorSurface(0) != color || device.GetBoundDepthSurface() != depth)
-    {
-        RenderTexture* owner = legacy.lightBuffer;
-        RenderTexture::SetActiveTargets(1, &color, depth, &owner, 0, -1, 0, 0);
-    }
-    SetViewportFromRect(device, viewport);
-
-    SavedCameraMatrices cameraMatrices(device);
-    if (plan.asQuad)
-        SetPixelProjection(device, 0.0f, camera.GetFar());
-
-    // 10. The stencil volume pre-pass marks bit 4 inside the volume.
-    if (plan.needsStencilMark)
-    {
-        Material* stencilWrite = Material::GetStencilWriteMaterial();
-        const ShaderChannelBindings* bindings = stencilWrite != nullptr ? stencilWrite->ActivatePass(0, global) : nullptr;
-        BindBlend(device, 0);
-        BindDepthAndCull(device, 0, kDeferredCompareLessEqual);
-        BindStencil(device, MakeLightStencilMarkDesc(plan.stencilMask), static_cast<int>(0xC0u | plan.stencilMask));
-        DrawDeferredLightGeometry(camera, light, plan, bindings);
-        BindBlend(device, 15);
-    }
-
-    // 11. Each draw.
-    const Vector4f& v = loop.shadowFade;
-    const float strength = shadowed ? data.m_Shadows.m_Strength : 0.0f;
-    for (int pass = 0; pass < plan.passCount; ++pass)
-    {
-        const bool second = plan.bakeState == 2 && pass == 1;
-        builtins.SetVectorParam(kShaderVecQuarnLightmapFade,
-                                Vector4f(v.x, v.y, second ? v.z : 0.0f, second ? v.w : 0.0f));
-        builtins.SetVectorParam(kShaderVecLightShadowData,
-                                Vector4f(1.0f - strength, v.y, second ? 0.0f : v.z, second ? 0.0f : v.w));
-        const ShaderChannelBindings* bindings = material.ActivatePass(loop.hdr ? 1 : 0, global);
-        int reference = 0;
-        const GfxStencilStateDesc stencil = MakeLightPassStencilDesc(plan, pass, reference);
-        BindStencil(device, stencil, reference);
-        if (plan.insideVolume)
-            BindDepthAndCull(device, 1, kDeferredCompareGreater);
-        else
-            BindDepthAndCull(device, 2, kDeferredCompareLessEqual);
-        DrawDeferredLightGeometry(camera, light, plan, bindings);
-    }
-
-    // 12.
-    if (shadow.light != nullptr && services != nullptr)
-        services->ReleaseShadowedLight(shadow);
-    cameraMatrices.Restore();
-    device.SetMirroredModelWinding(false);
+    DeferredRenderLoop& loop = legacy.record;
+    // The pass of the camera's range, with its own blend, into the light
+    // buffer; the shadow culling takes the grown receivers' bounds.
+    DeferredLightDraw draw;
+    draw.material = &material;
+    draw.materialPass = loop.hdr ? 1 : 0;
+    draw.color = legacy.lightBuffer->GetColorSurface();
+    draw.owner = legacy.lightBuffer;
+    draw.viewport = ViewportOf(*loop.context);
+    draw.receiverMin = loop.classification.receiverMin;
+    draw.receiverMax = loop.classification.receiverMax;
+    DrawDeferredLight(loop, light, shadowRecord, draw);
 }
 
 void RenderLegacyLightingPass(LegacyLoop& legacy, CameraCullingResults& results, GfxTextureId depthTextureID)

@@ -18,6 +18,7 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/Culling/RenderNodeQueue.h"
 #include "Runtime/Camera/RenderLoops/DeferredShadingInternal.h"
+#include "Runtime/Camera/RenderLoops/Testing/DeferredLoopTestSupport.h"
 #include "Runtime/Camera/TempRenderTexturePool.h"
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
@@ -195,55 +196,8 @@ TEST(RenderLoops_LegacyDeferredSort, TheSortOrdersAsStdSortDoes)
 // ---------------------------------------------------------------------------
 // The loop on a camera
 
-// A shader of one subshader whose passes have the given light modes; it
-// serves the legacy deferred path when one of them is a pre-pass mode.
-class LegacyTestShader
-{
-public:
-    LegacyTestShader(const char* name, std::vector<int32_t> lightModes)
-    {
-        Tintwork::RuntimeShader* runtime = QUARN_NEW(Tintwork::RuntimeShader, kMemShader)();
-        Tintwork::SubShader* subShader = QUARN_NEW(Tintwork::SubShader, kMemShader)();
-        bool prepass = false;
-        for (int32_t mode : lightModes)
-        {
-            Tintwork::Pass* pass = QUARN_NEW(Tintwork::Pass, kMemShader)();
-            pass->lightMode = mode;
-            prepass = prepass || mode == kLightModePrepassBase || mode == kLightModePrepassFinal;
-            subShader->AddPass(pass);
-        }
-        runtime->AddSubShader(subShader);
-        runtime->pathSubShaders[prepass ? kRenderPathPrepass : kRenderPathForward] = 0;
-        runtime->activeSubShader = 0;
-        scoped.reset(new shadertest::ScopedShader(name, runtime));
-    }
-    Shader* get() const { return scoped->shader; }
-
-private:
-    std::unique_ptr<shadertest::ScopedShader> scoped;
-};
-
-std::vector<std::string> g_Events;
-
-void RecordEvent(Camera&, int32_t event)
-{
-    g_Events.push_back("event " + std::to_string(event));
-}
-
-// Projector nodes that note their draws among the events.
-void RecordProjectorDraw(const RenderNode*, int nodeIndex, ShaderPassContext&)
-{
-    g_Events.push_back("projector " + std::to_string(nodeIndex));
-}
-RenderNodeCustomDraw g_RecordedProjector{RecordProjectorDraw};
-RenderNode RecordedProjectorNode(uint32_t queue)
-{
-    RenderNode node{};
-    node.producerKind = 1;
-    node.layer = queue;
-    node.customData = &g_RecordedProjector;
-    return node;
-}
+std::vector<std::string>& g_Events = deferredtest::Events();
+using deferredtest::RecordedProjectorNode;
 
 bool g_Fog = true;
 int g_FogSwitches = 0;
@@ -263,87 +217,27 @@ void RecordForward(RenderLoopContext&, RenderObjectList& entries, CameraCullingR
         g_Events.push_back("forward " + std::to_string(entries.size()) + (g_Fog ? " with fog" : " without fog"));
 }
 
-class RenderLoops_LegacyDeferredLoop : public cameratest::CameraTest
+class RenderLoops_LegacyDeferredLoop : public deferredtest::DeferredLoopTest
 {
 protected:
-    void RegisterMoreClasses() override
-    {
-        Material::RegisterClass();
-        Texture2D::RegisterClass();
-    }
     void SetUp() override
     {
-        cameratest::CameraTest::SetUp();
-        m_DeviceScope.reset(new ScopedGlobalGfxDevice(device));
-        rendertexturetest::SetRenderTextureCaps(GetGraphicsCapabilities());
-        m_CreatedContext = GetGlobalShaderPassContext() == nullptr;
-        ShaderPassContext::CreateGlobal();
-        m_PreviousHooks = GetRenderLoopPassHooks();
-        GetRenderLoopPassHooks() = RenderLoopPassHooks{};
-        GetRenderLoopPassHooks().cameraEvent = RecordEvent;
-        g_Events.clear();
-        settings = Make<GraphicsSettings>();
-        m_PreviousSettings = GetManagerContext().GetManager(ManagerContext::kGraphicsSettings);
-        TempRenderTexturePool::Create();
-        GetManagerContext().SetManager(ManagerContext::kGraphicsSettings, settings);
-        legacyShader.reset(new LegacyTestShader("Hidden/Test-LegacyDeferred", {kLightModeAlways, kLightModeAlways}));
-        settings->m_LegacyDeferred.m_Shader.instanceID = legacyShader->get()->GetInstanceID();
-        camera = MakeCamera("Main");
-        loop = CameraRenderLoop{};
-        scene = new (QUARN_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(SharedRendererScene), 16)) SharedRendererScene();
-    }
-    void TearDown() override
-    {
-        CleanupBuiltinTextures();
-        ReleaseCameraRenderLoop(loop);
-        if (scene != nullptr)
-            scene->Release();
-        for (SharedMaterialData* material : m_Materials)
-            material->Release(kMemMaterial);
-        m_Materials.clear();
-        for (ActiveLight& light : lights.lights)
-            light.lightData->Release();
-        lights.lights.clear();
-        UninstallLegacyDeferredLighting();
-        UninstallDeferredShading();
-        GetManagerContext().SetManager(ManagerContext::kGraphicsSettings, m_PreviousSettings);
-        TempRenderTexturePool::Destroy();
-        GetRenderLoopPassHooks() = m_PreviousHooks;
-        legacyShader.reset();
-        m_Shaders.clear();
-        if (m_CreatedContext)
-            ShaderPassContext::DestroyGlobal();
-        m_DeviceScope.reset();
-        cameratest::CameraTest::TearDown();
-        Material::CleanupClass();
+        deferredtest::DeferredLoopTest::SetUp();
+        settings->m_LegacyDeferred.m_Shader.instanceID =
+            MakeShader("Hidden/Test-LegacyDeferred", {kLightModeAlways, kLightModeAlways})->GetInstanceID();
     }
 
-    Shader* MakeShader(const char* name, std::vector<int32_t> lightModes)
+    // The shader serves the legacy deferred path when one of its passes has
+    // a pre-pass mode, else the forward path.
+    Shader* MakeShader(const char* name, const std::vector<int32_t>& lightModes)
     {
-        m_Shaders.emplace_back(new LegacyTestShader(name, std::move(lightModes)));
-        return m_Shaders.back()->get();
+        bool prepass = false;
+        for (int32_t mode : lightModes)
+            prepass = prepass || mode == kLightModePrepassBase || mode == kLightModePrepassFinal;
+        return deferredtest::DeferredLoopTest::MakeShader(name, lightModes,
+                                                          {prepass ? kRenderPathPrepass : kRenderPathForward});
     }
     Shader* PrepassShader() { return MakeShader("Lit", {kLightModePrepassBase, kLightModePrepassFinal}); }
-
-    // A node at world z drawing one material, receiving shadows.
-    void AddObject(Shader* shader, float z, uint32_t layer = 0, bool lightmapped = false)
-    {
-        SharedMaterialData* material = SharedMaterialData::Create();
-        material->shader = shader;
-        material->owner = static_cast<InstanceID>(m_Materials.size() + 1);
-        m_Materials.push_back(material);
-        m_Slots.emplace_back(1, RenderNodeMaterial{material, -1});
-        RenderNode node{};
-        node.rendererData.worldAABB = AABB(Vector3f(0.0f, 0.0f, z), Vector3f(0.5f, 0.5f, 0.5f));
-        node.rendererData.lightmapIndex = lightmapped ? 0 : kNoLightmap;
-        node.rendererData.dynamicLightmapIndex = kNoLightmap;
-        node.rendererData.rendererFlags = kReceiveShadowsBit;
-        node.lightProbeProxyVolume = -1;
-        node.layer = layer;
-        node.materialCount = 1;
-        node.materials = m_Slots.back().data();
-        nodes.push_back(node);
-    }
 
     // A visible light of the type over the whole viewport.
     ActiveLight& AddLight(int32_t type, int32_t bakedIndex = -1, int32_t lightmapping = 4,
@@ -370,37 +264,14 @@ protected:
         return lights.lights.back();
     }
 
-    // The camera's context over the nodes; the lists are built unless the
-    // camera render loop builds them itself.
+    // The camera's context, shadows received within 20 units.
     RenderLoopContext& Prepare(bool buildLists = true)
     {
-        RenderLoopContext* context = PrepareRenderLoopContext(*camera, *scene, loop);
-        context->nodes = nodes.data();
-        context->nodeCount = static_cast<uint32_t>(nodes.size());
-        if (buildLists)
-            BuildRenderObjectLists(*context, nullptr, -1);
-        context->viewportRect[2] = 64.0f;
-        context->viewportRect[3] = 64.0f;
-        context->renderData.shadowDistance = 20.0f;
-        return *context;
+        RenderLoopContext& context = PrepareContext(buildLists);
+        context.renderData.shadowDistance = 20.0f;
+        return context;
     }
 
-    // The texts of the top-level calls named.
-    std::vector<std::string> Calls(std::initializer_list<const char*> names) const
-    {
-        std::vector<std::string> out;
-        for (const RecordedGfxCall& call : device.GetCalls())
-        {
-            if (call.depth != 0)
-                continue;
-            for (const char* name : names)
-            {
-                if (std::string(call.name) == name)
-                    out.push_back(call.ToString());
-            }
-        }
-        return out;
-    }
     // The references of the stencil bindings with the given reference
     // values, in order.
     std::vector<int> StencilReferences(std::initializer_list<int> wanted) const
@@ -425,23 +296,6 @@ protected:
             log += message + "\n";
         return log;
     }
-
-    RecordingGfxDevice device;
-    std::unique_ptr<ScopedGlobalGfxDevice> m_DeviceScope;
-    std::unique_ptr<LegacyTestShader> legacyShader;
-    std::vector<std::unique_ptr<LegacyTestShader>> m_Shaders;
-    GraphicsSettings* settings = nullptr;
-    Object* m_PreviousSettings = nullptr;
-    RenderLoopPassHooks m_PreviousHooks;
-    Camera* camera = nullptr;
-    CameraRenderLoop loop;
-    SharedRendererScene* scene = nullptr;
-    CameraCullingResults results;
-    ActiveLights lights;
-    std::vector<RenderNode> nodes;
-    std::vector<std::vector<RenderNodeMaterial>> m_Slots;
-    std::vector<SharedMaterialData*> m_Materials;
-    bool m_CreatedContext = false;
 };
 
 TEST_F(RenderLoops_LegacyDeferredLoop, WithoutLightsTheFakeLightBufferHoldsNoLight)
@@ -515,7 +369,7 @@ TEST_F(RenderLoops_LegacyDeferredLoop, WithoutTheMaterialNoLightIsDrawnAndTheFin
     {
         SCOPED_TRACE(c.name);
         g_Events.clear();
-        LegacyTestShader shortShader("Hidden/Short", std::vector<int32_t>(c.passes, kLightModeAlways));
+        deferredtest::PassShader shortShader("Hidden/Short", std::vector<int32_t>(c.passes, kLightModeAlways), {kRenderPathForward});
         settings->m_LegacyDeferred.m_Shader.instanceID =
             c.passes > 0 ? shortShader.get()->GetInstanceID() : kInstanceIDNone;
         RenderObjectList forwardList(kMemTempAlloc);
