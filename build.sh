@@ -27,8 +27,6 @@ PACKAGES=(
   libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation2
   xvfb xdotool x11-apps
   tzdata
-  # the start-up benchmark's peer engine (Tools/StartupBenchmark), headless
-  godot3-server
 )
 
 install_missing() {
