@@ -123,14 +123,13 @@ GlslShaderSource StageFloorSource()
 // The stage's cube: the sample's diffuse lighting (the main light per
 // vertex, the ambient's spherical harmonics) plus, where the surface faces
 // up, the stage's reflection probe at its roughest level in the direction
-// of the normal, scaled by _Gloss. Both sides are drawn: the cube is closed,
-// so the depth test keeps its near faces.
+// of the normal, scaled by _Gloss. Back faces are culled.
 GlslShaderSource StageCubeSource()
 {
     GlslShaderSource s;
     s.name = kSampleStageCubeShaderName;
     s.properties = "    _Color (\"Color\", Color) = (1,1,1,1)\n    _Gloss (\"Gloss\", Float) = 0\n";
-    s.subShaderState = "    Tags { \"RenderType\"=\"Opaque\" }\n    Cull Off\n";
+    s.subShaderState = "    Tags { \"RenderType\"=\"Opaque\" }\n    Cull Back\n";
     GlslPassSource pass;
     pass.state = "      Name \"FORWARD\"\n      Tags { \"LightMode\"=\"ForwardBase\" }\n";
     pass.varyings = {{"mediump vec3", "v_color"}, {"highp vec3", "v_normal"}};
