@@ -1,10 +1,13 @@
-#include <deque>
 #include <map>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "Runtime/Particles/CollisionModule.h"
+#include "Runtime/Particles/EmissionModule.h"
+#include "Runtime/Particles/InitialModule.h"
+#include "Runtime/Particles/ShapeModule.h"
+#include "Runtime/Particles/SubModule.h"
 #include "Runtime/Particles/TriggerModule.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Threads/Thread.h"
@@ -15,7 +18,6 @@
 namespace
 {
 using particlestest::ParticleMessageReceiver;
-using particlestest::TestParticleEmitter;
 
 struct PlacedParticle
 {
@@ -30,8 +32,8 @@ protected:
     // lifetimes far longer than the test), with its trigger module set up.
     ParticleSystem* TriggerSystem(const char* name, const std::function<void(TriggerModule&)>& setup)
     {
-        emitter.rate = 0.0f;
-        return AddSystem(*MakeNode(name), &emitter, [&](ParticleSystem& s) {
+        return AddSystem(*MakeNode(name), [&](ParticleSystem& s) {
+            s.GetEmissionModule().rate.scalar = 0.0f;
             s.GetMainSettings().moveWithTransform = false;
             TriggerModule& trigger = static_cast<TriggerModule&>(s.GetModule(kParticleTriggerModule));
             trigger.enabled = true;
@@ -69,7 +71,32 @@ protected:
         return AddBox("trigger", Vector3f(0.0f, 0.0f, 0.0f), Vector2f(2.0f, 2.0f), true);
     }
 
-    TestParticleEmitter emitter;
+    // A node at the position whose forward axis points down: the direction
+    // its system emits in.
+    Transform* DownwardNode(const char* name, const Vector3f& position)
+    {
+        Transform* node = MakeNode(name);
+        node->SetPosition(position);
+        node->SetRotation(Quaternionf(0.70710678f, 0.0f, 0.0f, 0.70710678f));
+        return node;
+    }
+
+    // Rate particles a second of size 0.2 at the given speed, born over a
+    // line of the given width across the node (the box shape), or at the
+    // node when the width is 0 (no shape).
+    static void EmitDownwards(ParticleSystem& s, float rate, float speed, float width)
+    {
+        s.GetMainSettings().moveWithTransform = false;
+        s.GetEmissionModule().rate.scalar = rate;
+        s.GetInitialModule().startSpeed.scalar = speed;
+        s.GetInitialModule().startSize.scalar = 0.2f;
+        ShapeModule& shape = s.GetShapeModule();
+        shape.enabled = width > 0.0f;
+        shape.type = kShapeBox;
+        shape.boxX = width;
+        shape.boxY = 0.0f;
+        shape.boxZ = 0.0f;
+    }
 };
 }  // namespace
 
@@ -79,16 +106,10 @@ TEST_F(Particles_Physics2D, ParticlesFallingOntoBoxesBounceAndEachBodySendsOneMe
         AddReceiver(AddBox("left", Vector3f(-1.5f, 0.0f, 0.0f), Vector2f(2.9f, 1.0f), false)->GetGameObject());
     ParticleMessageReceiver* right =
         AddReceiver(AddBox("right", Vector3f(1.5f, 0.0f, 0.0f), Vector2f(2.9f, 1.0f), false)->GetGameObject());
-    emitter.rate = 200.0f;
-    emitter.startSpeed = 5.0f;
-    emitter.startSize = 0.2f;
-    emitter.direction = Vector3f(0.0f, -1.0f, 0.0f);
-    emitter.positionJitter = 5.0f;
-    Transform* node = MakeNode("emitter");
-    node->SetPosition(Vector3f(0.0f, 4.0f, 0.0f));
+    Transform* node = DownwardNode("emitter", Vector3f(0.0f, 4.0f, 0.0f));
     ParticleMessageReceiver* own = AddReceiver(node->GetGameObject());
-    ParticleSystem* system = AddSystem(*node, &emitter, [](ParticleSystem& s) {
-        s.GetMainSettings().moveWithTransform = false;
+    ParticleSystem* system = AddSystem(*node, [](ParticleSystem& s) {
+        EmitDownwards(s, 200.0f, 5.0f, 5.0f);
         CollisionModule& collision = s.GetCollisionModule();
         collision.enabled = true;
         collision.type = CollisionModule::kTypeWorld;
@@ -108,11 +129,17 @@ TEST_F(Particles_Physics2D, ParticlesFallingOntoBoxesBounceAndEachBodySendsOneMe
             ++perBody[message];
         for (const auto& [message, count] : perBody)
             EXPECT_EQ(count, 1) << message << " in frame " << frame;
-        EXPECT_EQ(perBody["collision:left"], static_cast<int>(left->messages.size()));
-        EXPECT_EQ(perBody["collision:right"], static_cast<int>(right->messages.size()));
+        // Looked up without adding: the count of bodies must stay what arrived.
+        const auto seen = [&perBody](const char* message) {
+            const auto found = perBody.find(message);
+            return found != perBody.end() ? found->second : 0;
+        };
+        EXPECT_EQ(seen("collision:left"), static_cast<int>(left->messages.size()));
+        EXPECT_EQ(seen("collision:right"), static_cast<int>(right->messages.size()));
         for (const std::string& message : left->messages)
             EXPECT_EQ(message, "collision:emitter");
-        framesWithBoth += perBody.size() == 2 ? 1 : 0;
+        EXPECT_LE(perBody.size(), 2u);
+        framesWithBoth += seen("collision:left") > 0 && seen("collision:right") > 0 ? 1 : 0;
     }
     EXPECT_GT(framesWithBoth, 10);
 
@@ -134,14 +161,10 @@ TEST_F(Particles_Physics2D, AReceiverThatDestroysTheSystemEndsItsFinish)
 {
     ParticleMessageReceiver* floor =
         AddReceiver(AddBox("floor", Vector3f(0.0f, 0.0f, 0.0f), Vector2f(20.0f, 1.0f), false)->GetGameObject());
-    emitter.rate = 100.0f;
-    emitter.startSize = 0.2f;
-    emitter.direction = Vector3f(0.0f, -1.0f, 0.0f);
-    Transform* node = MakeNode("doomed");
-    node->SetPosition(Vector3f(0.0f, 1.0f, 0.0f));
+    Transform* node = DownwardNode("doomed", Vector3f(0.0f, 1.0f, 0.0f));
     ParticleMessageReceiver* own = AddReceiver(node->GetGameObject());
-    ParticleSystem* system = AddSystem(*node, &emitter, [](ParticleSystem& s) {
-        s.GetMainSettings().moveWithTransform = false;
+    ParticleSystem* system = AddSystem(*node, [](ParticleSystem& s) {
+        EmitDownwards(s, 100.0f, 5.0f, 0.0f);
         CollisionModule& collision = s.GetCollisionModule();
         collision.enabled = true;
         collision.type = CollisionModule::kTypeWorld;
@@ -150,14 +173,22 @@ TEST_F(Particles_Physics2D, AReceiverThatDestroysTheSystemEndsItsFinish)
         s.GetModule(kParticleTriggerModule).enabled = true;
     });
     const InstanceID id = system->GetInstanceID();
+    // The trigger message comes every frame; the system goes at its first
+    // collision message, which comes before the trigger's in the frame.
     own->action = [&]() {
+        if (own->messages.back().rfind("collision:", 0) != 0)
+            return;
         if (Object* object = Object::IDToPointer(id))
             DeleteObject(object);
     };
     for (int frame = 0; frame < 20 && Object::IDToPointer(id) != nullptr; ++frame)
+    {
+        own->messages.clear();
         Frame(0.02f);
+    }
     ASSERT_EQ(Object::IDToPointer(id), nullptr);
-    EXPECT_EQ(own->messages.size(), 1u) << "neither the other half of the pair nor the trigger message";
+    EXPECT_EQ(own->messages, std::vector<std::string>{"collision:floor"})
+        << "neither the other half of the pair nor the trigger message";
     EXPECT_TRUE(floor->messages.empty());
     Frame(0.02f);
 }
@@ -273,24 +304,21 @@ TEST_F(Particles_Physics2D, TriggerKillsEnteringParticlesAtTheEndOfTheirFrameByD
 TEST_F(Particles_Physics2D, TriggerKillsAfterTheReceiverDestroyedTheSubEmitter)
 {
     BoxCollider2D* box = TriggerBox();
-    TestParticleEmitter childEmitter;
-    childEmitter.rate = 0.0f;
-    ParticleSystem* child = AddSystem(*MakeNode("child"), &childEmitter, [](ParticleSystem& s) {
+    ParticleSystem* child = AddSystem(*MakeNode("child"), [](ParticleSystem& s) {
+        s.GetEmissionModule().rate.scalar = 0.0f;
         s.GetMainSettings().playOnAwake = false;
     });
-    emitter.subEmitters[kParticleSubEmitterDeath][0] = child;
     ParticleSystem* system = TriggerSystem("parent", [&](TriggerModule& t) {
         t.collisionShape[0] = PPtr<Component>(box);
     });
-    system->GetModule(kParticleSubModule).enabled = true;
+    SubModule& sub = static_cast<SubModule&>(system->GetModule(kParticleSubModule));
+    sub.enabled = true;
+    sub.subEmitterDeath = PPtr<ParticleSystem>(child);
     ParticleMessageReceiver* receiver = AddReceiver(system->GetGameObject());
     const InstanceID childID = child->GetInstanceID();
     receiver->action = [&]() {
         if (Object* object = Object::IDToPointer(childID))
-        {
-            emitter.subEmitters[kParticleSubEmitterDeath][0] = nullptr;
             DeleteObject(object);
-        }
     };
     Place(*system, {{Vector3f(0, 0, 0), Vector3f(0, 0, 0)}});
     Frame(0.02f);
@@ -364,23 +392,12 @@ TEST_F(Particles_Physics2D, SystemsOfManyJobsAskThe2DWorldOnlyFromTheMainThread)
     IPhysics2D* module = SetIPhysics2D(&noting);
     JobQueue queue(4, 262144, -1, 3, "Particle test jobs", "Particle worker");
     GetParticleSystemManager().SetQueue(&queue);
-    std::deque<TestParticleEmitter> emitters;
-    auto emitting = [&](float rate) -> TestParticleEmitter* {
-        TestParticleEmitter& e = emitters.emplace_back();
-        e.rate = rate;
-        e.startSpeed = 5.0f;
-        e.startSize = 0.2f;
-        e.direction = Vector3f(0.0f, -1.0f, 0.0f);
-        e.positionJitter = 2.0f;
-        return &e;
-    };
     std::vector<ParticleSystem*> colliding;
     for (int i = 0; i < 8; ++i)
     {
-        Transform* node = MakeNode("colliding");
-        node->SetPosition(Vector3f(-16.0f + 4.0f * static_cast<float>(i), 2.0f, 0.0f));
-        colliding.push_back(AddSystem(*node, emitting(200.0f), [](ParticleSystem& s) {
-            s.GetMainSettings().moveWithTransform = false;
+        Transform* node = DownwardNode("colliding", Vector3f(-16.0f + 4.0f * static_cast<float>(i), 2.0f, 0.0f));
+        colliding.push_back(AddSystem(*node, [](ParticleSystem& s) {
+            EmitDownwards(s, 200.0f, 5.0f, 2.0f);
             CollisionModule& collision = s.GetCollisionModule();
             collision.enabled = true;
             collision.type = CollisionModule::kTypeWorld;
@@ -389,20 +406,20 @@ TEST_F(Particles_Physics2D, SystemsOfManyJobsAskThe2DWorldOnlyFromTheMainThread)
     }
     for (int i = 0; i < 4; ++i)
     {
-        Transform* node = MakeNode("testing");
-        node->SetPosition(Vector3f(0.0f, 1.5f, 0.0f));
-        AddSystem(*node, emitting(100.0f), [&](ParticleSystem& s) {
-            s.GetMainSettings().moveWithTransform = false;
+        Transform* node = DownwardNode("testing", Vector3f(0.0f, 1.5f, 0.0f));
+        AddSystem(*node, [&](ParticleSystem& s) {
+            EmitDownwards(s, 100.0f, 5.0f, 2.0f);
             TriggerModule& t = static_cast<TriggerModule&>(s.GetModule(kParticleTriggerModule));
             t.enabled = true;
             t.collisionShape[0] = PPtr<Component>(trigger);
             t.inside = TriggerModule::kActionKill;
         });
     }
+    std::vector<ParticleSystem*> plain;
     for (int i = 0; i < 8; ++i)
-        AddSystem(*MakeNode("plain"), emitting(300.0f), [](ParticleSystem& s) {
-            s.GetMainSettings().moveWithTransform = false;
-        });
+        plain.push_back(AddSystem(*DownwardNode("plain", Vector3f(0.0f, 0.0f, 0.0f)), [](ParticleSystem& s) {
+            EmitDownwards(s, 300.0f, 5.0f, 2.0f);
+        }));
     for (int frame = 0; frame < 40; ++frame)
         Frame(0.02f);
     ParticleSystem::SyncJobs(false);
@@ -418,5 +435,14 @@ TEST_F(Particles_Physics2D, SystemsOfManyJobsAskThe2DWorldOnlyFromTheMainThread)
         for (size_t i = 0; i < b.GetCount(); ++i)
             rising += b.velocity[1][i] > 0.0f ? 1u : 0u;
         EXPECT_GT(rising, 0u);
+    }
+    // Every system emits downwards, so a rising particle is one that
+    // bounced: the plain systems, which meet nothing, have none.
+    for (ParticleSystem* system : plain)
+    {
+        const ParticleBuffer& b = system->GetBuffer();
+        ASSERT_GT(b.GetCount(), 0u);
+        for (size_t i = 0; i < b.GetCount(); ++i)
+            EXPECT_LT(b.velocity[1][i], 0.0f);
     }
 }

@@ -96,16 +96,16 @@ protected:
         SetParticleFrameClockSource(m_PreviousClock);
     }
 
-    // A particle system on the node fed by emitter, loaded as from a file
-    // (setup runs before its awake).
-    ParticleSystem* AddSystem(Transform& node, TestParticleEmitter* emitter,
-                              const std::function<void(ParticleSystem&)>& setup)
+    // A particle system on the node that emits through its own initial,
+    // shape and emission modules (seed 12345), loaded as from a file (setup
+    // runs before its awake).
+    ParticleSystem* AddSystem(Transform& node, const std::function<void(ParticleSystem&)>& setup)
     {
         ParticleSystem* system = Make<ParticleSystem>();
         system->Reset();
         system->GetMainSettings().autoRandomSeed = false;
         system->GetMainSettings().randomSeed = 12345;
-        system->SetBirthModules(emitter);
+        system->UseOwnBirthModules();
         setup(*system);
         node.GetGameObject().AddComponentInternal(system);
         system->AwakeFromLoad(kAwakeFromLoadFromFile);
