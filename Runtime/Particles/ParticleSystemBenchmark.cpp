@@ -5,6 +5,9 @@
 #include <thread>
 #include <vector>
 
+#include "Runtime/Particles/EmissionModule.h"
+#include "Runtime/Particles/InitialModule.h"
+#include "Runtime/Particles/ShapeModule.h"
 #include "Runtime/Particles/Testing/ParticleWorld.h"
 
 namespace
@@ -19,24 +22,37 @@ unsigned BenchmarkWorkers()
 }
 
 // 100 systems of about 1,000 live particles each (1,000 a second, living a
-// second) through the two player-loop hooks, their updates as jobs.
+// second, born at the node at speed 5 under gravity: the shape module off)
+// through the two player-loop hooks, their updates as jobs, each system
+// emitting through its own initial and emission modules.
 void BM_ParticleSystems_HooksInJobs100x1000(benchmark::State& state)
 {
     particlestest::ParticleWorld world(BenchmarkWorkers());
-    std::vector<std::unique_ptr<particlestest::TestParticleEmitter>> emitters;
+    std::vector<ParticleSystem*> systems;
     for (int i = 0; i < kSystems; ++i)
     {
-        emitters.push_back(std::make_unique<particlestest::TestParticleEmitter>());
-        particlestest::TestParticleEmitter& emitter = *emitters.back();
-        emitter.rate = static_cast<float>(kParticles);
-        emitter.startLifetime = 1.0f;
-        emitter.maxParticles = 2 * kParticles;
-        emitter.gravity = Vector3f(0.0f, -9.81f, 0.0f);
-        world.AddSystem(*world.MakeNode("bench"), &emitter);
+        systems.push_back(world.AddModuleSystem(*world.MakeNode("bench"), [](ParticleSystem& s) {
+            s.GetEmissionModule().rate.scalar = static_cast<float>(kParticles);
+            InitialModule& initial = s.GetInitialModule();
+            initial.startLifetime.scalar = 1.0f;
+            initial.startSpeed.scalar = 5.0f;
+            initial.maxNumParticles = 2 * kParticles;
+            initial.gravityModifier = 1.0f;
+            s.GetShapeModule().enabled = false;
+        }));
     }
     // Warm up to the steady count.
     for (int frame = 0; frame < 70; ++frame)
         world.Frame(kFrame);
+    size_t live = 0;
+    for (ParticleSystem* system : systems)
+        live += system->GetParticleCount();
+    state.counters["particles"] = static_cast<double>(live);
+    if (live < static_cast<size_t>(kSystems) * kParticles * 9 / 10)
+    {
+        state.SkipWithError("the systems did not reach their steady count");
+        return;
+    }
     for (auto _ : state)
         world.Frame(kFrame);
     state.SetItemsProcessed(state.iterations() * kSystems * kParticles);
@@ -45,7 +61,7 @@ BENCHMARK(BM_ParticleSystems_HooksInJobs100x1000)->UseRealTime();
 
 // The same particles in one plain loop on this thread: integrate, age and
 // kill (the last particle moved in), then the frame's new particles
-// appended, as a system without modules does it.
+// appended.
 void BM_ParticleSystems_PlainLoop100x1000(benchmark::State& state)
 {
     struct Plain
