@@ -1213,6 +1213,184 @@ PAIRS = [
     ("BaseBenchmarks", "BM_ThreadsafeLinearAllocator_Burst/real_time/threads:4", "BM_Malloc_ThreadedBurst/real_time/threads:4", 4.5, "time"),
     # Erasing every one of 100,000 keys from the instance-ID map against std::unordered_map.
     ("ObjectsBenchmarks", "BM_InstanceIDMap_Erase", "BM_UnorderedMap_Erase", 1.2, "time"),
+    # The job queue's round trips of empty jobs against TBB doing the same empty work with as many
+    # threads (workers plus the caller; workers 0 is the caller alone): one job scheduled and waited
+    # for, 256 single-job groups (alone, or released through one batch) against 256 tasks of one task
+    # group, and a for-each of 16 or 1,024 empty iterations with its combine call against a
+    # parallel_for over as many; in real time, as the workers' time counts. The job queue's idle
+    # workers wait on its semaphore at once, so a round trip that a worker takes includes waking it (a
+    # system call) and its way back to sleep, where TBB's idle workers spin for a while first: that is
+    # most of the larger ratios with workers (about 3 to 35 in two runs on a machine loaded 15 to 40).
+    ("BaseBenchmarks", "BM_ScheduleAndWaitOneJob/workers:0/kind:0/real_time", "BM_TbbOneTaskAndWait/workers:0/real_time", 3.0, "time"),
+    ("BaseBenchmarks", "BM_ScheduleAndWaitOneJob/workers:3/kind:0/real_time", "BM_TbbOneTaskAndWait/workers:3/real_time", 20.0, "time"),
+    ("BaseBenchmarks", "BM_ScheduleAndWaitOneJob/workers:3/kind:1/real_time", "BM_TbbOneTaskAndWait/workers:3/real_time", 6.0, "time"),
+    ("BaseBenchmarks", "BM_ScheduleManyThenWait/workers:0/real_time", "BM_TbbManyTasksThenWait/workers:0/real_time", 5.5, "time"),
+    ("BaseBenchmarks", "BM_ScheduleManyThenWait/workers:1/real_time", "BM_TbbManyTasksThenWait/workers:1/real_time", 35.0, "time"),
+    ("BaseBenchmarks", "BM_ScheduleManyThenWait/workers:3/real_time", "BM_TbbManyTasksThenWait/workers:3/real_time", 30.0, "time"),
+    ("BaseBenchmarks", "BM_BatchManyThenWait/workers:0/real_time", "BM_TbbManyTasksThenWait/workers:0/real_time", 5.5, "time"),
+    ("BaseBenchmarks", "BM_BatchManyThenWait/workers:3/real_time", "BM_TbbManyTasksThenWait/workers:3/real_time", 25.0, "time"),
+    ("BaseBenchmarks", "BM_ForEachOverhead/workers:0/iterations:16/real_time", "BM_TbbParallelForEmpty/workers:0/iterations:16/real_time", 1.2, "time"),
+    ("BaseBenchmarks", "BM_ForEachOverhead/workers:3/iterations:16/real_time", "BM_TbbParallelForEmpty/workers:3/iterations:16/real_time", 9.0, "time"),
+    ("BaseBenchmarks", "BM_ForEachOverhead/workers:0/iterations:1024/real_time", "BM_TbbParallelForEmpty/workers:0/iterations:1024/real_time", 5.0, "time"),
+    ("BaseBenchmarks", "BM_ForEachOverhead/workers:3/iterations:1024/real_time", "BM_TbbParallelForEmpty/workers:3/iterations:1024/real_time", 50.0, "time"),
+    # The range and item loops with no worker (the caller runs every slice) against the plain loop
+    # over the same items, and the item loop's 4,000,000 items on 3 workers against the plain loop on
+    # the calling thread alone.
+    ("BaseBenchmarks", "BM_ForEachOverRanges/workers:0/items:100000/real_time", "BM_PlainLoopOverItems/items:100000/real_time", 1.3, "time"),
+    ("BaseBenchmarks", "BM_ForItems/workers:0/items:100000/real_time", "BM_PlainLoopOverItems/items:100000/real_time", 1.3, "time"),
+    ("BaseBenchmarks", "BM_ForItems/workers:3/items:4000000/real_time", "BM_PlainLoopOverItems/items:4000000/real_time", 1.0, "time"),
+    # Curve evaluation against the same keys in a plain array (std::upper_bound on every call, the
+    # same wrapping and cubic Hermite formula) at the same times: a slow sweep (the cache's case),
+    # scattered times, ping-pong wrapping without the cache and repeat wrapping over several periods.
+    ("BaseBenchmarks", "BM_AnimationCurve_EvaluateSweep/4", "BM_PlainCurve_EvaluateSweep/4", 1.0, "time"),
+    ("BaseBenchmarks", "BM_AnimationCurve_EvaluateSweep/64", "BM_PlainCurve_EvaluateSweep/64", 0.7, "time"),
+    ("BaseBenchmarks", "BM_AnimationCurve_EvaluateScattered/4", "BM_PlainCurve_EvaluateScattered/4", 2.5, "time"),
+    ("BaseBenchmarks", "BM_AnimationCurve_EvaluateScattered/64", "BM_PlainCurve_EvaluateScattered/64", 3.0, "time"),
+    ("BaseBenchmarks", "BM_AnimationCurve_EvaluateWithoutCache/4", "BM_PlainCurve_EvaluatePingPong/4", 2.3, "time"),
+    ("BaseBenchmarks", "BM_AnimationCurve_EvaluateWithoutCache/64", "BM_PlainCurve_EvaluatePingPong/64", 2.3, "time"),
+    ("BaseBenchmarks", "BM_AnimationCurve_EvaluateRepeat", "BM_PlainCurve_EvaluateRepeat", 0.5, "time"),
+    # Labelled allocation of the larger sizes, and through the TempAlloc label, against malloc/free of
+    # the same sizes; a batch of 4 KiB blocks against the same batch from malloc.
+    ("BaseBenchmarks", "BM_MallocLabeledFree/Default/4096", "BM_CMallocFree/4096", 6.0, "time"),
+    ("BaseBenchmarks", "BM_MallocLabeledFree/Default/65536", "BM_CMallocFree/65536", 4.0, "time"),
+    ("BaseBenchmarks", "BM_MallocLabeledFree/TempAlloc/16", "BM_CMallocFree/16", 3.5, "time"),
+    ("BaseBenchmarks", "BM_MallocLabeledFree/TempAlloc/256", "BM_CMallocFree/256", 3.5, "time"),
+    ("BaseBenchmarks", "BM_MallocLabeledFree/TempAlloc/4096", "BM_CMallocFree/4096", 2.0, "time"),
+    ("BaseBenchmarks", "BM_MallocLabeledFree/TempAlloc/65536", "BM_CMallocFree/65536", 1.6, "time"),
+    ("BaseBenchmarks", "BM_MallocLabeledBatch/Default/4096", "BM_CMallocBatch/4096", 3.0, "time"),
+    # The lock-free stack's push and pop on 1, 2 and 4 threads and the lock-free queue's enqueue and
+    # dequeue against the same operations on the same nodes through a std::vector stack and a
+    # std::deque, each behind one std::mutex.
+    ("BaseBenchmarks", "BM_AtomicStackPushPop/real_time/threads:1", "BM_MutexStackPushPop/real_time/threads:1", 1.3, "time"),
+    ("BaseBenchmarks", "BM_AtomicStackPushPop/real_time/threads:2", "BM_MutexStackPushPop/real_time/threads:2", 2.0, "time"),
+    ("BaseBenchmarks", "BM_AtomicStackPushPop/real_time/threads:4", "BM_MutexStackPushPop/real_time/threads:4", 2.0, "time"),
+    ("BaseBenchmarks", "BM_AtomicQueueEnqueueDequeue", "BM_MutexDequeEnqueueDequeue", 0.7, "time"),
+    # The byte queue's throughput between its pinned writer and reader (rate, lower bounds): 16-byte
+    # and 4 KiB records against one thread's memcpy of the same records into a ring of the same size,
+    # and 64 KiB and 4 MiB streams against one thread copying the same blocks into the ring and out
+    # again in chunks of half the ring.
+    ("BaseBenchmarks", "BM_ByteQueueRecords/recordBytes:16/real_time", "BM_MemcpyRecords/recordBytes:16/real_time", 0.05, "rate"),
+    ("BaseBenchmarks", "BM_ByteQueueRecords/recordBytes:4096/real_time", "BM_MemcpyRecords/recordBytes:4096/real_time", 0.04, "rate"),
+    ("BaseBenchmarks", "BM_ByteQueueStreams/blockBytes:65536/real_time", "BM_MemcpyStreams/blockBytes:65536/real_time", 0.06, "rate"),
+    ("BaseBenchmarks", "BM_ByteQueueStreams/blockBytes:4194304/real_time", "BM_MemcpyStreams/blockBytes:4194304/real_time", 0.08, "rate"),
+    # The engine's hashes of 16, 191 and 4,096 bytes (throughput, lower bounds) against the standard
+    # library's hash of the same bytes (std::hash of a string_view).
+    ("BaseBenchmarks", "BM_SpookyHash128/16", "BM_StdHashBytes/16", 0.25, "rate"),
+    ("BaseBenchmarks", "BM_SpookyHash128/191", "BM_StdHashBytes/191", 0.4, "rate"),
+    ("BaseBenchmarks", "BM_SpookyHash128/4096", "BM_StdHashBytes/4096", 1.1, "rate"),
+    ("BaseBenchmarks", "BM_MurmurHash64A/16", "BM_StdHashBytes/16", 0.8, "rate"),
+    ("BaseBenchmarks", "BM_MurmurHash64A/191", "BM_StdHashBytes/191", 0.7, "rate"),
+    ("BaseBenchmarks", "BM_MurmurHash64A/4096", "BM_StdHashBytes/4096", 0.7, "rate"),
+    ("BaseBenchmarks", "BM_MurmurHash2A/16", "BM_StdHashBytes/16", 0.45, "rate"),
+    ("BaseBenchmarks", "BM_MurmurHash2A/191", "BM_StdHashBytes/191", 0.35, "rate"),
+    ("BaseBenchmarks", "BM_MurmurHash2A/4096", "BM_StdHashBytes/4096", 0.33, "rate"),
+    # The published layouts' look-up (no lock) against the pending ones' (under the cache's mutex) on
+    # 1 and 2 threads, as the rows for 4 and 8 threads.
+    ("GfxDeviceBenchmarks", "BM_DeclarationLookupPublished/real_time/threads:1", "BM_DeclarationLookupPending/real_time/threads:1", 1.0, "time"),
+    ("GfxDeviceBenchmarks", "BM_DeclarationLookupPublished/real_time/threads:2", "BM_DeclarationLookupPending/real_time/threads:2", 0.5, "time"),
+    # The managed heap against the collector it is built on doing the same work: one million objects
+    # of the small class against as many GC_MALLOC blocks of the same size given the same class word;
+    # a full collection with the million reachable from an array behind a handle, and after they were
+    # dropped, against GC_gcollect with the same blocks reachable from an array behind an
+    # uncollectable root, or let go.
+    ("ManagedRuntimeBenchmarks", "BM_ManagedHeap_AllocateSmallObjects", "BM_Collector_AllocateSmallBlocks", 1.6, "time"),
+    ("ManagedRuntimeBenchmarks", "BM_ManagedHeap_CollectionPause/live:1", "BM_Collector_CollectionPause/live:1", 2.5, "time"),
+    ("ManagedRuntimeBenchmarks", "BM_ManagedHeap_CollectionPause/live:0", "BM_Collector_CollectionPause/live:0", 2.2, "time"),
+    # The receiver's PointerDown operation through its interface table, looked up at every call,
+    # against the same call through the function resolved once.
+    ("ManagedUIBenchmarks", "BM_EventExecution_DirectInterfaceCall", "BM_EventExecution_ResolvedReceiverCall", 3.5, "time"),
+    # The skeleton mesh rebuilt with a changing count while a job holds the previous payload against
+    # in place; the compressed record decoded into the mesh alone against the same mesh read
+    # uncompressed (block copies); the batch transform's general kernel with default arguments against
+    # its scalar reference.
+    ("MeshesBenchmarks", "BM_RebuildSkeletonMesh/changingCount:1/jobHolds:1", "BM_RebuildSkeletonMesh/changingCount:0/jobHolds:0", 2.5, "time"),
+    # Decoding is about 19 times the block copies: every attribute's bits are unpacked and scaled.
+    ("MeshesBenchmarks", "BM_DecompressMesh", "BM_ReadUncompressedMesh", 30.0, "time"),
+    ("MeshesBenchmarks", "BM_TransformBatchVerticesGeneralDefaults", "BM_TransformBatchVerticesScalarReference", 1.0, "time"),
+    # 1,000 coroutines resumed by one frame's delayed-call pass against a plain loop making the same
+    # MoveNext and Current calls on 1,000 of the same iterators; the Update manager's pass over 10,000
+    # script components against a plain loop calling the same Update of the same 10,000 script
+    # instances. The ratios are the work the engine adds per call: for each coroutine and frame, the
+    # SetupCoroutine.InvokeMoveNext call through the managed invocation, get_Current and a new
+    # delayed-call record (about 14); for each Update, the manager's list walk, the component's script
+    # cache and the managed invocation (about 8).
+    ("MonoBenchmarks", "BM_CoroutinesYieldingNull1000", "BM_IteratorsSteppedInAPlainLoop1000", 22.0, "time"),
+    ("MonoBenchmarks", "BM_MonoBehaviourUpdate10000", "BM_PlainLoopOver10000ScriptInstances", 12.0, "time"),
+    # Inserting the 100,000 keys into the instance-ID map sized for the engine, and grown from 32
+    # buckets, against std::unordered_map reserved, and grown.
+    ("ObjectsBenchmarks", "BM_InstanceIDMap_Insert/131072", "BM_UnorderedMap_Insert/1", 0.7, "time"),
+    ("ObjectsBenchmarks", "BM_InstanceIDMap_Insert/32", "BM_UnorderedMap_Insert/0", 0.9, "time"),
+    # One message to 10,000 components against the same components walked in a plain loop, each one's
+    # handler found by its class ID in a flat table and called where there is one.
+    ("ObjectsBenchmarks", "BM_SendMessageTo10000Components_HalfReceive", "BM_PlainLoopOver10000Components_HalfReceive", 1.8, "time"),
+    ("ObjectsBenchmarks", "BM_SendMessageTo10000Components_NoneReceive", "BM_PlainLoopOver10000Components_NoneReceive", 0.8, "time"),
+    # Scaling series with no other baseline of the same work, so each size is checked against the
+    # smallest (a same-work check of the expected complexity): the world position and the
+    # local-to-world matrix of a leaf at depth N against the same at depth 1. Each query walks to the
+    # root, so the cost grows linearly with N. A root's position is a plain read, so a step up costs
+    # about five of them (4.8 N measured at depth 64): the limit is 7 N. The matrix at depth 1 is
+    # already a full matrix build (0.95 N measured at depth 64): the limit is 1.5 N.
+    ("ObjectsBenchmarks", "BM_WorldPositionByDepth/2", "BM_WorldPositionByDepth/1", 14.0, "time"),
+    ("ObjectsBenchmarks", "BM_WorldPositionByDepth/4", "BM_WorldPositionByDepth/1", 28.0, "time"),
+    ("ObjectsBenchmarks", "BM_WorldPositionByDepth/8", "BM_WorldPositionByDepth/1", 56.0, "time"),
+    ("ObjectsBenchmarks", "BM_WorldPositionByDepth/16", "BM_WorldPositionByDepth/1", 112.0, "time"),
+    ("ObjectsBenchmarks", "BM_WorldPositionByDepth/32", "BM_WorldPositionByDepth/1", 224.0, "time"),
+    ("ObjectsBenchmarks", "BM_WorldPositionByDepth/64", "BM_WorldPositionByDepth/1", 448.0, "time"),
+    ("ObjectsBenchmarks", "BM_LocalToWorldMatrixByDepth/4", "BM_LocalToWorldMatrixByDepth/1", 6.0, "time"),
+    ("ObjectsBenchmarks", "BM_LocalToWorldMatrixByDepth/16", "BM_LocalToWorldMatrixByDepth/1", 24.0, "time"),
+    ("ObjectsBenchmarks", "BM_LocalToWorldMatrixByDepth/64", "BM_LocalToWorldMatrixByDepth/1", 96.0, "time"),
+    # Moving a three-node subtree between two branches of a 10,000-node tree and back against the same
+    # moves in a plain tree of the same shape held as pre-order chains (unlink, the ancestors' sizes,
+    # link after the new parent's last descendant); keeping the world pose does the same moves and
+    # recomputes the local pose; a root of three joining the tree and leaving it again moves the nodes
+    # between records and makes a record for the leaving subtree. The engine's moves also mark the
+    # subtree changed, send the parent-changed messages and keep the hierarchy's layout count (about
+    # 3.5, and 4.5 with the world pose kept).
+    ("ObjectsBenchmarks", "BM_SetParentIn10000NodeTree_KeepLocal", "BM_PlainTreeMoveIn10000NodeTree", 5.5, "time"),
+    ("ObjectsBenchmarks", "BM_SetParentIn10000NodeTree_KeepWorld", "BM_PlainTreeMoveIn10000NodeTree", 7.0, "time"),
+    ("ObjectsBenchmarks", "BM_SetParentAcrossTreesInto10000NodeTree", "BM_PlainTreeMoveIn10000NodeTree", 5.5, "time"),
+    # A binary read of mixed fields against a memcpy of the same bytes. (about 5.6: a transfer call
+    # and a size check per field).
+    ("ObjectsBenchmarks", "BM_BinaryReadMixedFields", "BM_MemcpySameBytes", 8.5, "time"),
+    # 10,000 frames of 10 fingers with 5 moves each through touch tracking (callbacks, the frame step,
+    # mouse emulation, GUI events, the controller poll, the frame's end) against the same moves
+    # applied to ten plain records with the frame's copy, the mouse position and the cleared deltas
+    # done plainly. The ratio (about 32) is the tracker's and the frame step's own work: the shell
+    # callback per event, the touch phases and the frame's touch array, the GUI events of the mouse
+    # emulation and the controller poll.
+    ("PlatformInputBenchmarks", "BM_TouchFrames10Fingers5Events", "BM_PlainTouchRecords10Fingers5Events", 50.0, "time"),
+    # A player-loop frame with nothing to do against the steps such a frame still has work in called
+    # directly: the time step, its fixed steps, the four behaviour managers' updates and the main
+    # thread's call queue. The ratio (about 5) is the loop's own steps: its hook slots, the checks of
+    # the absent services and the delayed-call passes.
+    ("PlayerBenchmarks", "BM_PlayerLoopEmptyFrame", "BM_EmptyFrameStepsCalledDirectly", 7.5, "time"),
+    # A frame after 10,000 renderers were disabled and enabled again (the scene's removals and
+    # additions, the pending pass) against the same frame after the same removals and additions made
+    # in a plain scene list (swap with the last, index mended, appended with the bounds recomputed);
+    # and that plain list's frame against the frame with no toggles, so the baseline's own share stays
+    # in sight. The plain list's frame is about 30 times the frame with no toggles: its 10,000
+    # transform and bounds refreshes are most of both toggling sides.
+    ("RenderersBenchmarks", "BM_FrameWith10000RendererToggles", "BM_FrameWith10000PlainListToggles", 3.7, "time"),
+    ("RenderersBenchmarks", "BM_FrameWith10000PlainListToggles", "BM_FrameWithoutToggles", 48.0, "time"),
+    # The present of a 640 x 960 display from an off-screen target of half the size against straight
+    # from the display framebuffer: the same preparation and present plus one full-screen upscale copy
+    # (Mesa's llvmpipe). The preparation from the display framebuffer has nothing to draw (its cost is
+    # the finish), so the first ratio is large by design (about 210 to 280); the whole present reads
+    # the frame back on both sides (about 3 to 4).
+    ("ShellBenchmarks", "BM_PreparePresent/1", "BM_PreparePresent/0", 420.0, "time"),
+    ("ShellBenchmarks", "BM_Present/1", "BM_Present/0", 6.0, "time"),
+    # A 256 x 256 sprite's tight mesh (tracing, simplification and triangulation, at detail 0.25 and
+    # automatic detail) against the tracing alone on the same pixels: the same tracing plus the two
+    # later steps.
+    ("SpriteGeometryBenchmarks", "BM_SpriteOutlineTracingSimplificationAndTriangulation/25", "BM_SpriteOutlineTracing", 2.2, "time"),
+    ("SpriteGeometryBenchmarks", "BM_SpriteOutlineTracingSimplificationAndTriangulation/-1", "BM_SpriteOutlineTracing", 2.4, "time"),
+    # A 1000 x 1000 texture's upload on a device without non-power-of-two support (a scaled and a
+    # padded copy at 1024 x 1024) against the same two copies made with stb_image_resize's bilinear
+    # filter and row copies; a 1024 x 1024 upload taken as it is against the same image sent through
+    # the device upload alone. The engine's fixed-point bilinear scaling is faster than stb's general
+    # filter (about 0.45 to 0.7).
+    ("TexturesBenchmarks", "BM_UploadThroughScaledAndPaddedCopies", "BM_SameCopiesWithStbAndMemcpy", 1.1, "time"),
+    ("TexturesBenchmarks", "BM_UploadTakenAsItIs", "BM_DeviceUploadOfTheSameImage", 7.0, "time"),
 ]
 
 

@@ -2,6 +2,9 @@
 // small objects.
 #include <benchmark/benchmark.h>
 
+#define GC_THREADS
+#define GC_NO_THREAD_REDIRECTS
+#include <gc/gc.h>
 
 #include "Kits/ManagedRuntime/ManagedArray.h"
 #include "Kits/ManagedRuntime/ManagedClassBuilder.h"
@@ -96,4 +99,69 @@ void BM_ManagedHeap_CollectionPause(benchmark::State& state)
     state.counters["heapMB"] = static_cast<double>(mr::GCHeapSize()) / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_ManagedHeap_CollectionPause)->Arg(1)->Arg(0)->ArgNames({"live"})->Unit(benchmark::kMillisecond);
+
+// The baselines: the collector the heap is built on doing the same work
+// without the managed runtime: one million blocks of the objects' size from
+// GC_MALLOC, each given a class word as ObjectNew gives it; and a full
+// collection with one million such blocks reachable from a GC_MALLOC'd array
+// behind an uncollectable root, or after the root let them go.
+void* volatile* s_CollectorRoot;
+
+void BM_Collector_AllocateSmallBlocks(benchmark::State& state)
+{
+    if (!EnsureRuntime())
+    {
+        state.SkipWithError("managed runtime did not start");
+        return;
+    }
+    ManagedClass* klass = mr::ClassOf<SmallObject>();
+    const size_t size = klass->instanceSize;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kObjects; ++i)
+        {
+            ManagedObject* block = static_cast<ManagedObject*>(GC_MALLOC(size));
+            block->klass = klass;
+            benchmark::DoNotOptimize(block);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kObjects);
+}
+BENCHMARK(BM_Collector_AllocateSmallBlocks)->Unit(benchmark::kMillisecond);
+
+void BM_Collector_CollectionPause(benchmark::State& state)
+{
+    if (!EnsureRuntime())
+    {
+        state.SkipWithError("managed runtime did not start");
+        return;
+    }
+    const bool live = state.range(0) != 0;
+    ManagedClass* klass = mr::ClassOf<SmallObject>();
+    const size_t size = klass->instanceSize;
+    if (s_CollectorRoot == nullptr)
+        s_CollectorRoot = static_cast<void* volatile*>(GC_MALLOC_UNCOLLECTABLE(sizeof(void*)));
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        void** slots = static_cast<void**>(GC_MALLOC(sizeof(void*) * kObjects));
+        for (int i = 0; i < kObjects; ++i)
+        {
+            ManagedObject* block = static_cast<ManagedObject*>(GC_MALLOC(size));
+            block->klass = klass;
+            slots[i] = block;
+        }
+        *s_CollectorRoot = live ? slots : nullptr;
+        slots = nullptr;
+        state.ResumeTiming();
+
+        GC_gcollect();
+
+        state.PauseTiming();
+        *s_CollectorRoot = nullptr;
+        state.ResumeTiming();
+    }
+    state.counters["heapMB"] = static_cast<double>(GC_get_heap_size()) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_Collector_CollectionPause)->Arg(1)->Arg(0)->ArgNames({"live"})->Unit(benchmark::kMillisecond);
 }

@@ -1,11 +1,15 @@
 // Coroutine resumption: 1,000 coroutines of one script component, each
 // yielding null every step, resumed by one frame's dynamic delayed-call pass
 // (one MoveNext through SetupCoroutine.InvokeMoveNext, one get_Current and
-// one new delayed call per coroutine and frame).
+// one new delayed call per coroutine and frame), against the baseline of a
+// plain loop over 1,000 of the same iterators making the same MoveNext and
+// Current calls on each (what the coroutines' bookkeeping adds).
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
+#include "Kits/ManagedRuntime/ManagedArray.h"
+#include "Kits/ManagedRuntime/ManagedGCHandle.h"
 #include "Kits/ManagedRuntime/ManagedIterator.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/GameObjects/Behaviour.h"
@@ -215,4 +219,32 @@ void BM_CoroutinesYieldingNull1000(benchmark::State& state)
     world.behaviour->StopAllCoroutines();
 }
 BENCHMARK(BM_CoroutinesYieldingNull1000)->Unit(benchmark::kMicrosecond);
+
+void BM_IteratorsSteppedInAPlainLoop1000(benchmark::State& state)
+{
+    if (!EnsureLooperRuntime())
+    {
+        state.SkipWithError("managed runtime did not start");
+        return;
+    }
+    ManagedClass* klass = mr::ClassOf<ForeverIterator>();
+    ManagedArray* array = mr::ArrayNew(klass, kCoroutineCount);
+    const uint32_t handle = mr::GCHandleNewPinned(array);
+    ManagedObject** iterators = static_cast<ManagedObject**>(array->Data());
+    for (int i = 0; i < kCoroutineCount; ++i)
+        iterators[i] = ManagedObjectNew(klass);
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kCoroutineCount; ++i)
+        {
+            if (mr::IteratorMoveNext(iterators[i]).IsTrue())
+                benchmark::DoNotOptimize(mr::IteratorCurrent(iterators[i]));
+        }
+    }
+    if (static_cast<ForeverIterator*>(iterators[0])->steps != static_cast<int64_t>(state.iterations()))
+        state.SkipWithError("not every iterator was stepped once per pass");
+    state.SetItemsProcessed(state.iterations() * kCoroutineCount);
+    mr::GCHandleFree(handle);
+}
+BENCHMARK(BM_IteratorsSteppedInAPlainLoop1000)->Unit(benchmark::kMicrosecond);
 }  // namespace

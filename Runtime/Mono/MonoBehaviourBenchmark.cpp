@@ -2,7 +2,9 @@
 // 10,000 script components (one per active game object) whose script class
 // defines Update, each call going through the component's script cache and a
 // managed invocation. The counter "allocations/frame" is the number of
-// memory-manager allocations the pass asks for; it must stay 0.
+// memory-manager allocations the pass asks for; it must stay 0. The baseline
+// calls the same Update of the same 10,000 script instances in a plain loop
+// (what the manager's lists, the script cache and the invocation add).
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -172,4 +174,30 @@ void BM_MonoBehaviourUpdate10000(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kScriptCount);
 }
 BENCHMARK(BM_MonoBehaviourUpdate10000)->Unit(benchmark::kMicrosecond);
+
+void BM_PlainLoopOver10000ScriptInstances(benchmark::State& state)
+{
+    if (!EnsureSpinnerRuntime())
+    {
+        state.SkipWithError("managed runtime did not start");
+        return;
+    }
+    ScriptWorld world;
+    std::vector<Spinner*> instances;
+    for (int i = 0; i < kScriptCount; ++i)
+        instances.push_back(static_cast<Spinner*>(world.AddSpinner()->GetInstance()));
+    if (instances.front() == nullptr)
+    {
+        state.SkipWithError("the script components have no instances");
+        return;
+    }
+    for (auto _ : state)
+    {
+        for (Spinner* spinner : instances)
+            spinner->Update();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kScriptCount);
+}
+BENCHMARK(BM_PlainLoopOver10000ScriptInstances)->Unit(benchmark::kMicrosecond);
 }  // namespace

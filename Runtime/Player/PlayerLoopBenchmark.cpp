@@ -1,12 +1,18 @@
 // The cost of the player loop itself: one frame with nothing to do, one frame
 // whose update phase calls 10,000 behaviours, and, as the floor, a plain loop
-// making the same 10,000 update calls.
+// making the same 10,000 update calls. The empty frame's baseline makes the
+// calls a frame with nothing to do still has work in: the time step, the
+// fixed steps it asks for, the four behaviour managers' (empty) updates and
+// the main thread's call queue, directly in that order; the ratio is what the
+// loop's other steps (hooks, absent services, delayed-call passes) add.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
+#include "Runtime/Core/GameObjects/BehaviourManager.h"
 #include "Runtime/Core/GameObjects/GameObjectsBenchmarkSupport.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
+#include "Runtime/Core/Threads/MainThreadCallQueue.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/Services/TimeManager.h"
 
@@ -67,6 +73,24 @@ void BM_PlayerLoopEmptyFrame(benchmark::State& state)
         PlayerLoop(false, true, nullptr);
 }
 BENCHMARK(BM_PlayerLoopEmptyFrame);
+
+void BM_EmptyFrameStepsCalledDirectly(benchmark::State& state)
+{
+    LoopEnvironment environment;
+    TimeManager* time = GetTimeManagerPtr();
+    for (auto _ : state)
+    {
+        time->Update();
+        while (time->StepFixedTime())
+            GetFixedBehaviourManager().Update();
+        GetMainThreadCallQueue().RunPending();
+        GetBehaviourManager().Update();
+        GetLateBehaviourManager().Update();
+        GetUpdateManager().Update();
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_EmptyFrameStepsCalledDirectly);
 
 void BM_PlayerLoopFrameWith10000Behaviours(benchmark::State& state)
 {

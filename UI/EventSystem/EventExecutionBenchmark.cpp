@@ -5,7 +5,8 @@
 // object, into one list kept for the run, without the delivery's pooled lists,
 // its chain list, its handler table and its record check. Calling the
 // receiver's operation through its interface directly shows what one call
-// costs.
+// costs; its baseline is the same call through the receiver's function
+// resolved once before the loop (what the interface-table look-up adds).
 #include <benchmark/benchmark.h>
 
 #include "UI/Testing/UIHarness.h"
@@ -136,4 +137,25 @@ void BM_EventExecution_DirectInterfaceCall(benchmark::State& state)
     benchmark::DoNotOptimize(chain.receiver->received);
 }
 BENCHMARK(BM_EventExecution_DirectInterfaceCall);
+void BM_EventExecution_ResolvedReceiverCall(benchmark::State& state)
+{
+    EventChain& chain = BenchChain();
+    if (chain.leaf == nullptr)
+    {
+        state.SkipWithError("the UI harness did not start");
+        return;
+    }
+    ManagedObject* receiver = chain.receiver;
+    const auto handle = mr::InterfaceTableOf<QuarnEngine::UI::PointerDownReceiverVTable>(
+                            receiver, mr::ClassOf<QuarnEngine::UI::PointerDownReceiver>())
+                            ->HandlePointerDown;
+    for (auto _ : state)
+    {
+        auto call = handle;
+        benchmark::DoNotOptimize(call);
+        call(receiver, chain.record);
+    }
+    benchmark::DoNotOptimize(chain.receiver->received);
+}
+BENCHMARK(BM_EventExecution_ResolvedReceiverCall);
 }  // namespace

@@ -15,6 +15,7 @@
 #include <tbb/global_control.h>
 #include <tbb/parallel_for.h>
 #include <tbb/partitioner.h>
+#include <tbb/task_group.h>
 #endif
 
 namespace
@@ -251,5 +252,54 @@ namespace
         state.SetItemsProcessed(state.iterations() * state.range(1));
     }
     BENCHMARK(BM_TbbParallelForEngineSplit)->ArgNames({"workers", "items"})->Args({3, 4000000})->Args({7, 4000000})->UseRealTime();
+    // The baselines of the scheduling round trips above: TBB doing the same
+    // empty work with as many threads (the workers plus the caller; workers 0
+    // is the caller alone): one task run and waited for, 256 tasks run and
+    // then waited for, and a parallel loop over 16 or 1,024 empty iterations.
+    void BM_TbbOneTaskAndWait(benchmark::State& state)
+    {
+        tbb::global_control threads(tbb::global_control::max_allowed_parallelism, static_cast<size_t>(state.range(0)) + 1);
+        tbb::task_group group;
+        for (auto _ : state)
+        {
+            group.run([] { EmptyJob(nullptr); });
+            group.wait();
+        }
+        state.SetItemsProcessed(state.iterations());
+    }
+    BENCHMARK(BM_TbbOneTaskAndWait)->ArgName("workers")->Arg(0)->Arg(3)->UseRealTime();
+
+    void BM_TbbManyTasksThenWait(benchmark::State& state)
+    {
+        tbb::global_control threads(tbb::global_control::max_allowed_parallelism, static_cast<size_t>(state.range(0)) + 1);
+        tbb::task_group group;
+        for (auto _ : state)
+        {
+            for (int i = 0; i < 256; ++i)
+                group.run([] { EmptyJob(nullptr); });
+            group.wait();
+        }
+        state.SetItemsProcessed(state.iterations() * 256);
+    }
+    BENCHMARK(BM_TbbManyTasksThenWait)->ArgName("workers")->Arg(0)->Arg(1)->Arg(3)->UseRealTime();
+
+    void BM_TbbParallelForEmpty(benchmark::State& state)
+    {
+        tbb::global_control threads(tbb::global_control::max_allowed_parallelism, static_cast<size_t>(state.range(0)) + 1);
+        const unsigned iterations = static_cast<unsigned>(state.range(1));
+        for (auto _ : state)
+        {
+            tbb::parallel_for(0u, iterations, [](unsigned index) { EmptyIteration(nullptr, index); });
+            EmptyJob(nullptr);
+        }
+        state.SetItemsProcessed(state.iterations() * iterations);
+    }
+    BENCHMARK(BM_TbbParallelForEmpty)
+        ->ArgNames({"workers", "iterations"})
+        ->Args({0, 16})
+        ->Args({3, 16})
+        ->Args({0, 1024})
+        ->Args({3, 1024})
+        ->UseRealTime();
 #endif
 }

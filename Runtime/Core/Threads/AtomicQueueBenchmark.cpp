@@ -6,6 +6,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <vector>
 
 namespace
 {
@@ -56,4 +59,65 @@ namespace
         state.SetItemsProcessed(state.iterations());
     }
     BENCHMARK(BM_AtomicQueueEnqueueDequeue);
+
+    // The baselines: the same pushes and pops, and the same enqueues and
+    // dequeues, of the same nodes through a std::vector used as a stack and a
+    // std::deque, each guarded by one std::mutex (the plain way to share a
+    // stack or a queue between threads).
+    std::mutex s_LockedStackMutex;
+    std::vector<AtomicNode*>* s_LockedStack;
+
+    void BM_MutexStackPushPop(benchmark::State& state)
+    {
+        if (state.thread_index() == 0)
+        {
+            s_LockedStack = new std::vector<AtomicNode*>();
+            s_LockedStack->reserve(64);
+        }
+        AtomicNode* node = NewNode();
+        for (auto _ : state)
+        {
+            {
+                std::lock_guard<std::mutex> lock(s_LockedStackMutex);
+                s_LockedStack->push_back(node);
+            }
+            {
+                std::lock_guard<std::mutex> lock(s_LockedStackMutex);
+                node = s_LockedStack->back();
+                s_LockedStack->pop_back();
+            }
+            benchmark::DoNotOptimize(node);
+        }
+        FreeLabeled(node, kMemThread);
+        if (state.thread_index() == 0)
+        {
+            delete s_LockedStack;
+            s_LockedStack = nullptr;
+        }
+        state.SetItemsProcessed(state.iterations());
+    }
+    BENCHMARK(BM_MutexStackPushPop)->ThreadRange(1, 4)->UseRealTime();
+
+    void BM_MutexDequeEnqueueDequeue(benchmark::State& state)
+    {
+        std::mutex mutex;
+        std::deque<AtomicNode*> queue;
+        AtomicNode* node = NewNode();
+        for (auto _ : state)
+        {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                queue.push_back(node);
+            }
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                node = queue.front();
+                queue.pop_front();
+            }
+            benchmark::DoNotOptimize(node);
+        }
+        FreeLabeled(node, kMemThread);
+        state.SetItemsProcessed(state.iterations());
+    }
+    BENCHMARK(BM_MutexDequeEnqueueDequeue);
 }

@@ -9,6 +9,7 @@
 // between the two.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -170,4 +171,38 @@ namespace
         state.SetBytesProcessed(state.iterations() * t.records * static_cast<int64_t>(t.block.size()));
     }
     BENCHMARK(BM_ByteQueueStreams)->ArgName("blockBytes")->Arg(64 * 1024)->Arg(4 * 1024 * 1024)->UseRealTime();
+
+    // The baseline of the streams: the same blocks copied by one thread with
+    // memcpy into a ring of the same size in chunks of half the ring, and each
+    // chunk copied out again into the reader's block: the two copies the
+    // writer and the reader make of every byte.
+    void BM_MemcpyStreams(benchmark::State& state)
+    {
+        const size_t blockSize = static_cast<size_t>(state.range(0));
+        const int64_t blocks = kBytesPerRound / static_cast<int64_t>(blockSize);
+        const size_t chunkSize = 512 * 1024;
+        std::vector<char> ring(1024 * 1024);
+        std::vector<char> block(blockSize, 's');
+        std::vector<char> sink(blockSize);
+        for (auto _ : state)
+        {
+            size_t position = 0;
+            for (int64_t b = 0; b < blocks; ++b)
+            {
+                for (size_t offset = 0; offset < blockSize; offset += chunkSize)
+                {
+                    const size_t length = std::min(chunkSize, blockSize - offset);
+                    if (position + length > ring.size())
+                        position = 0;
+                    std::memcpy(ring.data() + position, block.data() + offset, length);
+                    benchmark::ClobberMemory();
+                    std::memcpy(sink.data() + offset, ring.data() + position, length);
+                    position += length;
+                }
+            }
+            benchmark::DoNotOptimize(sink.data());
+        }
+        state.SetBytesProcessed(state.iterations() * blocks * static_cast<int64_t>(blockSize));
+    }
+    BENCHMARK(BM_MemcpyStreams)->ArgName("blockBytes")->Arg(64 * 1024)->Arg(4 * 1024 * 1024)->UseRealTime();
 }

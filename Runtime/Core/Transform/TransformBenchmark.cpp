@@ -1,6 +1,10 @@
 // World position against hierarchy depth (every query walks to the root),
 // and re-parenting inside a 10,000-node tree (moves runs of nodes along the
-// chain, grows nothing once the record has room).
+// chain, grows nothing once the record has room). The re-parenting has a
+// baseline: the same moves in a plain tree of the same shape held as
+// pre-order chains (parent, subtree size, next and previous arrays), the
+// subtree unlinked, its ancestors' sizes lowered, and linked again after the
+// new parent's last descendant.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -160,4 +164,84 @@ void BM_SetParentAcrossTreesInto10000NodeTree(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 2);
 }
 BENCHMARK(BM_SetParentAcrossTreesInto10000NodeTree);
+// The plain tree of the baseline, nodes in pre-order.
+struct PlainTree
+{
+    std::vector<int32_t> parent, size, next, prev;
+
+    int32_t Add(int32_t parentIndex)
+    {
+        const int32_t index = static_cast<int32_t>(parent.size());
+        parent.push_back(parentIndex);
+        size.push_back(1);
+        next.push_back(-1);
+        prev.push_back(index - 1);
+        if (index > 0)
+            next[index - 1] = index;
+        for (int32_t a = parentIndex; a != -1; a = parent[a])
+            ++size[a];
+        return index;
+    }
+
+    int32_t LastOf(int32_t node) const
+    {
+        int32_t last = node;
+        for (int32_t k = 1; k < size[node]; ++k)
+            last = next[last];
+        return last;
+    }
+
+    void Move(int32_t node, int32_t to)
+    {
+        const int32_t last = LastOf(node);
+        const int32_t before = prev[node], after = next[last];
+        next[before] = after;
+        if (after != -1)
+            prev[after] = before;
+        for (int32_t a = parent[node]; a != -1; a = parent[a])
+            size[a] -= size[node];
+        const int32_t tail = LastOf(to);
+        const int32_t following = next[tail];
+        next[tail] = node;
+        prev[node] = tail;
+        next[last] = following;
+        if (following != -1)
+            prev[following] = last;
+        parent[node] = to;
+        for (int32_t a = to; a != -1; a = parent[a])
+            size[a] += size[node];
+    }
+};
+
+void BM_PlainTreeMoveIn10000NodeTree(benchmark::State& state)
+{
+    PlainTree tree;
+    const int32_t root = tree.Add(-1);
+    std::vector<int32_t> branches;
+    int32_t moving = -1;
+    for (int b = 0; b < 100; ++b)
+    {
+        const int32_t branch = tree.Add(root);
+        branches.push_back(branch);
+        for (int n = 0; n < 99; ++n)
+            tree.Add(branch);
+        if (b == 10)
+        {
+            moving = tree.Add(branch);
+            tree.Add(moving);
+            tree.Add(moving);
+        }
+    }
+    const int32_t from = branches[10], to = branches[90];
+    for (auto _ : state)
+    {
+        tree.Move(moving, to);
+        tree.Move(moving, from);
+        benchmark::ClobberMemory();
+    }
+    if (tree.parent[moving] != from || tree.size[root] != static_cast<int32_t>(tree.parent.size()))
+        state.SkipWithError("the plain tree lost its shape");
+    state.SetItemsProcessed(state.iterations() * 2);
+}
+BENCHMARK(BM_PlainTreeMoveIn10000NodeTree);
 }  // namespace

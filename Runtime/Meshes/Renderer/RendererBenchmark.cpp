@@ -1,7 +1,10 @@
 // Renderers in the scene, 10,000 at a time:
 // - a frame's membership work (the pending pass and the visibility step)
 //   with every renderer disabled and enabled again, against the same frame
-//   with no toggles;
+//   with no toggles, and against the same frame after the same 10,000
+//   removals and additions made in a plain scene list (each entry taken out
+//   by a swap with the last, the moved entry's index mended, and appended
+//   again with its transform and world bounds recomputed);
 // - filling one render node per renderer (one material slot each) against
 //   copying their RendererData blocks into the same nodes.
 #include <benchmark/benchmark.h>
@@ -139,6 +142,50 @@ void BM_FrameWith10000RendererToggles(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kRendererCount);
 }
 BENCHMARK(BM_FrameWith10000RendererToggles)->Unit(benchmark::kMicrosecond);
+
+struct PlainSceneEntry
+{
+    BenchRenderer* renderer;
+    AABB worldBounds;
+};
+
+void BM_FrameWith10000PlainListToggles(benchmark::State& state)
+{
+    RendererField field;
+    std::vector<PlainSceneEntry> scene;
+    std::vector<int> indexOf;
+    for (BenchRenderer* renderer : field.renderers)
+    {
+        indexOf.push_back(static_cast<int>(scene.size()));
+        scene.push_back(PlainSceneEntry{renderer, AABB()});
+    }
+    std::vector<int> slotOf(scene.size());
+    for (size_t i = 0; i < slotOf.size(); ++i)
+        slotOf[i] = static_cast<int>(i);
+    for (auto _ : state)
+    {
+        for (size_t r = 0; r < field.renderers.size(); ++r)
+        {
+            // Out: the last entry takes the leaving one's place.
+            const int index = indexOf[r];
+            const int lastSlot = static_cast<int>(scene.size()) - 1;
+            scene[index] = scene[lastSlot];
+            slotOf[index] = slotOf[lastSlot];
+            indexOf[slotOf[index]] = index;
+            scene.pop_back();
+            // In again at the end, its bounds recomputed.
+            BenchRenderer* renderer = field.renderers[r];
+            renderer->UpdateTransformAndBounds();
+            indexOf[r] = static_cast<int>(scene.size());
+            slotOf[scene.size()] = static_cast<int>(r);
+            scene.push_back(PlainSceneEntry{renderer, renderer->GetRendererData().worldAABB});
+        }
+        benchmark::ClobberMemory();
+        RunFrame();
+    }
+    state.SetItemsProcessed(state.iterations() * kRendererCount);
+}
+BENCHMARK(BM_FrameWith10000PlainListToggles)->Unit(benchmark::kMicrosecond);
 
 void BM_Fill10000RenderNodes(benchmark::State& state)
 {
