@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "Kits/ManagedRuntime/ManagedDelegate.h"
 #include "Kits/ManagedRuntime/ManagedGCHandle.h"
@@ -38,6 +39,36 @@ int QuietLogConsole(int, const char*, va_list)
     return 0;
 }
 
+// The engine's assembly as the only script image and the scripting bridge
+// (threads attach to the runtime through it) for as long as one benchmark
+// runs; what the program had before is put back after it, so that the
+// benchmarks that run later, in whatever order, find the process as the
+// others left it (with a bridge installed, a raise in code that expects none
+// would leave the program through an exception nobody catches).
+class LogRuntimeScope
+{
+public:
+    LogRuntimeScope()
+    {
+        for (int i = 0; i < GetManagedAssemblyImageCount(); ++i)
+            m_PreviousImages.push_back(GetManagedAssemblyImage(i));
+        ManagedImage* engine = ManagedDomainAssemblyOpen("QuarnEngine.dll");
+        SetManagedAssemblyImages(&engine, 1);
+        m_PreviousBridge = SetScriptingBridge(&GetMonoScriptingBridge());
+    }
+    ~LogRuntimeScope()
+    {
+        SetScriptingBridge(m_PreviousBridge);
+        SetManagedAssemblyImages(m_PreviousImages.data(), static_cast<int>(m_PreviousImages.size()));
+    }
+    LogRuntimeScope(const LogRuntimeScope&) = delete;
+    LogRuntimeScope& operator=(const LogRuntimeScope&) = delete;
+
+private:
+    std::vector<ManagedImage*> m_PreviousImages;
+    ScriptingBridgeInterface* m_PreviousBridge = nullptr;
+};
+
 bool EnsureLogRuntime()
 {
     static const bool ready = [] {
@@ -48,9 +79,7 @@ bool EnsureLogRuntime()
         ManagedImage* engine = ManagedDomainAssemblyOpen("QuarnEngine.dll");
         if (engine == nullptr)
             return false;
-        SetManagedAssemblyImages(&engine, 1);
-        // Threads attach to the runtime through the bridge.
-        SetScriptingBridge(&GetMonoScriptingBridge());
+        LogRuntimeScope scope;
         ConsolePrintHook previous = GetConsolePrintHook();
         SetConsolePrintHook(&QuietLogConsole);
         BuildCoreManagedClasses();
@@ -75,6 +104,7 @@ void LogEntries(benchmark::State& state, bool forwarding)
         state.SkipWithError("the managed runtime did not start");
         return;
     }
+    LogRuntimeScope scope;
     if (forwarding)
         InstallApplicationLogForwarding();
     ConsolePrintHook previous = GetConsolePrintHook();
@@ -164,6 +194,7 @@ void ForwardToThreadedHandler(benchmark::State& state, bool fromWorker)
         state.SkipWithError("the managed runtime did not start");
         return;
     }
+    LogRuntimeScope scope;
     qe::ApplicationLogCallback* handler = mr::DelegateFromStatic<qe::ApplicationLogCallback>(&CountingHandler);
     const uint32_t handle = mr::GCHandleNewStrong(handler);
     quarnapi::ApplicationRegisterLogCallbackThreaded(handler);

@@ -9,10 +9,12 @@
 #include "Kits/ManagedRuntime/ManagedGCHandle.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "Kits/Shell/ShellGameKit.h"
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Mono/ManagedMethodLookup.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Platform/iOS/GameCenter/GameCenterGlue.h"
 #include "Runtime/ScriptingAPI/Testing/ScriptingAPITestSupport.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "ScriptingAPI/ManagedGameCenter.h"
 
 namespace
@@ -107,6 +109,15 @@ void BM_GameCenter_ProgressReportsAnsweredByTheStandIn(benchmark::State& state)
         return;
     }
     RegisterAllInternalCalls();
+    // The local user's placeholder picture is a texture: its classes are
+    // registered, so the first report of each round makes it as the player
+    // does, whichever benchmarks ran before.
+    if (ClassRegistry::FindClass(CLASS_Texture2D) == nullptr)
+    {
+        Texture::RegisterClass();
+        Texture2D::RegisterClass();
+        ClassRegistry::BuildDerivedRanges();
+    }
     ShellGameKitWorld world;
     world.authenticated = true;
     world.localPlayer.playerID = "G:1";
