@@ -55,6 +55,15 @@ ScriptScene& ScriptBenchScene()
             made.empties.push_back(made.world->MakeObject("Empty", QuarnEngine::Vector2(0.0f, 0.0f))->AddComponent<EmptyBehaviourA>());
         }
         made.world->Frames(10);
+        // The scene lives for the program, beside the worlds of the other
+        // benchmarks, which may run before or after any of these: its faders
+        // stop listening to the hub (a disabled fader leaves it for good)
+        // and every behaviour rests until a benchmark enables its group.
+        for (int32_t i = 0; i < kFaderBenchCount; ++i)
+        {
+            made.faders[i]->set_enabled(Bool::From(false));
+            made.empties[i]->set_enabled(Bool::From(false));
+        }
         made.ready = true;
         return made;
     }();
