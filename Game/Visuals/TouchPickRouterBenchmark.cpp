@@ -22,6 +22,7 @@
 #include "Kits/Gestures/TouchManager.h"
 #include "ScriptingAPI/ManagedGameObject.h"
 #include "Kits/ManagedRuntime/ManagedArray.h"
+#include "Kits/ManagedRuntime/ManagedGCHandle.h"
 #include "Kits/ManagedRuntime/ManagedIterator.h"
 #include "ScriptingAPI/ManagedPhysics2D.h"
 
@@ -103,22 +104,25 @@ void BM_Fades_Step200(benchmark::State& state)
         return;
     }
     PickScene& scene = *PickWorld();
+    // The list is native memory, which the collector does not read: each
+    // fade is held by a handle of its own, or a collection during the run
+    // would free it under the list.
     std::vector<ManagedObject*> fades;
-    auto restart = [&] {
-        fades.clear();
-        for (QuarnEngine::SpriteRenderer* sprite : scene.sprites)
-        {
-            ManagedObject* fade = reinterpret_cast<ManagedObject*>(FadeUtil::FadeSprite(sprite, Bool::From(true), 1e6f));
-            mr::IteratorMoveNext(fade);
-            fades.push_back(fade);
-        }
-    };
-    restart();
+    std::vector<uint32_t> handles;
+    for (QuarnEngine::SpriteRenderer* sprite : scene.sprites)
+    {
+        ManagedObject* fade = reinterpret_cast<ManagedObject*>(FadeUtil::FadeSprite(sprite, Bool::From(true), 1e6f));
+        handles.push_back(mr::GCHandleNewStrong(fade));
+        mr::IteratorMoveNext(fade);
+        fades.push_back(fade);
+    }
     for (auto _ : state)
     {
         for (ManagedObject* fade : fades)
             mr::IteratorMoveNext(fade);
     }
+    for (uint32_t handle : handles)
+        mr::GCHandleFree(handle);
     benchmark::DoNotOptimize(scene.sprites.back()->get_color());
     state.SetItemsProcessed(state.iterations() * kFadeCount);
 }
