@@ -74,12 +74,35 @@ struct BakedRoom
     uint64_t bytes = 0;
 };
 
+// The engine's file system for as long as one run reads (or the room is
+// written): the runtime benchmarks' worlds make their own and destroy it as
+// they end, in whatever order the benchmarks run, so none is left behind
+// here and none is assumed.
+class FileSystemForRun
+{
+public:
+    FileSystemForRun() : m_Made(GetFileSystemPointer() == nullptr)
+    {
+        if (m_Made)
+            CreateFileSystem();
+    }
+    ~FileSystemForRun()
+    {
+        if (m_Made)
+            DestroyFileSystem();
+    }
+    FileSystemForRun(const FileSystemForRun&) = delete;
+    FileSystemForRun& operator=(const FileSystemForRun&) = delete;
+
+private:
+    bool m_Made;
+};
+
 const BakedRoom& Room()
 {
     static const BakedRoom room = [] {
         BakedRoom baked;
-        if (GetFileSystemPointer() == nullptr)
-            CreateFileSystem();
+        FileSystemForRun files;
         InstallGIKitHost();
         GIBakeResult result;
         std::string error;
@@ -167,6 +190,7 @@ template<class Stream>
 void RunReads(benchmark::State& state)
 {
     const BakedRoom& room = Room();
+    FileSystemForRun files;
     uint64_t reads = 0;
     for (auto _ : state)
         reads = ReadSystem<Stream>(room);
