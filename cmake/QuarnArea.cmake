@@ -54,7 +54,22 @@ function(quarn_area NAME)
                           benchmark::benchmark)
     set_target_properties(${NAME}Benchmarks PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
     quarn_speed_up_tests(${NAME}Benchmarks KEEP_OPTIMIZATION)
+    quarn_add_benchmark_order_test(${NAME}Benchmarks)
   endif()
+endfunction()
+
+# A benchmark program gets the case <program>.AnyOrder: each of its
+# benchmarks run once, as briefly as the library allows, in an order
+# shuffled for the run (--benchmark_enable_random_interleaving, as
+# Tools/run-benchmarks.py measures), so that a benchmark that needs what
+# another one left behind, or leaves behind what breaks another, fails in CI
+# rather than aborting a measuring run now and then. It measures nothing.
+function(quarn_add_benchmark_order_test TARGET)
+  add_test(NAME ${TARGET}.AnyOrder
+           COMMAND $<TARGET_FILE:${TARGET}> --benchmark_min_time=0.001 --benchmark_repetitions=1
+                   --benchmark_enable_random_interleaving=true
+           WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set_tests_properties(${TARGET}.AnyOrder PROPERTIES TIMEOUT 600)
 endfunction()
 
 # Besides a case per test (gtest_discover_tests), a test program gets the
