@@ -18,6 +18,7 @@
 #include "Kits/Shell/ShellScreen.h"
 #include "Kits/Shell/ShellSystemFonts.h"
 #include "Kits/Shell/ShellWWW.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Files/LocalFileSystemiPhone.h"
 #include "Runtime/Platform/iOS/PlayerPrefsStore.h"
 #include "Runtime/Player/DisplayEntryPoints.h"
@@ -201,6 +202,11 @@ void InstallShellEngineServices(const char* bundlePath)
     ShellWWWCreateOperationQueues();
     RegisterShellNativeFunctions();
     RegisterShellStreamedBundleFunctions();
+    // The sample's streamed downloads hold bundle loads with files open in
+    // the engine's file systems: they go when the player quits, before the
+    // engine tears those down, on every way out (a script's quit ends the
+    // engine from inside its frame, not through the controller's shut-down).
+    GetEngineEventCallbackTable().applicationQuit.Register(&ReleaseShellStreamedBundles);
     // The scripts' ad objects let go of the shell's banners and
     // interstitials; the ads wait for the main queue's later turns.
     InstallShellAds();
@@ -209,6 +215,7 @@ void InstallShellEngineServices(const char* bundlePath)
 void UninstallShellEngineServices()
 {
     UninstallShellAds();
+    GetEngineEventCallbackTable().applicationQuit.Unregister(&ReleaseShellStreamedBundles);
     ReleaseShellStreamedBundles();
     ClearPlayerShellServices();
     SetScriptDisplayServices(nullptr);
