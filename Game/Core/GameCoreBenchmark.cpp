@@ -583,6 +583,13 @@ BENCHMARK(BM_Level_SnapshotLevel200Objects);
 
 void BM_Level_PlainLoopCopyingTheSameValues(benchmark::State& state)
 {
+    // The world's tokens are managed objects: the runtime first, whichever
+    // benchmark runs before.
+    if (!EnsureGameRuntime())
+    {
+        state.SkipWithError("the managed runtime did not start");
+        return;
+    }
     BenchMakeWorld();
     struct Counts
     {
