@@ -188,44 +188,6 @@ GlslShaderSource StageProjectedSource()
     return s;
 }
 
-Material* MakeStageMaterial(Shader* shader, const char* name, const ColorRGBAf& colour)
-{
-    if (shader == nullptr)
-        return nullptr;
-    Material* material = Material::NewFromShader(shader, 0);
-    if (material == nullptr)
-        return nullptr;
-    material->SetName(name);
-    material->SetColor(FastPropertyName("_Color"), colour);
-    return material;
-}
-
-Vector3f QuadCentre(const GIBakeQuad& quad) { return quad.origin + (quad.edgeU + quad.edgeV) * 0.5f; }
-
-// The quad about its centre: corners (u, v) = (0, 0), (1, 0), (1, 1), (0, 1).
-Mesh* MakeStageMesh(const GIBakeQuad& quad, const char* name)
-{
-    Mesh* mesh = static_cast<Mesh*>(
-        ClassRegistry::CreateObject(CLASS_Mesh, kInstanceIDNone, kMemBaseObject, ObjectCreationMode::CreateDefault));
-    if (mesh == nullptr)
-        return nullptr;
-    mesh->Reset();
-    mesh->SetName(name);
-    const Vector3f corner = quad.origin - QuadCentre(quad);
-    const Vector3f positions[4] = {corner, corner + quad.edgeU, corner + quad.edgeU + quad.edgeV, corner + quad.edgeV};
-    const Vector3f normal = NormalizeSafe(Cross(quad.edgeU, quad.edgeV));
-    const Vector3f normals[4] = {normal, normal, normal, normal};
-    const float uvs[8] = {0, 0, 1, 0, 1, 1, 0, 1};
-    const uint32_t triangles[6] = {0, 1, 2, 0, 2, 3};
-    if (!mesh->SetVertices(positions, 4) || !mesh->SetNormals(normals, 4) || !mesh->SetUVs(0, uvs, 2, 4) ||
-        !mesh->SetTriangles(triangles, 6, 0, true))
-    {
-        DeleteObject(mesh);
-        return nullptr;
-    }
-    return mesh;
-}
-
 template<class T>
 void DeleteStageAsset(T*& object)
 {
@@ -283,18 +245,18 @@ bool CreateFirstStageAssets(Shader* giShader, FirstStageAssets& out)
     out = FirstStageAssets();
     out.floorShaderAsset = MakeSampleStageFloorShaderAsset();
     out.floorShader = LoadShaderAsset(out.floorShaderAsset);
-    out.floor = MakeStageMaterial(out.floorShader, "StageFloor", ColorRGBAf(0.55f, 0.55f, 0.55f, 1.0f));
-    out.redWall = MakeStageMaterial(giShader, "StageRedWall", ColorRGBAf(0.8f, 0.1f, 0.1f, 1.0f));
+    out.floor = MakeSampleColorMaterial(out.floorShader, "StageFloor", ColorRGBAf(0.55f, 0.55f, 0.55f, 1.0f));
+    out.redWall = MakeSampleColorMaterial(giShader, "StageRedWall", ColorRGBAf(0.8f, 0.1f, 0.1f, 1.0f));
     out.cubeShaderAsset = MakeSampleStageCubeShaderAsset();
     out.cubeShader = LoadShaderAsset(out.cubeShaderAsset);
-    out.cube = MakeStageMaterial(out.cubeShader, "LitCube", kLitCubeColor);
+    out.cube = MakeSampleColorMaterial(out.cubeShader, "LitCube", kLitCubeColor);
     if (out.cube != nullptr)
         out.cube->SetFloat(FastPropertyName("_Gloss"), kFirstStageCubeGloss);
     const GIBakeScene scene = MakeFirstStageGIScene();
     bool meshes = true;
     for (size_t i = 0; meshes && i < scene.quads.size(); ++i)
     {
-        out.meshes.push_back(MakeStageMesh(scene.quads[i], kSurfaceNames[i]));
+        out.meshes.push_back(MakeSampleQuadMesh(scene.quads[i], kSurfaceNames[i]));
         meshes = out.meshes.back() != nullptr;
     }
     out.projectedShaderAsset = MakeSampleStageProjectedShaderAsset();
@@ -329,7 +291,7 @@ bool CreateFirstStage(const FirstStageAssets& assets, GameObject& cube, GameObje
         }
         out.gameObjects.push_back(gameObject);
         gameObject->SetLayer(kFirstStageSurfaceLayer);
-        gameObject->QueryComponent<Transform>()->SetLocalPositionNotify(QuadCentre(scene.quads[i]));
+        gameObject->QueryComponent<Transform>()->SetLocalPositionNotify(SampleQuadCentre(scene.quads[i]));
         gameObject->QueryComponent<MeshFilter>()->SetSharedMesh(assets.meshes[i]->GetInstanceID());
         MeshRenderer* renderer = gameObject->QueryComponent<MeshRenderer>();
         renderer->SetSharedMaterial(materials[i]->GetInstanceID());
@@ -415,7 +377,7 @@ bool CreateFirstStageProjector(Texture* checker, FirstStageAssets& assets, First
         LogStageError("the projector needs the checker texture, once");
         return false;
     }
-    assets.checker = MakeStageMaterial(assets.projectedShader, "StageChecker", ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
+    assets.checker = MakeSampleColorMaterial(assets.projectedShader, "StageChecker", ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
     GameObject* object = assets.checker != nullptr ? CreateGameObject("StageProjector", "Transform", nullptr) : nullptr;
     std::string error;
     Projector* projector = nullptr;

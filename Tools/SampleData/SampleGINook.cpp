@@ -75,7 +75,16 @@ GlslShaderSource GILitSource()
     return s;
 }
 
-Material* MakeNookMaterial(Shader* shader, const char* name, const ColorRGBAf& colour)
+template<class T>
+void DeleteNookAsset(T*& object)
+{
+    if (object != nullptr)
+        DeleteObject(object);
+    object = nullptr;
+}
+}  // namespace
+
+Material* MakeSampleColorMaterial(Shader* shader, const char* name, const ColorRGBAf& colour)
 {
     if (shader == nullptr)
         return nullptr;
@@ -87,10 +96,9 @@ Material* MakeNookMaterial(Shader* shader, const char* name, const ColorRGBAf& c
     return material;
 }
 
-Vector3f QuadCentre(const GIBakeQuad& quad) { return quad.origin + (quad.edgeU + quad.edgeV) * 0.5f; }
+Vector3f SampleQuadCentre(const GIBakeQuad& quad) { return quad.origin + (quad.edgeU + quad.edgeV) * 0.5f; }
 
-// The quad about its centre: corners (u, v) = (0, 0), (1, 0), (1, 1), (0, 1).
-Mesh* MakeNookMesh(const GIBakeQuad& quad, const char* name)
+Mesh* MakeSampleQuadMesh(const GIBakeQuad& quad, const char* name)
 {
     Mesh* mesh = static_cast<Mesh*>(
         ClassRegistry::CreateObject(CLASS_Mesh, kInstanceIDNone, kMemBaseObject, ObjectCreationMode::CreateDefault));
@@ -98,7 +106,7 @@ Mesh* MakeNookMesh(const GIBakeQuad& quad, const char* name)
         return nullptr;
     mesh->Reset();
     mesh->SetName(name);
-    const Vector3f corner = quad.origin - QuadCentre(quad);
+    const Vector3f corner = quad.origin - SampleQuadCentre(quad);
     const Vector3f positions[4] = {corner, corner + quad.edgeU, corner + quad.edgeU + quad.edgeV, corner + quad.edgeV};
     const Vector3f normal = NormalizeSafe(Cross(quad.edgeU, quad.edgeV));
     const Vector3f normals[4] = {normal, normal, normal, normal};
@@ -113,15 +121,6 @@ Mesh* MakeNookMesh(const GIBakeQuad& quad, const char* name)
     return mesh;
 }
 
-template<class T>
-void DeleteNookAsset(T*& object)
-{
-    if (object != nullptr)
-        DeleteObject(object);
-    object = nullptr;
-}
-}  // namespace
-
 ShaderAssetDesc MakeSampleGIShaderAsset() { return MakeGlslShaderAsset(GILitSource(), kSampleGIShaderName); }
 
 bool CreateGINookAssets(GINookAssets& out)
@@ -129,14 +128,14 @@ bool CreateGINookAssets(GINookAssets& out)
     out = GINookAssets();
     out.shaderAsset = MakeSampleGIShaderAsset();
     out.shader = LoadShaderAsset(out.shaderAsset);
-    out.floor = MakeNookMaterial(out.shader, "GINookWhite", ColorRGBAf(0.8f, 0.8f, 0.8f, 1.0f));
-    out.red = MakeNookMaterial(out.shader, "GINookRed", ColorRGBAf(0.8f, 0.1f, 0.1f, 1.0f));
-    out.blue = MakeNookMaterial(out.shader, "GINookBlue", ColorRGBAf(0.1f, 0.1f, 0.8f, 1.0f));
+    out.floor = MakeSampleColorMaterial(out.shader, "GINookWhite", ColorRGBAf(0.8f, 0.8f, 0.8f, 1.0f));
+    out.red = MakeSampleColorMaterial(out.shader, "GINookRed", ColorRGBAf(0.8f, 0.1f, 0.1f, 1.0f));
+    out.blue = MakeSampleColorMaterial(out.shader, "GINookBlue", ColorRGBAf(0.1f, 0.1f, 0.8f, 1.0f));
     const GIBakeScene scene = MakeGISampleNook(kSampleGINookCentre);
     bool meshes = scene.quads.size() == 3;
     for (size_t i = 0; meshes && i < scene.quads.size(); ++i)
     {
-        out.meshes.push_back(MakeNookMesh(scene.quads[i], kSurfaceNames[i]));
+        out.meshes.push_back(MakeSampleQuadMesh(scene.quads[i], kSurfaceNames[i]));
         meshes = out.meshes.back() != nullptr;
     }
     out.view = MakeCornerViewTexture("GIView", kSampleGIViewSize);
@@ -172,7 +171,7 @@ bool CreateGINook(const GINookAssets& assets, RenderCorner& corner, GINook& out)
         }
         corner.gameObjects.push_back(gameObject);
         gameObject->SetLayer(kSampleGINookLayer);
-        gameObject->QueryComponent<Transform>()->SetLocalPositionNotify(QuadCentre(scene.quads[i]));
+        gameObject->QueryComponent<Transform>()->SetLocalPositionNotify(SampleQuadCentre(scene.quads[i]));
         gameObject->QueryComponent<MeshFilter>()->SetSharedMesh(assets.meshes[i]->GetInstanceID());
         MeshRenderer* renderer = gameObject->QueryComponent<MeshRenderer>();
         renderer->SetSharedMaterial(materials[i]->GetInstanceID());

@@ -46,7 +46,9 @@ class Mesh;
 class MeshRenderer;
 class RenderTexture;
 class Shader;
+struct GIBakeQuad;
 struct GIBakeResult;
+struct ColorRGBAf;
 struct RenderCorner;
 
 extern const char* const kSampleGIShaderName;  // "Sample/GILit"
@@ -76,6 +78,14 @@ struct GINook
 {
     std::vector<MeshRenderer*> renderers;
 };
+
+// A material of the shader with its "_Color" set (null without a shader).
+Material* MakeSampleColorMaterial(Shader* shader, const char* name, const ColorRGBAf& colour);
+// A bake quad's centre, and its mesh about that centre: corners (u, v) =
+// (0, 0), (1, 0), (1, 1), (0, 1), the quad's normal, its first UV set the
+// quad's own [0, 1] square (null when the mesh cannot be made).
+Vector3f SampleQuadCentre(const GIBakeQuad& quad);
+Mesh* MakeSampleQuadMesh(const GIBakeQuad& quad, const char* name);
 
 ShaderAssetDesc MakeSampleGIShaderAsset();
 

@@ -417,26 +417,6 @@ void SetComputeConstantBuffersGLES(GLInterfaceGLES& gl, int count, const Compute
 
 namespace
 {
-bool IsImageUniformType(GLenum type)
-{
-    switch (type)
-    {
-        case GL_IMAGE_2D:
-        case GL_IMAGE_3D:
-        case GL_IMAGE_CUBE:
-        case GL_IMAGE_2D_ARRAY:
-        case GL_INT_IMAGE_2D:
-        case GL_INT_IMAGE_3D:
-        case GL_INT_IMAGE_CUBE:
-        case GL_INT_IMAGE_2D_ARRAY:
-        case GL_UNSIGNED_INT_IMAGE_2D:
-        case GL_UNSIGNED_INT_IMAGE_3D:
-        case GL_UNSIGNED_INT_IMAGE_CUBE:
-        case GL_UNSIGNED_INT_IMAGE_2D_ARRAY: return true;
-        default: return false;
-    }
-}
-
 ComputeParameterDesc DescribeValue(const ValueParameter& value)
 {
     // The layout's types: 0 float, 1 int, 2 bool, 5 unsigned; the kernel's
@@ -470,7 +450,7 @@ void ReflectImages(GLInterfaceGLES& gl, GLuint program, dynamic_array<ComputeNam
         name[0] = '\0';
         gl.gl.glGetActiveUniform(program, static_cast<GLuint>(i), sizeof(name) - 1, &length, &arraySize, &type, name);
         name[std::min<size_t>(std::max<GLsizei>(length, 0), sizeof(name) - 1)] = '\0';
-        if (!IsImageUniformType(type))
+        if (!IsImageUniformTypeGLES(type))
             continue;
         const GLint location = gl.gl.glGetUniformLocation(program, name);
         GLint binding = 0;

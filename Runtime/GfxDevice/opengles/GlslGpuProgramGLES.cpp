@@ -501,6 +501,8 @@ struct UniformClassGLES
 
 UniformClassGLES ClassifyUniform(GLenum type)
 {
+    if (IsImageUniformTypeGLES(type))
+        return {UniformClassGLES::kImage, 0, 0, 0};
     switch (type)
     {
         case GL_FLOAT: return {UniformClassGLES::kValue, 0, 1, 0};
@@ -533,18 +535,6 @@ UniformClassGLES ClassifyUniform(GLenum type)
         case GL_INT_SAMPLER_CUBE:
         case GL_UNSIGNED_INT_SAMPLER_CUBE: return {UniformClassGLES::kTexture, 0, 0, 4};
         case GL_SAMPLER_2D_ARRAY: return {UniformClassGLES::kTexture, 0, 0, 5};
-        case GL_IMAGE_2D:
-        case GL_IMAGE_3D:
-        case GL_IMAGE_CUBE:
-        case GL_IMAGE_2D_ARRAY:
-        case GL_INT_IMAGE_2D:
-        case GL_INT_IMAGE_3D:
-        case GL_INT_IMAGE_CUBE:
-        case GL_INT_IMAGE_2D_ARRAY:
-        case GL_UNSIGNED_INT_IMAGE_2D:
-        case GL_UNSIGNED_INT_IMAGE_3D:
-        case GL_UNSIGNED_INT_IMAGE_CUBE:
-        case GL_UNSIGNED_INT_IMAGE_2D_ARRAY: return {UniformClassGLES::kImage, 0, 0, 0};
         case GL_UNSIGNED_INT_ATOMIC_COUNTER: return {UniformClassGLES::kCounter, 0, 0, 0};
         default: return {UniformClassGLES::kIgnored, 0, 0, 0};
     }
@@ -557,6 +547,26 @@ GLint GetResourceInteger(GLInterfaceGLES& gl, GLuint program, GLenum interface, 
     return value;
 }
 }  // namespace
+
+bool IsImageUniformTypeGLES(uint32_t type)
+{
+    switch (type)
+    {
+        case GL_IMAGE_2D:
+        case GL_IMAGE_3D:
+        case GL_IMAGE_CUBE:
+        case GL_IMAGE_2D_ARRAY:
+        case GL_INT_IMAGE_2D:
+        case GL_INT_IMAGE_3D:
+        case GL_INT_IMAGE_CUBE:
+        case GL_INT_IMAGE_2D_ARRAY:
+        case GL_UNSIGNED_INT_IMAGE_2D:
+        case GL_UNSIGNED_INT_IMAGE_3D:
+        case GL_UNSIGNED_INT_IMAGE_CUBE:
+        case GL_UNSIGNED_INT_IMAGE_2D_ARRAY: return true;
+        default: return false;
+    }
+}
 
 void ReflectUniformsGLES(GLInterfaceGLES& gl, GLuint program, GpuProgramParameters& parameters,
                          dynamic_array<int32_t>* usedNames)

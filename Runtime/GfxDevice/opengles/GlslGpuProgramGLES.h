@@ -138,6 +138,8 @@ std::string InsertAdrenoDefine(std::string_view text);
 // blocks, then MakeReady.
 void ReflectUniformsGLES(GLInterfaceGLES& gl, uint32_t program, GpuProgramParameters& parameters,
                          dynamic_array<int32_t>* usedNames);
+// Whether a uniform of the GL type is a random-write image.
+bool IsImageUniformTypeGLES(uint32_t type);
 // The engine name of one of the five GL matrix names, or the name without a
 // leading "hlslcc_zcmp"; null otherwise.
 const char* RemapUniformName(const char* name);
