@@ -70,6 +70,13 @@ function(quarn_add_benchmark_order_test TARGET)
                    --benchmark_enable_random_interleaving=true
            WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   set_tests_properties(${TARGET}.AnyOrder PROPERTIES TIMEOUT 600)
+  # Benchmarks keep their worlds to the end of the process: under the address
+  # sanitizer the case checks memory errors, not what is still held at exit
+  # (the test programs' cases check leaks).
+  if(QUARN_SANITIZE MATCHES "address")
+    set_tests_properties(${TARGET}.AnyOrder PROPERTIES
+                         ENVIRONMENT "ASAN_OPTIONS=detect_stack_use_after_return=0:detect_leaks=0:intercept_tls_get_addr=0")
+  endif()
 endfunction()
 
 # Besides a case per test (gtest_discover_tests), a test program gets the

@@ -5279,8 +5279,16 @@ int main(int argc, char** argv)
             ok = ok && WriteSampleGIData(data);
             DestroyRenderCorner(s_Corner, corner);
             s_GINookObjects = GINook();
+            // The list holds children too (the strip's bones): each is
+            // destroyed only while it is still there.
+            std::vector<InstanceID> stageIDs;
             for (GameObject* go : s_StageObjects.gameObjects)
-                DestroyGameObjectHierarchy(*go);
+                stageIDs.push_back(go->GetInstanceID());
+            for (InstanceID id : stageIDs)
+            {
+                if (GameObject* go = static_cast<GameObject*>(Object::IDToPointer(id)))
+                    DestroyGameObjectHierarchy(*go);
+            }
             s_StageObjects = FirstStage();
             DestroyFirstStageAssets(s_Stage);
             DestroyGINookAssets(s_GINook);

@@ -93,6 +93,8 @@ protected:
     // environment before the recording one under it.
     void TearDown() override
     {
+        // The textures give their device records back to the real device.
+        DeleteMade();
         quad.reset();
         environment.reset();
         ProceduralTest::TearDown();

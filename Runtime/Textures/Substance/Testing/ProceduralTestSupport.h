@@ -98,16 +98,24 @@ protected:
 
     void TearDown() override
     {
-        for (auto it = m_Made.rbegin(); it != m_Made.rend(); ++it)
-        {
-            if (Object* object = Object::IDToPointer(*it))
-                DeleteObject(object);
-        }
+        DeleteMade();
         SetProceduralMaterialServices(m_PreviousServices);
         CurrentJournal() = nullptr;
         m_Env.reset();
         ClassRegistry::ExchangeTables(m_PreviousTables);
         ClassRegistry::DestroyTables(m_Tables);
+    }
+
+    // Deletes what the test made, newest first (a fixture over a real device
+    // does it while that device is still the current one).
+    void DeleteMade()
+    {
+        for (auto it = m_Made.rbegin(); it != m_Made.rend(); ++it)
+        {
+            if (Object* object = Object::IDToPointer(*it))
+                DeleteObject(object);
+        }
+        m_Made.clear();
     }
 
     template<class T>
