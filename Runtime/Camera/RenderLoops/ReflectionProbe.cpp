@@ -11,6 +11,10 @@ ReflectionProbe::ReflectionProbe(MemoryLabel label, ObjectCreationMode mode) : B
 
 ReflectionProbe::~ReflectionProbe()
 {
+    // A probe leaves the list when it is deactivated on the main thread; the
+    // batch-delete thread reads the list only for one that is still in it.
+    if (!m_Record.enabled)
+        return;
     if (ReflectionProbeManager* manager = GetReflectionProbeManager())
         manager->RemoveProbe(m_Record);
 }

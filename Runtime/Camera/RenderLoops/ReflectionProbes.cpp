@@ -320,6 +320,7 @@ void ReflectionProbeManager::AddProbe(ReflectionProbeRecord& probe)
     if (IsEnabled(probe))
         return;
     m_Probes.push_back(&probe);
+    probe.enabled = true;
 }
 
 void ReflectionProbeManager::RemoveProbe(ReflectionProbeRecord& probe)
@@ -328,6 +329,7 @@ void ReflectionProbeManager::RemoveProbe(ReflectionProbeRecord& probe)
     if (it == m_Probes.end())
         return;
     m_Probes.erase(it);
+    probe.enabled = false;
     m_Immediate.erase(std::remove_if(m_Immediate.begin(), m_Immediate.end(),
                                      [&](const ReflectionProbeUpdateRequest& r) { return r.probe == &probe; }),
                       m_Immediate.end());

@@ -181,6 +181,10 @@ struct ReflectionProbeRecord
     ReflectionProbeRenderData* renderData = nullptr;
     InstanceID targetTexture = kInstanceIDNone;
     bool renderingWithoutTimeSlicing = false;
+    // In the manager's enabled list (written by the manager on the main
+    // thread): a probe destroyed on the batch-delete thread after it left
+    // the list does not read the list again.
+    bool enabled = false;
 
     Vector3f GetPosition() const;
     // Local-to-world without scale, and the lossy world scale.
