@@ -44,8 +44,15 @@ function(quarn_area NAME)
     target_link_libraries(${NAME}Tests PRIVATE Quarn${NAME} QuarnTestMain ${A_TEST_LINKS} GTest::gmock)
     set_target_properties(${NAME}Tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
     quarn_speed_up_tests(${NAME}Tests)
+    set(discovered_properties TIMEOUT 300)
+    if(QUARN_SANITIZE MATCHES "thread" AND NAME STREQUAL "Shell")
+      # The shell's tests start the player on the sample, whose shaders alone
+      # bring the GL driver's compiler past the deadlock detector's limit of
+      # 64 held locks (see quarn_add_whole_program_test): they run without it.
+      list(APPEND discovered_properties ENVIRONMENT_MODIFICATION "TSAN_OPTIONS=string_append::detect_deadlocks=0")
+    endif()
     gtest_discover_tests(${NAME}Tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                         PROPERTIES TIMEOUT 300)
+                         PROPERTIES ${discovered_properties})
     quarn_add_whole_program_test(${NAME}Tests)
   endif()
   if(bench_srcs)
