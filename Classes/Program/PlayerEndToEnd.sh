@@ -22,6 +22,9 @@ unset DISPLAY WAYLAND_DISPLAY QUARN_HOST
 export HOME="$WORK/home" XDG_DATA_HOME="$WORK/home/.local/share"
 mkdir -p "$HOME"
 OUT="$WORK/out.txt"
+# Time bounds (a hang fails the case) are for a normal build; a build whose
+# code runs several times slower (the sanitizers') multiplies them.
+BOUND_SCALE="${QUARN_TIME_BOUND_SCALE:-1}"
 
 fail() { echo "FAILED ($CASE): $*"; echo "--- player output ---"; cat "$OUT" 2>/dev/null; exit 1; }
 has() { grep -qxF -- "$1" "$OUT" || fail "missing line: $1"; }
@@ -45,7 +48,7 @@ make_data() { "$BIN/SampleData" "$WORK/bundle" "$@" >/dev/null || fail "SampleDa
 # Waits up to a minute for a line of the player's output matching the
 # extended regular expression; fails the case with what it waited for.
 await_line() {
-  for _ in $(seq 1 600); do grep -qE -- "$1" "$OUT" && return 0; sleep 0.1; done
+  for _ in $(seq 1 $((600 * BOUND_SCALE))); do grep -qE -- "$1" "$OUT" && return 0; sleep 0.1; done
   fail "waited a minute for a line like: $1"
 }
 # The window's picture as a PNG (FramePixelCheck reads it): the X server's
@@ -82,7 +85,7 @@ PY
 await_window() {
   local window="$1" png="$2"
   shift 2
-  for _ in $(seq 1 300); do
+  for _ in $(seq 1 $((300 * BOUND_SCALE))); do
     window_shot "$window" "$png"
     "$BIN/FramePixelCheck" "$png" "$@" >"$WORK/window-check.txt" 2>&1 && return 0
     sleep 0.2
@@ -98,7 +101,7 @@ play() { QUARN_BUNDLE="$WORK/bundle" "$BIN/Quarn" "$@" >"$OUT" 2>&1; }
 # then move by frames, whatever else runs on the machine. So do the cases
 # whose lines depend on how far play has got (hero-lands, sample-sound,
 # game-boot, water, effects).
-play_bounded() { QUARN_BUNDLE="$WORK/bundle" timeout -s KILL 60 "$BIN/Quarn" "$@" >"$OUT" 2>&1; }
+play_bounded() { QUARN_BUNDLE="$WORK/bundle" timeout -s KILL $((60 * BOUND_SCALE)) "$BIN/Quarn" "$@" >"$OUT" 2>&1; }
 # Flips one bit of one byte of a serialized file: bit 14 of the path ID of
 # the first Camera entry (class 20) that follows a component list's
 # Transform entry in the object data, past every object of the scene
@@ -565,7 +568,7 @@ case "$CASE" in
     make_data
     QUARN_BUNDLE="$WORK/bundle" QUARN_SAMPLE_CANCEL_QUITS=5 "$BIN/Quarn" >"$OUT" 2>&1 &
     pid=$!
-    for _ in $(seq 1 600); do grep -qF "SampleScript: Update 3" "$OUT" && break; sleep 0.1; done
+    for _ in $(seq 1 $((600 * BOUND_SCALE))); do grep -qF "SampleScript: Update 3" "$OUT" && break; sleep 0.1; done
     kill -TERM "$pid"
     wait "$pid"; status=$?
     [ $status -eq 0 ] || fail "exit status $status"
@@ -588,7 +591,7 @@ case "$CASE" in
     make_data
     # The frame limit of headless runs does not hold a window. A window that
     # never gets its frames is terminated after two minutes.
-    QUARN_BUNDLE="$WORK/bundle" timeout -s TERM 120 "$BIN/Quarn" -frames 4 -headless-frames 2 >"$OUT" 2>&1; status=$?
+    QUARN_BUNDLE="$WORK/bundle" timeout -s TERM $((120 * BOUND_SCALE)) "$BIN/Quarn" -frames 4 -headless-frames 2 >"$OUT" 2>&1; status=$?
     [ $status -eq 0 ] || fail "exit status $status"
     startup_lines
     has "Player host: window 320x240"
@@ -616,7 +619,7 @@ case "$CASE" in
     command -v xwd >/dev/null || { echo "skipped ($CASE): xwd is not installed (Debian package x11-apps)"; exit 77; }
     start_xvfb 1024x768
     make_data -pack
-    QUARN_BUNDLE="$WORK/bundle" timeout -s KILL 200 "$BIN/Quarn" -sample-level -screen-width 960 -screen-height 640 \
+    QUARN_BUNDLE="$WORK/bundle" timeout -s KILL $((200 * BOUND_SCALE)) "$BIN/Quarn" -sample-level -screen-width 960 -screen-height 640 \
       -log-problems "$WORK/problems.txt" >"$OUT" 2>&1 &
     player=$!
     await_line "^SampleLevel: the hero stands at \(77\.5, 0\.0\)"
@@ -768,7 +771,7 @@ case "$CASE" in
     for run in a b; do
       mkdir -p "$WORK/frames-$run" "$WORK/home-$run"
       HOME="$WORK/home-$run" XDG_DATA_HOME="$WORK/home-$run/.local/share" QUARN_BUNDLE="$WORK/bundle" \
-        timeout -s KILL 60 "$BIN/Quarn" -frame-step 60 -headless-frames 10 -frame-output "$WORK/frames-$run/frame%d.png" \
+        timeout -s KILL $((60 * BOUND_SCALE)) "$BIN/Quarn" -frame-step 60 -headless-frames 10 -frame-output "$WORK/frames-$run/frame%d.png" \
         >"$OUT" 2>&1 || fail "run $run: exit status $?"
     done
     for i in 1 3 5 9; do
@@ -1058,10 +1061,10 @@ LIST
     make_data -pack
     mkdir -p "$WORK/frames"
     for run in 1 2 3 4; do
-      QUARN_BUNDLE="$WORK/bundle" timeout -s KILL 120 "$BIN/Quarn" -frames 12 -frame-output "$WORK/frames/frame%d.png" \
+      QUARN_BUNDLE="$WORK/bundle" timeout -s KILL $((120 * BOUND_SCALE)) "$BIN/Quarn" -frames 12 -frame-output "$WORK/frames/frame%d.png" \
         >"$WORK/first.txt" 2>&1 &
       first=$!
-      QUARN_BUNDLE="$WORK/bundle" timeout -s KILL 120 "$BIN/Quarn" -frames 12 -frame-output "$WORK/frames/frame%d.png" \
+      QUARN_BUNDLE="$WORK/bundle" timeout -s KILL $((120 * BOUND_SCALE)) "$BIN/Quarn" -frames 12 -frame-output "$WORK/frames/frame%d.png" \
         >"$OUT" 2>&1; second=$?
       wait "$first"; status=$?
       [ $status -eq 0 ] && [ $second -eq 0 ] || { cat "$WORK/first.txt" >>"$OUT"; fail "run $run: exit statuses $status and $second"; }
@@ -1074,7 +1077,7 @@ LIST
     n=90
     while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
     make_data -pack
-    DISPLAY=":$n" QUARN_BUNDLE="$WORK/bundle" timeout -s KILL 120 "$BIN/Quarn" -headless-frames 3 >"$OUT" 2>&1; status=$?
+    DISPLAY=":$n" QUARN_BUNDLE="$WORK/bundle" timeout -s KILL $((120 * BOUND_SCALE)) "$BIN/Quarn" -headless-frames 3 >"$OUT" 2>&1; status=$?
     [ $status -eq 0 ] || fail "exit status $status"
     has "No window could be opened; the player runs headless"
     has "Player host: headless"
@@ -1256,12 +1259,12 @@ LIST
     make_data
     port=$(python3 -c 'import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])') ||
       fail "no free port"
-    QUARN_BUNDLE="$WORK/bundle" timeout -s KILL 60 "$BIN/Quarn" -sample-net-server "$port" >"$WORK/server.txt" 2>&1 &
+    QUARN_BUNDLE="$WORK/bundle" timeout -s KILL $((60 * BOUND_SCALE)) "$BIN/Quarn" -sample-net-server "$port" >"$WORK/server.txt" 2>&1 &
     server=$!
-    for _ in $(seq 1 300); do grep -q '^SampleNet: OnServerInitialized' "$WORK/server.txt" && break; sleep 0.1; done
+    for _ in $(seq 1 $((300 * BOUND_SCALE))); do grep -q '^SampleNet: OnServerInitialized' "$WORK/server.txt" && break; sleep 0.1; done
     mkdir -p "$WORK/client-home"
     HOME="$WORK/client-home" XDG_DATA_HOME="$WORK/client-home/.local/share" QUARN_BUNDLE="$WORK/bundle" \
-      timeout -s KILL 60 "$BIN/Quarn" -sample-net-client "$port" >"$WORK/client.txt" 2>&1; client_status=$?
+      timeout -s KILL $((60 * BOUND_SCALE)) "$BIN/Quarn" -sample-net-client "$port" >"$WORK/client.txt" 2>&1; client_status=$?
     wait "$server"; server_status=$?
     { echo "--- server ---"; cat "$WORK/server.txt"; echo "--- client ---"; cat "$WORK/client.txt"; } >"$OUT"
     [ $server_status -eq 0 ] || fail "server exit status $server_status"
@@ -1329,7 +1332,7 @@ PY
     level_run() {
       mkdir -p "$WORK/frames-$1" "$WORK/home-$1"
       HOME="$WORK/home-$1" XDG_DATA_HOME="$WORK/home-$1/.local/share" XDG_CONFIG_HOME="$WORK/home-$1/.config" \
-        XDG_CACHE_HOME="$WORK/home-$1/.cache" QUARN_BUNDLE="$WORK/bundle" timeout -s KILL 120 "$BIN/Quarn" \
+        XDG_CACHE_HOME="$WORK/home-$1/.cache" QUARN_BUNDLE="$WORK/bundle" timeout -s KILL $((120 * BOUND_SCALE)) "$BIN/Quarn" \
         -sample-level -touch-script "$WORK/bundle/level-touches.txt" -frame-step 60 -headless-frames 360 \
         -screen-width 480 -screen-height 320 \
         -frame-output "$WORK/frames-$1/frame%d.png" -audio-capture "$WORK/audio-$1.wav" >"$WORK/out-$1.txt" 2>&1
@@ -1920,7 +1923,7 @@ PY
     # (and the stage's) skinned on the CPU draw the same frame.
     "$BIN/SampleData" "$WORK/cpu-bundle" -pack -cpu-skinning >/dev/null || fail "SampleData -cpu-skinning failed"
     mkdir -p "$WORK/cpu-frames"
-    QUARN_BUNDLE="$WORK/cpu-bundle" timeout -s KILL 60 "$BIN/Quarn" -frame-step 30 -sample-render -headless-frames 6 \
+    QUARN_BUNDLE="$WORK/cpu-bundle" timeout -s KILL $((60 * BOUND_SCALE)) "$BIN/Quarn" -frame-step 30 -sample-render -headless-frames 6 \
       -frame-output "$WORK/cpu-frames/frame%d.png" >"$OUT" 2>&1 || fail "the CPU-skinned run failed"
     count "Player: 3 skinned meshes skin on the CPU and 0 on the device" 1
     cmp -s "$WORK/frames/frame$last.png" "$WORK/cpu-frames/frame$last.png" ||
