@@ -140,6 +140,12 @@ int32_t LevelStateManager::SumGroupCounts()
     return sum;
 }
 
+void LevelStateManager::EnterScene()
+{
+    restartedEntry = reentry;
+    reentry = Bool::From(false);
+}
+
 void LevelStateManager::ChangeLevel(int32_t levelId)
 {
     reentry = Bool::From(false);
@@ -412,7 +418,7 @@ QUARN_DEFINE_MANAGED_TYPE(LevelStateManager)
     builder.Field("firstVisit", &L::firstVisit, kFieldAttrPublic).Field("heroCarry", &L::heroCarry, kFieldAttrPublic);
     builder.Field("levelRecords", &L::levelRecords, kFieldAttrPublic).Field("holderRecords", &L::holderRecords, kFieldAttrPublic);
     builder.Field("currentLevel", &L::currentLevel, kFieldAttrPublic).Field("currentGroup", &L::currentGroup, kFieldAttrPublic);
-    builder.Field("leaving", &L::leaving, kFieldAttrPublic);
+    builder.Field("leaving", &L::leaving, kFieldAttrPublic).Field("restartedEntry", &L::restartedEntry, kFieldAttrPublic);
     builder.Statics<LevelStateStatics>();
     builder.StaticField("instance", &LevelStateStatics::instance);
     builder.Method("Instance", &L::Instance, kGamePublic).Method("GetCurrentLevelId", &L::GetCurrentLevelId, kGamePublic);

@@ -42,6 +42,10 @@ struct LevelStateManager : ManagedObject
     int32_t currentGroup;
     // Set when the running level is left for the main scene.
     Bool leaving;
+    // The running level scene was entered by a restart or a reload: taken
+    // from reentry by the scene's entry (EnterScene) and kept until the next
+    // entry, so that components starting in the scene still see it.
+    Bool restartedEntry;
 
     // Made on first call: start-from-save true, empty caches.
     static LevelStateManager* Instance();
@@ -62,6 +66,14 @@ struct LevelStateManager : ManagedObject
     LevelRecord* GetLevelRecord(int32_t levelId);
     IdSetWrapper* GetHolderRecord(int32_t holderId);
     int32_t SumGroupCounts();
+
+    // The level scene's entry, as it wakes: the running level is a restart
+    // exactly when reentry was set; reentry is cleared (the next entry is a
+    // normal one unless a restart or a reload sets it again).
+    void EnterScene();
+    // The running level was entered by a restart or a reload (the first-visit
+    // panels stay off for the scene).
+    Bool IsRestart() { return restartedEntry; }
 
     void ChangeLevel(int32_t levelId);
     void LeaveToTargetLevel();

@@ -38,7 +38,7 @@ void LevelSceneEntry::EnterLevel()
     SaveManager* save = SaveManager::Instance();
     SaveData* data = save->GetData();
     LevelStateManager* state = LevelStateManager::Instance();
-    state->reentry = Bool::From(false);
+    state->EnterScene();
     state->SetCurrentLevel(ChooseLevel(levelOverride, data != nullptr ? data->levelId : 0));
     save->EnsureCurrentGroup();
     EntryLog(std::string(kLevelEntryBootText) + std::to_string(state->GetCurrentLevelId()) + " is next");

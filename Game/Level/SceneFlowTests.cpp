@@ -457,6 +457,63 @@ TEST_F(Game_SceneFlow, AGateToALevelOfTheSameGroupHasTheNextLevelSceneBuildThatL
     EXPECT_EQ(heroLines, (std::vector<std::string>{"hero placed 4.00,1.00 scale 1.00", "arrive 4.00,1.00"}));
 }
 
+TEST_F(Game_SceneFlow, ARestartedLevelSceneStaysARestartUntilTheNextEntryWhichIsANormalOne)
+{
+    MakeTables();
+    for (const char* name : {"Level101", "Hero"})
+        MakePrefab(name);
+    MakeLevelFile(101, {{"Hero", {{"prefab", "Hero"}, {"x", "-2"}}}});
+    LevelStateManager* state = LevelStateManager::Instance();
+    Flow().known = {kGameLevelSceneName};
+    QuarnEngine::GameObject* entry = nullptr;
+    auto enter = [&] {
+        if (entry != nullptr)
+            QuarnEngine::Object::DestroyImmediate(entry, Bool::From(false));
+        if (QuarnEngine::GameObject* root = QuarnEngine::GameObject::Find(mr::StringFromUtf8(kLevelRootName)))
+            QuarnEngine::Object::DestroyImmediate(root, Bool::From(false));
+        entry = MakeObject("LevelEntry");
+        entry->AddComponent<LevelSceneEntry>();
+        FlowFrames(3);
+    };
+    // Each way into the level scene, and what the scene's components see
+    // from its start on: a restart or a reload keeps the scene a restart
+    // however late they start; the re-entry flag itself is taken by the
+    // entry, so the entry after them is a normal one.
+    struct Way
+    {
+        const char* what;
+        void (LevelStateManager::*leave)();
+        bool restart;
+    };
+    enter();
+    EXPECT_FALSE(state->IsRestart().IsTrue()) << "a new game's entry";
+    for (const Way& way : {Way{"restart", &LevelStateManager::RestartFromSave, true},
+                           Way{"reload at the checkpoint", &LevelStateManager::ReloadAtCheckpoint, true},
+                           Way{"fresh entry after them", nullptr, false}})
+    {
+        if (way.leave != nullptr)
+        {
+            (state->*way.leave)();
+            UntilReady(400);
+        }
+        else
+            state->ChangeLevel(101);
+        enter();
+        FlowFrames(30);
+        EXPECT_EQ(state->IsRestart().IsTrue(), way.restart) << way.what;
+        EXPECT_FALSE(state->reentry.IsTrue()) << way.what << ": taken by the entry";
+        if (way.leave != nullptr)
+        {
+            // A normal entry next (the level menu or a gate).
+            state->ChangeLevel(101);
+            EXPECT_TRUE(state->IsRestart().IsTrue()) << way.what << ": the running scene is still the restarted one";
+            UntilReady(400);
+            enter();
+            EXPECT_FALSE(state->IsRestart().IsTrue()) << way.what << ": the entry after it";
+        }
+    }
+}
+
 TEST_F(Game_SceneFlow, TheLevelSceneEntryBootsBuildsTheChosenLevelAndCommitsEachFrame)
 {
     EXPECT_EQ(LevelSceneEntry::ChooseLevel(0, 101), 101);

@@ -249,7 +249,7 @@ protected:
         m_SaveManager.emplace(mr::ClassOf<SaveManager>(), "instance");
         LevelStateManager* state = LevelStateManager::Instance();
         state->Reset();
-        state->groupCompleted = state->reentry = state->resumeAtCheckpoint = state->firstVisit = Bool::From(false);
+        state->groupCompleted = state->reentry = state->restartedEntry = state->resumeAtCheckpoint = state->firstVisit = Bool::From(false);
         state->startFromSave = Bool::From(true);
         state->heroCarry = IdList::New(0, 0);
         PerLevelState::Instance()->ClearAll();

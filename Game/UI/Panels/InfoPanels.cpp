@@ -46,7 +46,7 @@ void PanelPost(const char* type) { EventHub::Instance()->Send(mr::StringFromUtf8
 bool MayShow(Bool enabledForLevel)
 {
     LevelStateManager* state = LevelStateManager::Instance();
-    return enabledForLevel.IsTrue() && state->firstVisit.IsTrue() && !state->reentry.IsTrue();
+    return enabledForLevel.IsTrue() && state->firstVisit.IsTrue() && !state->IsRestart().IsTrue();
 }
 
 void ShowPanelObject(qe::MonoBehaviour* host, qe::GameObject* panelObject, List<ManagedObject*>* anchors)
@@ -131,7 +131,7 @@ void PausePanel::Construct(ManagedObject* self)
 
 void PausePanel::Start()
 {
-    if (LevelStateManager::Instance()->reentry.IsTrue())
+    if (LevelStateManager::Instance()->IsRestart().IsTrue())
         enabledForLevel = Bool::From(false);
     Hide(Bool::From(false));
     if (showAtStart.IsTrue())
@@ -210,7 +210,7 @@ void MenuPanel::Start()
 {
     ComponentUtil* relay = ComponentUtil::Get(mr::CheckNull(closeButton)->get_gameObject());
     relay->handler1Callback = mr::DelegateFromFunction<GameObjectCallback>(this, &MenuPanelCloseClicked);
-    if (LevelStateManager::Instance()->reentry.IsTrue())
+    if (LevelStateManager::Instance()->IsRestart().IsTrue())
         enabledForLevel = Bool::From(false);
     Hide(Bool::From(false));
     if (showAtStart.IsTrue())

@@ -2,13 +2,14 @@
 // ticker.
 //
 // PausePanel: a first-visit information panel. At start a restart (the
-// level state's reentry flag) disables it for the level, it hides without a
-// fade, and it shows at once (showAtStart) or listens for ShowInfoPanel
-// naming its panelId. Show acts only while enabled and on the level's first
-// visit (the level state's firstVisit) and never after a restart: it posts
-// HideHud, activates panelObject (its canvas group interactable, blocking
-// and fading in over 0.5 s) and adds one decoration (kPanelDecorationPrefab,
-// cached) under each anchor. OnTriggered (a DelayedMessageTrigger's message)
+// level state's IsRestart: the scene was entered by a restart or a reload)
+// disables it for the level, it hides without a fade, and it shows at once
+// (showAtStart) or listens for ShowInfoPanel naming its panelId. Show acts
+// only while enabled and on the level's first visit (the level state's
+// firstVisit) and never after a restart: it posts HideHud, activates
+// panelObject (its canvas group interactable, blocking and fading in over
+// 0.5 s) and adds one decoration (kPanelDecorationPrefab, cached) under each
+// anchor. OnTriggered (a DelayedMessageTrigger's message)
 // stops the hero's motor when the trigger's collider carries the hero, then
 // shows. Close hides with the fade, then posts ShowHud and InfoPanelClosed.
 //

@@ -54,23 +54,31 @@ protected:
         LevelStateManager* state = LevelStateManager::Instance();
         m_FirstVisit = state->firstVisit.IsTrue();
         m_Reentry = state->reentry.IsTrue();
+        m_Restarted = state->restartedEntry.IsTrue();
         SetVisit(true, false);
         qe::GameObject* decoration = world->MakeObject("DecorationPrefab", Vector2(0.0f, 0.0f));
         ResourceCache::Instance()->prefabs->set_Item(mr::StringFromUtf8(kPanelDecorationPrefab), decoration);
     }
     void TearDown() override
     {
-        SetVisit(m_FirstVisit, m_Reentry);
+        LevelStateManager* state = LevelStateManager::Instance();
+        state->firstVisit = Bool::From(m_FirstVisit);
+        state->reentry = Bool::From(m_Reentry);
+        state->restartedEntry = Bool::From(m_Restarted);
         ResourceCache::Instance()->prefabs->Remove(mr::StringFromUtf8(kPanelDecorationPrefab));
         if (TimeManager* time = GetTimeManagerPtr())
             time->SetTimeScale(1.0f);
         gameuitest::GameUiWorldTest::TearDown();
     }
 
+    // A level scene entered on a first visit or not, by a restart (or a
+    // reload: the re-entry flag set) or not, as the scene's entry takes it.
     static void SetVisit(bool first, bool restart)
     {
-        LevelStateManager::Instance()->firstVisit = Bool::From(first);
-        LevelStateManager::Instance()->reentry = Bool::From(restart);
+        LevelStateManager* state = LevelStateManager::Instance();
+        state->firstVisit = Bool::From(first);
+        state->reentry = Bool::From(restart);
+        state->EnterScene();
     }
     // A panel object with a canvas group and two anchors (inactive).
     struct Made
@@ -128,6 +136,7 @@ protected:
 
     bool m_FirstVisit = false;
     bool m_Reentry = false;
+    bool m_Restarted = false;
 };
 }  // namespace
 
@@ -173,6 +182,47 @@ TEST_F(GameUI_InfoPanels, BothPanelsShowOnlyOnTheFirstVisitAndNeverAfterARestart
             EXPECT_EQ(Shown(parts), !c.restart) << c.what << ": triggered";
             world->DestroyNow(parts.host);
         }
+    }
+}
+
+TEST_F(GameUI_InfoPanels, ARestartKeepsThePanelsOffForTheWholeSceneAndAFreshEntryShowsThemAgain)
+{
+    // A restart's entry: the scene's entry takes the re-entry flag, so the
+    // next entry is a normal one, but the running scene stays a restart.
+    SetVisit(true, true);
+    LevelStateManager* state = LevelStateManager::Instance();
+    EXPECT_FALSE(state->reentry.IsTrue()) << "taken by the entry";
+    EXPECT_TRUE(state->IsRestart().IsTrue());
+    world->Frames(3);
+    struct Entry
+    {
+        const char* what;
+        bool restart;
+    };
+    for (const Entry& entry : {Entry{"panels starting frames after a restart's entry", true}, Entry{"a fresh entry", false}})
+    {
+        if (!entry.restart)
+        {
+            // The level entered anew (a gate or the level menu): re-entry
+            // stays clear.
+            state->EnterScene();
+            EXPECT_FALSE(state->IsRestart().IsTrue());
+        }
+        gameplaytest::HubEvents().clear();
+        Made pauseParts = MakeParts("Pause");
+        PausePanel* pause = MakePause(pauseParts, false, "intro");
+        Made menuParts = MakeParts("Menu");
+        MenuPanel* menu = MakeMenu(menuParts, true);
+        EXPECT_EQ(pause->enabledForLevel.IsTrue(), !entry.restart) << entry.what;
+        EXPECT_EQ(menu->enabledForLevel.IsTrue(), !entry.restart) << entry.what;
+        EXPECT_EQ(Shown(menuParts), !entry.restart) << entry.what << ": the menu panel at its start";
+        PostFrom(uievent::ShowInfoPanel, "intro");
+        EXPECT_EQ(Shown(pauseParts), !entry.restart) << entry.what << ": the hub's ShowInfoPanel";
+        EXPECT_EQ(gameplaytest::HubEvents(),
+                  entry.restart ? std::vector<std::string>{} : (std::vector<std::string>{uievent::HideHud, uievent::HideHud}))
+            << entry.what;
+        world->DestroyNow(pauseParts.host);
+        world->DestroyNow(menuParts.host);
     }
 }
 
