@@ -7,6 +7,7 @@
 #include "Kits/Shell/ShellHost.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceFactory.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/HeadlessDisplayGLES.h"
 #include "Runtime/Player/DisplayEntryPoints.h"
@@ -140,7 +141,18 @@ void PlayerDisplay::GfxInited(int32_t api)
         return;
     const int renderer = GetGfxDevice().GetRenderer();
     if (m_Display != nullptr && (renderer == kGfxRendererOpenGLES20 || renderer == kGfxRendererOpenGLES3x))
-        m_Display->AttachDevice(static_cast<GfxDeviceGLES&>(GetGfxDevice()));
+    {
+        // The surfaces go to the OpenGL ES device itself. Behind a threaded
+        // client (a test program's run) the render thread holds its context:
+        // the main thread takes the device over meanwhile.
+        GfxDevice& device = GetGfxDevice();
+        const bool threaded = GetGfxThreadingMode() == kGfxThreadingThreaded;
+        if (threaded)
+            device.BindDeviceToCurrentThread();
+        m_Display->AttachDevice(static_cast<GfxDeviceGLES&>(GetBackendGfxDevice()));
+        if (threaded)
+            device.UnbindDeviceFromCurrentThread();
+    }
     if (m_Metal != nullptr && renderer == kGfxRendererMetal)
         m_Metal->AttachDevice();
     // The engine lists the display it renders to.

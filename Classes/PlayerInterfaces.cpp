@@ -207,6 +207,9 @@ const PlayerInterface kInterfaces[] = {
               GetGfxDeviceTextureHooks() != nullptr),
     INSTALLED("SetGfxResourceReloadHooks", "Runtime/Textures/TextureLayerInterfaces.cpp",
               GetGfxResourceReloadHooks() != nullptr),
+    LEFT_TO_HOST("SetGfxRenderersBehindClientForTesting",
+                 "only the test build of the player (QuarnGLESBehindClient) lets OpenGL ES run behind the device "
+                 "client; the player keeps the shipped mask, where only Metal does"),
     INSTALLED("SetGrabPassServices", "Runtime/Player/PlayerGrabPassServices.cpp", GetGrabPassServices() != nullptr),
     INSTALLED("SetGraphicsDeviceQueryInterface", "Runtime/GfxDevice/GfxDeviceFactory.cpp",
               GetGraphicsDeviceQueryInterface() != nullptr),

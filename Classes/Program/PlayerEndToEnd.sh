@@ -5,7 +5,7 @@
 # Cases: loose, packed, empty-bundle, missing-managers, script-quit, cancelled-quit, forced-quit, hero-lands,
 # batchmode, windowed, headless-by-request, no-display, first-picture, lit-mesh, error-shader,
 # fresh-folder, damaged-scene, missing-scene, unreadable-scene, bad-options, unwritable-frames,
-# shared-frame-folder, no-x-server, help, readme-frame, windowed-play, former-names, mouse-events, world-map, tap-marker, cursor-overlay, sample-sound, sparks, game-boot, water, touch-timeline, sample-net, sample-physics, reproducible-frames, hostile-files, audio-capture-failures, damaged-stream, connect-session, connect-analytics, metal-frames, metal-parity, game-flow, settings-menu, game-centre, procedural-cache, gi-debug, first-stage. The windowed cases start their own X server (Xvfb) and are
+# shared-frame-folder, no-x-server, help, readme-frame, windowed-play, former-names, mouse-events, world-map, tap-marker, cursor-overlay, sample-sound, sparks, game-boot, water, touch-timeline, sample-net, sample-physics, reproducible-frames, hostile-files, audio-capture-failures, damaged-stream, connect-session, connect-analytics, metal-frames, metal-parity, game-flow, settings-menu, game-centre, procedural-cache, gi-debug, first-stage, gles-render-thread. The windowed cases start their own X server (Xvfb) and are
 # skipped (exit status 77) without one. Runs that could hang are bounded by a time limit.
 set -uo pipefail
 BIN="$1"
@@ -790,6 +790,46 @@ case "$CASE" in
     # where a straight strip would lie on the floor.
     "$BIN/FramePixelCheck" "$WORK/frames-a/frame9.png" 128 128 2 14,37=0,255,255 3,27=0,255,255 4,37=163,162,162 \
       >>"$OUT" 2>&1 || fail "frame9.png does not show the bent strip"
+    ;;
+  gles-render-thread)
+    # The first picture with its stage (the strip skinned on the device, the
+    # generated checker's upload, the GI atlas uploads, the probe's faces and
+    # the stage's shadow) drawn by the player on OpenGL ES directly and by
+    # its test build (QuarnGLESBehindClient) with "-force-gfx-mt", which runs
+    # the same OpenGL ES device behind the device client on the render
+    # thread: on a fixed frame step the two write the same frames, byte for
+    # byte, and the threaded run shows the stage where the direct one does.
+    [ -x "$BIN/QuarnGLESBehindClient" ] || fail "no QuarnGLESBehindClient beside the player"
+    make_data -pack
+    for run in direct threaded; do
+      program="$BIN/Quarn" options=""
+      [ $run = threaded ] && program="$BIN/QuarnGLESBehindClient" options="-force-gfx-mt"
+      mkdir -p "$WORK/frames-$run" "$WORK/home-$run"
+      HOME="$WORK/home-$run" XDG_DATA_HOME="$WORK/home-$run/.local/share" QUARN_BUNDLE="$WORK/bundle" \
+        timeout -s KILL $((60 * BOUND_SCALE)) "$program" $options -frame-step 60 -headless-frames 10 \
+        -frame-output "$WORK/frames-$run/frame%d.png" >"$OUT" 2>&1 || fail "$run: exit status $?"
+      has "Player ran 10 frames, 9 presented"
+      has "Player: 0 skinned meshes skin on the CPU and 1 on the device"
+      has "SubstanceSystem: 2 procedural outputs computed, 0 read from the output cache"
+      cp "$OUT" "$WORK/out-$run.txt"
+    done
+    grep -qxF "GfxDevice: creating device client; threaded=1" "$WORK/out-threaded.txt" ||
+      fail "the test build did not put the OpenGL ES device behind a threaded client"
+    ! grep -qF "GfxDevice: creating device client" "$WORK/out-direct.txt" || fail "the player made a device client"
+    grep -qF "Creating OpenGL ES" "$WORK/out-threaded.txt" || fail "the threaded run did not draw on OpenGL ES"
+    ! grep -qF "Gfx command not handled" "$WORK/out-threaded.txt" || fail "the render thread met a command it cannot play"
+    for i in 1 2 3 4 5 6 7 8 9; do
+      [ -f "$WORK/frames-threaded/frame$i.png" ] || fail "the threaded run wrote no frame$i.png"
+      cmp -s "$WORK/frames-direct/frame$i.png" "$WORK/frames-threaded/frame$i.png" ||
+        fail "frame$i.png differs between the direct and the threaded run"
+    done
+    # The stage in the threaded run's last frame (the first-stage case's
+    # probes): the shadow, the GI bounce, the checker, the cube's top and the
+    # bent strip.
+    "$BIN/FramePixelCheck" "$WORK/frames-threaded/frame9.png" 128 128 2 \
+      36,49=122,112,112 44,36=165,159,159 60,37=170,152,152 3,37=163,162,162 24,36=247,144,107 \
+      49,58=240,140,20 49,56=20,90,200 14,37=0,255,255 3,27=0,255,255 >>"$OUT" 2>&1 ||
+      fail "the threaded frame9.png does not show the stage"
     ;;
   procedural-cache)
     # The first picture twice with one home: the first run computes both

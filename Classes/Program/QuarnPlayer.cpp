@@ -15,6 +15,7 @@
 #include "Game/Sample/SampleGameAssembly.h"
 #include "Game/World/Hero/LevelController.h"
 #include "Game/Audio/SoundPlayer.h"
+#include "Runtime/GfxDevice/GfxDeviceFactory.h"
 
 namespace
 {
@@ -69,5 +70,11 @@ int main(int argc, char** argv)
     }
     RegisterPlayerAssemblies();
     SetLevelFeedbackHooks(&kLevelFeedback);
+#ifdef QUARN_OPENGLES_BEHIND_CLIENT
+    // The test build of this program (QuarnGLESBehindClient): the OpenGL ES
+    // device runs behind the device client, on the render thread with
+    // "-force-gfx-mt", so its frames can be compared with the player's.
+    SetGfxRenderersBehindClientForTesting(GetGfxRenderersBehindClient() | kGfxOpenGLESRendererBits);
+#endif
     return RunPlayer(argc, argv, DefaultBundlePath(argc > 0 ? argv[0] : nullptr), options);
 }

@@ -23,6 +23,7 @@ GfxDevice* s_BackendDevice = nullptr;
 Thread::ThreadID s_BackendDeviceThread{};
 
 int32_t s_RequestedThreadingMode = kGfxThreadingNotRequested;
+uint32_t s_RenderersBehindClient = kGfxThreadableRendererMask;
 int32_t s_ThreadingMode = kGfxThreadingDirect;
 
 SelectedRenderingAPIQuery s_SelectedRenderingAPIQuery = nullptr;
@@ -48,7 +49,7 @@ bool IsOpenGLESRenderer(GfxRendererType renderer)
 
 bool MayRunBehindClient(GfxRendererType renderer)
 {
-    return renderer >= 0 && renderer < 32 && (kGfxThreadableRendererMask & (1u << renderer)) != 0;
+    return renderer >= 0 && renderer < 32 && (s_RenderersBehindClient & (1u << renderer)) != 0;
 }
 
 GfxDevice* CreateBackendDevice(GfxBackendKind kind, GfxRendererType renderer, uint32_t passFlags)
@@ -120,6 +121,18 @@ void ReadGfxThreadingOptions()
         s_RequestedThreadingMode = kGfxThreadingThreaded;
     else
         s_RequestedThreadingMode = kGfxThreadingNotRequested;
+}
+
+uint32_t SetGfxRenderersBehindClientForTesting(uint32_t mask)
+{
+    const uint32_t previous = s_RenderersBehindClient;
+    s_RenderersBehindClient = mask;
+    return previous;
+}
+
+uint32_t GetGfxRenderersBehindClient()
+{
+    return s_RenderersBehindClient;
 }
 
 int32_t GetGfxRequestedThreadingMode()

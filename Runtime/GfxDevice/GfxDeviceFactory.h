@@ -11,7 +11,8 @@
 //     3 -> 11 (OpenGL ES 3), 4 -> 16 (Metal), anything else -> 4 (none).
 //   - Only a renderer whose bit is set in kGfxThreadableRendererMask may run
 //     behind the client (of the renderers here only Metal): the OpenGL ES
-//     renderers always get a direct device.
+//     renderers always get a direct device (only a test program changes the
+//     mask, SetGfxRenderersBehindClientForTesting).
 //   - The client is threaded (it has a render thread) when "force-gfx-mt" was
 //     given, or else when the machine has more than one processor, the run is
 //     interactive (neither "batchmode" nor "automated") and "force-gfx-st" was
@@ -52,6 +53,17 @@ enum GfxDeviceFactoryFlags : uint32_t
 
 // Bit n set: renderer n may run behind the client.
 enum : uint32_t { kGfxThreadableRendererMask = 0x117047 };
+
+// The renderers the choice lets run behind the client: the mask above
+// unless a test program widened it. Widening it with the OpenGL ES renderers'
+// bits runs the OpenGL ES device behind the client, on the render thread when
+// rendering is threaded (its context is handed over with the device): the
+// check that threaded and direct rendering draw the same pixels. The player
+// never widens it. Set before graphics start-up; returns the previous mask.
+uint32_t SetGfxRenderersBehindClientForTesting(uint32_t mask);
+uint32_t GetGfxRenderersBehindClient();
+// The bits of the OpenGL ES renderers (8, 11 and 17).
+enum : uint32_t { kGfxOpenGLESRendererBits = (1u << 8) | (1u << 11) | (1u << 17) };
 
 // Threading modes. Requested on the command line: 0 direct
 // ("force-gfx-direct"), 1 threaded ("force-gfx-mt"), 2 single-threaded client

@@ -287,6 +287,48 @@ TEST(GfxDevice_GfxDeviceChoice, OnlyMetalGoesBehindTheClientAndTheClientIsThread
         << "a renderer outside the mask is direct";
 }
 
+TEST(GfxDevice_GfxDeviceChoice, ATestProgramCanLetOpenGLESRunBehindTheClient)
+{
+    // Restores the shipped mask whatever the test's outcome.
+    struct ScopedMask
+    {
+        explicit ScopedMask(uint32_t mask) : previous(SetGfxRenderersBehindClientForTesting(mask)) {}
+        ~ScopedMask() { SetGfxRenderersBehindClientForTesting(previous); }
+        uint32_t previous;
+    };
+    EXPECT_EQ(GetGfxRenderersBehindClient(), (uint32_t)kGfxThreadableRendererMask) << "the shipped mask by default";
+    const uint32_t T = kGfxFactoryThreaded, D = kGfxFactoryDirect;
+    {
+        ScopedMask widened(kGfxThreadableRendererMask | kGfxOpenGLESRendererBits);
+        EXPECT_EQ(widened.previous, (uint32_t)kGfxThreadableRendererMask);
+        struct Case
+        {
+            GfxRendererType renderer;
+            int32_t requested;
+            int processors;
+            bool interactive;
+            uint32_t flags;
+        };
+        const Case cases[] = {
+            // The OpenGL ES renderers now choose as Metal does.
+            {kGfxRendererOpenGLES3x, kGfxThreadingThreaded, 4, false, T},
+            {kGfxRendererOpenGLES20, kGfxThreadingThreaded, 1, true, T},
+            {kGfxRendererOpenGLCore, kGfxThreadingNotRequested, 4, true, T},
+            {kGfxRendererOpenGLES3x, kGfxThreadingClientOnly, 4, true, 0},
+            {kGfxRendererOpenGLES3x, kGfxThreadingDirect, 4, true, T | D},
+            // Metal as before; the null renderer stays direct.
+            {kGfxRendererMetal, kGfxThreadingThreaded, 4, false, T},
+            {kGfxRendererNull, kGfxThreadingThreaded, 4, true, T | D},
+        };
+        for (const Case& c : cases)
+            EXPECT_EQ(ChooseGfxDeviceFactoryFlags(0, c.renderer, c.requested, c.processors, c.interactive), c.flags)
+                << "renderer " << c.renderer << " requested " << c.requested;
+    }
+    EXPECT_EQ(GetGfxRenderersBehindClient(), (uint32_t)kGfxThreadableRendererMask);
+    EXPECT_EQ(ChooseGfxDeviceFactoryFlags(0, kGfxRendererOpenGLES3x, kGfxThreadingThreaded, 4, true), T | D)
+        << "direct again once the mask is restored";
+}
+
 TEST_F(GfxDevice_GfxDeviceFactory, AnOpenGLESRendererGetsItsBackEndDirectlyWhateverTheOptions)
 {
     s_FactoryApi = 3;
