@@ -12,6 +12,8 @@
 #include "Kits/ManagedRuntime/ManagedThread.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Process/RuntimeInitCleanup.h"
+#include "Runtime/Core/Threads/MainThreadCallQueue.h"
+#include "Runtime/Core/Threads/Thread.h"
 
 namespace mr
 {
@@ -132,6 +134,12 @@ void RuntimeShutdown()
     if (!state.started)
         return;
     StopFinalizerThread();
+    // Finalizers hand the native records of the objects they finalize to
+    // the main thread (PostNativeRelease), which releases them in its next
+    // frame. No frame follows a shutdown: the records the stopped finalizer
+    // thread handed over are released now, or they would be lost.
+    if (Thread::CurrentThreadIsMainThread())
+        GetMainThreadCallQueue().RunPending();
     ThreadDetach(state.mainThread);
     state.mainThread = nullptr;
     state.started = false;

@@ -69,6 +69,27 @@ TEST_F(ManagedRuntime_Start, FoldersThatCannotBeSetUpFailTheStart)
     remove(file.c_str());
 }
 
+TEST_F(ManagedRuntime_Start, RecordsFinalizersHandedToTheMainThreadAreReleasedAtShutdown)
+{
+    // A finalizer hands its object's native record to the main thread; the
+    // shutdown comes before the frame that would release it.
+    static int s_Released;
+    static int s_Weights[2] = {1, 2};
+    s_Released = 0;
+    std::thread([] {
+        for (int& weight : s_Weights)
+            mr::PostNativeRelease([](void* record) { s_Released += *static_cast<int*>(record); }, &weight);
+    }).join();
+    EXPECT_EQ(0, s_Released);
+
+    mr::RuntimeShutdown();
+    EXPECT_EQ(3, s_Released) << "both releases ran during the shutdown";
+
+    const std::string folder = ::testing::TempDir();
+    const char* argv[] = {"ManagedRuntimeTests", "-batchmode"};
+    ASSERT_TRUE(mr::RuntimeStart(folder.c_str(), folder.c_str(), 2, argv));
+}
+
 namespace
 {
 struct WorkerResult
