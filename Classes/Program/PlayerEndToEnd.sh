@@ -1779,10 +1779,13 @@ PY
     done
     ;;
   story-bubble)
-    # "-sample-story": the level's story told over frames in the game's text
-    # bubble, on a stage at (0, -200) made by the sample script once the
-    # level's shows are over (its 13th update). The on-screen camera looks
-    # at the storyteller there, 50 pixels a unit at 480 x 320; the bubble's
+    # "-sample-story": the level's own storyteller (which the level run's
+    # script made tell its story within one frame, unseen) moved to a stage
+    # at (0, -200) by the sample script once the level's shows are over (its
+    # 13th update) and given the game's text bubble there, which the stage
+    # closes first, as a teller's start does; it then tells its story over
+    # frames in the bubble. The on-screen camera looks at the storyteller
+    # there, 50 pixels a unit at 480 x 320; the bubble's
     # world canvas (0.01 a canvas unit) stands 1.2 above it, its centre at
     # image (240, 100): its background, drawn with a pale yellow sprite, is
     # the label's width + 100 wide and 60 high (30 pixels), the black label
@@ -1796,7 +1799,7 @@ PY
     play_bounded -sample-story -frame-step 60 -headless-frames 420 -screen-width 480 -screen-height 320 \
       -frame-output "$WORK/frames/frame%d.png"; status=$?
     [ $status -eq 0 ] || fail "exit status $status"
-    count "SampleStory: the stage stands at (0, -200): the storyteller StoryStage of story 1 (2 lines in set 0) and its bubble StoryBubble above it" 1
+    count "SampleStory: the stage stands at (0, -200): the level's storyteller PropTeller(Clone) of story 1 (2 lines in set 0), told once and done, and its bubble StoryBubble above it" 1
     count 'SampleStory: the bubble StoryBubble shows line 1 of story 1: "It begins.", its background 255 wide' 1
     count 'SampleStory: the bubble StoryBubble shows line 2 of story 1: "It ends.", its background 231 wide' 1
     count "SampleStory: the story ended after 2 lines; the bubble closed: True" 1

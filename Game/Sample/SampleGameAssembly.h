@@ -1092,9 +1092,10 @@ struct SampleWorldWatch : QuarnEngine::MonoBehaviour
 QUARN_DECLARE_MANAGED_TYPE(SampleWorldWatch);
 void AddSampleWorldClasses(mr::AssemblyBuilder& assembly);
 
-// The "-sample-story" run (SampleStoryBubble.cpp): a story told over frames
-// in the game's text bubble on a stage of its own, made at the script's
-// kSampleStoryStageUpdate-th update, once the level's own shows are over.
+// The "-sample-story" run (SampleStoryBubble.cpp): the level's storyteller
+// tells its story over frames in the game's text bubble on a stage of its
+// own, made at the script's kSampleStoryStageUpdate-th update, once the
+// level's own shows are over.
 struct StoryTeller;
 struct TextBubble;
 extern const char* const kSampleStoryOption;  // "sample-story"
@@ -1112,6 +1113,7 @@ struct SampleStoryWatch : QuarnEngine::MonoBehaviour
     TextBubble* bubble;
     Bool ended;
     ManagedString* lastText;
+    Bool closed;
 
     void Update();
 };

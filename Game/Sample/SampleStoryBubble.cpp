@@ -1,26 +1,31 @@
-// The "-sample-story" run: a story told over frames in the game's text
-// bubble, on a small stage far below the first picture, at (0, -200), made
-// once the level's own shows are over (the script's 13th update). The
-// on-screen camera "Camera" becomes the main camera, looking at (0, -200)
-// and showing 3.2 units above and below (50 pixels a unit at the run
-// command's 480 x 320; its inset and caption hidden).
+// The "-sample-story" run: the level's own storyteller ("PropTeller(Clone)",
+// placed by the level builder from the level file) tells its story over
+// frames in the game's text bubble, on a small stage far below the first
+// picture, at (0, -200), made once the level's own shows are over (the
+// script's 13th update). The on-screen camera "Camera" becomes the main
+// camera, looking at (0, -200) and showing 3.2 units above and below (50
+// pixels a unit at the run command's 480 x 320; its inset and caption
+// hidden).
 //
-// On the stage, made in code: a storyteller ("StoryStage", the game's
-// StoryTeller) of the story of the level's own storyteller, and its speech
-// bubble ("StoryBubble", the game's TextBubble on a world canvas at 0.01 a
-// canvas unit, 1.2 above the teller): its lead graphic, a background drawn
-// with a pale yellow sprite (the bubble tints its graphics white), its tail
-// and its label in the built-in font, black, at the bubble's font size. The
-// bubble belongs to the story (its owner id), so the teller tells its lines
-// in it.
+// The teller is moved to the stage and given a speech bubble made in code
+// ("StoryBubble", the game's TextBubble on a world canvas at 0.01 a canvas
+// unit, 1.2 above the teller): its lead graphic, a background drawn with a
+// pale yellow sprite (the bubble tints its graphics white), its tail and its
+// label in the built-in font, black, at the bubble's font size. The bubble
+// belongs to the story (its owner id).
 //
-// The stage's watch (SampleStoryWatch, on the teller's object) tells the
-// story (ShowStory, set 0) from its 5th frame on, once the bubble's closing
-// at the teller's start is over, and, whenever the bubble is
-// open and idle for kStoryLineFrames frames, advances it with the hub's
-// Space command, until the story ends. It prints one "SampleStory: " line
-// per line the bubble shows (its text and the background's width) and one
-// when the story has ended and the bubble closed.
+// A storyteller closes its bubble once when it starts, so that its first
+// line opens the bubble with the full sequence; a bubble never closed runs
+// the text change on its invisible graphics instead (its background stays
+// clear and only grows part of the way). The level's teller started without
+// a bubble (the level holds none), so the stage's watch (SampleStoryWatch,
+// on the teller's object) closes the new bubble first, as the teller's
+// start would have, tells the story (ShowStory, set 0) from its 5th frame
+// on, once that closing is over, and, whenever the bubble is open and idle
+// for kStoryLineFrames frames, advances it with the hub's Space command,
+// until the story ends. It prints one "SampleStory: " line per line the
+// bubble shows (its text and the background's width) and one when the
+// story has ended and the bubble closed.
 #include <cstdio>
 #include <string>
 
@@ -61,7 +66,6 @@ const float kStoryStageHalfHeight = 3.2f;
 const int32_t kStoryTellFrame = 5;
 // How long an open line stays before the next one is asked for.
 const int32_t kStoryLineFrames = 60;
-const char* const kStoryTellerName = "StoryStage";
 const char* const kStoryBubbleName = "StoryBubble";
 
 bool s_StoryStaged = false;
@@ -157,14 +161,11 @@ void ShowSampleStory(int32_t update)
     }
     const int32_t storyId = levelTeller->storyId;
     TextBubble* bubble = MakeStoryStageBubble(storyId);
-    qe::GameObject* tellerObject = StoryStageObject(kStoryTellerName, nullptr);
-    tellerObject->get_transform()->set_position(qe::Vector3(kStoryStageX, kStoryStageY, 0.0f));
-    StoryTeller* teller = tellerObject->AddComponent<StoryTeller>();
-    teller->storyId = storyId;
-    teller->promptDisabled = Bool::From(true);
-    teller->bubble = bubble;
-    SampleStoryWatch* watch = tellerObject->AddComponent<SampleStoryWatch>();
-    watch->teller = teller;
+    levelTellerObject->get_transform()->set_position(qe::Vector3(kStoryStageX, kStoryStageY, 0.0f));
+    levelTeller->promptDisabled = Bool::From(true);
+    levelTeller->bubble = bubble;
+    SampleStoryWatch* watch = levelTellerObject->AddComponent<SampleStoryWatch>();
+    watch->teller = levelTeller;
     watch->bubble = bubble;
 
     cameraObject->set_tag(mr::StringFromUtf8("MainCamera"));
@@ -173,9 +174,9 @@ void ShowSampleStory(int32_t update)
     for (const char* hidden : {"Inset", "Caption"})
         if (qe::GameObject* object = qe::GameObject::Find(mr::StringFromUtf8(hidden)))
             object->SetActive(Bool::From(false));
-    StorySay("the stage stands at (0, -200): the storyteller " + std::string(kStoryTellerName) + " of story " + std::to_string(storyId) +
-        " (" + std::to_string(StoryTable::CountLines(storyId, 0)) + " lines in set 0) and its bubble " + kStoryBubbleName +
-        " above it");
+    StorySay("the stage stands at (0, -200): the level's storyteller " + std::string(kSampleTellerObjectName) + " of story " +
+        std::to_string(storyId) + " (" + std::to_string(StoryTable::CountLines(storyId, 0)) + " lines in set 0), told " +
+        (levelTeller->telling.IsTrue() ? "and still telling" : "once and done") + ", and its bubble " + kStoryBubbleName + " above it");
 }
 
 void SampleStoryWatch::Update()
@@ -183,9 +184,15 @@ void SampleStoryWatch::Update()
     ++frames;
     if (!LevelObjectAlive(teller) || !LevelObjectAlive(bubble))
         return;
-    // The teller's start closed the bubble: the story begins once that is over.
+    // The bubble closed first (what the teller's start does to its bubble):
+    // the story begins once that is over.
     if (tellFrame == 0)
     {
+        if (!closed.IsTrue())
+        {
+            closed = Bool::From(true);
+            bubble->Hide();
+        }
         if (frames >= kStoryTellFrame && !bubble->IsBusy().IsTrue())
         {
             tellFrame = frames;
