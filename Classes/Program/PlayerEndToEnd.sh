@@ -1863,6 +1863,58 @@ PY
       "find:295,110,324,139=242,128,26~12@30-30,30-30" \
       >>"$OUT" 2>&1 || fail "frame100.png does not show the menu panel with its close button"
     ;;
+  hero-handover)
+    # "-sample-handover": level 101 offers its second action in this run, so
+    # the level scene's HUD, made over it by the sample script at its 13th
+    # update, shows button B (magenta, 16 x 16, its centre 16 right of and
+    # 52 below the screen's centre: image (256, 212)); the level's hero
+    # stands on a stage at (0, -300) with the two tokens it gathered in a
+    # slot layout on its piece, the on-screen camera 1 unit below it (50
+    # pixels a unit at 480 x 320: the hero's rig about image (240, 98)). The
+    # bundle's touch timeline "handover-touches.txt" (frame step 1/60 s, so
+    # each step comes at the same frame on any machine) presses button B at
+    # frame 120 (HandoverStart: the hero's carrier takes its first token) and
+    # releases it at frame 168, after the carrier's take animation has
+    # dropped the rising holder at its carry point (HandoverDone, 0.4 s
+    # after the press): HandoverEnd keeps the holder as level object 2 and
+    # the hero's piece lets the token go. The sample's tokens and holder
+    # draw nothing, so where they are is checked in the lines. Image
+    # coordinates, origin top-left.
+    make_data -pack
+    mkdir -p "$WORK/frames"
+    play_bounded -sample-handover -touch-script "$WORK/bundle/handover-touches.txt" -frame-step 60 -headless-frames 260 \
+      -screen-width 480 -screen-height 320 -frame-output "$WORK/frames/frame%d.png"; status=$?
+    [ $status -eq 0 ] || fail "exit status $status"
+    count "SampleHandover: level 101 offers its second action in this run; the hero stands at (0, -300) with 2 token(s) in its piece's slots, its handover state 0" 1
+    count "SampleLevelHud: level 101, button A shown True, button B shown True" 1
+    count "SampleHandover: the level's HUD shows button B True and, after the hub's SetActionBEnabled 1, its action enabled True, the button interactable True" 1
+    count "SampleHandover: button B pressed (frame 120): HandoverStart; the hero's handover runs (state 1), its carrier HeroCarrier holds the token Token(Clone) at its carry point: True and plays CarryTake: True" 1
+    count "SampleHandover: the carrier's take animation dropped the holder RisingHolder(Clone) at its carry point (HandoverDone, frame 144): the hero's handover state 2, the holder rises: True" 1
+    count "SampleHandover: button B released (frame 168): HandoverEnd; the holder RisingHolder(Clone) (0.0 right of and 0.8 above the hero) is level object 2 (registered True) and hovers: True; the hero's piece let the token Token(Clone) go: True, it holds 1 token(s), its handover state 0" 1
+    lacks "SampleHandover: button B released away"
+    lacks "SampleHandover: the level lacks"
+    lacks "NullReferenceException: Object reference not set to an instance of an object"
+    # Button B before the press (frame 100) and after the release (frame
+    # 250) in its own magenta, while held (frames 135, 150) in its pressed
+    # tint (200, 0, 200); the hero's rig stands in every frame.
+    for probe in "100 255,0,255" "135 200,0,200" "150 200,0,200" "250 245,0,245"; do
+      read -r frame colour <<<"$probe"
+      "$BIN/FramePixelCheck" "$WORK/frames/frame$frame.png" 480 320 2 "find:240,196,272,228=$colour~8@16-16,16-16" \
+        "find:220,75,260,115=230,115,26~8@12-16,18-24" \
+        >>"$OUT" 2>&1 || fail "frame$frame.png does not show button B ($colour) and the hero"
+    done
+    # The hero's handover pose while the button is held: its blue sleeve
+    # raised left of its body (frames 135, 150), down again before the
+    # press and after the release (frames 100, 250).
+    for frame in 135 150; do
+      "$BIN/FramePixelCheck" "$WORK/frames/frame$frame.png" 480 320 2 "find:215,84,230,95=51,102,230~10@2-6,2-6" \
+        >>"$OUT" 2>&1 || fail "frame$frame.png does not show the hero's handover pose"
+    done
+    for frame in 100 250; do
+      none=$("$BIN/FramePixelCheck" "$WORK/frames/frame$frame.png" 480 320 2 "find:215,84,230,95=51,102,230~10@1-16,1-12" 2>&1)
+      case "$none" in *"has no pixel"*) ;; *) fail "frame$frame.png shows the hero in its handover pose: $none" ;; esac
+    done
+    ;;
   sample-render)
     # "-sample-render": the on-screen camera turns to the sample's rendering
     # corner, 100 units above the first picture (it looks at (0, 100) and

@@ -97,7 +97,7 @@ void SampleScript::ShowLevelCameras(int32_t update)
     // camera the only main camera; the level run keeps its level's
     // background camera.
     if (s_CamerasDone || HasCommandLineArgument(kSampleMapOption) || HasCommandLineArgument(kSampleTapOption) ||
-        HasCommandLineArgument(kSampleCursorOption) || SampleLevelRun() || SampleWorldRun() || SampleStoryRun() ||
+        HasCommandLineArgument(kSampleCursorOption) || SampleLevelRun() || SampleWorldRun() || SampleStoryRun() || SampleHandoverRun() ||
         mr::LookupInternalCall("QuarnEngine.Camera::get_main") == nullptr ||
         mr::LookupInternalCall("QuarnEngine.GameObject::Internal_CreateGameObject") == nullptr)
         return;

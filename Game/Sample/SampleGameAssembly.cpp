@@ -182,6 +182,7 @@ void RegisterSampleGame(mr::AssemblyBuilder& assembly)
     AddSampleWorldClasses(assembly);
     AddSampleStoryClasses(assembly);
     AddSampleMenuClasses(assembly);
+    AddSampleHandoverClasses(assembly);
     AddSampleAudioFilterClasses(assembly);
     AddSampleItemMoverClasses(assembly);
     AddSampleEnterButtonClasses(assembly);
@@ -451,6 +452,7 @@ void SampleScript::Update()
     ShowSampleWorld(s_Updates);
     ShowSampleStory(s_Updates);
     ShowSampleMenu(s_Updates);
+    ShowSampleHandover(s_Updates);
     ShowSampleGameCentre(s_Updates);
     if (s_Updates == 1)
         ShowSampleLevelGate();

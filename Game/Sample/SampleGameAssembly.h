@@ -1064,6 +1064,10 @@ bool SampleWorldRun();
 void ShowSampleWorld(int32_t update);
 struct TriggerToggle;
 struct WorldTouchController;
+// The hero's handover part the sample's hero lacks beside its own carrier:
+// a slot layout of two slots on its piece holding the tokens it gathered.
+// False when the hero lacks its carrier or its piece.
+bool GiveStageHeroItsCarrier(Hero* hero);
 struct SampleWorldWatch : QuarnEngine::MonoBehaviour
 {
     int32_t frames;
@@ -1144,3 +1148,34 @@ struct SampleMenuWatch : QuarnEngine::MonoBehaviour
 };
 QUARN_DECLARE_MANAGED_TYPE(SampleMenuWatch);
 void AddSampleMenuClasses(mr::AssemblyBuilder& assembly);
+
+// The "-sample-handover" run (SampleHandover.cpp): level 101 offers its
+// second action, so the HUD shows button B, and the bundle's touch timeline
+// ("handover-touches.txt") presses and releases it: the hero's handover
+// runs on a stage of its own, made at the script's
+// kSampleHandoverStageUpdate-th update.
+struct SpriteStateSwitcher;
+extern const char* const kSampleHandoverOption;  // "sample-handover"
+inline constexpr int32_t kSampleHandoverStageUpdate = 13;
+bool SampleHandoverRun();
+void ShowSampleHandover(int32_t update);
+// The stage's watch: a hub listener that tells the handover's start, its
+// drop and its end, each on the update after it came.
+struct SampleHandoverWatch : QuarnEngine::MonoBehaviour
+{
+    SampleLevelHud* hud;
+    SpriteStateSwitcher* token;
+    int32_t startFrame;
+    int32_t doneFrame;
+    int32_t endFrame;
+    Bool startTold;
+    Bool doneTold;
+    Bool endTold;
+    Bool hudTold;
+
+    void Awake();
+    void Update();
+    void OnDestroy();
+};
+QUARN_DECLARE_MANAGED_TYPE(SampleHandoverWatch);
+void AddSampleHandoverClasses(mr::AssemblyBuilder& assembly);

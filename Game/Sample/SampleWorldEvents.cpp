@@ -71,6 +71,7 @@
 #include "Kits/ManagedRuntime/ManagedHeap.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "Runtime/Core/Process/CommandLine.h"
+#include "ScriptingAPI/ManagedAnimator.h"
 #include "ScriptingAPI/ManagedCamera.h"
 #include "ScriptingAPI/ManagedCollider2D.h"
 #include "ScriptingAPI/ManagedGameObject.h"
@@ -172,36 +173,6 @@ qe::Sprite* StageWhiteSprite()
     return qe::Sprite::Create(texture, qe::Rect(0, 0, 4, 4), qe::Vector2(0.5f, 0.5f), 4.0f);
 }
 
-// The hero's handover part the sample's hero lacks beside its own carrier
-// (the prefab's "HeroCarrier" child, 0.8 above it): a slot layout of two
-// slots on its piece holding the tokens it gathered. The carrier's drop
-// makes the bundle's rising holder ("Prefabs/RisingHolder"). False when the
-// hero lacks its carrier or its piece.
-bool GiveStageHeroItsCarrier(Hero* hero)
-{
-    InteractivePiece* piece = hero->GetPiece();
-    const GameUiServices* ui = GetGameUiServices();
-    AnimatorStateFollower* carrier = mr::As<AnimatorStateFollower>(hero->handoverCarrier);
-    if (!LevelObjectAlive(piece) || ui == nullptr || ui->childLayoutAdd == nullptr || !LevelObjectAlive(carrier) ||
-        carrier->get_transform()->GetParent() != hero->get_transform())
-        return false;
-
-    qe::GameObject* slotsObject = StageObject("HeroSlots", 0.0f, 0.0f, piece->get_transform());
-    SlotChildLayout* layout = slotsObject->AddComponent<SlotChildLayout>();
-    for (float x : {-0.2f, 0.2f})
-    {
-        qe::GameObject* slot = StageObject("HeroSlot", 0.0f, 0.0f, slotsObject->get_transform());
-        slot->get_transform()->set_localPosition(qe::Vector3(x, 0.6f, 0.0f));
-        layout->slots->Add(slot->get_transform());
-    }
-    piece->layout = layout;
-    for (int32_t i = 0; i < piece->tokens->get_Count(); ++i)
-        if (qe::Component* token = mr::As<qe::Component>(piece->tokens->get_Item(i)))
-            ui->childLayoutAdd(layout, token);
-
-    return true;
-}
-
 System::Collections::Generic::List<ManagedString*>* WatchEventTypes(ManagedObject*)
 {
     auto* types = mr::New<System::Collections::Generic::List<ManagedString*>>();
@@ -245,6 +216,36 @@ void WatchHeard(ManagedObject* self, GameEvent* event)
 
 const EventListenerVTable kSampleWorldWatchAsListener = {&WatchHeard, &WatchEventTypes};
 }  // namespace
+
+// The hero's handover part the sample's hero lacks beside its own carrier
+// (the prefab's "HeroCarrier" child, 0.8 above it): a slot layout of two
+// slots on its piece holding the tokens it gathered. The carrier's drop
+// makes the bundle's rising holder ("Prefabs/RisingHolder"). False when the
+// hero lacks its carrier or its piece.
+bool GiveStageHeroItsCarrier(Hero* hero)
+{
+    InteractivePiece* piece = hero->GetPiece();
+    const GameUiServices* ui = GetGameUiServices();
+    AnimatorStateFollower* carrier = mr::As<AnimatorStateFollower>(hero->handoverCarrier);
+    if (!LevelObjectAlive(piece) || ui == nullptr || ui->childLayoutAdd == nullptr || !LevelObjectAlive(carrier) ||
+        carrier->get_transform()->GetParent() != hero->get_transform())
+        return false;
+
+    qe::GameObject* slotsObject = StageObject("HeroSlots", 0.0f, 0.0f, piece->get_transform());
+    SlotChildLayout* layout = slotsObject->AddComponent<SlotChildLayout>();
+    for (float x : {-0.2f, 0.2f})
+    {
+        qe::GameObject* slot = StageObject("HeroSlot", 0.0f, 0.0f, slotsObject->get_transform());
+        slot->get_transform()->set_localPosition(qe::Vector3(x, 0.6f, 0.0f));
+        layout->slots->Add(slot->get_transform());
+    }
+    piece->layout = layout;
+    for (int32_t i = 0; i < piece->tokens->get_Count(); ++i)
+        if (qe::Component* token = mr::As<qe::Component>(piece->tokens->get_Item(i)))
+            ui->childLayoutAdd(layout, token);
+
+    return true;
+}
 
 bool SampleWorldRun() { return HasCommandLineArgument(kSampleWorldOption); }
 

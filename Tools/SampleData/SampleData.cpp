@@ -3856,6 +3856,18 @@ bool WriteSampleMenuTouches(const std::string& bundle)
                             {kSampleMenuSecondTapFrame, close, "the close button once it is allowed; the panel fades out"}});
 }
 
+// The handover run ("-sample-handover"): the HUD's button B (16 right of
+// and 52 below the screen's centre) pressed and held for 0.8 s.
+bool WriteSampleHandoverTouches(const std::string& bundle)
+{
+    const sampleflow::Place buttonB{16.0f, -52.0f, 0.0f, 0.0f};
+    const std::string at = std::to_string(sampleflow::SamplePixelX(buttonB)) + " " + std::to_string(sampleflow::SamplePixelY(buttonB));
+    return WriteSampleTaps(bundle, "handover-touches.txt", "the handover run's touches", {},
+                           "# button B pressed: the hero's handover starts\n" + std::to_string(kSampleHandoverPressFrame) + " 1 began " +
+                               at + "\n# button B released once the carrier has dropped the holder: the handover ends\n" +
+                               std::to_string(kSampleHandoverReleaseFrame) + " 1 ended " + at + "\n");
+}
+
 // The map run ("-sample-map", the level menu with its map open at once): a
 // drag of 160 pixels to the left across the map, which a new game's map
 // (level 1 open only) does not follow; the Levels button, which shows the
@@ -5267,6 +5279,7 @@ int main(int argc, char** argv)
                  WriteLevel0(data, picture, lit, corner, managersAssets) && WriteLevelScene(data) && WriteFrontScenes(data) &&
                  WriteDefaultResourcesWithSkin(PlayerJoinPath(data, kDefaultResourcesFileName)) && WriteInfoPlist(bundle) &&
                  WriteLaunchImage(bundle) && WriteSampleLevelTouches(bundle) && WriteSampleFlowTouches(bundle) && WriteSampleMenuTouches(bundle) &&
+                 WriteSampleHandoverTouches(bundle) &&
                  WriteSampleSettingsTouches(bundle) && WriteSampleMapTouches(bundle);
             // The bundle the sample streams from its streaming assets.
             std::filesystem::create_directories(PlayerJoinPath(data, "Raw"), error);

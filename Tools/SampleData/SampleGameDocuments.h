@@ -212,6 +212,12 @@ inline constexpr uint32_t kSampleTopSortingLayerId = 1;
 // 1/60 s step): 0.5 s after the panel shows, and about 2 s after it.
 inline constexpr int32_t kSampleMenuFirstTapFrame = 46;
 inline constexpr int32_t kSampleMenuSecondTapFrame = 136;
+// The handover run's press of the HUD's button B (once the tokens the hero
+// gathered have reached its piece) and its release 0.8 s later (once the
+// carrier's take animation has dropped the holder), frames of its 1/60 s
+// step.
+inline constexpr int32_t kSampleHandoverPressFrame = 120;
+inline constexpr int32_t kSampleHandoverReleaseFrame = 168;
 
 // The build's name in the streaming assets' version file.
 inline constexpr const char* kSampleVersionBuildName = "Sample build 1";
