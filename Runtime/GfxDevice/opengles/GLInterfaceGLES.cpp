@@ -8,6 +8,7 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <cstring>
 #include <type_traits>
 
@@ -19,6 +20,12 @@ const int kGLCoreEntryPointCount = static_cast<int>(sizeof(kGLCoreEntryPointName
 namespace
 {
 GLInterfaceGLES* s_CurrentInterface = nullptr;
+std::atomic<uint64_t> s_InterfaceSerials{0};
+
+uint64_t NextInterfaceSerial()
+{
+    return s_InterfaceSerials.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 const GLCapabilityDetectionGLES* s_CapabilityDetection = nullptr;
 
 void* OpenOwnSymbols()
@@ -101,6 +108,7 @@ GLInterfaceGLES* SetCurrentGLInterfaceGLES(GLInterfaceGLES* gl)
 GLInterfaceGLES::GLInterfaceGLES()
     : m_Caps(&GetGraphicsCapabilities())
     , m_Translation(QUARN_NEW(EnumTranslationGLES, kMemGfxDevice)())
+    , m_Serial(NextInterfaceSerial())
     , m_Program(0)
     , m_ProgramUsesPatches(0)
     , m_Framebuffers{}

@@ -142,6 +142,10 @@ public:
     // The capabilities the cache and the tables read.
     void SetCapabilities(GfxDeviceCaps* caps) { m_Caps = caps; }
     const GfxDeviceCaps& GetCaps() const { return *m_Caps; }
+    // A number no other interface of the process had or will have: GL
+    // objects made through this interface are known by it, never by the
+    // interface's address, which a later interface may reuse.
+    uint64_t GetSerial() const { return m_Serial; }
     int GetContextLevel() const;
 
     EnumTranslationGLES& GetTranslation() { return *m_Translation; }
@@ -412,6 +416,7 @@ private:
 
     GfxDeviceCaps* m_Caps;
     EnumTranslationGLES* m_Translation;
+    uint64_t m_Serial;
 
     // Cached GL state.
     GLuint m_Program;

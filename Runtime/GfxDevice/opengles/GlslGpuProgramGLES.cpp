@@ -12,6 +12,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 
 const VertexAttributeNameGLES kVertexAttributeNamesGLES[kVertexAttributeNameCountGLES] = {
     {"_glesVertex", "in_POSITION0", 0, 0, "Vertex"},
@@ -783,10 +786,142 @@ void ReflectUniformsGLES(GLInterfaceGLES& gl, GLuint program, GpuProgramParamete
     MakeReady(parameters);
 }
 
+// --- Linked programs shared by programs of the same text ---
+
+// One linked GL program with what its reflection told, shared by every
+// program built from the same text through the same interface.
+struct LinkedProgramGLES
+{
+    std::string key;
+    int users = 0;
+    GLuint program = 0;
+    GLuint shaders[GlslGpuProgramGLES::kShaderCount] = {};
+    bool hasGeometry = false;
+    bool hasHull = false;
+    bool hasDomain = false;
+    int32_t geometryInputPrimitive = 0;
+    int32_t patchVertices = 0;
+    ShaderChannelBindings bindings;
+    GpuProgramParameters parameters;
+    dynamic_array<int32_t> usedNames{kMemGfxDevice};
+    GpuProgramValueCache valueCache;
+};
+
+namespace
+{
+std::mutex& LinkedProgramLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::unordered_map<std::string, LinkedProgramGLES*>& LinkedPrograms()
+{
+    static std::unordered_map<std::string, LinkedProgramGLES*> programs;
+    return programs;
+}
+
+// The interface, every capability the build reads, and the text: programs
+// of equal keys compile, link and reflect alike.
+std::string LinkedProgramKey(const GLInterfaceGLES& gl, std::string_view code)
+{
+    const GfxDeviceCaps& caps = gl.GetCaps();
+    const int64_t words[] = {
+        (int64_t)gl.GetSerial(),
+        gl.GetContextLevel(),
+        caps.gles.hasHighpFragmentFloat,
+        caps.gles.isAdreno,
+        caps.gles.maxVertexAttributes,
+        caps.gles.hasUniformBuffers,
+        caps.hasComputeShaders,
+        caps.gles.maxStorageBufferBindings,
+        caps.gles.hasGeometryShaders,
+        caps.gles.hasTessellationShaders,
+        caps.gles.hasVertexTextures,
+    };
+    std::string key(reinterpret_cast<const char*>(words), sizeof(words));
+    key.append(code.data(), code.size());
+    return key;
+}
+}  // namespace
+
+int GlslGpuProgramGLES::GetLinkedProgramUsers() const
+{
+    if (m_Linked == nullptr)
+        return 0;
+    std::lock_guard<std::mutex> guard(LinkedProgramLock());
+    return m_Linked->users;
+}
+
+bool GlslGpuProgramGLES::ShareLinkedProgram(GLInterfaceGLES& gl, std::string_view code, GpuProgramOutput& output)
+{
+    LinkedProgramGLES* linked = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(LinkedProgramLock());
+        auto found = LinkedPrograms().find(LinkedProgramKey(gl, code));
+        if (found == LinkedPrograms().end())
+            return false;
+        linked = found->second;
+        ++linked->users;
+    }
+    m_Linked = linked;
+    m_ValueCache = &linked->valueCache;
+    m_GLProgram = linked->program;
+    for (int stage = 0; stage < kShaderCount; ++stage)
+        m_Shaders[stage] = linked->shaders[stage];
+    m_HasGeometry = linked->hasGeometry;
+    m_HasHull = linked->hasHull;
+    m_HasDomain = linked->hasDomain;
+    m_GeometryInputPrimitive = linked->geometryInputPrimitive;
+    m_PatchVertices = linked->patchVertices;
+
+    // What a build and reflection of the text would have given the record,
+    // with the same calls on the GL state and the device.
+    ShaderChannelBindings& bindings = output.CreateChannelBindings();
+    bindings = linked->bindings;
+    GpuProgramParameters& parameters = output.CreateParameters();
+    parameters = linked->parameters;
+    if (dynamic_array<int32_t>* usedNames = output.GetUsedNameList())
+    {
+        for (int32_t name : linked->usedNames)
+            usedNames->push_back(name);
+    }
+    gl.MakeProgramCurrent(m_GLProgram, false, 0);
+    if (GfxDeviceGLES* device = GetCurrentGfxDeviceGLES())
+    {
+        for (const ConstantBufferParameters& buffer : parameters.constantBuffers)
+            device->WriteConstantBlock(buffer.nameID, (uint32_t)buffer.sizeBytes, nullptr);
+    }
+    return true;
+}
+
+void GlslGpuProgramGLES::ReleaseLinkedProgram()
+{
+    LinkedProgramGLES* linked = m_Linked;
+    m_Linked = nullptr;
+    m_ValueCache = &m_OwnValueCache;
+    {
+        std::lock_guard<std::mutex> guard(LinkedProgramLock());
+        if (--linked->users > 0)
+        {
+            // The GL objects stay with the programs still sharing them.
+            for (GLuint& shader : m_Shaders)
+                shader = 0;
+            m_GLProgram = 0;
+            return;
+        }
+        if (!linked->key.empty())
+            LinkedPrograms().erase(linked->key);
+    }
+    QUARN_DELETE(linked, kMemGfxDevice);
+}
+
 // --- The program ---
 
 GlslGpuProgramGLES::GlslGpuProgramGLES(int programType, std::string_view code, GpuProgramOutput& output)
-    : m_HasGeometry(false),
+    : m_ValueCache(&m_OwnValueCache),
+      m_Linked(nullptr),
+      m_HasGeometry(false),
       m_HasHull(false),
       m_HasDomain(false),
       m_ValueCacheEnabled(true),
@@ -804,17 +939,51 @@ GlslGpuProgramGLES::GlslGpuProgramGLES(int programType, std::string_view code, G
     if (gl == nullptr)
         return;
 
-    ShaderChannelBindings& bindings = output.CreateChannelBindings();
-    bindings.Clear();
-    if (!Create(code, bindings))
+    if (!ShareLinkedProgram(*gl, code, output))
     {
-        PrintConsole("Note: Creation of internal variant of shader '%s' failed.\n", ShaderNameOf(output));
-        return;
+        ShaderChannelBindings& bindings = output.CreateChannelBindings();
+        bindings.Clear();
+        if (!Create(code, bindings))
+        {
+            PrintConsole("Note: Creation of internal variant of shader '%s' failed.\n", ShaderNameOf(output));
+            return;
+        }
+
+        LinkedProgramGLES* linked = QUARN_NEW(LinkedProgramGLES, kMemGfxDevice)();
+        GpuProgramParameters& parameters = output.CreateParameters();
+        ReflectParameters(m_GLProgram, parameters, &linked->usedNames);
+        ComputeValueLocations(parameters, linked->valueCache);
+        if (dynamic_array<int32_t>* usedNames = output.GetUsedNameList())
+        {
+            for (int32_t name : linked->usedNames)
+                usedNames->push_back(name);
+        }
+        // A build that left the vertex stage out said so; such a text is
+        // built (and reported) anew each time.
+        const bool complete = !m_VertexStageLeftOut;
+        linked->program = m_GLProgram;
+        for (int stage = 0; stage < kShaderCount; ++stage)
+            linked->shaders[stage] = m_Shaders[stage];
+        linked->hasGeometry = m_HasGeometry;
+        linked->hasHull = m_HasHull;
+        linked->hasDomain = m_HasDomain;
+        linked->geometryInputPrimitive = m_GeometryInputPrimitive;
+        linked->patchVertices = m_PatchVertices;
+        linked->bindings = *output.GetChannelBindings();
+        linked->parameters = parameters;
+        linked->users = 1;
+        m_Linked = linked;
+        m_ValueCache = &linked->valueCache;
+        if (complete)
+        {
+            linked->key = LinkedProgramKey(*gl, code);
+            std::lock_guard<std::mutex> guard(LinkedProgramLock());
+            if (!LinkedPrograms().emplace(linked->key, linked).second)
+                linked->key.clear();
+        }
     }
 
-    GpuProgramParameters& parameters = output.CreateParameters();
-    ReflectParameters(m_GLProgram, parameters, output.GetUsedNameList());
-    ComputeValueLocations(parameters, m_ValueCache);
+    const GpuProgramParameters& parameters = *output.GetParameters();
 
     if ((int)parameters.textures.size() > gl->GetCaps().maxTextureImageUnits)
     {
@@ -827,6 +996,8 @@ GlslGpuProgramGLES::GlslGpuProgramGLES(int programType, std::string_view code, G
 
 GlslGpuProgramGLES::~GlslGpuProgramGLES()
 {
+    if (m_Linked != nullptr)
+        ReleaseLinkedProgram();
     GLInterfaceGLES* gl = GetCurrentGLInterfaceGLES();
     if (gl == nullptr)
         return;
@@ -876,7 +1047,10 @@ bool GlslGpuProgramGLES::CompileAndLink(const std::string& vertex, const std::st
     if (!vertex.empty())
     {
         if (!caps.gles.hasVertexTextures && (Contains(vertex, "texture2D") || Contains(vertex, "tex2D")))
+        {
             LogFormat(kLogModeError, 0, "GLES20: vprog textures are used, but not supported.\n");
+            m_VertexStageLeftOut = true;
+        }
         else if (caps.gles.isAdreno)
             m_Shaders[kVertexShader] = gl.CompileShader(kCompileVertex, InsertAdrenoDefine(vertex).c_str());
         else
@@ -979,8 +1153,8 @@ void GlslGpuProgramGLES::ApplyGpuProgram(GfxDeviceGLES& device, const GpuProgram
     UploadContextGLES loose{gl,
                             buffers,
                             parameters.values,
-                            m_ValueCache.values.data(),
-                            m_ValueCache.offsets.data(),
+                            m_ValueCache->values.data(),
+                            m_ValueCache->offsets.data(),
                             m_ValueCacheEnabled,
                             false,
                             ConstantBufferSetGLES::kNotFound};
@@ -989,7 +1163,7 @@ void GlslGpuProgramGLES::ApplyGpuProgram(GfxDeviceGLES& device, const GpuProgram
     size_t expected = parameters.values.size();
     for (const ConstantBufferParameters& buffer : parameters.constantBuffers)
         expected += buffer.values.size();
-    if (expected > m_ValueCache.offsets.size())
+    if (expected > m_ValueCache->offsets.size())
         return;
     const uint8_t* position = ApplyValueParametersGLES(loose, values);
 

@@ -11,6 +11,14 @@
 // creation record's GpuProgramParameters, its vertex inputs into the
 // record's ShaderChannelBindings.
 //
+// Programs built from the same text through the same GL interface, with the
+// same capabilities, share one linked GL program (LinkedProgramGLES, counted
+// by reference): the second and later ones compile and link nothing and take
+// the first one's reflection; the value cache belongs to the linked program,
+// since it mirrors the uniform values that GL program holds. The last one
+// destroyed deletes the GL shaders and program. A pass's vertex and fragment
+// programs carry the same text on this back end, so each pass links once.
+//
 // At draw time ApplyGpuProgram walks a prepared value stream written for that
 // parameter list (WritePreparedValues, GpuProgramParameters.h) and issues the
 // uniform calls; loose values that equal what was uploaded last (up to 64
@@ -29,6 +37,7 @@
 
 class GfxDeviceGLES;
 class GLInterfaceGLES;
+struct LinkedProgramGLES;
 struct GraphicsCapsGLES;
 
 // One row of the vertex attribute table: a row binds when either name occurs
@@ -95,14 +104,27 @@ public:
     // The engine topology the geometry stage expects (0, 1, 3, 4 or 5).
     int GetGeometryInputPrimitive() const { return m_GeometryInputPrimitive; }
     int GetPatchVertices() const { return m_PatchVertices; }
-    const dynamic_array<uint32_t>& GetValueOffsets() const { return m_ValueCache.offsets; }
-    const dynamic_array<uint32_t>& GetValueCache() const { return m_ValueCache.values; }
+    const dynamic_array<uint32_t>& GetValueOffsets() const { return m_ValueCache->offsets; }
+    const dynamic_array<uint32_t>& GetValueCache() const { return m_ValueCache->values; }
+    // How many programs share this one's linked GL program (itself
+    // included); 0 for a program that has none.
+    int GetLinkedProgramUsers() const;
     // Turns the comparison with the value cache off or on (on by default):
     // with it off every loose value is uploaded. For measurements.
     void SetValueCacheEnabled(bool enabled) { m_ValueCacheEnabled = enabled; }
 
 private:
-    GpuProgramValueCache m_ValueCache;
+    // Takes the reflection of a linked program of the same text into the
+    // creation record; true when one was found and is now shared.
+    bool ShareLinkedProgram(GLInterfaceGLES& gl, std::string_view code, GpuProgramOutput& output);
+    void ReleaseLinkedProgram();
+
+    // The linked program's cache, or the program's own empty one.
+    GpuProgramValueCache* m_ValueCache;
+    GpuProgramValueCache m_OwnValueCache;
+    LinkedProgramGLES* m_Linked;
+    // The build left the vertex stage out (and said so).
+    bool m_VertexStageLeftOut = false;
     uint32_t m_Shaders[kShaderCount];
     bool m_HasGeometry;
     bool m_HasHull;

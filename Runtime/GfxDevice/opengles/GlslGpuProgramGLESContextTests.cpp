@@ -232,6 +232,153 @@ TEST_P(GfxDeviceGLES_ProgramPixels, BuiltinMatricesFollowTheDirtyBitsAndAFreedPr
     Present();
 }
 
+namespace
+{
+// Counts the compile and link calls made through the entry table.
+class BuildCallCounterGLES
+{
+public:
+    explicit BuildCallCounterGLES(GLEntryPointsGLES& gl) : m_GL(gl), m_Saved(gl)
+    {
+        Saved() = &m_Saved;
+        Count() = 0;
+        gl.glCompileShader = [](GLuint shader) {
+            ++Count();
+            Saved()->glCompileShader(shader);
+        };
+        gl.glLinkProgram = [](GLuint program) {
+            ++Count();
+            Saved()->glLinkProgram(program);
+        };
+    }
+    ~BuildCallCounterGLES()
+    {
+        m_GL = m_Saved;
+        Saved() = nullptr;
+    }
+    BuildCallCounterGLES(const BuildCallCounterGLES&) = delete;
+    BuildCallCounterGLES& operator=(const BuildCallCounterGLES&) = delete;
+    int Get() const { return Count(); }
+
+private:
+    static GLEntryPointsGLES*& Saved()
+    {
+        static GLEntryPointsGLES* saved = nullptr;
+        return saved;
+    }
+    static int& Count()
+    {
+        static int count = 0;
+        return count;
+    }
+    GLEntryPointsGLES& m_GL;
+    GLEntryPointsGLES m_Saved;
+};
+
+// Whether GL still knows the program name (a deleted one is an invalid
+// value).
+bool ProgramExistsGLES(GLEntryPointsGLES& gl, GLuint program)
+{
+    while (gl.glGetError() != GL_NO_ERROR)
+    {
+    }
+    GLint status = 0;
+    gl.glGetProgramiv(program, GL_LINK_STATUS, &status);
+    return gl.glGetError() == GL_NO_ERROR;
+}
+}  // namespace
+
+TEST_P(GfxDeviceGLES_ProgramPixels, ProgramsOfOneTextShareTheLinkedProgramAndItsValuesUntilTheLastIsFreed)
+{
+    const std::string code = Source();
+    GLEntryPointsGLES& gl = Device().GetInterface().gl;
+    auto first = std::make_unique<glestest::BuiltProgramGLES>(Device(), GetParam().programType, code, "Test/First");
+    ASSERT_TRUE(first->Ready());
+    std::unique_ptr<glestest::BuiltProgramGLES> second;
+    {
+        BuildCallCounterGLES builds(gl);
+        second = std::make_unique<glestest::BuiltProgramGLES>(Device(), GetParam().programType, code, "Test/Second");
+        EXPECT_EQ(0, builds.Get());
+    }
+    ASSERT_TRUE(second->Ready());
+    EXPECT_NE(first->program, second->program);
+    const GLuint name = first->Glsl()->GetGLProgram();
+    EXPECT_EQ(name, second->Glsl()->GetGLProgram());
+    EXPECT_EQ(2, second->Glsl()->GetLinkedProgramUsers());
+
+    // The second record holds what the first build's reflection gave.
+    EXPECT_EQ(first->Bindings()->inputSlotMask, second->Bindings()->inputSlotMask);
+    EXPECT_EQ(first->Bindings()->slotChannels[4], second->Bindings()->slotChannels[4]);
+    const GpuProgramParameters& a = *first->Parameters();
+    const GpuProgramParameters& b = *second->Parameters();
+    ASSERT_EQ(a.values.size(), b.values.size());
+    for (size_t i = 0; i < a.values.size(); ++i)
+    {
+        EXPECT_EQ(a.values[i].nameID, b.values[i].nameID) << i;
+        EXPECT_EQ(a.values[i].location, b.values[i].location) << i;
+    }
+    ASSERT_EQ(1u, b.textures.size());
+    EXPECT_EQ(a.textures[0].nameID, b.textures[0].nameID);
+    EXPECT_EQ(a.builtinMatrices[kShaderPerObjMatGLStateMatrixMvp].location,
+              b.builtinMatrices[kShaderPerObjMatGLStateMatrixMvp].location);
+    EXPECT_EQ(a.preparedValuesSize, b.preparedValuesSize);
+
+    // A different text links its own program.
+    glestest::BuiltProgramGLES other(Device(), GetParam().programType, code + "\n", "Test/Other");
+    ASSERT_TRUE(other.Ready());
+    EXPECT_NE(name, other.Glsl()->GetGLProgram());
+    EXPECT_EQ(1, other.Glsl()->GetLinkedProgramUsers());
+
+    glestest::TestTextureGLES texture(Device());
+    glestest::QuadGLES quad(Device());
+    glestest::TestValueLookupGLES values;
+    values.SetVector("_Color", 1.0f, 1.0f, 0.0f, 1.0f);
+    values.SetVector("_MainTex_ST", 0.5f, 1.0f, 0.5f, 0.0f);
+    values.SetTexture("_MainTex", texture.id);
+    SetUpTransforms();
+    BeginFrame();
+    first->Apply(Device(), values);
+    quad.Draw(*first->Bindings());
+    {
+        // The values the first one uploaded are the GL program's: the
+        // second one applying the same values uploads none of them.
+        glestest::UniformCallCounterGLES counter(gl);
+        second->Apply(Device(), values);
+        EXPECT_EQ(0, counter.Get());
+        values.SetVector("_Color", 1.0f, 0.0f, 1.0f, 1.0f);
+        second->Apply(Device(), values);
+        EXPECT_EQ(1, counter.Get());
+        counter.Reset();
+        first->Apply(Device(), values);
+        EXPECT_EQ(0, counter.Get());
+    }
+    Present();
+
+    // The first one freed: the second one still draws with the program.
+    first.reset();
+    EXPECT_EQ(1, second->Glsl()->GetLinkedProgramUsers());
+    EXPECT_TRUE(ProgramExistsGLES(gl, name));
+    BeginFrame();
+    values.SetVector("_Color", 1.0f, 1.0f, 0.0f, 1.0f);
+    second->Apply(Device(), values);
+    quad.Draw(*second->Bindings());
+    Present();
+    EXPECT_TRUE(glestest::PixelNear(real->PixelAt(10, 32), 0, 0, 0, 255));
+    EXPECT_TRUE(glestest::PixelNear(real->PixelAt(36, 8), 0, 255, 0, 255));
+    EXPECT_TRUE(glestest::PixelNear(real->PixelAt(36, 56), 255, 255, 0, 255));
+
+    // The last one freed deletes it; a new build of the text links anew.
+    second.reset();
+    EXPECT_FALSE(ProgramExistsGLES(gl, name));
+    {
+        BuildCallCounterGLES builds(gl);
+        glestest::BuiltProgramGLES again(Device(), GetParam().programType, code);
+        ASSERT_TRUE(again.Ready());
+        EXPECT_EQ(3, builds.Get());
+        EXPECT_EQ(1, again.Glsl()->GetLinkedProgramUsers());
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Levels, GfxDeviceGLES_ProgramPixels,
                          ::testing::Values(ProgramLevelCaseGLES{kGfxRendererOpenGLES3x, {}, 2, 4},
                                            ProgramLevelCaseGLES{kGfxRendererOpenGLES20, {"-no-extensions"}, 1, 5}),
@@ -583,4 +730,35 @@ TEST_F(GfxDeviceGLES_ProgramCreation, VertexTexturesWithoutVertexTextureUnitsLea
     EXPECT_TRUE(log.Contains("GLES20: vprog textures are used, but not supported.\n"));
     EXPECT_EQ(0u, built.Glsl()->GetShader(GlslGpuProgramGLES::kVertexShader));
     EXPECT_NE(0u, built.Glsl()->GetShader(GlslGpuProgramGLES::kFragmentShader));
+}
+
+TEST_F(GfxDeviceGLES_ProgramCreation, ATextThatLeavesTheVertexStageOutIsBuiltAndReportedEachTime)
+{
+    const std::string code = "#version 300 es\n#ifdef VERTEX\nuniform highp sampler2D _Height;\n"
+                             "in highp vec4 in_POSITION0;\n"
+                             "void main() { gl_Position = in_POSITION0 + texture2D(_Height, vec2(0.0)); }\n"
+                             "#endif\n#ifdef FRAGMENT\nout mediump vec4 c;\nvoid main() { c = vec4(1.0); }\n"
+                             "#endif\n";
+    GfxDeviceCaps& caps = GetGraphicsCapabilities();
+    const int32_t saved = caps.gles.hasVertexTextures;
+    caps.gles.hasVertexTextures = 0;
+    LogCapture log;
+    glestest::ConsoleCaptureGLES console;
+    glestest::BuiltProgramGLES first(*real->device, 4, code);
+    glestest::BuiltProgramGLES second(*real->device, 4, code);
+    caps.gles.hasVertexTextures = saved;
+    int reports = 0;
+    for (const std::string& message : log.Messages())
+        reports += message == "GLES20: vprog textures are used, but not supported.\n" ? 1 : 0;
+    EXPECT_EQ(2, reports);
+    EXPECT_NE(first.Glsl()->GetShader(GlslGpuProgramGLES::kFragmentShader),
+              second.Glsl()->GetShader(GlslGpuProgramGLES::kFragmentShader));
+
+    // With vertex textures the same text is another key: built once more,
+    // whole, and shared from then on.
+    glestest::BuiltProgramGLES whole(*real->device, 4, code);
+    glestest::BuiltProgramGLES shared(*real->device, 4, code);
+    EXPECT_NE(0u, whole.Glsl()->GetShader(GlslGpuProgramGLES::kVertexShader));
+    EXPECT_EQ(whole.Glsl()->GetGLProgram(), shared.Glsl()->GetGLProgram());
+    EXPECT_EQ(2, shared.Glsl()->GetLinkedProgramUsers());
 }
