@@ -53,6 +53,8 @@ const PlayerOptionInfo kOptions[] = {
      "the sample data shows the game's first-visit menu panel over the level; its close button is locked for 1.5 s"},
     {"sample-handover", PlayerOptionValue::kNone, "", 0, 0,
      "the sample data lets the level offer its second action: the HUD shows button B, whose press and release run the hero's handover"},
+    {"sample-station", PlayerOptionValue::kNone, "", 0, 0,
+     "the sample data has the hero ride the level's hero station to its end B, where the board-button hint shows, and back"},
     {"sample-render", PlayerOptionValue::kNone, "", 0, 0,
      "the sample data shows its rendering corner: a mirror sphere between a red and a blue wall, reflecting them through a real-time probe"},
     {"gi-debug", PlayerOptionValue::kNone, "", 0, 0,

@@ -1915,6 +1915,61 @@ PY
       case "$none" in *"has no pixel"*) ;; *) fail "frame$frame.png shows the hero in its handover pose: $none" ;; esac
     done
     ;;
+  station-ride)
+    # "-sample-station": the hero rides level 101's hero station, moved to the
+    # ground 1.1 left of the hero, with the station's end B hints, HintB (the
+    # board-button variant), linked; the bundle's own touch timeline
+    # "station-touches.txt" (frame step 1/60 s, so each step comes at the same
+    # frame on any machine). The touch held left of the hero from frame 30
+    # walks it into the station's zone (frame 46), which engages the station:
+    # end A's hint shows and hides, the lift leaves end A (frame 217) and
+    # arrives at end B (frame 225), where HintB shows: its show grows its
+    # face, the sample's four-coloured sprite, above the lift, and the
+    # station's leave step waits for the variant's 1 s show before it lets
+    # the hero off (61 frames after the arrival). Asked first, the station
+    # shows HintB's orange board button right of the hero's head; its tap at
+    # frame 420 boards the station again: HintB hides (its face shrinks) and
+    # 60 frames later the lift leaves end B, back at end A 8 frames on.
+    # Image coordinates, origin top-left.
+    make_data -pack
+    mkdir -p "$WORK/frames"
+    play_bounded -sample-station -touch-script "$WORK/bundle/station-touches.txt" -frame-step 60 -headless-frames 620 \
+      -screen-width 480 -screen-height 320 -frame-every 10 -frame-output "$WORK/frames/frame%d.png"; status=$?
+    [ $status -eq 0 ] || fail "exit status $status"
+    count "SampleStation: the station PropStation(Clone) stands at x 76.40, its zone at x 76.65, left of the hero at x 77.50; its end B hints are HintB, a TutorialHintVariant: True; HintB's face at size 0.00" 1
+    count "SampleStation: the hero came into the station's zone, which engaged the station: boarded at frame 46, the hero's control off: True" 1
+    count "SampleStation: the lift leaves end A with the hero on board (frame 217)" 1
+    count "SampleStation: the lift arrived at end B (frame 225): HintB shown True, busy True, the hero's control off: True" 1
+    count "SampleStation: HintB's show grew its face to 0.60 (40 frames after the arrival), its animator in Show: True" 1
+    count "SampleStation: the station's leave step let the hero off 61 frames after the arrival, once HintB's 1 s show was over: True (frame 286)" 1
+    count "SampleStation: asked first, the station shows HintB's board button: True (frame 316, on screen at 272.35, 207.50 from the bottom left)" 1
+    count "SampleStation: the tap on the board button boarded the station again (frame 421); the button hidden: True" 1
+    count "SampleStation: HintB hides (frame 479): busy True, its animator in Hide: True" 1
+    count "SampleStation: the lift leaves end B 60 frames after HintB's hide (frame 539); HintB's face shrunk to 0.00" 1
+    count "SampleStation: the lift is back at end A (frame 547)" 1
+    lacks "NullReferenceException: Object reference not set to an instance of an object"
+    # HintB's face (its red quarter, 15 x 14 pixels, above the lift) and the
+    # board button's red quarter (12 x 12, right of the hero's head): neither
+    # before the arrival (frame 100) nor once HintB has hidden (frame 600);
+    # the face alone once shown (frame 300) and after the tap (frame 460),
+    # both at frame 330.
+    face="find:190,50,250,100=255,0,0~30"
+    button="find:255,95,295,130=255,0,0~30"
+    for frame in 100 600; do
+      for probe in "$face" "$button"; do
+        none=$("$BIN/FramePixelCheck" "$WORK/frames/frame$frame.png" 480 320 2 "$probe@1-480,1-320" 2>&1)
+        case "$none" in *"has no pixel"*) ;; *) fail "frame$frame.png shows HintB's face or board button: $none" ;; esac
+      done
+    done
+    for frame in 300 460; do
+      "$BIN/FramePixelCheck" "$WORK/frames/frame$frame.png" 480 320 2 "$face@13-17,12-16" >>"$OUT" 2>&1 ||
+        fail "frame$frame.png does not show HintB's face"
+      none=$("$BIN/FramePixelCheck" "$WORK/frames/frame$frame.png" 480 320 2 "$button@1-480,1-320" 2>&1)
+      case "$none" in *"has no pixel"*) ;; *) fail "frame$frame.png shows the board button: $none" ;; esac
+    done
+    "$BIN/FramePixelCheck" "$WORK/frames/frame330.png" 480 320 2 "$face@13-17,12-16" "$button@10-14,10-14" >>"$OUT" 2>&1 ||
+      fail "frame330.png does not show HintB's face and its board button"
+    ;;
   sample-render)
     # "-sample-render": the on-screen camera turns to the sample's rendering
     # corner, 100 units above the first picture (it looks at (0, 100) and

@@ -98,6 +98,7 @@ void SampleScript::ShowLevelCameras(int32_t update)
     // background camera.
     if (s_CamerasDone || HasCommandLineArgument(kSampleMapOption) || HasCommandLineArgument(kSampleTapOption) ||
         HasCommandLineArgument(kSampleCursorOption) || SampleLevelRun() || SampleWorldRun() || SampleStoryRun() || SampleHandoverRun() ||
+        SampleStationRun() ||
         mr::LookupInternalCall("QuarnEngine.Camera::get_main") == nullptr ||
         mr::LookupInternalCall("QuarnEngine.GameObject::Internal_CreateGameObject") == nullptr)
         return;

@@ -183,6 +183,7 @@ void RegisterSampleGame(mr::AssemblyBuilder& assembly)
     AddSampleStoryClasses(assembly);
     AddSampleMenuClasses(assembly);
     AddSampleHandoverClasses(assembly);
+    AddSampleStationRideClasses(assembly);
     AddSampleAudioFilterClasses(assembly);
     AddSampleItemMoverClasses(assembly);
     AddSampleEnterButtonClasses(assembly);
@@ -443,7 +444,7 @@ void SampleScript::Update()
     if (s_Updates == 1)
         StartSampleFlow();
     // The level's hero is the level controller's once the level is built.
-    if (s_Updates == 1 && !SampleLevelRun())
+    if (s_Updates == 1 && !SampleLevelRun() && !SampleStationRun())
         ShowSampleLevelHero();
     // Once the level's own shows (the hero's gathering and station ride
     // among them) are over.
@@ -453,6 +454,7 @@ void SampleScript::Update()
     ShowSampleStory(s_Updates);
     ShowSampleMenu(s_Updates);
     ShowSampleHandover(s_Updates);
+    ShowSampleStationRide(s_Updates);
     ShowSampleGameCentre(s_Updates);
     if (s_Updates == 1)
         ShowSampleLevelGate();

@@ -1179,3 +1179,42 @@ struct SampleHandoverWatch : QuarnEngine::MonoBehaviour
 };
 QUARN_DECLARE_MANAGED_TYPE(SampleHandoverWatch);
 void AddSampleHandoverClasses(mr::AssemblyBuilder& assembly);
+// The "-sample-station" run (SampleStationRide.cpp): the hero rides level
+// 101's hero station, moved to the ground left of it (kSampleStationRideX),
+// to end B, where the station's end B hints (HintB, linked in this run only)
+// show before the station lets it off, and back once the timeline's tap on
+// HintB's board button boards it again ("station-touches.txt": a touch held
+// left of the hero from kSampleStationWalkFrame to kSampleStationStopFrame,
+// the tap at kSampleStationTapFrame, at pixel kSampleStationTapX,
+// kSampleStationTapY from the top left).
+struct HeroStation;
+struct TutorialHintVariant;
+extern const char* const kSampleStationOption;  // "sample-station"
+inline constexpr float kSampleStationRideX = 76.4f;
+inline constexpr int32_t kSampleStationWalkFrame = 30;
+inline constexpr int32_t kSampleStationStopFrame = 60;
+inline constexpr int32_t kSampleStationTapFrame = 420;
+inline constexpr int32_t kSampleStationTapX = 272;
+inline constexpr int32_t kSampleStationTapY = 112;
+bool SampleStationRun();
+void ShowSampleStationRide(int32_t update);
+// The ride's watch: tells each step with its frame.
+struct SampleStationWatch : QuarnEngine::MonoBehaviour
+{
+    HeroStation* station;
+    TutorialHintVariant* variant;
+    QuarnEngine::Transform* face;
+    int32_t boardedFrame;
+    int32_t leftAFrame;
+    int32_t arrivedFrame;
+    int32_t letOffFrame;
+    int32_t askedFrame;
+    int32_t reboardedFrame;
+    int32_t hiddenFrame;
+    int32_t leftBFrame;
+    int32_t backFrame;
+
+    void Update();
+};
+QUARN_DECLARE_MANAGED_TYPE(SampleStationWatch);
+void AddSampleStationRideClasses(mr::AssemblyBuilder& assembly);

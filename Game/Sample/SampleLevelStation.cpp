@@ -1,6 +1,7 @@
 // The sample level's hero station: the game's HeroStation and its lift (a
 // TogglePropController) that the level builder placed from the level file.
-// Once the level is built the sample sends the empty lift to end B, and
+// Once the level is built (in every run but the station run, which rides
+// the station itself) the sample sends the empty lift to end B, and
 // says where it arrived. Then it shows end A's hint panel through the game
 // interface's hint rows ("SampleStation: hint shown, busy True") and, once
 // the hint is no longer busy, hides it ("SampleStation: hint hidden"),
@@ -116,6 +117,9 @@ void StepSampleStationHint()
 
 void ShowSampleLevelStation()
 {
+    // The station run rides the station itself.
+    if (SampleStationRun())
+        return;
     if (s_StationLiftReported)
     {
         StepSampleStationHint();

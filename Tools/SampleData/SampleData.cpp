@@ -1562,19 +1562,28 @@ bool AddSampleCameraPrefabs(GlobalManagersBuilder& builder, ResourceManager& res
 }
 
 // The tutorial hints' controller "TutorialHint": the states "Show" and
-// "Hide", each a clip of half a second without curves.
+// "Hide", each a clip of half a second that grows the hint's sign, its child
+// "Face", from nothing to kSampleHintFaceScale or shrinks it back (a hint
+// without a face plays them without effect). The default state, "Hidden",
+// plays nothing: a hint starts with its sign as stored, at no size.
 bool BuildSampleHintAnimation(AnimationClip& show, AnimationClip& hide, AnimatorController& controller)
 {
+    const Vector3f none(0.0f, 0.0f, 1.0f);
+    const Vector3f full(kSampleHintFaceScale, kSampleHintFaceScale, 1.0f);
     ClipDesc showing;
     showing.name = "HintShow";
     showing.stopTime = 0.5f;
+    showing.scales.push_back(ClipVectorCurveDesc{"Face", {{0.0f, none}, {0.5f, full}}});
     ClipDesc hiding;
     hiding.name = "HintHide";
     hiding.stopTime = 0.5f;
+    hiding.scales.push_back(ClipVectorCurveDesc{"Face", {{0.0f, full}, {0.5f, none}}});
     ControllerDesc desc;
     desc.name = "TutorialHint";
     ControllerLayerDesc layer;
-    layer.states = {ControllerStateDesc{kHintShowState, 0, 1.0f, false, {}}, ControllerStateDesc{kHintHideState, 1, 1.0f, false, {}}};
+    layer.states = {ControllerStateDesc{kHintShowState, 0, 1.0f, false, {}}, ControllerStateDesc{kHintHideState, 1, 1.0f, false, {}},
+                    ControllerStateDesc{kSampleHintRestState, -1, 1.0f, false, {}}};
+    layer.defaultState = kSampleHintRestState;
     desc.layers = {layer};
     desc.clips = {&show, &hide};
     std::string error;
@@ -1597,17 +1606,22 @@ bool BuildSampleHintAnimation(AnimationClip& show, AnimationClip& hide, Animator
 // 0.35 above it and "Stand", the stand point 0.25 to the right. The
 // station's stored fields hold its lift and its stand point, the lift's its
 // ends and its ride behaviour. Bound while inactive and stored active, as
-// the props are; it draws nothing and has no zone or gate. Its two hint
+// the props are; the station itself draws nothing and has no zone or gate. Its two hint
 // panels: "HintA" under end A with the game's TutorialHint, the station's
 // end A hints, and "HintB" under end B with its TutorialHintVariant, whose
 // extra object is the child "BoardButton". Each hint is a world-space canvas
-// (drawing nothing) with an animator of the "TutorialHint" controller (its
-// states "Show" and "Hide", half a second each, without curves) and the
-// child "Indicator", the object its blink switches. HintB is not the station's end B hints: the station
-// would then wait for it to finish showing before its lift's leave step,
-// which holds the level run's hero past the touch that walks it into the
-// gate.
-bool AddSampleStationPrefab(GlobalManagersBuilder& builder, ResourceManager& resources)
+// with an animator of the "TutorialHint" controller (its states "Show" and
+// "Hide", half a second each, growing and shrinking the hint's "Face") and
+// the child "Indicator", the object its blink switches. HintA draws nothing;
+// HintB's child "Face" (1.2 above end B) is the sample's sprite, stored at
+// no size, and its board button the same sprite in orange (0.9 right of and
+// 0.6 above end B, half a unit across, stored off) over a 1 x 1 trigger box
+// that the station run's 2D raycaster picks. HintB is not linked as the
+// station's end B hints in the data: the station would then wait for it to
+// finish showing before its lift's leave step, which holds the level run's
+// hero past the touch that walks it into the gate; the station run
+// (Game/Sample/SampleStationRide.cpp) links it.
+bool AddSampleStationPrefab(GlobalManagersBuilder& builder, ResourceManager& resources, const FirstPictureAssets& assets)
 {
     const char* const scriptClasses[] = {"HeroStation", "TogglePropController", "TutorialHint", "TutorialHintVariant"};
     int16_t scriptTypes[4] = {};
@@ -1630,7 +1644,11 @@ bool AddSampleStationPrefab(GlobalManagersBuilder& builder, ResourceManager& res
     GameObject* stand = MakePrefabObject("Stand", nullptr);
     GameObject* hintA = MakePrefabObject("HintA", "Canvas");
     GameObject* hintB = MakePrefabObject("HintB", "Canvas");
-    GameObject* board = MakePrefabObject("BoardButton", nullptr);
+    GameObject* board = MakePrefabObject("BoardButton", "SpriteRenderer");
+    GameObject* face = MakePrefabObject("Face", "SpriteRenderer");
+    BoxCollider2D* boardBox = static_cast<BoxCollider2D*>(Make(CLASS_BoxCollider2D));
+    if (board == nullptr || face == nullptr || boardBox == nullptr)
+        return false;
     GameObject* indicators[2] = {MakePrefabObject("Indicator", nullptr), MakePrefabObject("Indicator", nullptr)};
     AnimationClip* hintClips[2] = {static_cast<AnimationClip*>(Make(CLASS_AnimationClip)),
                                    static_cast<AnimationClip*>(Make(CLASS_AnimationClip))};
@@ -1658,6 +1676,23 @@ bool AddSampleStationPrefab(GlobalManagersBuilder& builder, ResourceManager& res
     hintA->QueryComponent<Transform>()->SetParent(endA->QueryComponent<Transform>(), Transform::kLocalPositionStays);
     hintB->QueryComponent<Transform>()->SetParent(endB->QueryComponent<Transform>(), Transform::kLocalPositionStays);
     board->QueryComponent<Transform>()->SetParent(hintB->QueryComponent<Transform>(), Transform::kLocalPositionStays);
+    board->QueryComponent<Transform>()->SetLocalPosition(Vector3f(0.9f, 0.6f, 0.0f));
+    board->QueryComponent<Transform>()->SetLocalScale(Vector3f(0.5f, 0.5f, 1.0f));
+    board->SetActive(false);
+    boardBox->Reset();
+    boardBox->SetSize(Vector2f(1.0f, 1.0f));
+    boardBox->SetIsTrigger(true);
+    board->AddComponentInternal(boardBox);
+    face->QueryComponent<Transform>()->SetParent(hintB->QueryComponent<Transform>(), Transform::kLocalPositionStays);
+    face->QueryComponent<Transform>()->SetLocalPosition(Vector3f(0.0f, 1.2f, 0.0f));
+    face->QueryComponent<Transform>()->SetLocalScale(Vector3f(0.0f, 0.0f, 1.0f));
+    for (GameObject* drawn : {board, face})
+    {
+        SpriteRenderer* renderer = drawn->QueryComponent<SpriteRenderer>();
+        renderer->SetSharedMaterial(assets.spriteMaterial->GetInstanceID());
+        renderer->SetSprite(assets.sprite->GetInstanceID());
+    }
+    board->QueryComponent<SpriteRenderer>()->SetColor(ColorRGBAf(1.0f, 0.55f, 0.1f, 1.0f));
     GameObject* hints[2] = {hintA, hintB};
     for (int i = 0; i < 2; ++i)
     {
@@ -1708,11 +1743,14 @@ bool AddSampleStationPrefab(GlobalManagersBuilder& builder, ResourceManager& res
     builder.AddAsset(*root, false);
     builder.AddAsset(*rootTransform, false);
     builder.AddAsset(*behaviours[0], false, scriptTypes[0]);
-    for (GameObject* child : {lift, endA, endB, stand, hintA, hintB, board, indicators[0], indicators[1]})
+    for (GameObject* child : {lift, endA, endB, stand, hintA, hintB, board, face, indicators[0], indicators[1]})
     {
         builder.AddAsset(*child, false);
         builder.AddAsset(*child->QueryComponent<Transform>(), false);
     }
+    for (GameObject* drawn : {board, face})
+        builder.AddAsset(*drawn->QueryComponent<SpriteRenderer>(), false);
+    builder.AddAsset(*boardBox, false);
     for (GameObject* holder : {hintA, hintB})
     {
         builder.AddAsset(*holder->QueryComponent<UI::Canvas>(), false);
@@ -3149,7 +3187,7 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
                 return false;
             if (!AddSampleCameraPrefabs(builder, *static_cast<ResourceManager*>(manager)))
                 return false;
-            if (!AddSampleStationPrefab(builder, *static_cast<ResourceManager*>(manager)))
+            if (!AddSampleStationPrefab(builder, *static_cast<ResourceManager*>(manager), assets))
                 return false;
             if (!AddSampleSavePointPrefab(builder, *static_cast<ResourceManager*>(manager)))
                 return false;
@@ -3866,6 +3904,27 @@ bool WriteSampleHandoverTouches(const std::string& bundle)
                            "# button B pressed: the hero's handover starts\n" + std::to_string(kSampleHandoverPressFrame) + " 1 began " +
                                at + "\n# button B released once the carrier has dropped the holder: the handover ends\n" +
                                std::to_string(kSampleHandoverReleaseFrame) + " 1 ended " + at + "\n");
+}
+
+// The station run ("-sample-station"): a touch held left of the hero, which
+// walks it into the station's zone, then a tap on HintB's board button once
+// the station shows it at end B, which boards the station again.
+bool WriteSampleStationTouches(const std::string& bundle)
+{
+    const std::string hold = "80 40";
+    const std::string tap = std::to_string(kSampleStationTapX) + " " + std::to_string(kSampleStationTapY);
+    const std::string text = "# the station run's touches: frame finger phase x y\n"
+                             "# a touch held left of the hero walks it into the station's zone\n" +
+                             std::to_string(kSampleStationWalkFrame) + " 1 began " + hold + "\n" +
+                             std::to_string(kSampleStationStopFrame) + " 1 ended " + hold + "\n" +
+                             "# HintB's board button at end B; the station boards the hero again\n" +
+                             std::to_string(kSampleStationTapFrame) + " 1 began " + tap + "\n" +
+                             std::to_string(kSampleStationTapFrame + 1) + " 1 ended " + tap + "\n";
+    FILE* file = std::fopen(PlayerJoinPath(bundle, "station-touches.txt").c_str(), "w");
+    if (file == nullptr)
+        return false;
+    const bool written = std::fputs(text.c_str(), file) >= 0;
+    return std::fclose(file) == 0 && written;
 }
 
 // The map run ("-sample-map", the level menu with its map open at once): a
@@ -5279,7 +5338,7 @@ int main(int argc, char** argv)
                  WriteLevel0(data, picture, lit, corner, managersAssets) && WriteLevelScene(data) && WriteFrontScenes(data) &&
                  WriteDefaultResourcesWithSkin(PlayerJoinPath(data, kDefaultResourcesFileName)) && WriteInfoPlist(bundle) &&
                  WriteLaunchImage(bundle) && WriteSampleLevelTouches(bundle) && WriteSampleFlowTouches(bundle) && WriteSampleMenuTouches(bundle) &&
-                 WriteSampleHandoverTouches(bundle) &&
+                 WriteSampleHandoverTouches(bundle) && WriteSampleStationTouches(bundle) &&
                  WriteSampleSettingsTouches(bundle) && WriteSampleMapTouches(bundle);
             // The bundle the sample streams from its streaming assets.
             std::filesystem::create_directories(PlayerJoinPath(data, "Raw"), error);

@@ -589,7 +589,8 @@ TEST_F(SampleData_WrittenData, TheResourcesHoldTheHeroControllerPlayingTheHopCli
         if (std::string(controller->GetName()) == "TutorialHint")
             hints = controller;
     }
-    // The tutorial hints' controller: the states the hints play by name.
+    // The tutorial hints' controller: the states the hints play by name,
+    // and the one they rest in until the first show, the default.
     ASSERT_NE(nullptr, hints);
     const motari::animation::ControllerConstant* hintBlob = hints->GetControllerConstant();
     ASSERT_NE(nullptr, hintBlob);
@@ -597,7 +598,8 @@ TEST_F(SampleData_WrittenData, TheResourcesHoldTheHeroControllerPlayingTheHopCli
     std::vector<std::string> hintStates;
     for (uint32_t i = 0; i < hintBlob->m_StateMachineArray[0]->m_StateConstantArray.size; ++i)
         hintStates.push_back(hints->NameFromID(hintBlob->m_StateMachineArray[0]->m_StateConstantArray[i].Get()->m_NameID));
-    EXPECT_EQ((std::vector<std::string>{"Show", "Hide"}), hintStates);
+    EXPECT_EQ((std::vector<std::string>{"Show", "Hide", "Hidden"}), hintStates);
+    EXPECT_EQ(2u, hintBlob->m_StateMachineArray[0]->m_DefaultState);
     EXPECT_EQ(2u, hints->GetClipList().size());
     ASSERT_NE(nullptr, hero);
     // The sprite form's controller: a state for each pose the game's sprite

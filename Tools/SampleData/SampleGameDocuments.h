@@ -81,6 +81,11 @@ inline constexpr int kSampleGateTargetLevel = 102;
 extern const char* const kSampleStationPrefabName;  // "PropStation"
 inline constexpr float kSampleStationX = 36.0f;
 inline constexpr float kSampleStationLift = 0.35f;
+// The size the hints' show animation grows a hint's sign ("Face") to: the
+// sample's sprite, a unit across at scale 1.
+inline constexpr float kSampleHintFaceScale = 0.6f;
+// The hints' controller's default state, which plays nothing.
+inline constexpr const char* kSampleHintRestState = "Hidden";
 // The level's save point (the game's SavePoint over a 2 x 2 trigger box,
 // drawing nothing) at (42, 0), right of the hero station: save node 7 of the level
 // file, with its visuals, so that it makes the scene's save marker from
