@@ -1876,10 +1876,12 @@ PY
     # frame 120 (HandoverStart: the hero's carrier takes its first token) and
     # releases it at frame 168, after the carrier's take animation has
     # dropped the rising holder at its carry point (HandoverDone, 0.4 s
-    # after the press): HandoverEnd keeps the holder as level object 2 and
-    # the hero's piece lets the token go. The sample's tokens and holder
-    # draw nothing, so where they are is checked in the lines. Image
-    # coordinates, origin top-left.
+    # after the press; the carried token fades out there and the holder's
+    # white hover sprite, 0.3 units across, fades in): HandoverEnd keeps the
+    # holder as level object 2, hovering at the carry point, and the hero's
+    # piece lets the token go. The stage draws the hero's tokens as
+    # orange-yellow squares 0.2 units across in two slots 0.6 above the
+    # hero, 0.4 apart. Image coordinates, origin top-left.
     make_data -pack
     mkdir -p "$WORK/frames"
     play_bounded -sample-handover -touch-script "$WORK/bundle/handover-touches.txt" -frame-step 60 -headless-frames 260 \
@@ -1900,14 +1902,26 @@ PY
     for probe in "100 255,0,255" "135 200,0,200" "150 200,0,200" "250 245,0,245"; do
       read -r frame colour <<<"$probe"
       "$BIN/FramePixelCheck" "$WORK/frames/frame$frame.png" 480 320 2 "find:240,196,272,228=$colour~8@16-16,16-16" \
-        "find:220,75,260,115=230,115,26~8@12-16,18-24" \
+        "find:220,75,260,115=230,115,26~8@12-16,15-24" \
         >>"$OUT" 2>&1 || fail "frame$frame.png does not show button B ($colour) and the hero"
     done
+    # The tokens (each drifts up to 0.15 units, 7 pixels, about its slot):
+    # before the press two in the hero's slots, their squares at least 17
+    # pixels apart across, and no holder (frame 100); after the handover
+    # (frame 250) the holder's white square at the carry point where the
+    # carried token went, and one token left.
+    "$BIN/FramePixelCheck" "$WORK/frames/frame100.png" 480 320 2 "find:200,50,280,100=255,179,51~12@17-46,9-26" \
+      >>"$OUT" 2>&1 || fail "frame100.png does not show the hero's two tokens in its slots"
+    none=$("$BIN/FramePixelCheck" "$WORK/frames/frame100.png" 480 320 2 "find:200,40,280,100=255,255,255~8@1-480,1-320" 2>&1)
+    case "$none" in *"has no pixel"*) ;; *) fail "frame100.png shows a holder above the hero: $none" ;; esac
+    "$BIN/FramePixelCheck" "$WORK/frames/frame250.png" 480 320 2 "find:200,40,280,100=255,255,255~8@13-17,13-17" \
+      "find:200,50,280,100=255,179,51~12@9-12,9-12" \
+      >>"$OUT" 2>&1 || fail "frame250.png does not show the holder at the carry point with one token left"
     # The hero's handover pose while the button is held: its blue sleeve
     # raised left of its body (frames 135, 150), down again before the
     # press and after the release (frames 100, 250).
     for frame in 135 150; do
-      "$BIN/FramePixelCheck" "$WORK/frames/frame$frame.png" 480 320 2 "find:215,84,230,95=51,102,230~10@2-6,2-6" \
+      "$BIN/FramePixelCheck" "$WORK/frames/frame$frame.png" 480 320 2 "find:215,84,230,95=51,102,230~10@1-6,1-6" \
         >>"$OUT" 2>&1 || fail "frame$frame.png does not show the hero's handover pose"
     done
     for frame in 100 250; do

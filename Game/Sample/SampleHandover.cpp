@@ -27,9 +27,10 @@
 // its take animation, whose event 0.4 s on drops the bundle's rising holder
 // at the carry point and posts HandoverDone), the release HandoverEnd (the
 // holder stops rising, joins the level as a level object and hovers; the
-// hero's piece lets the token go; the hero's pose ends). The sample's
-// tokens and rising holder draw nothing (the token prefab has no sprite,
-// the holder no hover sprite), so where they are is told, not drawn.
+// hero's piece lets the token go; the hero's pose ends). The carried token
+// fades out at the drop and the holder's hover sprite (the bundle's white
+// square) fades in there. The stage draws the hero's tokens as squares of
+// their own (kHandoverTokenColour): the token prefab draws nothing.
 //
 // The watch (SampleHandoverWatch, a hub listener beside the ground) prints
 // "SampleHandover: " lines: the stage, the HUD once it stands, then, on the
@@ -55,6 +56,7 @@
 #include "Game/World/Pieces/WorldTouchController.h"
 #include "Game/World/WorldNames.h"
 #include "Kits/ManagedRuntime/InternalCallRegistry.h"
+#include "Kits/ManagedRuntime/ManagedArray.h"
 #include "Kits/ManagedRuntime/ManagedHeap.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "Runtime/Core/Process/CommandLine.h"
@@ -64,7 +66,10 @@
 #include "ScriptingAPI/ManagedCanvas.h"
 #include "ScriptingAPI/ManagedCollider2D.h"
 #include "ScriptingAPI/ManagedGameObject.h"
+#include "ScriptingAPI/ManagedRenderer.h"
 #include "ScriptingAPI/ManagedRigidbody2D.h"
+#include "ScriptingAPI/ManagedSprite.h"
+#include "ScriptingAPI/ManagedTexture.h"
 #include "ScriptingAPI/ManagedTransform.h"
 #include "UI/Controls/Selectable.h"
 #include "UI/EventSystem/EventSystem.h"
@@ -82,6 +87,12 @@ const float kHandoverStageY = -300.0f;
 const float kHandoverCameraDrop = -1.0f;
 const float kHandoverHalfHeight = 3.2f;
 const char* const kHandoverGroundName = "HandoverGround";
+// The tokens' look on this stage: the token prefab draws nothing (no sprite
+// or material; the game gives a token its sprite when its state changes,
+// which the sample never does), so the stage gives the hero's tokens an
+// orange-yellow square 0.2 units across.
+const qe::Color kHandoverTokenColour(1.0f, 0.7f, 0.2f, 1.0f);
+const float kHandoverTokenPixelsPerUnit = 20.0f;
 
 bool s_HandoverStaged = false;
 
@@ -92,6 +103,42 @@ void HandoverSay(const std::string& line)
 }
 
 const char* HandoverTruth(bool value) { return value ? "True" : "False"; }
+
+qe::Sprite* HandoverTokenSprite()
+{
+    qe::Texture2D* texture = quarnapi::NewTexture2D(4, 4, 4, Bool::From(false));
+    auto* texels = static_cast<ManagedArrayOf<qe::Color>*>(mr::ArrayNew(mr::ClassOf<qe::Color>(), 16));
+    for (int32_t i = 0; i < 16; ++i)
+        (*texels)[i] = qe::Color(1.0f, 1.0f, 1.0f, 1.0f);
+    texture->SetPixels(texels);
+    texture->Apply();
+    return qe::Sprite::Create(texture, qe::Rect(0, 0, 4, 4), qe::Vector2(0.5f, 0.5f), kHandoverTokenPixelsPerUnit);
+}
+
+// Each token of the hero's piece drawn as a square above the level, with
+// the material a sprite renderer made in code draws with.
+void DressHandoverTokens(Hero* hero)
+{
+    InteractivePiece* piece = hero->GetPiece();
+    qe::Sprite* sprite = HandoverTokenSprite();
+    qe::GameObject* materialSource = mr::New<qe::GameObject>();
+    materialSource->Construct(mr::StringFromUtf8("HandoverTokenLook"));
+    qe::Material* material = materialSource->AddComponent<qe::SpriteRenderer>()->get_sharedMaterial();
+    for (int32_t i = 0; i < piece->tokens->get_Count(); ++i)
+    {
+        SpriteStateSwitcher* token = mr::As<SpriteStateSwitcher>(piece->tokens->get_Item(i));
+        if (!LevelObjectAlive(token) || !LevelObjectAlive(token->spriteRenderer))
+            continue;
+        token->spriteRenderer->set_sharedMaterial(material);
+        token->spriteRenderer->set_sprite(sprite);
+        token->spriteRenderer->set_color(kHandoverTokenColour);
+        token->spriteRenderer->set_sortingOrder(200);
+        // Gathered into the piece's circle, which is scaled to nothing
+        // between gatherings, the token came to the slot at no size.
+        token->get_transform()->set_localScale(qe::Vector3(1.0f, 1.0f, 1.0f));
+    }
+    qe::Object::Destroy(materialSource);
+}
 
 Hero* HandoverHero()
 {
@@ -190,6 +237,7 @@ void ShowSampleHandover(int32_t update)
         HandoverSay("the level's hero lacks its own carrier or its piece; no stage");
         return;
     }
+    DressHandoverTokens(hero);
     SampleHandoverWatch* watch = ground->AddComponent<SampleHandoverWatch>();
     watch->hud = hud;
 

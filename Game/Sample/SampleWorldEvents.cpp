@@ -219,7 +219,8 @@ const EventListenerVTable kSampleWorldWatchAsListener = {&WatchHeard, &WatchEven
 
 // The hero's handover part the sample's hero lacks beside its own carrier
 // (the prefab's "HeroCarrier" child, 0.8 above it): a slot layout of two
-// slots on its piece holding the tokens it gathered. The carrier's drop
+// slots 0.6 above it, 0.4 apart, laid out for its piece and holding the
+// tokens it gathered. The carrier's drop
 // makes the bundle's rising holder ("Prefabs/RisingHolder"). False when the
 // hero lacks its carrier or its piece.
 bool GiveStageHeroItsCarrier(Hero* hero)
@@ -231,7 +232,10 @@ bool GiveStageHeroItsCarrier(Hero* hero)
         carrier->get_transform()->GetParent() != hero->get_transform())
         return false;
 
-    qe::GameObject* slotsObject = StageObject("HeroSlots", 0.0f, 0.0f, piece->get_transform());
+    // The slots stand on the hero itself: the piece's own transform is its
+    // gathering circle, scaled to nothing while no gathering runs.
+    qe::GameObject* slotsObject = StageObject("HeroSlots", 0.0f, 0.0f, hero->get_transform());
+    slotsObject->get_transform()->set_localPosition(qe::Vector3(0.0f, 0.0f, 0.0f));
     SlotChildLayout* layout = slotsObject->AddComponent<SlotChildLayout>();
     for (float x : {-0.2f, 0.2f})
     {

@@ -53,6 +53,7 @@
 #include "Game/Core/ResourceCache.h"
 #include "Game/Core/VersionFile.h"
 #include "Game/World/Pieces/InteractivePiece.h"
+#include "Game/World/Pieces/TouchDragObject.h"
 #include "Game/World/Pieces/LevelElements.h"
 #include "Game/World/Props/HeroStation.h"
 #include "Game/UI/Directors/LevelDirectors.h"
@@ -2728,19 +2729,35 @@ bool AddHeroCarrierPrefab(GlobalManagersBuilder& builder, ResourceManager& resou
 // The holder the hero's handover carrier drops, "Prefabs/RisingHolder" (the
 // carrier's item prefab; also the prefab a tower the player placed is made
 // again from): a root tagged as a holder with a trigger box, the game's
-// WorldTouchController and TouchDragObject (no hover sprite: it draws
-// nothing), and the child "RisingHolderPiece" with a circle collider of
-// radius 1 and the game's InteractivePiece (no top slot, its own transform
-// the holder). Bound while inactive and stored active.
-bool AddRisingHolderPrefab(GlobalManagersBuilder& builder, ResourceManager& resources)
+// WorldTouchController and TouchDragObject, and the children
+// "RisingHolderPiece" with a circle collider of radius 1 and the game's
+// InteractivePiece (no top slot, its own transform the holder) and
+// "RisingHolderSprite", the TouchDragObject's hover sprite: the picture
+// texture's white quarter, 0.3 units across, drawn above the level (sorting
+// order 10), white; the holder fades it in when it starts rising. Bound while inactive and stored active.
+bool AddRisingHolderPrefab(GlobalManagersBuilder& builder, ResourceManager& resources, const FirstPictureAssets& assets)
 {
     GameObject* root = MakePrefabObject(kCarrierItemPrefab, nullptr);
     GameObject* activeState = MakePrefabObject(kCarrierItemPrefab, nullptr);
     GameObject* pieceObject = MakePrefabObject("RisingHolderPiece", nullptr);
+    GameObject* spriteObject = MakePrefabObject("RisingHolderSprite", "SpriteRenderer");
     BoxCollider2D* box = static_cast<BoxCollider2D*>(Make(CLASS_BoxCollider2D));
     CircleCollider2D* reach = static_cast<CircleCollider2D*>(Make(CLASS_CircleCollider2D));
-    if (root == nullptr || activeState == nullptr || pieceObject == nullptr || box == nullptr || reach == nullptr)
+    if (root == nullptr || activeState == nullptr || pieceObject == nullptr || spriteObject == nullptr || box == nullptr ||
+        reach == nullptr)
         return false;
+    std::string error;
+    const int half = kFirstPictureTextureSize / 2;
+    Sprite* white = Quarn::CreateSpriteFromScript(assets.texture, Rectf{static_cast<float>(half), 0.0f, static_cast<float>(half), static_cast<float>(half)},
+                                                  Vector2f(0.5f, 0.5f), static_cast<float>(half) * 2.0f, 0, Quarn::kSpriteMeshTypeFullRect,
+                                                  Vector4f(0.0f, 0.0f, 0.0f, 0.0f), &error);
+    if (white == nullptr)
+    {
+        std::fprintf(stderr, "SampleData: the rising holder's sprite cannot be made: %s\n", error.c_str());
+        return false;
+    }
+    white->SetName("RisingHolderWhite");
+    builder.AddAsset(*white, false);
     root->SetActive(false);
     Transform* rootTransform = root->QueryComponent<Transform>();
     Transform* pieceTransform = pieceObject->QueryComponent<Transform>();
@@ -2751,6 +2768,13 @@ bool AddRisingHolderPrefab(GlobalManagersBuilder& builder, ResourceManager& reso
     reach->Reset();
     reach->SetRadius(1.0f);
     pieceObject->AddComponentInternal(reach);
+    Transform* spriteTransform = spriteObject->QueryComponent<Transform>();
+    spriteTransform->SetParent(rootTransform, Transform::kLocalPositionStays);
+    spriteTransform->SetLocalScale(Vector3f(0.6f, 0.6f, 1.0f));
+    SpriteRenderer* hover = spriteObject->QueryComponent<SpriteRenderer>();
+    hover->SetSharedMaterial(assets.spriteMaterial->GetInstanceID());
+    hover->SetSprite(white->GetInstanceID());
+    hover->SetSortingOrder(10);
     activeState->SetTag(SampleWorldTag("HolderTag"));
     GameObject* const owners[3] = {pieceObject, root, root};
     const char* const classes[3] = {"InteractivePiece", "WorldTouchController", "TouchDragObject"};
@@ -2769,6 +2793,8 @@ bool AddRisingHolderPrefab(GlobalManagersBuilder& builder, ResourceManager& reso
     auto* piece = static_cast<InteractivePiece*>(behaviours[0]->GetInstance());
     piece->hasTopSlot = Bool::From(false);
     piece->holder = static_cast<QuarnEngine::Transform*>(ManagedWrapperForObject(pieceTransform));
+    static_cast<TouchDragObject*>(behaviours[2]->GetInstance())->hoverSprite =
+        static_cast<QuarnEngine::SpriteRenderer*>(ManagedWrapperForObject(hover));
     root->CopyState(*activeState);
     DestroyGameObjectHierarchy(*activeState);
     builder.AddAsset(*root, false);
@@ -2777,6 +2803,9 @@ bool AddRisingHolderPrefab(GlobalManagersBuilder& builder, ResourceManager& reso
     builder.AddAsset(*pieceObject, false);
     builder.AddAsset(*pieceTransform, false);
     builder.AddAsset(*reach, false);
+    builder.AddAsset(*spriteObject, false);
+    builder.AddAsset(*spriteTransform, false);
+    builder.AddAsset(*hover, false);
     for (int i = 0; i < 3; ++i)
         builder.AddAsset(*behaviours[i], false, scriptTypes[i]);
     const std::string path = std::string(kGamePrefabPrefix) + kCarrierItemPrefab;
@@ -3225,7 +3254,7 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
             if (!AddHeroCarrierPrefab(builder, *static_cast<ResourceManager*>(manager)))
                 return false;
             // The holder the carrier drops.
-            if (!AddRisingHolderPrefab(builder, *static_cast<ResourceManager*>(manager)))
+            if (!AddRisingHolderPrefab(builder, *static_cast<ResourceManager*>(manager), assets))
                 return false;
             // The passage prompt's button sprites, which it loads by path.
             static_cast<ResourceManager*>(manager)->AddResource(kPassageUnlockedSpritePath,

@@ -696,6 +696,33 @@ TEST_F(SampleData_WrittenData, TheLevelHeroHoldsItsSpriteFormAndItsCarrier)
             EXPECT_EQ(Vector3f(0.0f, 0.8f, 0.0f), animator->GetGameObject().QueryComponent<Transform>()->GetLocalPosition());
 }
 
+// The holder the hero's handover carrier drops draws its hover sprite: a
+// child of the prefab's root with a sprite renderer of the picture's white
+// quarter, 0.3 units across, above the level; its piece is the other child.
+TEST_F(SampleData_WrittenData, TheRisingHolderCarriesItsHoverSprite)
+{
+    const GameObject* root = nullptr;
+    for (const GameObject* object : LoadAllOf<GameObject>("globalgamemanagers.assets"))
+        if (std::string(object->GetName()) == "RisingHolder" && object->QueryComponent<Transform>()->GetParent() == nullptr)
+            root = object;
+    ASSERT_NE(nullptr, root);
+    const Transform* rootTransform = root->QueryComponent<Transform>();
+    std::map<std::string, const Transform*> children;
+    for (size_t i = 0; i < rootTransform->GetChildrenCount(); ++i)
+        children[rootTransform->GetChild(i).GetGameObject().GetName()] = &rootTransform->GetChild(i);
+    ASSERT_EQ(2u, children.size());
+    ASSERT_EQ(1u, children.count("RisingHolderPiece"));
+    ASSERT_EQ(1u, children.count("RisingHolderSprite"));
+    const Transform* sprite = children["RisingHolderSprite"];
+    EXPECT_EQ(Vector3f(0.6f, 0.6f, 1.0f), sprite->GetLocalScale());
+    const SpriteRenderer* renderer = sprite->GetGameObject().QueryComponent<SpriteRenderer>();
+    ASSERT_NE(nullptr, renderer);
+    EXPECT_EQ(10, renderer->GetSortingOrder());
+    const Object* white = Object::IDToPointer(renderer->GetSpriteID());
+    ASSERT_NE(nullptr, white);
+    EXPECT_STREQ("RisingHolderWhite", white->GetName());
+}
+
 // The game's level scene, which a level change loads by name, is the second
 // scene of the build, with the camera that looks at level 102's arrival
 // gate; the -sample-level run's touch timeline lies beside the Data folder.
