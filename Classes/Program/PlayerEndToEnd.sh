@@ -3022,8 +3022,9 @@ error: Metal: Failed to get shader entry point 'xlatMtlMain'"
     # ("-force-gfx-direct") and once on the render thread ("-force-gfx-mt"):
     # with a fixed frame step the two runs' command records are equal line
     # for line (sprites and particles filled by jobs on the render thread
-    # included), no draw failed the stand-in's validation, and the frames
-    # both wrote are equal.
+    # included, and every texture and buffer upload with its size and hash),
+    # no draw failed the stand-in's validation, and the frames both wrote
+    # are equal.
     export QUARN_METAL=1
     make_data -pack
     for mode in direct mt; do
@@ -3043,6 +3044,61 @@ error: Metal: Failed to get shader entry point 'xlatMtlMain'"
     for i in 1 5 9; do
       cmp -s "$WORK/frames-direct/frame$i.png" "$WORK/frames-mt/frame$i.png" || fail "frame$i.png differs"
     done
+    # The records (equal above) hold the first picture's stage uploads too:
+    # the generated checker's 16 x 16 pixels (their hash computed here from
+    # the checker's colours and squares), the GI atlas's textures written
+    # more than once as the solve moves, and the strip's vertices, skinned
+    # on the CPU on Metal (the Metal device has no GPU skinning, so there are
+    # no skin matrices to upload), uploaded anew as its clip bends it.
+    python3 - "$WORK/record-direct.txt" >>"$OUT" 2>&1 <<'PY' || fail "the records lack the stage's uploads"
+import re, sys
+lines = open(sys.argv[1]).read().split("\n")
+def fnv(data):
+    h = 0xcbf29ce484222325
+    for b in data:
+        h = ((h ^ b) * 0x100000001b3) & 0xFFFFFFFFFFFFFFFF
+    return "%016x" % h
+a, b = bytes((240, 140, 20, 255)), bytes((20, 90, 200, 255))
+checker = fnv(b"".join(a if (x // 4 + y // 4) % 2 == 0 else b for y in range(16) for x in range(16)))
+uploads = [l for l in lines if l.startswith("upload ")]
+print(len(uploads), "upload lines")
+assert any(re.match(r"upload replaceRegion: MTLTexture#\d+ level: 0 slice: 0 region: \(0, 0, 0, 16, 16, 1\) "
+                    r"bytes: 1024 hash: " + checker + "$", l) for l in uploads), "no upload of the generated checker"
+labels = {}
+for l in lines:
+    m = re.match(r"label (MTL\w+#\d+): (.*)$", l)
+    if m:
+        labels[m.group(1)] = m.group(2)
+atlas = {o for o, n in labels.items() if n == "Quarn GI SystemTex RGBM"}
+assert atlas, "no GI atlas texture"
+atlas_hashes = set()
+for l in uploads:
+    m = re.match(r"upload replaceRegion: (MTLTexture#\d+) .* region: \(0, 0, 0, 64, 64, 1\) bytes: \d+ hash: (\w+)$", l)
+    if m and m.group(1) in atlas:
+        atlas_hashes.add(m.group(2))
+assert len(atlas_hashes) >= 2, "the GI atlas was not uploaded as the solve moved: %s" % atlas_hashes
+strip = {o for o, n in labels.items() if n == "SkinnedStrip"}
+source_length = None
+bound, skinned = None, set()
+for l in lines:
+    m = re.match(r"upload newBufferWithBytes: (MTLBuffer#\d+) length: (\d+)", l)
+    if m and m.group(1) in strip and source_length is None:
+        source_length = m.group(2)
+    m = re.match(r"setVertexBuffer: (MTLBuffer#\d+) offset: 0 atIndex: 1$", l)
+    if m:
+        bound = m.group(1)
+    m = re.match(r"drawIndexedPrimitives: .* indexBuffer: (MTLBuffer#\d+) ", l)
+    if m and m.group(1) in strip:
+        skinned.add(bound)
+assert source_length and skinned, "no draw of the skinned strip"
+strip_hashes = set()
+for l in uploads:
+    m = re.match(r"upload contents: (MTLBuffer#\d+) offset: 0 bytes: (\d+) hash: (\w+)$", l)
+    if m and m.group(1) in skinned and m.group(2) == source_length:
+        strip_hashes.add(m.group(3))
+assert len(strip_hashes) >= 2, "the strip's skinned vertices were not uploaded as it bent: %s" % strip_hashes
+print("checker", checker, "atlas uploads", len(atlas_hashes), "strip uploads", len(strip_hashes))
+PY
     ;;
   *) echo "unknown case $CASE"; exit 2 ;;
 esac

@@ -155,6 +155,30 @@ CommandQueue* Device::newCommandQueue()
     return new CommandQueue(this);
 }
 
+void Device::setRecordsUploads(bool records)
+{
+    std::lock_guard<std::mutex> lock(m_UploadMutex);
+    m_RecordsUploads.store(records, std::memory_order_release);
+    if (!records)
+        m_Uploads.clear();
+}
+
+void Device::noteUpload(const std::string& line)
+{
+    if (!recordsUploads())
+        return;
+    std::lock_guard<std::mutex> lock(m_UploadMutex);
+    m_Uploads.push_back(line);
+}
+
+std::vector<std::string> Device::takeUploads()
+{
+    std::vector<std::string> lines;
+    std::lock_guard<std::mutex> lock(m_UploadMutex);
+    lines.swap(m_Uploads);
+    return lines;
+}
+
 Buffer* Device::newBufferWithLength(size_t length, uint32_t)
 {
     if (length == 0 || length > kMaximumBufferLength)
@@ -173,8 +197,14 @@ Buffer* Device::newBufferWithBytes(const void* bytes, size_t length, uint32_t op
         return nullptr;
     }
     Buffer* buffer = newBufferWithLength(length, options);
-    if (buffer != nullptr)
-        std::memcpy(buffer->contents(), bytes, length);
+    if (buffer == nullptr)
+        return nullptr;
+    std::memcpy(buffer->contents(), bytes, length);
+    if (recordsUploads())
+    {
+        noteUpload(Format("upload newBufferWithBytes: %s length: %zu hash: %s", buffer->name().c_str(), length,
+                          FormatContentHash(ContentHash(bytes, length)).c_str()));
+    }
     return buffer;
 }
 
@@ -336,11 +366,27 @@ CommandBuffer::Status CommandBuffer::status() const
     return m_Status;
 }
 
+void CommandBuffer::takeDeviceUploadsLocked()
+{
+    Device* device = m_Queue->device();
+    if (device == nullptr || !device->recordsUploads())
+        return;
+    for (std::string& upload : device->takeUploads())
+        m_Record.push_back(std::move(upload));
+}
+
 size_t CommandBuffer::note(const std::string& line)
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
+    takeDeviceUploadsLocked();
     m_Record.push_back(line);
     return m_Record.size();
+}
+
+void CommandBuffer::noteUploads()
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    takeDeviceUploadsLocked();
 }
 
 void CommandBuffer::fail(size_t place, const std::string& problem)
@@ -361,6 +407,7 @@ std::vector<std::string> CommandBuffer::record() const
 void CommandBuffer::enqueue()
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
+    takeDeviceUploadsLocked();
     m_Record.push_back("enqueue");
     if (m_Status == kNotEnqueued)
         m_Status = kEnqueued;
@@ -396,6 +443,8 @@ void CommandBuffer::presentDrawable(Drawable* drawable)
 
 void CommandBuffer::commit()
 {
+    if (status() < kCommitted)
+        noteUploads();
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         if (m_Status >= kCommitted)

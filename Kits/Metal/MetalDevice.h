@@ -23,6 +23,20 @@
 // then the completed handlers run in the order they were added;
 // waitUntilCompleted returns after them.
 //
+// The upload record (off until setRecordsUploads): what the CPU writes into
+// the device's resources joins the command buffers' records, so that two
+// runs of the same work compare their uploads too. Each texture upload
+// ("upload replaceRegion: MTLTexture#12 level: 0 slice: 0 region: (0, 0, 0,
+// 64, 64, 1) bytes: 16384 hash: ..."), each buffer made with bytes ("upload
+// newBufferWithBytes: MTLBuffer#4 length: 256 hash: ...") and each label a
+// texture or buffer is given ("label MTLTexture#12: Checker") waits in the
+// device until a command buffer records its next line ("enqueue", an
+// encoder's call) and goes in before it, or until the buffer's commit (or
+// noteUploads); so does each write the back end names through a buffer's
+// contents (Buffer::recordWrite: "upload contents: MTLBuffer#4 offset: 0
+// bytes: 256 hash: ..."). The hash is ContentHash over the bytes uploaded (a
+// region's rows without the source's padding), the size is in bytes.
+//
 // A layer (the shell's Metal layer) gives drawables of its drawable size and
 // pixel format (80 or 81): at most three in flight; nextDrawable waits for
 // one to come back (a presenting buffer completed, or the drawable released
@@ -30,6 +44,7 @@
 // answers null.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -85,6 +100,15 @@ public:
     Library* newLibraryWithSource(const std::string& source, const CompileOptions* options, Error** error);
     void scriptCompileOutcome(const std::string& marker, bool fails, const std::string& message);
 
+    // The upload record (see above); off by default. Turning it off drops
+    // the lines still waiting.
+    void setRecordsUploads(bool records);
+    bool recordsUploads() const { return m_RecordsUploads.load(std::memory_order_acquire); }
+    // A line for the next command buffer's record (nothing while off).
+    void noteUpload(const std::string& line);
+    // The lines waiting, oldest first; the device keeps none.
+    std::vector<std::string> takeUploads();
+
 private:
     struct CompileScript
     {
@@ -97,6 +121,9 @@ private:
     uint32_t m_SampleCounts = (1u << 1) | (1u << 2) | (1u << 4);
     bool m_RespondsToSampleCount = true;
     std::vector<CompileScript> m_CompileScripts;
+    std::atomic<bool> m_RecordsUploads{false};
+    std::mutex m_UploadMutex;
+    std::vector<std::string> m_Uploads;
 };
 
 class CommandQueue : public Object
@@ -150,6 +177,10 @@ public:
     size_t note(const std::string& line);
     // A kit error at the given place of the record, noted in the record too.
     void fail(size_t place, const std::string& problem);
+    // With the device's upload record on: the uploads waiting in the
+    // device go into the record. commit calls it first; a reader of the
+    // record before commit calls it itself.
+    void noteUploads();
 
 private:
     friend class RenderCommandEncoder;
@@ -157,6 +188,8 @@ private:
     friend class CompletionThread;
     void encoderEnded() { m_EncoderOpen = false; }
     void complete();
+    // Moves the device's waiting uploads into the record (m_Mutex held).
+    void takeDeviceUploadsLocked();
 
     CommandQueue* m_Queue;
     mutable std::mutex m_Mutex;

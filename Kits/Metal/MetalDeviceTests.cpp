@@ -327,6 +327,97 @@ TEST(MetalKit_Record, TwoRunsOfTheSameWorkGiveTheSameRecord)
     EXPECT_TRUE(log.Contains("a draw without a render pipeline state")) << "recorded and still checked";
 }
 
+TEST(MetalKit_Record, TheContentHashIsSixtyFourBitFNV1a)
+{
+    struct Case
+    {
+        const char* bytes;
+        const char* hash;
+    };
+    const Case cases[] = {
+        {"", "cbf29ce484222325"},
+        {"a", "af63dc4c8601ec8c"},
+        {"foobar", "85944171f73967e8"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FormatContentHash(ContentHash(c.bytes, std::strlen(c.bytes))), c.hash) << c.bytes;
+    // Hashing in pieces continues from the hash so far.
+    EXPECT_EQ(ContentHash("bar", 3, ContentHash("foo", 3)), ContentHash("foobar", 6));
+}
+
+// With the device's upload record on, texture uploads, buffers made with
+// bytes, writes the back end names and labels go into the next command
+// buffer's record, each where it happened among the encoder calls; off,
+// nothing is noted.
+TEST(MetalKit_Record, UploadsJoinTheRecordWithTheirSizesAndHashes)
+{
+    Device* device = CreateSystemDefaultDevice();
+    ASSERT_FALSE(device->recordsUploads()) << "off by default";
+    struct RecordingUploads
+    {
+        explicit RecordingUploads(Device* d) : device(d) { device->setRecordsUploads(true); }
+        ~RecordingUploads() { device->setRecordsUploads(false); }
+        Device* device;
+    };
+    Queue q;
+    Ref<Texture> texture(MakeTexture(PixelFormatRGBA8Unorm, 4, 2));
+    // Two rows of two pixels from a source whose rows are four pixels long:
+    // the padding is not uploaded, so it is not hashed.
+    uint8_t source[2 * 16];
+    for (size_t i = 0; i < sizeof(source); ++i)
+        source[i] = static_cast<uint8_t>(i * 7 + 1);
+    const Region region = MakeRegion(1, 0, 2, 2);
+    ASSERT_TRUE(texture->replaceRegion(region, 0, source, 16));
+    EXPECT_TRUE(device->takeUploads().empty()) << "nothing noted while off";
+
+    RecordingUploads recording(device);
+    const std::string t = texture->name();
+    ASSERT_TRUE(texture->replaceRegion(region, 0, source, 16));
+    const uint64_t regionHash = ContentHash(source + 16, 8, ContentHash(source, 8));
+    const uint8_t bytes[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    Ref<Buffer> made(device->newBufferWithBytes(bytes, sizeof(bytes)));
+    texture->setLabel("Checker");
+
+    CommandBuffer* buffer = q.Buffer();
+    buffer->enqueue();
+    BlitCommandEncoder* blit = buffer->blitCommandEncoder();
+    // A write the back end names after the encoder began.
+    std::memcpy(static_cast<uint8_t*>(made->contents()) + 4, "abcd", 4);
+    made->recordWrite(4, 4);
+    blit->endEncoding();
+    made->setLabel("Vertices");
+    {
+        LogCapture log;
+        made->recordWrite(6, 4);
+        EXPECT_TRUE(log.Contains("recordWrite of " + made->name() + ": 4 bytes at 6, past its 8")) << "outside";
+    }
+    buffer->commit();
+    buffer->waitUntilCompleted();
+
+    const std::vector<std::string> record = buffer->record();
+    const std::vector<std::string> expected = {
+        "upload replaceRegion: " + t + " level: 0 slice: 0 region: (1, 0, 0, 2, 2, 1) bytes: 16 hash: " +
+            FormatContentHash(regionHash),
+        "upload newBufferWithBytes: " + made->name() + " length: 8 hash: " +
+            FormatContentHash(ContentHash(bytes, sizeof(bytes))),
+        "label " + t + ": Checker",
+        "enqueue",
+        "blitCommandEncoder -> " + blit->name(),
+        "upload contents: " + made->name() + " offset: 4 bytes: 4 hash: " + FormatContentHash(ContentHash("abcd", 4)),
+        "endEncoding",
+        "label " + made->name() + ": Vertices",
+        "commit",
+    };
+    EXPECT_EQ(record, expected);
+    EXPECT_EQ(made->label(), "Vertices");
+
+    // Turned off, what still waits is dropped.
+    texture->setLabel("Later");
+    device->setRecordsUploads(false);
+    EXPECT_TRUE(device->takeUploads().empty());
+    device->setRecordsUploads(true);
+}
+
 // Handlers run on the kit's thread after commit, in the order added;
 // waitUntilCompleted returns after them; presented drawables come back to
 // their layer.

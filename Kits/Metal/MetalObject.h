@@ -41,7 +41,9 @@ public:
     std::string name() const;
 
     const std::string& label() const { return m_Label; }
-    void setLabel(const std::string& label) { m_Label = label; }
+    // Buffers and textures also note the label in their device's upload
+    // record (MetalDevice.h).
+    virtual void setLabel(const std::string& label) { m_Label = label; }
 
     // Whether the object answers the message ("supportsTextureSampleCount:").
     virtual bool respondsToSelector(const char* selector) const;

@@ -1,7 +1,10 @@
 #include "Kits/Metal/MetalResources.h"
 
+#include "Kits/Metal/MetalDevice.h"
+
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
 namespace mtl
@@ -305,7 +308,47 @@ Function* Library::newFunctionWithName(const std::string& name)
 // ---------------------------------------------------------------------------
 // Buffers and textures
 
+uint64_t ContentHash(const void* bytes, size_t size, uint64_t hash)
+{
+    const uint8_t* p = static_cast<const uint8_t*>(bytes);
+    for (size_t i = 0; i < size; ++i)
+    {
+        hash ^= p[i];
+        hash *= 0x100000001b3ull;
+    }
+    return hash;
+}
+
+std::string FormatContentHash(uint64_t hash)
+{
+    char text[17];
+    std::snprintf(text, sizeof(text), "%016llx", (unsigned long long)hash);
+    return text;
+}
+
 Buffer::Buffer(Device* device, size_t length) : Object("MTLBuffer"), m_Device(device), m_Bytes(length, 0) {}
+
+void Buffer::setLabel(const std::string& label)
+{
+    Object::setLabel(label);
+    if (m_Device != nullptr)
+        m_Device->noteUpload("label " + name() + ": " + label);
+}
+
+void Buffer::recordWrite(size_t offset, size_t size)
+{
+    if (m_Device == nullptr || !m_Device->recordsUploads())
+        return;
+    if (!holds(offset, size))
+    {
+        MetalKitError("recordWrite of %s: %zu bytes at %zu, past its %zu", name().c_str(), size, offset,
+                      m_Bytes.size());
+        return;
+    }
+    m_Device->noteUpload("upload contents: " + name() + " offset: " + std::to_string(offset) +
+                         " bytes: " + std::to_string(size) + " hash: " +
+                         FormatContentHash(ContentHash(m_Bytes.data() + offset, size)));
+}
 
 Texture::Texture(Device* device, const TextureDescriptor& d, const PixelFormatInfo& format)
     : Object("MTLTexture"),
@@ -477,13 +520,36 @@ bool Texture::replaceRegion(const Region& region, uint32_t level, uint32_t slice
     const uint8_t* from = static_cast<const uint8_t*>(bytes);
     const size_t sourceRow = bytesPerRow == 0 ? plan.rowBytes : bytesPerRow;
     const size_t sourceImage = bytesPerImage != 0 ? bytesPerImage : sourceRow * plan.rows;
+    const bool recorded = m_Device != nullptr && m_Device->recordsUploads();
+    uint64_t hash = ContentHash(nullptr, 0);
     for (uint32_t z = 0; z < region.size.depth; ++z)
     {
         uint8_t* image = base + (size_t)(region.origin.z + z) * plan.storageImage + plan.firstOffset;
         for (uint32_t row = 0; row < plan.rows; ++row)
-            std::memcpy(image + row * plan.storageRow, from + z * sourceImage + row * sourceRow, plan.rowBytes);
+        {
+            const uint8_t* source = from + z * sourceImage + row * sourceRow;
+            std::memcpy(image + row * plan.storageRow, source, plan.rowBytes);
+            if (recorded)
+                hash = ContentHash(source, plan.rowBytes, hash);
+        }
+    }
+    if (recorded)
+    {
+        char line[256];
+        std::snprintf(line, sizeof(line), " level: %u slice: %u region: (%u, %u, %u, %u, %u, %u) bytes: %zu hash: %s",
+                      level, slice, region.origin.x, region.origin.y, region.origin.z, region.size.width,
+                      region.size.height, region.size.depth, plan.rowBytes * plan.rows * region.size.depth,
+                      FormatContentHash(hash).c_str());
+        m_Device->noteUpload("upload replaceRegion: " + name() + line);
     }
     return true;
+}
+
+void Texture::setLabel(const std::string& label)
+{
+    Object::setLabel(label);
+    if (m_Device != nullptr)
+        m_Device->noteUpload("label " + name() + ": " + label);
 }
 
 bool Texture::getBytes(void* bytes, size_t bytesPerRow, size_t bytesPerImage, const Region& region, uint32_t level,

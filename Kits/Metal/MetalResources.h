@@ -355,6 +355,11 @@ private:
 // ---------------------------------------------------------------------------
 // Resources
 
+// The content hash of the upload record: 64-bit FNV-1a over the bytes, in
+// order (16 hexadecimal digits in the record).
+uint64_t ContentHash(const void* bytes, size_t size, uint64_t hash = 0xcbf29ce484222325ull);
+std::string FormatContentHash(uint64_t hash);
+
 class Buffer : public Object
 {
 public:
@@ -364,6 +369,13 @@ public:
     Device* device() const { return m_Device; }
     // Whether [offset, offset + size) lies inside the buffer.
     bool holds(size_t offset, size_t size) const { return offset <= m_Bytes.size() && size <= m_Bytes.size() - offset; }
+    void setLabel(const std::string& label) override;
+
+    // Not a Metal call (a buffer in shared storage needs none): the back end
+    // names the bytes it has written through contents(), and the device's
+    // upload record (MetalDevice.h) notes them with their hash. A range
+    // outside the buffer is a kit error and notes nothing.
+    void recordWrite(size_t offset, size_t size);
 
 private:
     Device* m_Device;
@@ -420,6 +432,7 @@ public:
     // Whether the region lies inside the level (kit error otherwise; what
     // names the call).
     bool checkRegion(const Region& region, uint32_t level, uint32_t slice, const char* what) const;
+    void setLabel(const std::string& label) override;
 
 private:
     Device* m_Device;

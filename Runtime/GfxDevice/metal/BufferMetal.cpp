@@ -3,6 +3,7 @@
 #include "Kits/Metal/MetalDevice.h"
 #include "Runtime/GfxDevice/metal/ShellMetal.h"
 
+#include <algorithm>
 #include <cstring>
 
 mtl::Buffer* NewMetalBuffer(const void* bytes, size_t length)
@@ -43,6 +44,7 @@ uint64_t BufferMetalState::Update(int usage, const void* data, uint64_t size)
         else if (data != nullptr)
         {
             std::memcpy(slot.buffer->contents(), data, (size_t)size);
+            slot.buffer->recordWrite(0, (size_t)size);
         }
         held = slot.buffer != nullptr ? slot.buffer->length() : 0;
     }
@@ -85,8 +87,12 @@ void* BufferMetalState::BeginWrite(uint64_t offset, uint64_t size)
     return static_cast<uint8_t*>(slot.buffer->contents()) + offset;
 }
 
-void BufferMetalState::FinishWrite()
+void BufferMetalState::FinishWrite(uint64_t bytesWritten)
 {
+    MetalBufferSlot& written = m_Slots[m_Current];
+    if (written.buffer != nullptr && written.lockedStart >= 0 && bytesWritten > 0)
+        written.buffer->recordWrite((size_t)written.lockedStart,
+                                    (size_t)std::min<uint64_t>(bytesWritten, (uint64_t)written.lockedLength));
     m_Slots[m_Current].lockedStart = -1;
     m_Slots[m_Current].lockedLength = -1;
 }

@@ -42,7 +42,9 @@ public:
     // The CPU address of [offset, offset + size) in the slot this frame
     // writes; null when it lies outside the buffer.
     void* BeginWrite(uint64_t offset, uint64_t size);
-    void FinishWrite();
+    // The write ends; its first `bytesWritten` bytes (at most the range
+    // begun) are the CPU's upload.
+    void FinishWrite(uint64_t bytesWritten);
     // The current slot's buffer replaced by a new empty one of the size.
     void Recreate();
 

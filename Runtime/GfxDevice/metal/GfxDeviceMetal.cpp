@@ -374,6 +374,10 @@ void GfxDeviceMetal::SetRecordPath(const std::string& path)
     m_RecordFile = path.empty() ? nullptr : std::fopen(path.c_str(), "w");
     if (!path.empty() && m_RecordFile == nullptr)
         LogFormat(kLogModeError, 0, "Metal: the command record file %s cannot be written", path.c_str());
+    // The record shows the uploads too: texture and buffer bytes the CPU
+    // wrote, with their sizes and hashes.
+    if (m_Device != nullptr)
+        m_Device->setRecordsUploads(m_RecordFile != nullptr);
 }
 
 void GfxDeviceMetal::CommitCommandBuffer(bool wait)
@@ -382,6 +386,7 @@ void GfxDeviceMetal::CommitCommandBuffer(bool wait)
         return;
     if (m_RecordFile != nullptr)
     {
+        m_CommandBuffer->noteUploads();
         for (const std::string& line : m_CommandBuffer->record())
             std::fprintf(m_RecordFile, "%s\n", m_RecordNames.Rename(line).c_str());
         std::fprintf(m_RecordFile, m_CommittingFrame ? "commit\n" : "commit and wait\n");
@@ -576,7 +581,7 @@ void* GfxDeviceMetal::BeginBufferWrite(GfxBuffer* buffer, uint64_t offset, uint6
 void GfxDeviceMetal::FinishBufferWrite(GfxBuffer* buffer, uint64_t bytesWritten)
 {
     if (BufferMetalState* state = GetBufferMetalState(buffer))
-        state->FinishWrite();
+        state->FinishWrite(bytesWritten);
 }
 
 void GfxDeviceMetal::FreeBuffer(GfxBuffer* buffer)

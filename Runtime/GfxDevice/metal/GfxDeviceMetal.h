@@ -202,7 +202,10 @@ public:
     // Every committed command buffer's record is appended to the file (one
     // line a call, then "commit" after a frame's buffer, "commit and wait"
     // after a read-back's; objects renamed by MetalRecordNames); "" writes
-    // none. While recording, each frame's commit waits for its buffer to
+    // none. The Metal device's upload record is on while the file is
+    // written: the buffer's uploads (texture regions, buffers made with
+    // bytes, buffer contents its encoders read, labels) go in with its
+    // calls. While recording, each frame's commit waits for its buffer to
     // complete, so the record does not depend on the completion thread's
     // timing.
     void SetRecordPath(const std::string& path);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -460,6 +461,53 @@ TEST_F(MetalDeviceTest, BuffersRotateOncePerFrameAndReplaceBusySlots)
     for (int i = 1; i < 4; ++i)
         EXPECT_EQ(state->GetSlot(i).buffer, nullptr);
     device->FreeBuffer(buffer);
+}
+
+// With a record file the device's buffer uploads go into the record: a
+// fill that makes buffers (with the bytes), a refill in place and the bytes a
+// write says it wrote, each with its size and hash.
+TEST_F(MetalDeviceTest, WithARecordFileBufferFillsAndWritesAreRecordedAsUploads)
+{
+    const std::string path = ::testing::TempDir() + "quarn-metal-upload-record.txt";
+    device->SetRecordPath(path);
+    ASSERT_TRUE(device->GetMetalDevice()->recordsUploads());
+    StartFirstFrame();
+    IndexBuffer* buffer = device->NewIndexBuffer();
+    std::vector<uint8_t> first(16, 3), second(16, 5);
+    device->FillBuffer(buffer, 0, 0, first.size(), first.data(), 0);   // one new buffer
+    device->FillBuffer(buffer, 2, 0, first.size(), first.data(), 0);   // four new slots
+    device->FillBuffer(buffer, 2, 0, second.size(), second.data(), 0); // refilled in place
+    uint8_t* written = static_cast<uint8_t*>(device->BeginBufferWrite(buffer, 4, 8));
+    ASSERT_NE(written, nullptr);
+    const uint8_t six[6] = {9, 8, 7, 6, 5, 4};
+    std::memcpy(written, six, sizeof(six));
+    device->FinishBufferWrite(buffer, sizeof(six));
+    device->BeginBufferWrite(buffer, 0, 8);
+    device->FinishBufferWrite(buffer, 0);  // nothing written, nothing noted
+    device->CommitCommandBuffer(true);
+    device->FreeBuffer(buffer);
+    device->SetRecordPath("");
+    EXPECT_FALSE(device->GetMetalDevice()->recordsUploads()) << "off without a file";
+
+    std::vector<std::string> lines;
+    {
+        FILE* file = std::fopen(path.c_str(), "r");
+        ASSERT_NE(file, nullptr);
+        char line[512];
+        while (std::fgets(line, sizeof(line), file) != nullptr)
+            lines.push_back(std::string(line, std::strcspn(line, "\n")));
+        std::fclose(file);
+    }
+    std::remove(path.c_str());
+    const std::string hashFirst = mtl::FormatContentHash(mtl::ContentHash(first.data(), first.size()));
+    const std::string hashSecond = mtl::FormatContentHash(mtl::ContentHash(second.data(), second.size()));
+    EXPECT_EQ(CountLines(lines, "upload newBufferWithBytes: "), 5);
+    EXPECT_EQ(CountLines(lines, " length: 16 hash: " + hashFirst), 5);
+    EXPECT_EQ(CountLines(lines, "upload contents: "), 5);
+    EXPECT_EQ(CountLines(lines, " offset: 0 bytes: 16 hash: " + hashSecond), 4) << "every slot refilled";
+    EXPECT_EQ(CountLines(lines, " offset: 4 bytes: 6 hash: " + mtl::FormatContentHash(mtl::ContentHash(six, 6))), 1);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "commit and wait");
 }
 
 TEST_F(MetalDeviceTest, TheDynamicVBOIsAGenericOneWithBuffers)
