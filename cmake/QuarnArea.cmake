@@ -72,15 +72,20 @@ endfunction()
 # another one left behind, or leaves behind what breaks another, fails in CI
 # rather than aborting a measuring run now and then. It measures nothing.
 function(quarn_add_benchmark_order_test TARGET)
-  # Not in the sanitizer builds: see docs/status.md ("Tests").
-  if(QUARN_SANITIZE)
-    return()
-  endif()
   add_test(NAME ${TARGET}.AnyOrder
            COMMAND $<TARGET_FILE:${TARGET}> --benchmark_min_time=0.001 --benchmark_repetitions=1
                    --benchmark_enable_random_interleaving=true
            WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   set_tests_properties(${TARGET}.AnyOrder PROPERTIES TIMEOUT 600)
+  # Benchmarks keep their worlds for the whole process and the runtime's
+  # clean-ups take the engine down under them at exit, so what those worlds
+  # still hold (scripts' objects, records) is unreachable at the leak check.
+  # Under the address sanitizer the case checks memory errors, not leaks;
+  # the test programs' cases check leaks.
+  if(QUARN_SANITIZE MATCHES "address")
+    set_tests_properties(${TARGET}.AnyOrder PROPERTIES
+                         ENVIRONMENT "ASAN_OPTIONS=detect_stack_use_after_return=0:detect_leaks=0:intercept_tls_get_addr=0")
+  endif()
 endfunction()
 
 # Besides a case per test (gtest_discover_tests), a test program gets the
