@@ -24,12 +24,13 @@ wwwtest::Server& BenchServer()
 {
     static const std::string large(kLargeBytes, 'L');
     static const std::string small(kSmallBytes, 's');
-    static wwwtest::Server* server = new wwwtest::Server([](const wwwtest::Request& request, wwwtest::Connection& connection) {
+    // Destroyed at exit, before the bodies it serves: its threads are joined.
+    static wwwtest::Server server([](const wwwtest::Request& request, wwwtest::Connection& connection) {
         const std::string& body = request.target == "/large" ? large : small;
         connection.Write("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n");
         connection.Write(body);
     });
-    return *server;
+    return server;
 }
 
 void CountBytes(void* udata, const void*, size_t length, uint64_t)

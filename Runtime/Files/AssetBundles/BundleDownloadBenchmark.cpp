@@ -82,7 +82,9 @@ public:
     ~BundleDownloadBench()
     {
         delete m_Server;
-        DestroyCachingManager();
+        // Runs at exit, after the runtime's clean-ups took the caching manager
+        // down; the mutex that guards it may be destroyed by now, so only this
+        // bench's own files are left to remove.
         DeletePath(m_Root, true);
     }
 

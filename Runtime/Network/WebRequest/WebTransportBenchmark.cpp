@@ -33,13 +33,14 @@ wwwtest::Server& BenchServer()
 {
     static const std::string large(kLargeBytes, 'L');
     static const std::string small(kSmallBytes, 's');
-    static wwwtest::Server* server = new wwwtest::Server([](const wwwtest::Request& request, wwwtest::Connection& connection) {
+    // Destroyed at exit, before the bodies it serves: its threads are joined.
+    static wwwtest::Server server([](const wwwtest::Request& request, wwwtest::Connection& connection) {
         const std::string& body = request.target == "/small" ? small : large;
         connection.Write("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
                          "\r\nConnection: close\r\n\r\n");
         connection.Write(body);
     });
-    return *server;
+    return server;
 }
 
 void ReserveBody(void* udata, int64_t, uint64_t expectedLength, const char*)
