@@ -14,7 +14,8 @@ program run: the ratio is what's cost over the baseline's cost (below 1 is
 faster than the baseline), from the medians of the repetitions. The cost is
 the CPU time per iteration, or the real time for benchmarks that measure real
 time (threads, waiting) or set their iterations' times themselves, or the inverse of the throughput when both report
-bytes or items per second. "limit" is the target the ratio must stay under
+bytes or items per second; rows of mode "cpu" compare processor time whatever
+the benchmarks report. "limit" is the target the ratio must stay under
 (or, for rows marked >=, at or above); the last column says whether it holds.
 Programs are run one after the other; pairs are always measured in the same
 process, their repetitions interleaved in a random order
@@ -33,7 +34,11 @@ import sys
 # (program, what, baseline, limit, mode). Names are Google Benchmark run
 # names without the aggregate suffix. mode "time" compares the cost per
 # iteration; "rate" compares throughput (bytes or items per second), as a
-# fraction of the baseline's (the limit is then a lower bound).
+# fraction of the baseline's (the limit is then a lower bound); "cpu"
+# compares the processor time per iteration even where both sides also
+# report real time: for pairs run on several threads alike, whose real time
+# a loaded machine stretches by how long it keeps their threads waiting for
+# a processor rather than by what they do.
 PAIRS = [
     # Labelled allocation and global new/delete against malloc/free.
     ("BaseBenchmarks", "BM_MallocLabeledFree/Default/16", "BM_CMallocFree/16", 1.5, "time"),
@@ -44,12 +49,14 @@ PAIRS = [
     ("BaseBenchmarks", "BM_NewDelete/256", "BM_CMallocFree/256", 1.5, "time"),
     ("BaseBenchmarks", "BM_MallocLabeledBatch/Default/16", "BM_CMallocBatch/16", 1.5, "time"),
     ("BaseBenchmarks", "BM_MallocLabeledBatch/Default/256", "BM_CMallocBatch/256", 1.5, "time"),
-    ("BaseBenchmarks", "BM_MallocLabeledFree/Default/16/real_time/threads:4", "BM_CMallocFree/16/real_time/threads:4", 1.5, "time"),
-    ("BaseBenchmarks", "BM_MallocLabeledFree/Default/64/real_time/threads:4", "BM_CMallocFree/64/real_time/threads:4", 1.5, "time"),
-    ("BaseBenchmarks", "BM_MallocLabeledFree/Default/256/real_time/threads:4", "BM_CMallocFree/256/real_time/threads:4", 1.5, "time"),
-    ("BaseBenchmarks", "BM_NewDelete/16/real_time/threads:4", "BM_CMallocFree/16/real_time/threads:4", 1.5, "time"),
-    ("BaseBenchmarks", "BM_NewDelete/64/real_time/threads:4", "BM_CMallocFree/64/real_time/threads:4", 1.5, "time"),
-    ("BaseBenchmarks", "BM_NewDelete/256/real_time/threads:4", "BM_CMallocFree/256/real_time/threads:4", 1.5, "time"),
+    # The same on four threads at once, in processor time (the real time of four threads
+    # depends on whether the machine has four processors free for them).
+    ("BaseBenchmarks", "BM_MallocLabeledFree/Default/16/real_time/threads:4", "BM_CMallocFree/16/real_time/threads:4", 1.5, "cpu"),
+    ("BaseBenchmarks", "BM_MallocLabeledFree/Default/64/real_time/threads:4", "BM_CMallocFree/64/real_time/threads:4", 1.5, "cpu"),
+    ("BaseBenchmarks", "BM_MallocLabeledFree/Default/256/real_time/threads:4", "BM_CMallocFree/256/real_time/threads:4", 1.5, "cpu"),
+    ("BaseBenchmarks", "BM_NewDelete/16/real_time/threads:4", "BM_CMallocFree/16/real_time/threads:4", 1.5, "cpu"),
+    ("BaseBenchmarks", "BM_NewDelete/64/real_time/threads:4", "BM_CMallocFree/64/real_time/threads:4", 1.5, "cpu"),
+    ("BaseBenchmarks", "BM_NewDelete/256/real_time/threads:4", "BM_CMallocFree/256/real_time/threads:4", 1.5, "cpu"),
     ("BaseBenchmarks", "BM_FreeUnderWrongLabel", "BM_CMallocFree/64", 8.0, "time"),
     ("BaseBenchmarks", "BM_FallbackHeapPair/64", "BM_CMallocFree/64", 12.0, "time"),
     # The internal-call frame: a wrapper whose slot is filled against the
@@ -1194,7 +1201,7 @@ PAIRS = [
     # freed per iteration, and bursts of 64 blocks freed in reverse; the stack allocator
     # directly and through the memory manager's TempAlloc label as engine code uses it; the
     # job-temporary linear allocator shared by one and by four threads (one allocator for all,
-    # as jobs share it) against malloc on as many threads.
+    # as jobs share it) against malloc on as many threads (four threads in processor time).
     ("BaseBenchmarks", "BM_StackAllocator_AllocFree/16", "BM_Malloc_AllocFree/16", 2.0, "time"),
     ("BaseBenchmarks", "BM_StackAllocator_AllocFree/256", "BM_Malloc_AllocFree/256", 1.6, "time"),
     ("BaseBenchmarks", "BM_StackAllocator_AllocFree/4096", "BM_Malloc_AllocFree/4096", 1.0, "time"),
@@ -1210,7 +1217,7 @@ PAIRS = [
     ("BaseBenchmarks", "BM_TempAllocLabel_Burst/256", "BM_Malloc_Burst/256", 2.0, "time"),
     ("BaseBenchmarks", "BM_TempAllocLabel_Burst/4096", "BM_Malloc_Burst/4096", 2.0, "time"),
     ("BaseBenchmarks", "BM_ThreadsafeLinearAllocator_Burst/real_time/threads:1", "BM_Malloc_ThreadedBurst/real_time/threads:1", 1.0, "time"),
-    ("BaseBenchmarks", "BM_ThreadsafeLinearAllocator_Burst/real_time/threads:4", "BM_Malloc_ThreadedBurst/real_time/threads:4", 4.5, "time"),
+    ("BaseBenchmarks", "BM_ThreadsafeLinearAllocator_Burst/real_time/threads:4", "BM_Malloc_ThreadedBurst/real_time/threads:4", 4.5, "cpu"),
     # Erasing every one of 100,000 keys from the instance-ID map against std::unordered_map.
     ("ObjectsBenchmarks", "BM_InstanceIDMap_Erase", "BM_UnorderedMap_Erase", 1.2, "time"),
     # The job queue's round trips of empty jobs against TBB doing the same empty work with as many
@@ -1560,7 +1567,7 @@ def main():
             limit_text = "-" if limit is None else ">= %g" % limit
         else:
             # Manual times are reported as the real time.
-            real = any(mark in name for name in (what, baseline) for mark in ("real_time", "manual_time"))
+            real = mode != "cpu" and any(mark in name for name in (what, baseline) for mark in ("real_time", "manual_time"))
             ratio = cost(a, real) / cost(b, real) if cost(b, real) > 0 else float("nan")
             holds = limit is None or ratio <= limit
             limit_text = "-" if limit is None else "<= %g" % limit
