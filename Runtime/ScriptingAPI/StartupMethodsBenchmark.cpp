@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Kits/BaseLib/BaseLib.h"
 #include "Kits/ManagedRuntime/ManagedClass.h"
 #include "Kits/ManagedRuntime/ManagedClassBuilder.h"
 #include "Kits/ManagedRuntime/ManagedRuntime.h"
@@ -64,6 +65,12 @@ bool EnsureRuntime()
 {
     static const bool ready = [] {
         mr::RegisterAssembly("StartupBench.dll", &RegisterBenchAssembly);
+        // The base class library joins the core library only before the
+        // runtime starts: started here first without it, the program's other
+        // benchmarks would find no stack trace, formatting or reflection
+        // classes (a logged message's trace then raises where nothing catches).
+        if (!mr::RuntimeIsStarted())
+            baselib::RegisterBaseLibrary();
         if (!mr::RuntimeIsStarted() && !mr::RuntimeStart("/tmp", "/tmp", 0, nullptr))
             return false;
         return mr::ImageLoad("StartupBench.dll") != nullptr;
