@@ -1202,6 +1202,11 @@ PAIRS = [
     # directly and through the memory manager's TempAlloc label as engine code uses it; the
     # job-temporary linear allocator shared by one and by four threads (one allocator for all,
     # as jobs share it) against malloc on as many threads (four threads in processor time).
+    # On four threads that really run at once every allocation adds to its block's live count
+    # and used bytes and every free takes from the live count, all on the block record's one
+    # cache line, which then moves between processors for each of them (about 300 ns a pair
+    # against malloc's 27 in its per-thread arenas); the ratio is low only when the four
+    # threads seldom run at the same moment.
     ("BaseBenchmarks", "BM_StackAllocator_AllocFree/16", "BM_Malloc_AllocFree/16", 2.0, "time"),
     ("BaseBenchmarks", "BM_StackAllocator_AllocFree/256", "BM_Malloc_AllocFree/256", 1.6, "time"),
     ("BaseBenchmarks", "BM_StackAllocator_AllocFree/4096", "BM_Malloc_AllocFree/4096", 1.0, "time"),
