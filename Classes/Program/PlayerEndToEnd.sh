@@ -1984,6 +1984,39 @@ PY
     "$BIN/FramePixelCheck" "$WORK/frames/frame330.png" 480 320 2 "$face@13-17,12-16" "$button@10-14,10-14" >>"$OUT" 2>&1 ||
       fail "frame330.png does not show HintB's face and its board button"
     ;;
+  level-restart)
+    # The flow (-sample-flow) with the data's "restart-touches.txt": the run
+    # command's taps up to the HUD's menu in level 101, whose Restart button
+    # (frame 790) then restarts the level from the save. The first entry is
+    # a first visit: the information panel "Level101Info" shows when asked
+    # for. The restarted level is still on its first visit (the save holds
+    # no record of it), but its scene was entered by a restart, which the
+    # level state keeps for the whole scene: the panel, asked for again in
+    # the new scene, stays hidden and the HUD (its button A) stays shown.
+    # Image coordinates, origin top-left, at the 480 x 320 design size.
+    make_data -pack
+    mkdir -p "$WORK/frames"
+    play_bounded -sample-flow -touch-script "$WORK/bundle/restart-touches.txt" -frame-step 60 -screen-width 480 \
+      -screen-height 320 -frame-every 10 -headless-frames 1000 -frame-output "$WORK/frames/frame%d.png"; status=$?
+    [ $status -eq 0 ] || fail "exit status $status"
+    lacks "Exception: "
+    lacks "hit nothing"
+    order=$(grep -E '^Sample flow: (scene|LevelButtonPressed|InfoPanelClosed)' "$OUT" | tr '\n' '|')
+    [ "$order" = "Sample flow: scene Logo|Sample flow: scene Splash|Sample flow: scene Title|Sample flow: scene LevelMenu|Sample flow: LevelButtonPressed|Sample flow: scene LevelScene|Sample flow: InfoPanelClosed|Sample flow: scene LevelScene|" ] ||
+      fail "the flow's lines: $order"
+    count "LevelSceneEntry: level 101 built with 26 objects" 3
+    count "Sample flow: level 101's information panel Level101Info asked for: shown True (first visit True, entered by a restart False)" 1
+    count "Sample flow: level 101's information panel Level101Info asked for: shown False (first visit True, entered by a restart True)" 1
+    f="$WORK/frames/frame"
+    # The first entry: the panel (260 x 120) over the hidden HUD.
+    "$BIN/FramePixelCheck" "${f}690.png" 480 320 8 "find:0,0,479,319=242,230,153~8@260-260,120-120" \
+      >>"$OUT" 2>&1 || fail "frame690.png does not show the information panel"
+    # The restarted level: no panel, the HUD's button A (16 x 16) shown.
+    gone=$("$BIN/FramePixelCheck" "${f}950.png" 480 320 8 "find:0,0,479,319=242,230,153~8@1-480,1-320" 2>&1)
+    case "$gone" in *"has no pixel"*) ;; *) fail "frame950.png shows the information panel after the restart: $gone" ;; esac
+    "$BIN/FramePixelCheck" "${f}950.png" 480 320 8 "find:0,0,479,319=128,0,255~8@16-16,16-16" \
+      >>"$OUT" 2>&1 || fail "frame950.png does not show the HUD's button A after the restart"
+    ;;
   sample-render)
     # "-sample-render": the on-screen camera turns to the sample's rendering
     # corner, 100 units above the first picture (it looks at (0, 100) and

@@ -20,7 +20,9 @@
 // tap at frame <n> hit nothing" for a touch that begins over no control of
 // the current event system, and once level 101 has started in the level
 // scene puts the scene's camera on its hero (StageSampleFlowLevel) and posts
-// ShowInfoPanel for "Level101Info".
+// ShowInfoPanel for "Level101Info", and in the frame after tells whether the
+// panel showed, with the level state's first-visit and restart flags. A
+// level scene loaded again (the HUD menu's Restart) counts as a new scene.
 #include <cstdio>
 #include <string>
 
@@ -81,6 +83,8 @@ using System::Collections::Generic::List;
 const char* const kSampleFlowOption = "sample-flow";
 const char* const kSampleMapOption = "sample-map";
 const char* const kSampleFlowInfoPanelId = "Level101Info";
+// The level scene's canvas that holds the panel (SampleLevelHud.cpp).
+const char* const kSampleFlowInfoCanvasName = "LevelInfoCanvas";
 const char* const kSampleSplashScreenClassName = "SampleSplashScreen";
 const char* const kSampleTitleScreenClassName = "SampleTitleScreen";
 const char* const kSampleLevelMenuClassName = "SampleLevelMenu";
@@ -278,10 +282,13 @@ void StartSampleFlow()
 
 void SampleFlowLog::Update()
 {
-    const std::string scene = mr::StringToUtf8(qe::SceneManagement::SceneManager::GetActiveScene().GetName());
-    if (sceneName == nullptr || mr::StringToUtf8(sceneName) != scene)
+    qe::SceneManagement::Scene active = qe::SceneManagement::SceneManager::GetActiveScene();
+    const std::string scene = mr::StringToUtf8(active.GetName());
+    // A scene loaded again (a level restart) is a new scene of the same name.
+    if (sceneName == nullptr || mr::StringToUtf8(sceneName) != scene || sceneHandle != active.GetHandle())
     {
         sceneName = mr::StringFromUtf8(scene.c_str());
+        sceneHandle = active.GetHandle();
         sceneFrames = 0;
         Say("scene " + scene);
     }
@@ -294,6 +301,20 @@ void SampleFlowLog::Update()
             Say("level " + std::to_string(kFlowInfoLevel) + " lacks its hero or its camera set-up");
         EventHub::Instance()->SendFrom(mr::StringFromUtf8(uievent::ShowInfoPanel), nullptr,
                                        mr::StringFromUtf8(kSampleFlowInfoPanelId));
+    }
+    // In the frame after: whether the panel showed, and why.
+    if (scene == kGameLevelSceneName && sceneFrames == 3 && LevelStateManager::Instance()->GetCurrentLevelId() == kFlowInfoLevel)
+    {
+        qe::GameObject* canvas = qe::GameObject::Find(mr::StringFromUtf8(kSampleFlowInfoCanvasName));
+        PausePanel* panel = canvas != nullptr ? canvas->GetComponent<PausePanel>() : nullptr;
+        if (FlowAlive(panel) && FlowAlive(panel->panelObject))
+        {
+            LevelStateManager* state = LevelStateManager::Instance();
+            Say(std::string("level ") + std::to_string(kFlowInfoLevel) + "'s information panel " + kSampleFlowInfoPanelId +
+                " asked for: shown " + (panel->panelObject->get_activeSelf().IsTrue() ? "True" : "False") + " (first visit " +
+                (state->firstVisit.IsTrue() ? "True" : "False") + ", entered by a restart " +
+                (state->IsRestart().IsTrue() ? "True" : "False") + ")");
+        }
     }
     for (int32_t i = 0; i < qe::Input::get_touchCount(); ++i)
     {
@@ -781,6 +802,7 @@ QUARN_DEFINE_MANAGED_TYPE(SampleFlowLog)
     typedef SampleFlowLog L;
     builder.Name("", "SampleFlowLog").Base<qe::MonoBehaviour>().Attributes(kTypeAttrPublic);
     builder.Field("sceneName", &L::sceneName).Field("sceneFrames", &L::sceneFrames).Field("listening", &L::listening);
+    builder.Field("sceneHandle", &L::sceneHandle);
     builder.Implements<EventListener>(&kSampleFlowLogAsListener);
     builder.Method("Update", &L::Update).Method("OnDestroy", &L::OnDestroy);
 }

@@ -530,6 +530,7 @@ struct SampleFlowLog : QuarnEngine::MonoBehaviour
     ManagedString* sceneName;
     int32_t sceneFrames;
     Bool listening;
+    int32_t sceneHandle;
 
     void Update();
     void OnDestroy();

@@ -3912,6 +3912,24 @@ bool WriteSampleFlowTouches(const std::string& bundle)
                             {790, kHudMenuMap, "the HUD menu's Map button; the level menu loads with the map open"}});
 }
 
+// The restart run (the flow with "restart-touches.txt"): the flow's taps up
+// to the HUD's menu, whose Restart button then restarts level 101.
+bool WriteSampleRestartTouches(const std::string& bundle)
+{
+    using namespace sampleflow;
+    const Place levelButton{kMapLevelButton.x, kMapLevelButton.y, 0.0f, 0.0f};
+    const Place infoClose{kInfoPanel.x + kInfoClose.x, kInfoPanel.y + kInfoClose.y, 0.0f, 0.0f};
+    const Place yes{kQuestionPanel.x + kQuestionYes.x, kQuestionPanel.y + kQuestionYes.y, 0.0f, 0.0f};
+    return WriteSampleTaps(bundle, "restart-touches.txt", "the restart run's taps",
+                           {{305, kTitleStart, "the title's Start button; the level menu loads"},
+                            {437, kMenuMap, "the level menu's Map button; the map opens on page 1"},
+                            {487, levelButton, "level button 1; the question fades in"},
+                            {540, yes, "Yes; the level scene loads level 101, whose information panel fades in"},
+                            {702, infoClose, "the information panel's close button; the HUD comes back"},
+                            {750, kHudMenuOpener, "the HUD's menu opener; its menu fades in"},
+                            {790, kHudMenuRestart, "the HUD menu's Restart button; level 101 restarts without its information panel"}});
+}
+
 // The menu run ("-sample-menu"): the menu panel's close button (70 right of
 // and 35 above the screen's centre) tapped twice: 0.5 s after the panel's
 // show, while its close is locked, and about 2 s after it, which closes it.
@@ -5366,7 +5384,7 @@ int main(int argc, char** argv)
                  WriteManagers(data, assets, litAssets, managersAssets) &&
                  WriteLevel0(data, picture, lit, corner, managersAssets) && WriteLevelScene(data) && WriteFrontScenes(data) &&
                  WriteDefaultResourcesWithSkin(PlayerJoinPath(data, kDefaultResourcesFileName)) && WriteInfoPlist(bundle) &&
-                 WriteLaunchImage(bundle) && WriteSampleLevelTouches(bundle) && WriteSampleFlowTouches(bundle) && WriteSampleMenuTouches(bundle) &&
+                 WriteLaunchImage(bundle) && WriteSampleLevelTouches(bundle) && WriteSampleFlowTouches(bundle) && WriteSampleMenuTouches(bundle) && WriteSampleRestartTouches(bundle) &&
                  WriteSampleHandoverTouches(bundle) && WriteSampleStationTouches(bundle) &&
                  WriteSampleSettingsTouches(bundle) && WriteSampleMapTouches(bundle);
             // The bundle the sample streams from its streaming assets.
