@@ -21,7 +21,7 @@
 // the current event system, and once level 101 has started in the level
 // scene puts the scene's camera on its hero (StageSampleFlowLevel) and posts
 // ShowInfoPanel for "Level101Info", and in the frame after tells whether the
-// panel showed, with the level state's first-visit and restart flags. A
+// panel showed, with the level state's first-visit and restart flags. The
 // level scene loaded again (the HUD menu's Restart) counts as a new scene.
 #include <cstdio>
 #include <string>
@@ -284,8 +284,11 @@ void SampleFlowLog::Update()
 {
     qe::SceneManagement::Scene active = qe::SceneManagement::SceneManager::GetActiveScene();
     const std::string scene = mr::StringToUtf8(active.GetName());
-    // A scene loaded again (a level restart) is a new scene of the same name.
-    if (sceneName == nullptr || mr::StringToUtf8(sceneName) != scene || sceneHandle != active.GetHandle())
+    // The level scene loaded again (a level restart) is a new scene of the
+    // same name (the settings scene reloads itself for a new language, which
+    // the log tells as one scene).
+    const bool reloadedLevel = scene == kGameLevelSceneName && sceneHandle != active.GetHandle();
+    if (sceneName == nullptr || mr::StringToUtf8(sceneName) != scene || reloadedLevel)
     {
         sceneName = mr::StringFromUtf8(scene.c_str());
         sceneHandle = active.GetHandle();
