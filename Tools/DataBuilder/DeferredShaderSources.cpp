@@ -4,6 +4,7 @@ const char* const kDeferredShadingShaderName = "Hidden/Internal-DeferredShading"
 const char* const kStencilWriteShaderName = "Hidden/Internal-StencilWrite";
 const char* const kCombineDepthNormalsShaderName = "Hidden/Internal-CombineDepthNormals";
 const char* const kLegacyDeferredShaderName = "Hidden/Internal-PrePassLighting";
+const char* const kDeferredReflectionsShaderName = "Hidden/Internal-DeferredReflections";
 
 namespace
 {
@@ -190,6 +191,70 @@ GlslShaderSource MakeLegacyDeferredShaderSource()
     return s;
 }
 
+GlslShaderSource MakeDeferredReflectionsShaderSource()
+{
+    GlslShaderSource s;
+    s.name = kDeferredReflectionsShaderName;
+    s.properties = "    _SrcBlend (\"\", Float) = 1\n"
+                   "    _DstBlend (\"\", Float) = 0\n";
+    s.subShaderState = "    ZTest Always Cull Off ZWrite Off\n";
+    // Pass 0: the reflection of one cube at each pixel, the view ray from the
+    // camera mirrored about the G-buffer's normal at the world position the
+    // depth gives (box-projected when the probe's position has w 1); alpha
+    // is the cube's weight (the box's min w) inside its box, 0 outside.
+    GlslPassSource reflection;
+    reflection.state = "      Blend [_SrcBlend] [_DstBlend]\n";
+    reflection.varyings = {{"highp vec4", "v_screen"}, {"highp vec3", "v_ray"}};
+    reflection.vertexUniforms = kLightVertexUniforms;
+    reflection.vertexBody = kLightVertexBody;
+    reflection.fragmentUniforms = "uniform highp sampler2D _CameraDepthTexture;\n"
+                                  "uniform mediump sampler2D _CameraGBufferTexture2;\n"
+                                  "uniform mediump samplerCube quarn_SpecCube0;\n"
+                                  "uniform mediump vec4 quarn_SpecCube0_HDR;\n"
+                                  "uniform highp vec4 quarn_SpecCube0_BoxMin;\n"
+                                  "uniform highp vec4 quarn_SpecCube0_BoxMax;\n"
+                                  "uniform highp vec4 quarn_SpecCube0_ProbePosition;\n"
+                                  "uniform highp vec4 _ZBufferParams;\n"
+                                  "uniform highp mat4 quarn_CameraToWorld;\n";
+    reflection.fragmentBody =
+        "highp vec2 uv = v_screen.xy / v_screen.w * 0.5 + 0.5;\n"
+        "highp float depth = TEX2D(_CameraDepthTexture, uv).r;\n"
+        "highp float eye = 1.0 / (_ZBufferParams.z * depth + _ZBufferParams.w);\n"
+        "highp vec3 local = vec3(v_ray.xy / v_ray.z * eye, eye);\n"
+        "highp vec3 world = (quarn_CameraToWorld * vec4(local, 1.0)).xyz;\n"
+        "mediump vec3 n = normalize(TEX2D(_CameraGBufferTexture2, uv).rgb * 2.0 - 1.0);\n"
+        "highp vec3 r = reflect(normalize(world - quarn_CameraToWorld[3].xyz), n);\n"
+        "if (quarn_SpecCube0_ProbePosition.w > 0.0)\n"
+        "{\n"
+        "    highp vec3 side = mix(quarn_SpecCube0_BoxMin.xyz, quarn_SpecCube0_BoxMax.xyz, step(0.0, r));\n"
+        "    highp vec3 safe = mix(vec3(-0.00001), vec3(0.00001), step(0.0, r));\n"
+        "    highp vec3 reach = (side - world) / mix(safe, r, vec3(greaterThan(abs(r), vec3(0.00001))));\n"
+        "    r = world + r * min(min(reach.x, reach.y), reach.z) - quarn_SpecCube0_ProbePosition.xyz;\n"
+        "}\n"
+        "mediump vec3 c = TEXCUBELOD(quarn_SpecCube0, r, 0.0).rgb * quarn_SpecCube0_HDR.x;\n"
+        "bool inside = all(greaterThanEqual(world, quarn_SpecCube0_BoxMin.xyz)) &&\n"
+        "              all(lessThanEqual(world, quarn_SpecCube0_BoxMax.xyz));\n"
+        "FRAG_COLOR = vec4(c, inside ? quarn_SpecCube0_BoxMin.w : 0.0);\n";
+    s.passes.push_back(reflection);
+    // Pass 1: the reflection times the surface's specular colour (target 1)
+    // into the lighting target, as exp2(-reflection) under the low dynamic
+    // range's (DstColor, Zero).
+    GlslPassSource combine;
+    combine.state = "      Blend [_SrcBlend] [_DstBlend]\n";
+    combine.varyings = {{"highp vec4", "v_screen"}, {"highp vec3", "v_ray"}};
+    combine.vertexUniforms = kLightVertexUniforms;
+    combine.vertexBody = kLightVertexBody;
+    combine.fragmentUniforms = "uniform mediump sampler2D _CameraReflectionsTexture;\n"
+                               "uniform lowp sampler2D _CameraGBufferTexture1;\n"
+                               "uniform mediump float _SrcBlend;\n";
+    combine.fragmentBody = "highp vec2 uv = v_screen.xy / v_screen.w * 0.5 + 0.5;\n"
+                           "mediump vec3 c = TEX2D(_CameraReflectionsTexture, uv).rgb * "
+                           "TEX2D(_CameraGBufferTexture1, uv).rgb;\n" +
+                           std::string(kLightFragmentEnd);
+    s.passes.push_back(combine);
+    return s;
+}
+
 GlslShaderSource MakeStencilWriteShaderSource()
 {
     GlslShaderSource s;
@@ -249,9 +314,9 @@ GlslPassSource MakeDiffuseDeferredPassSource()
                       "ambient += vec3(dot(quarn_SHBr, nB), dot(quarn_SHBg, nB), dot(quarn_SHBb, nB));\n"
                       "ambient += quarn_SHC.rgb * (n.x * n.x - n.y * n.y);\n"
                       "v_ambient = max(ambient, vec3(0.0));\n";
-    pass.fragmentUniforms = "uniform lowp vec4 _Color;\n";
+    pass.fragmentUniforms = "uniform lowp vec4 _Color;\nuniform lowp vec4 _SpecColor;\n";
     pass.fragmentBody = "FRAG_COLOR = vec4(_Color.rgb, 1.0);\n"
-                        "FRAG_COLOR1 = vec4(0.0);\n"
+                        "FRAG_COLOR1 = _SpecColor;\n"
                         "FRAG_COLOR2 = vec4(normalize(v_normal) * 0.5 + 0.5, 1.0);\n"
                         "FRAG_COLOR3 = vec4(exp2(-v_ambient), 1.0);\n";
     return pass;

@@ -8,8 +8,8 @@
 // the G-buffer.
 //
 // The G-buffer, as these passes use it: target 0 albedo with coverage in
-// alpha (cleared to 0, so 0 outside every object), target 1 specular (not
-// lit here), target 2 the world normal scaled into 0-1, target 3 the
+// alpha (cleared to 0, so 0 outside every object), target 1 specular (what
+// the reflections are scaled by; lights leave it out), target 2 the world normal scaled into 0-1, target 3 the
 // lighting target. Low dynamic range lighting is kept as exp2(-light): the
 // G-buffer pass writes exp2(-ambient), each light multiplies exp2(-its
 // light) in (DstColor, Zero) and the final pass takes -log2 of the sum; in
@@ -23,6 +23,7 @@ extern const char* const kDeferredShadingShaderName;
 extern const char* const kStencilWriteShaderName;
 extern const char* const kCombineDepthNormalsShaderName;
 extern const char* const kLegacyDeferredShaderName;
+extern const char* const kDeferredReflectionsShaderName;
 
 // Pass 0: one light over a quad or its volume ("DIRECTIONAL" variant for
 // directional lights, with the light's shadow map; the other for point and
@@ -34,11 +35,20 @@ GlslShaderSource MakeDeferredShadingShaderSource();
 // low dynamic range light buffer, pass 1 adding the light into a high
 // dynamic range one ("DIRECTIONAL" variants with the light's shadow map).
 GlslShaderSource MakeLegacyDeferredShaderSource();
+// The deferred reflections shader of the graphics settings: pass 0 draws one
+// reflection cube (quarn_SpecCube0 with its decode vector, box and
+// position) at every pixel's world position, alpha 1 inside the cube's box
+// and 0 outside, so that probes blend over the default reflection
+// (SrcAlpha, OneMinusSrcAlpha); pass 1 adds the reflections target
+// ("_CameraReflectionsTexture") times the G-buffer's specular colour into
+// the lighting target.
+GlslShaderSource MakeDeferredReflectionsShaderSource();
 GlslShaderSource MakeStencilWriteShaderSource();
 GlslShaderSource MakeCombineDepthNormalsShaderSource();
 
-// The Deferred pass of a diffuse shader: albedo "_Color", its normal, and
-// the ambient light of its SH in the lighting target.
+// The Deferred pass of a diffuse shader: albedo "_Color", specular
+// "_SpecColor" (what reflections are scaled by), its normal, and the ambient
+// light of its SH in the lighting target.
 GlslPassSource MakeDiffuseDeferredPassSource();
 
 // The pre-pass passes of a diffuse shader: PrepassBase writes the world

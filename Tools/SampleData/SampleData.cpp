@@ -400,6 +400,8 @@ InstanceID s_DepthNormalsShader = kInstanceIDNone;
 InstanceID s_DeferredShadingShader = kInstanceIDNone;
 // The legacy deferred lighting shader's identity in the managers' assets.
 InstanceID s_LegacyDeferredShader = kInstanceIDNone;
+// The deferred reflections shader's identity in the managers' assets.
+InstanceID s_DeferredReflectionsShader = kInstanceIDNone;
 // The screen-space shadow collector's identity in the managers' assets.
 InstanceID s_ShadowCollectorShader = kInstanceIDNone;
 
@@ -426,11 +428,12 @@ bool AddNamedShaders(GlobalManagersBuilder& builder, ScriptMapper& mapper, const
     s_DepthNormalsShader = Object::AllocateNextLowestInstanceID();
     builder.AddShaderAsset(MakeSampleDepthNormalsShaderAsset(), s_DepthNormalsShader);
     mapper.GetShaders().Add(PPtr<Shader>::FromInstanceID(s_DepthNormalsShader), kSampleDepthNormalsShaderName);
-    // Deferred shading's shaders: the graphics settings' shading shader and
-    // the two the loop looks up by name; the legacy deferred lighting
-    // shader of the graphics settings.
+    // Deferred shading's shaders: the graphics settings' shading and
+    // reflections shaders and the two the loop looks up by name; the legacy
+    // deferred lighting shader of the graphics settings.
     const std::pair<GlslShaderSource, InstanceID*> deferred[] = {
         {MakeDeferredShadingShaderSource(), &s_DeferredShadingShader},
+        {MakeDeferredReflectionsShaderSource(), &s_DeferredReflectionsShader},
         {MakeLegacyDeferredShaderSource(), &s_LegacyDeferredShader},
         {MakeStencilWriteShaderSource(), nullptr},
         {MakeCombineDepthNormalsShaderSource(), nullptr},
@@ -3083,6 +3086,10 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
             BuiltinShaderSettings& deferredShading = graphics->GetBuiltinShaderSettings(kBuiltinShaderDeferredShading);
             deferredShading.m_Mode = 1;
             deferredShading.m_Shader = ShaderReference{s_DeferredShadingShader};
+            BuiltinShaderSettings& deferredReflections =
+                graphics->GetBuiltinShaderSettings(kBuiltinShaderDeferredReflections);
+            deferredReflections.m_Mode = 1;
+            deferredReflections.m_Shader = ShaderReference{s_DeferredReflectionsShader};
             BuiltinShaderSettings& legacyDeferred =
                 graphics->GetBuiltinShaderSettings(kBuiltinShaderLegacyDeferredLighting);
             legacyDeferred.m_Mode = 1;

@@ -65,7 +65,8 @@ GlslShaderSource DiffuseSource()
 {
     GlslShaderSource s;
     s.name = kSampleDiffuseShaderName;
-    s.properties = "    _Color (\"Color\", Color) = (1,1,1,1)\n";
+    s.properties = "    _Color (\"Color\", Color) = (1,1,1,1)\n"
+                   "    _SpecColor (\"Specular\", Color) = (0,0,0,0)\n";
     s.subShaderState = "    Tags { \"RenderType\"=\"Opaque\" }\n";
     GlslPassSource pass;
     pass.state = "      Name \"FORWARD\"\n      Tags { \"LightMode\"=\"ForwardBase\" }\n";

@@ -2,8 +2,11 @@
 // target as stencil-masked volumes, the default reflection and the final
 // pass that composes the lighting target into the camera's target.
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <vector>
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraUtil.h"
@@ -13,6 +16,7 @@
 #include "Runtime/Camera/TempRenderTexturePool.h"
 #include "Runtime/Core/BaseClasses/PPtr.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamValues.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceCaps.h"
@@ -24,6 +28,7 @@
 #include "Runtime/Meshes/MeshDraw.h"
 #include "Runtime/Serialize/Loading/BuiltinResourceManager.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/RenderTexture.h"
@@ -400,8 +405,94 @@ void RenderDeferredFinalPass(DeferredRenderLoop& loop)
 // ---------------------------------------------------------------------------
 // Reflections
 
-void RenderDeferredReflections(DeferredRenderLoop& loop)
+namespace
 {
+const BuiltinVectorParam kSpecCube0Vectors[4] = {kShaderVecQuarnSpecCube0_HDR, kShaderVecQuarnSpecCube0_BoxMin,
+                                                 kShaderVecQuarnSpecCube0_BoxMax,
+                                                 kShaderVecQuarnSpecCube0_ProbePosition};
+
+// quarn_SpecCube0 and its four vectors as one reflection draw reads them;
+// the second probe never blends in (its position's w 1).
+void SetReflectionDrawValues(BuiltinShaderParamValues& builtins, const DeferredReflectionDraw& draw)
+{
+    const Vector4f values[4] = {draw.hdr, draw.boxMin, draw.boxMax, draw.probePosition};
+    for (int i = 0; i < 4; ++i)
+        builtins.SetVectorParam(kSpecCube0Vectors[i], values[i]);
+    builtins.SetVectorParam(kShaderVecQuarnSpecCube1_ProbePosition, Vector4f(0.0f, 0.0f, 0.0f, 1.0f));
+    SetTexturePropertyChecked(builtins.GetWritableTextureParam(kShaderTexQuarnSpecCube0), draw.texture, kTexDimCube,
+                              FastPropertyName(GetBuiltinTextureName(kShaderTexQuarnSpecCube0)));
+}
+
+// One reflection over the whole viewport at the near plane, with the
+// camera-space rays the shader rebuilds each pixel's world position from.
+void DrawReflectionQuad(GfxDevice& device, const Camera& camera, Material& material, int pass,
+                        ShaderPassContext& global, const DeviceDepthState* depth)
+{
+    SavedCameraMatrices matrices(device);
+    SetPixelProjection(device, 0.0f, camera.GetFar());
+    const ShaderChannelBindings* bindings = material.ActivatePass(pass, global);
+    if (depth != nullptr)
+        device.BindDepthState(depth);
+    DrawViewportQuad(device, camera, bindings, Vector4f(0.0f, 0.0f, 1.0f, 1.0f), camera.GetNear() * 1.001f);
+    matrices.Restore();
+}
+}  // namespace
+
+void CollectDeferredReflectionDraws(const RenderLoopContext& context, std::vector<DeferredReflectionDraw>& out)
+{
+    out.clear();
+    const float infinity = std::numeric_limits<float>::infinity();
+    DeferredReflectionDraw fallback;
+    fallback.probeIndex = -1;
+    fallback.boxMin = Vector4f(-infinity, -infinity, -infinity, 1.0f);
+    fallback.boxMax = Vector4f(infinity, infinity, infinity, 1.0f);
+    fallback.probePosition = Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
+    if (context.hasReflectionProbes)
+    {
+        fallback.texture = context.reflectionProbes.defaultSample.slots[0].texture;
+        fallback.hdr = context.reflectionProbes.defaultSample.slots[0].hdr;
+    }
+    out.push_back(fallback);
+    if (!context.hasReflectionProbes)
+        return;
+
+    // Cube probes over the default one, the less important first and, at
+    // one importance, the larger box first: the more important and the
+    // smaller probe end up on top where boxes overlap.
+    const ReflectionProbeCullingData& probes = context.reflectionProbes;
+    const size_t count = std::min(probes.cubeBoxes.size(), probes.cubeData.size());
+    std::vector<int32_t> order(count);
+    for (size_t i = 0; i < count; ++i)
+        order[i] = static_cast<int32_t>(i);
+    auto volume = [&](int32_t i) {
+        const Vector3f& e = probes.cubeBoxes[i].m_Extent;
+        return e.x * e.y * e.z;
+    };
+    std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+        if (probes.cubeData[a].importance != probes.cubeData[b].importance)
+            return probes.cubeData[a].importance < probes.cubeData[b].importance;
+        return volume(a) > volume(b);
+    });
+    for (int32_t i : order)
+    {
+        const AABB& box = probes.cubeBoxes[i];
+        const ReflectionProbeCubeData& cube = probes.cubeData[i];
+        DeferredReflectionDraw draw;
+        draw.probeIndex = i;
+        draw.texture = cube.texture;
+        draw.hdr = cube.hdr;
+        const Vector3f low = box.GetMin();
+        const Vector3f high = box.GetMax();
+        draw.boxMin = Vector4f(low.x, low.y, low.z, 1.0f);
+        draw.boxMax = Vector4f(high.x, high.y, high.z, 1.0f);
+        draw.probePosition = Vector4f(cube.position.x, cube.position.y, cube.position.z, cube.boxProjection);
+        out.push_back(draw);
+    }
+}
+
+void RenderDeferredReflections(DeferredRenderLoop& loop, RenderTexture*& outTarget)
+{
+    outTarget = nullptr;
     Material* material = loop.reflectionsMaterial;
     if (material == nullptr)
         return;
@@ -413,6 +504,7 @@ void RenderDeferredReflections(DeferredRenderLoop& loop)
         format = caps.supportsRenderTextureFormat[kFormatARGBHalf]
                      ? kFormatARGBHalf
                      : (caps.supportsRenderTextureFormat[kFormatARGB2101010] ? kFormatARGB2101010 : 0);
+    // 1.
     TempRenderTexturePool* pool = GetTempRenderTexturePool();
     RenderTexture* target = pool != nullptr ? pool->GetTempBuffer(loop.Width(), loop.Height(), 0, format, 0,
                                                                   kTempBufferReadWriteLinear, 0, 1)
@@ -422,33 +514,79 @@ void RenderDeferredReflections(DeferredRenderLoop& loop)
         LogFormat(kLogModeWarning, kInstanceIDNone, "Failed to create RenderTexture with format %d", format);
         return;
     }
-    target->SetFilterMode(kTextureFilterPoint);
+    // 2.
     target->SetName("Deferred Reflections");
+    target->SetFilterMode(kTextureFilterPoint);
+    target->Create();
+    outTarget = target;
     loop.context->owner->SetTexture(kRenderLoopReflections, target);
     ShaderPassContext& global = *GetGlobalShaderPassContext();
     GfxDevice& device = GetGfxDevice();
+    Camera& camera = *loop.context->camera;
+    BuiltinShaderParamValues& builtins = device.GetBuiltinParamValues();
     const Rectf viewport(loop.context->viewportRect[0], loop.context->viewportRect[1], loop.context->viewportRect[2],
                          loop.context->viewportRect[3]);
 
-    // Pass 0: the default reflection over every covered pixel.
+    // 3.
     GfxRenderSurface* color = target->GetColorSurface();
     RenderTexture::SetActiveTargets(1, &color, loop.CameraDepthSurface(), &target, 0, -1, 0, 0);
     SetViewportFromRect(device, viewport);
     device.ClearTarget(kGfxClearColor, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), 1.0f, 0);
-    DrawFullTargetPass(*material, 0, global);
-    global.properties.SetTextureId(s_CameraReflectionsTexture, target->GetTextureID(), kTexDim2D);
+    device.SetMirroredModelWinding(false);
 
-    // Pass 1 adds it into the lighting target; a one-pass shader only draws
-    // the target.
-    if (material->GetActivePassCount() < 2)
+    // 4.
+    FireLightEvent(camera, kCameraEventReflectionsStart);
+
+    // 5.
+    GfxDepthStateDesc depthDesc{};
+    depthDesc.depthWrite = 0;
+    depthDesc.depthFunc = kDeferredCompareAlways;
+    const DeviceDepthState* depth = device.MakeDepthStateObject(depthDesc);
+    BindStencil(device, DefaultStencil().desc, 0);
+
+    // 6-8. The default reflection replaces the cleared colour (One, Zero);
+    // 9. each cube probe is drawn over it, weighted by the alpha its pass
+    // gives pixels inside the probe's box (SrcAlpha, OneMinusSrcAlpha).
+    std::vector<DeferredReflectionDraw> draws;
+    CollectDeferredReflectionDraws(*loop.context, draws);
+    global.properties.SetFloat(s_LightAsQuad, 1.0f);
+    for (size_t i = 0; i < draws.size(); ++i)
+    {
+        SetReflectionDrawValues(builtins, draws[i]);
+        material->SetFloat(s_SrcBlend, i == 0 ? 1.0f : 5.0f);
+        material->SetFloat(s_DstBlend, i == 0 ? 0.0f : 10.0f);
+        DrawReflectionQuad(device, camera, *material, 0, global, depth);
+    }
+
+    // 10.
+    BindStencil(device, DefaultStencil().desc, 0);
+    FireLightEvent(camera, kCameraEventReflectionsEnd);
+}
+
+void CombineDeferredReflections(DeferredRenderLoop& loop, RenderTexture* reflections)
+{
+    Material* material = loop.reflectionsMaterial;
+    // A one-pass shader draws the target but never adds it; without a
+    // target nothing is added (an LDR combine of nothing would blacken the
+    // lighting target).
+    if (material == nullptr || material->GetActivePassCount() < 2 || reflections == nullptr)
         return;
+    GfxDevice& device = GetGfxDevice();
+    ShaderPassContext& global = *GetGlobalShaderPassContext();
+    // 1.
+    material->SetFloat(s_SrcBlend, loop.hdr ? 1.0f : 2.0f);
+    material->SetFloat(s_DstBlend, loop.hdr ? 1.0f : 0.0f);
+    // 2.
+    global.properties.SetTextureId(s_CameraReflectionsTexture, reflections->GetTextureID(), kTexDim2D);
+    global.properties.SetFloat(s_LightAsQuad, 1.0f);
+    // 3.
     GfxRenderSurface* lighting = loop.LightingColorSurface();
     RenderTexture* owner = loop.LightingTarget();
     RenderTexture::SetActiveTargets(1, &lighting, loop.CameraDepthSurface(), &owner, 0, -1, 0, 0);
-    SetViewportFromRect(device, viewport);
-    material->SetFloat(s_SrcBlend, loop.hdr ? 1.0f : 2.0f);
-    material->SetFloat(s_DstBlend, loop.hdr ? 1.0f : 0.0f);
-    DrawFullTargetPass(*material, 1, global);
+    SetViewportFromRect(device, Rectf(loop.context->viewportRect[0], loop.context->viewportRect[1],
+                                      loop.context->viewportRect[2], loop.context->viewportRect[3]));
+    // 4.
+    DrawReflectionQuad(device, *loop.context->camera, *material, 1, global, nullptr);
 }
 
 void ReleaseDeferredLightResources()

@@ -990,7 +990,11 @@ void RunDeferredShadingLoop(RenderLoopContext& context, RenderObjectList& opaque
 
     // 19.
     if (loop->reflectionsEnabled)
-        RenderDeferredReflections(*loop);
+    {
+        RenderTexture* reflections = nullptr;
+        RenderDeferredReflections(*loop, reflections);
+        CombineDeferredReflections(*loop, reflections);
+    }
 
     // 20.
     builtins.SetVectorParam(kShaderVecQuarnLightmapFade, loop->shadowFade);

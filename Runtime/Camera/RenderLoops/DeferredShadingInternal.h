@@ -3,6 +3,8 @@
 // The deferred shading loop's record and the steps its two source files
 // share. Included by DeferredShading.cpp, DeferredLights.cpp and their tests.
 
+#include <vector>
+
 #include "Runtime/Camera/RenderLoops/DeferredShading.h"
 #include "Runtime/Core/Jobs/JobTypes.h"
 #include "Runtime/Core/Math/Rect.h"
@@ -50,6 +52,8 @@ enum : int32_t
     kCameraEventLightingEnd = 7,
     kCameraEventFinalPassStart = 8,
     kCameraEventFinalPassEnd = 9,
+    kCameraEventReflectionsStart = 21,
+    kCameraEventReflectionsEnd = 22,
 };
 
 // One camera's deferred shading: the shared record of the G-buffer's
@@ -127,7 +131,29 @@ void ActivateCameraTarget(DeferredRenderLoop& loop, uint32_t flags);
 bool RenderDeferredGBuffer(DeferredRenderLoop& loop, JobFence& classification, bool mainLightMixed);
 void CopyDeferredDepthTexture(DeferredRenderLoop& loop, int depthFormat, GfxTextureId& depthTextureID,
                               DeferredPassOutput& output);
-void RenderDeferredReflections(DeferredRenderLoop& loop);
+// One reflection the reflections pass draws: the cube (texture 0 when none
+// resolves), its decode vector and box (w 1), its position with the box
+// projection in w; probeIndex is the cube probe's index in the culling data
+// (-1 for the default reflection).
+struct DeferredReflectionDraw
+{
+    int32_t probeIndex = -1;
+    GfxTextureId texture = 0;
+    Vector4f hdr = Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
+    Vector4f boxMin;
+    Vector4f boxMax;
+    Vector4f probePosition;
+};
+// The default reflection (an infinite box) first, then the context's cube
+// probes by importance (the lower first), at one importance the larger box
+// first; only the default without probe data.
+void CollectDeferredReflectionDraws(const RenderLoopContext& context, std::vector<DeferredReflectionDraw>& out);
+// Draws the reflections into the "Deferred Reflections" target (null in
+// outTarget when the pool gives none, after a warning).
+void RenderDeferredReflections(DeferredRenderLoop& loop, RenderTexture*& outTarget);
+// Adds the reflections into the lighting target with the material's second
+// pass; nothing without one or without a target.
+void CombineDeferredReflections(DeferredRenderLoop& loop, RenderTexture* reflections);
 void RenderDeferredLights(DeferredRenderLoop& loop, CameraCullingResults& results);
 void RenderDeferredFinalPass(DeferredRenderLoop& loop);
 // Draws one pass of the material over the whole active target (a unit

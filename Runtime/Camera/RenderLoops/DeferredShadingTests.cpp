@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <algorithm>
 #include <memory>
 #include <new>
@@ -19,6 +21,7 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/Culling/RenderNodeQueue.h"
 #include "Runtime/Camera/RenderLoops/DeferredShadingInternal.h"
+#include "Runtime/Camera/RenderLoops/ReflectionProbes.h"
 #include "Runtime/Camera/RenderLoops/Testing/DeferredLoopTestSupport.h"
 #include "Runtime/Camera/TempRenderTexturePool.h"
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
@@ -27,6 +30,7 @@
 #include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Testing/LogCapture.h"
+#include "Runtime/GfxDevice/BuiltinShaderParamValues.h"
 #include "Runtime/GfxDevice/GfxDeviceCaps.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/Testing/GfxDeviceTestSupport.h"
@@ -745,6 +749,132 @@ TEST_F(RenderLoops_DeferredShadingLoop, TheDefaultReflectionIsDrawnIntoItsTarget
     camera->SetCurrentTarget(kInstanceIDNone);
     settings->m_DeferredReflections.m_Shader.instanceID = kInstanceIDNone;
     pool.ReleaseTempBuffer(target);
+}
+
+TEST_F(RenderLoops_DeferredShadingLoop, ProbesAreDrawnOverTheDefaultReflectionByImportanceThenSize)
+{
+    DeferredTestShader reflections("Hidden/Test-Reflections", false, 2);
+    settings->m_DeferredReflections.m_Shader.instanceID = reflections.get()->GetInstanceID();
+    const float inf = std::numeric_limits<float>::infinity();
+    // What one reflection draw found on the device and the material.
+    struct Draw
+    {
+        GfxTextureId texture;
+        int dimension;
+        Vector4f hdr, boxMin, boxMax, position, secondPosition;
+        float src, dst;
+    };
+    struct Probe
+    {
+        GfxTextureId texture;
+        int32_t importance;
+        Vector3f centre, extent, position;
+        float boxProjection;
+    };
+    struct Case
+    {
+        const char* name;
+        bool probeData;
+        std::vector<Probe> probes;
+        // Texture IDs in draw order; the first is the default reflection.
+        std::vector<GfxTextureId> order;
+    };
+    const Vector3f one(1.0f, 1.0f, 1.0f);
+    const Case cases[] = {
+        {"no probe data: the default reflection, no texture", false, {}, {0}},
+        {"no probes: the default reflection only", true, {}, {900}},
+        {"by importance, then the larger box first",
+         true,
+         {{901, 2, Vector3f(0, 0, 5), one, Vector3f(0, 1, 5), 1.0f},
+          {902, 1, Vector3f(3, 0, 5), one * 4.0f, Vector3f(3, 0, 5), 0.0f},
+          {903, 1, Vector3f(-3, 0, 5), one * 2.0f, Vector3f(-3, 0, 4), 0.0f}},
+         {900, 902, 903, 901}},
+    };
+    BuiltinShaderParamValues& builtins = device.GetBuiltinParamValues();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RenderLoopContext& context = Prepare();
+        context.hasReflectionProbes = c.probeData;
+        context.reflectionProbes.defaultSample.slots[0].texture = 900;
+        context.reflectionProbes.defaultSample.slots[0].hdr = Vector4f(2.0f, 1.0f, 0.0f, 0.0f);
+        for (const Probe& p : c.probes)
+        {
+            context.reflectionProbes.cubeBoxes.push_back(AABB(p.centre, p.extent));
+            ReflectionProbeCubeData cube{};
+            cube.texture = p.texture;
+            cube.hdr = Vector4f(static_cast<float>(p.texture), 1.0f, 0.0f, 0.0f);
+            cube.position = p.position;
+            cube.boxProjection = p.boxProjection;
+            cube.importance = p.importance;
+            context.reflectionProbes.cubeData.push_back(cube);
+        }
+        std::vector<Draw> draws;
+        // Draws between the reflection events (21 and 22) are the reflections.
+        device.scripts.ImmBegin = [&](int, const ShaderChannelBindings*) {
+            if (g_Events.empty() || g_Events.back() != "event 21")
+                return;
+            Material* material = GetDeferredReflectionsMaterial();
+            const BuiltinTextureSlot& cube = builtins.GetTextureParam(kShaderTexQuarnSpecCube0);
+            draws.push_back(Draw{cube.textureId, cube.dimension,
+                                 builtins.GetVectorParam(kShaderVecQuarnSpecCube0_HDR),
+                                 builtins.GetVectorParam(kShaderVecQuarnSpecCube0_BoxMin),
+                                 builtins.GetVectorParam(kShaderVecQuarnSpecCube0_BoxMax),
+                                 builtins.GetVectorParam(kShaderVecQuarnSpecCube0_ProbePosition),
+                                 builtins.GetVectorParam(kShaderVecQuarnSpecCube1_ProbePosition),
+                                 material->GetFloat(FastPropertyName("_SrcBlend")),
+                                 material->GetFloat(FastPropertyName("_DstBlend"))});
+        };
+        g_Events.clear();
+        RenderObjectList forwardList(kMemTempJobAlloc);
+        DeferredPassOutput output{};
+        Run(context, forwardList, output);
+        device.scripts.ImmBegin = nullptr;
+
+        // The reflections come between the G-buffer and the lights.
+        EXPECT_EQ(g_Events, (std::vector<std::string>{"event 4", "event 5", "event 21", "event 22", "event 6",
+                                                      "event 7", "event 8", "event 9"}));
+        ASSERT_EQ(draws.size(), c.order.size());
+        for (size_t i = 0; i < draws.size(); ++i)
+        {
+            SCOPED_TRACE(i);
+            const Draw& d = draws[i];
+            EXPECT_EQ(d.texture, c.order[i]);
+            EXPECT_EQ(d.secondPosition, Vector4f(0.0f, 0.0f, 0.0f, 1.0f));
+            if (i == 0)
+            {
+                // The default reflection replaces the cleared colour over an
+                // infinite box.
+                EXPECT_EQ(d.hdr, c.probeData ? Vector4f(2.0f, 1.0f, 0.0f, 0.0f) : Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
+                EXPECT_EQ(d.boxMin, Vector4f(-inf, -inf, -inf, 1.0f));
+                EXPECT_EQ(d.boxMax, Vector4f(inf, inf, inf, 1.0f));
+                EXPECT_EQ(d.position, Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
+                EXPECT_EQ(std::make_pair(d.src, d.dst), std::make_pair(1.0f, 0.0f));
+                continue;
+            }
+            // A probe: its own cube, decode, box and position, blended over
+            // what is there by its alpha (SrcAlpha, OneMinusSrcAlpha).
+            const Probe* p = nullptr;
+            for (const Probe& q : c.probes)
+                p = q.texture == d.texture ? &q : p;
+            ASSERT_NE(p, nullptr);
+            EXPECT_EQ(d.dimension, kTexDimCube);
+            EXPECT_EQ(d.hdr, Vector4f(static_cast<float>(p->texture), 1.0f, 0.0f, 0.0f));
+            const Vector3f low = p->centre - p->extent;
+            const Vector3f high = p->centre + p->extent;
+            EXPECT_EQ(d.boxMin, Vector4f(low.x, low.y, low.z, 1.0f));
+            EXPECT_EQ(d.boxMax, Vector4f(high.x, high.y, high.z, 1.0f));
+            EXPECT_EQ(d.position, Vector4f(p->position.x, p->position.y, p->position.z, p->boxProjection));
+            EXPECT_EQ(std::make_pair(d.src, d.dst), std::make_pair(5.0f, 10.0f));
+        }
+        // The combine then multiplies the low dynamic range lighting target.
+        Material* material = GetDeferredReflectionsMaterial();
+        EXPECT_EQ(material->GetFloat(FastPropertyName("_SrcBlend")), 2.0f);
+        EXPECT_EQ(material->GetFloat(FastPropertyName("_DstBlend")), 0.0f);
+        ReleaseCameraRenderLoop(loop);
+        RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
+    }
+    settings->m_DeferredReflections.m_Shader.instanceID = kInstanceIDNone;
 }
 
 TEST_F(RenderLoops_DeferredShadingLoop, ADeviceWithoutFourTargetsRendersTheCameraForwardWithOneWarning)
