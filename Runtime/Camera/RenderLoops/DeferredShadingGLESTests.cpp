@@ -23,6 +23,7 @@
 #include "Runtime/Camera/RenderLoops/CameraRender.h"
 #include "Runtime/Camera/RenderLoops/DeferredShadingInternal.h"
 #include "Runtime/Camera/RenderLoops/Projector.h"
+#include "Runtime/Camera/RenderLoops/ReflectionProbes.h"
 #include "Runtime/Core/Memory/PageAllocator.h"
 #include "Runtime/Camera/TempRenderTexturePool.h"
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
@@ -135,7 +136,12 @@ ShaderAssetDesc ProjectedCheckerShader()
 class RenderLoops_DeferredShadingGLES : public cameratest::CameraTest
 {
 protected:
-    void RegisterMoreClasses() override { Material::RegisterClass(); }
+    void RegisterMoreClasses() override
+    {
+        Material::RegisterClass();
+        Texture::RegisterClass();
+        RenderTexture::RegisterClass();
+    }
     void SetUp() override
     {
         cameratest::CameraTest::SetUp();
@@ -278,6 +284,11 @@ protected:
         context->projectorNodeCount = static_cast<uint32_t>(projectorNodes.size());
         BuildRenderObjectLists(*context, nullptr, -1);
         context->renderData.shadowDistance = 20.0f;
+        if (reflectionProbes != nullptr)
+        {
+            context->reflectionProbes = *reflectionProbes;
+            context->hasReflectionProbes = true;
+        }
         results.activeLights = const_cast<ActiveLights*>(lights);
         RenderObjectList forwardList(kMemTempJobAlloc);
         DeferredPassOutput output{};
@@ -337,6 +348,8 @@ protected:
     Material* reader = nullptr;
     std::vector<RenderNode> nodes;
     std::vector<RenderNode> projectorNodes;
+    // The probes the camera's context is given (none when null).
+    const ReflectionProbeCullingData* reflectionProbes = nullptr;
     std::vector<RenderNode> m_AllNodes;
     std::vector<std::unique_ptr<RenderNodeMaterial>> m_Slots;
     std::vector<SharedMaterialData*> m_Data;
@@ -693,6 +706,100 @@ TEST_F(RenderLoops_DeferredShadingGLES, LightsAddWhatTheForwardLightModelGivesAn
         ReleaseActiveLights(lights);
     }
 }
+// Reflections with the data builder's reflections shader: one quad over the
+// view's middle rows with the test G-buffer (specular (0.8, 0.6, 0.4), the
+// normal towards the camera), a default reflection of dark blue all round,
+// a dark red probe whose box holds the quad's left half and a green one of
+// the same importance whose smaller box holds a strip inside it. Each pixel
+// shows the reflection of the smallest box holding its world position (or
+// the default one) times the specular colour, over the ambient light.
+TEST_F(RenderLoops_DeferredShadingGLES, APixelInsideAProbesBoxReflectsThatProbeAndOneOutsideTheDefault)
+{
+    Shader* writer = Load(GBufferWriterShader());
+    Shader* readerShader = Load(ReaderShader());
+    Shader* reflections =
+        Load(MakeGlslShaderAsset(MakeDeferredReflectionsShaderSource(), kDeferredReflectionsShaderName));
+    ASSERT_TRUE(writer && readerShader && reflections);
+    settings->m_DeferredReflections.m_Shader.instanceID = reflections->GetInstanceID();
+    reader = MakeMaterial(readerShader, ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
+    camera = MakeCamera("Main");
+    AddQuad(MakeMaterial(writer, ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f)), 0.0f, 1.0f, 5.0f, false);
+
+    GfxDevice& device = *real->device;
+    auto makeCube = [&](const ColorRGBAf& colour) {
+        RenderTexture* cube = Make<RenderTexture>();
+        cube->Reset();
+        cube->SetWidth(8);
+        cube->SetHeight(8);
+        cube->SetDimension(kTexDimCube);
+        cube->SetColorFormat(kRTFormatARGB32);
+        cube->SetDepthFormat(kDepthFormatNone);
+        cube->AwakeFromLoad(kAwakeFromLoadDefault);
+        EXPECT_TRUE(cube->Create());
+        device.StartFrame();
+        for (int face = 0; face < 6; ++face)
+        {
+            RenderTexture::SetActive(cube, 0, face, 0, 0);
+            device.ClearTarget(kGfxClearAll, colour, 1.0f, 0);
+        }
+        RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
+        device.FinishFrame();
+        return cube;
+    };
+    RenderTexture* blue = makeCube(ColorRGBAf(0.0f, 0.0f, 0.5f, 1.0f));
+    RenderTexture* red = makeCube(ColorRGBAf(0.5f, 0.0f, 0.0f, 1.0f));
+    RenderTexture* green = makeCube(ColorRGBAf(0.0f, 0.5f, 0.0f, 1.0f));
+    ReflectionProbeCullingData probes;
+    probes.defaultSample.slots[0].texture = blue->GetTextureID();
+    probes.defaultSample.slots[0].hdr = Vector4f(1.0f, 1.0f, 0.0f, 0.0f);
+    auto addProbe = [&](RenderTexture* cube, const Vector3f& centre, const Vector3f& extent) {
+        probes.cubeBoxes.push_back(AABB(centre, extent));
+        ReflectionProbeCubeData data{};
+        data.texture = cube->GetTextureID();
+        data.hdr = Vector4f(1.0f, 1.0f, 0.0f, 0.0f);
+        data.position = centre;
+        data.importance = 1;
+        probes.cubeData.push_back(data);
+    };
+    // The green box first: the size, not the list order, puts it on top.
+    addProbe(green, Vector3f(-2.0f, 0.0f, 5.0f), Vector3f(0.5f, 2.0f, 1.0f));
+    addProbe(red, Vector3f(-2.0f, 0.0f, 5.0f), Vector3f(2.0f, 2.0f, 1.0f));
+    reflectionProbes = &probes;
+    RenderDeferred();
+    reflectionProbes = nullptr;
+    Show(target);
+
+    struct Case
+    {
+        const char* name;
+        int x;
+        float reflection[3];
+    };
+    const Case cases[] = {
+        {"inside the red box", 20, {0.5f, 0.0f, 0.0f}},
+        {"inside the red box, near its edge", 30, {0.5f, 0.0f, 0.0f}},
+        {"inside the smaller green box", 9, {0.0f, 0.5f, 0.0f}},
+        {"outside every box", 40, {0.0f, 0.0f, 0.5f}},
+        {"outside every box, at the far side", 60, {0.0f, 0.0f, 0.5f}},
+    };
+    const float ambient[3] = {0.2f, 0.4f, 0.6f};
+    const float specular[3] = {0.8f, 0.6f, 0.4f};
+    auto channel = [](float v) { return static_cast<int>(std::lround(std::min(std::max(v, 0.0f), 1.0f) * 255.0f)); };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const float worldX = QuadPointAt(c.x, 32).x;
+        SCOPED_TRACE(worldX);
+        int expected[3];
+        for (int i = 0; i < 3; ++i)
+            expected[i] = channel(ambient[i] + c.reflection[i] * specular[i]);
+        Near(c.x, 32, expected[0], expected[1], expected[2], 3);
+    }
+    // Above and below the quad nothing is covered: the target's grey.
+    Near(32, 4, 64, 64, 64, 2);
+    settings->m_DeferredReflections.m_Shader.instanceID = kInstanceIDNone;
+}
+
 // A projector in front of the quad, over the whole view, casts its checker
 // onto the deferred loop's lit picture of the quad (drawn after the lighting
 // and tested against the G-buffer pass's depth); above and below the quad
