@@ -2132,10 +2132,13 @@ PY
     # blue front face (turned from both lights) at its ambient, and the
     # hard shadow the sun (from the upper right and behind) casts to the
     # cube's front left, dark on the lit ground; beside the inset the
-    # camera's grey.
+    # camera's grey. At the back right the near-black tile reflects the
+    # nook's probe, whose box holds it: the probe's magenta background
+    # times the tile's specular colour over the ambient light (with only the
+    # default reflection it would lean to the corner's sky blue).
     "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 128 128 8 \
       112,54=26,26,76 109,67=113,113,113 121,64=255,232,153 116,61=80,118,169 107,60=64,64,64 126,60=64,64,64 \
-      113,63=63,60,56 110,63=113,113,113 \
+      113,63=63,60,56 110,63=113,113,113 122,54=215,90,180 \
       >>"$OUT" 2>&1 || fail "frame$last.png does not show the deferred camera's picture"
     # The tint nook's camera runs the game's image effect with the
     # project's tint shader (its colour times (1, 0.5, 0)): its 16 x 16

@@ -3309,7 +3309,8 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
                           static_cast<Object*>(s_Corner.grey), static_cast<Object*>(s_Corner.checkerTexture),
                           static_cast<Object*>(s_Corner.checker), static_cast<Object*>(s_Corner.flareTexture),
                           static_cast<Object*>(s_Corner.flare), static_cast<Object*>(s_Corner.nookGround),
-                          static_cast<Object*>(s_Corner.nookCube), static_cast<Object*>(s_Corner.deferredView),
+                          static_cast<Object*>(s_Corner.nookCube), static_cast<Object*>(s_Corner.nookTile),
+                          static_cast<Object*>(s_Corner.deferredView),
                           static_cast<Object*>(s_Corner.legacyDeferredView), static_cast<Object*>(s_Corner.sky)})
         outAssets.push_back(ManagersAsset{asset->GetInstanceID(), builder.AddAsset(*asset)});
     // The shadow corner's receiving material (its shader is with the named

@@ -284,6 +284,15 @@ TEST_F(SampleData_WrittenData, TheGlobalManagersLoadWithTheSampleSettings)
     EXPECT_EQ(2, deferredShader->GetRuntimeShader()->GetActiveSubShader()->GetPassCount());
     for (const char* name : {"Hidden/Internal-StencilWrite", "Hidden/Internal-CombineDepthNormals"})
         EXPECT_NE(nullptr, mapper->GetShaders().FindShader(name)) << name;
+    // Its reflections shader (two passes: the reflections, their addition).
+    const BuiltinShaderSettings& reflections = graphics->GetBuiltinShaderSettings(kBuiltinShaderDeferredReflections);
+    EXPECT_EQ(1, reflections.m_Mode);
+    Shader* reflectionsShader = PPtr<Shader>::FromInstanceID(reflections.m_Shader.instanceID).Dereference();
+    ASSERT_NE(nullptr, reflectionsShader);
+    EXPECT_EQ(reflectionsShader, mapper->GetShaders().FindShader("Hidden/Internal-DeferredReflections"));
+    ASSERT_NE(nullptr, reflectionsShader->GetRuntimeShader());
+    ASSERT_NE(nullptr, reflectionsShader->GetRuntimeShader()->GetActiveSubShader());
+    EXPECT_EQ(2, reflectionsShader->GetRuntimeShader()->GetActiveSubShader()->GetPassCount());
     // Legacy deferred lighting's shader (two passes: low and high dynamic
     // range).
     const BuiltinShaderSettings& legacy = graphics->GetBuiltinShaderSettings(kBuiltinShaderLegacyDeferredLighting);
@@ -1526,7 +1535,7 @@ TEST_F(SampleData_WrittenData, TheRenderingCornersProjectorAndTheCamerasFlareLay
 
 TEST_F(SampleData_WrittenData, LevelZeroLoadsTheLitCubeItsLightAndTheBrokenQuad)
 {
-    // Twenty-five mesh renderers: the cube with the diffuse material in the
+    // Twenty-six mesh renderers: the cube with the diffuse material in the
     // cube's colour, the quad with the broken shader's material, the crate
     // (the cube with a body and a box, waiting right of the view), the
     // procedural materials' checker and noise quads (in the first picture
@@ -1534,10 +1543,10 @@ TEST_F(SampleData_WrittenData, LevelZeroLoadsTheLitCubeItsLightAndTheBrokenQuad)
     // quad in the corner, the rendering corner's
     // two walls, mirror sphere, sky mirror, the projector's screen, the spot
     // shadow's and the sun shadow's screens and casters, its deferred nook's
-    // ground and cube, its tint nook's board, the GI nook's floor and walls,
+    // ground, cube and reflecting tile, its tint nook's board, the GI nook's floor and walls,
     // and the first picture's stage floor and red wall.
     const std::vector<MeshRenderer*> renderers = LoadAllOf<MeshRenderer>("level0");
-    ASSERT_EQ(25u, renderers.size());
+    ASSERT_EQ(26u, renderers.size());
     for (MeshRenderer* renderer : renderers)
     {
         const std::string name = renderer->GetGameObject().GetName();
@@ -1641,6 +1650,16 @@ TEST_F(SampleData_WrittenData, LevelZeroLoadsTheLitCubeItsLightAndTheBrokenQuad)
             EXPECT_EQ(name == "DeferredNookCube" ? kSampleDeferredNookCentre
                                                   : kSampleDeferredNookCentre + Vector3f(0.0f, -0.5f, 0.0f),
                       transform->GetPosition());
+        }
+        else if (name == "DeferredNookTile")
+        {
+            // Near black with a specular colour: what it reflects shows.
+            EXPECT_STREQ(kSampleDiffuseShaderName, material->GetShader()->GetName());
+            EXPECT_EQ(kSampleDeferredNookLayer, renderer->GetGameObject().GetLayer());
+            EXPECT_FALSE(renderer->GetGameObject().IsActive());
+            EXPECT_EQ(ColorRGBAf(0.7f, 0.7f, 0.7f, 1.0f), material->GetColor(FastPropertyName("_SpecColor")));
+            EXPECT_EQ(0u, renderer->GetCastShadows());
+            EXPECT_EQ(kSampleDeferredNookCentre + kSampleDeferredTileOffset, transform->GetPosition());
         }
         else if (name == "GINookFloor" || name == "GINookRedWall" || name == "GINookBlueWall")
         {
@@ -1764,12 +1783,30 @@ TEST_F(SampleData_WrittenData, LevelZeroLoadsTheLitCubeItsLightAndTheBrokenQuad)
 
 TEST_F(SampleData_WrittenData, TheRenderCornersProbeLoadsInactiveWithItsStoredSettings)
 {
-    // The corner's probe and the first picture's stage probe.
+    // The corner's probe, the deferred nook's and the first picture's stage
+    // probe.
     const std::vector<ReflectionProbe*> probes = LoadAllOf<ReflectionProbe>("level0");
-    ASSERT_EQ(2u, probes.size());
-    const bool cornerFirst = std::string(probes[0]->GetGameObject().GetName()) == "CornerProbe";
-    ReflectionProbe& probe = *probes[cornerFirst ? 0 : 1];
-    ReflectionProbe& stageProbe = *probes[cornerFirst ? 1 : 0];
+    ASSERT_EQ(3u, probes.size());
+    auto named = [&](const char* name) -> ReflectionProbe* {
+        for (ReflectionProbe* candidate : probes)
+            if (std::string(candidate->GetGameObject().GetName()) == name)
+                return candidate;
+        return nullptr;
+    };
+    ASSERT_NE(nullptr, named("CornerProbe"));
+    ASSERT_NE(nullptr, named("StageProbe"));
+    ASSERT_NE(nullptr, named("DeferredNookProbe"));
+    ReflectionProbe& probe = *named("CornerProbe");
+    ReflectionProbe& stageProbe = *named("StageProbe");
+    // The nook's probe waits with the nook and holds only its background.
+    ReflectionProbe& nookProbe = *named("DeferredNookProbe");
+    EXPECT_FALSE(nookProbe.GetGameObject().IsSelfActive());
+    EXPECT_EQ(kReflectionProbeRealtime, nookProbe.GetRecord().settings.mode);
+    EXPECT_EQ(0u, nookProbe.GetRecord().settings.cullingMask);
+    EXPECT_EQ(2, nookProbe.GetRecord().settings.clearFlags);
+    EXPECT_EQ(kSampleDeferredProbeColour, nookProbe.GetRecord().settings.backgroundColor);
+    EXPECT_EQ(kSampleDeferredNookCentre + kSampleDeferredTileOffset,
+              nookProbe.GetGameObject().QueryComponent<Transform>()->GetPosition());
     EXPECT_STREQ("StageProbe", stageProbe.GetGameObject().GetName());
     EXPECT_TRUE(stageProbe.GetGameObject().IsSelfActive());
     EXPECT_EQ(kReflectionProbeRealtime, stageProbe.GetRecord().settings.mode);

@@ -457,11 +457,15 @@ bool CreateDeferredNookAssets(RenderCornerAssets& assets, Shader* diffuseShader)
 {
     assets.nookGround = MakeCornerMaterial(diffuseShader, "NookGround", ColorRGBAf(0.6f, 0.6f, 0.6f, 1.0f));
     assets.nookCube = MakeCornerMaterial(diffuseShader, "NookCube", ColorRGBAf(0.2f, 0.5f, 0.9f, 1.0f));
+    // Near black, so that the tile shows mostly what it reflects.
+    assets.nookTile = MakeCornerMaterial(diffuseShader, "NookTile", ColorRGBAf(0.05f, 0.05f, 0.05f, 1.0f));
+    if (assets.nookTile != nullptr)
+        assets.nookTile->SetColor(FastPropertyName("_SpecColor"), ColorRGBAf(0.7f, 0.7f, 0.7f, 1.0f));
     // One 64 x 64 view per deferred path.
     assets.deferredView = MakeCornerViewTexture("DeferredView", kSampleDeferredViewSize);
     assets.legacyDeferredView = MakeCornerViewTexture("LegacyDeferredView", kSampleDeferredViewSize);
-    if (assets.nookGround == nullptr || assets.nookCube == nullptr || assets.deferredView == nullptr ||
-        assets.legacyDeferredView == nullptr)
+    if (assets.nookGround == nullptr || assets.nookCube == nullptr || assets.nookTile == nullptr ||
+        assets.deferredView == nullptr || assets.legacyDeferredView == nullptr)
     {
         LogCornerError("a deferred nook asset cannot be made");
         return false;
@@ -503,6 +507,40 @@ bool CreateDeferredNook(const RenderCornerAssets& assets, Mesh* cube, Mesh* quad
             AxisAngleToQuaternion(Vector3f(0.0f, 1.0f, 0.0f), kCornerQuarterTurn / 3.0f));
         box->QueryComponent<MeshFilter>()->SetSharedMesh(cube->GetInstanceID());
         box->QueryComponent<MeshRenderer>()->SetSharedMaterial(assets.nookCube->GetInstanceID());
+    }
+
+    // The reflecting tile and the probe it reflects.
+    GameObject* tile = child("DeferredNookTile", centre + kSampleDeferredTileOffset, "MeshFilter", "MeshRenderer");
+    if (tile != nullptr)
+    {
+        tile->QueryComponent<Transform>()->SetLocalScaleNotify(Vector3f(1.6f, 1.2f, 1.0f));
+        tile->QueryComponent<MeshFilter>()->SetSharedMesh(quad->GetInstanceID());
+        tile->QueryComponent<MeshRenderer>()->SetSharedMaterial(assets.nookTile->GetInstanceID());
+        tile->QueryComponent<MeshRenderer>()->SetCastShadows(0);
+    }
+    ReflectionProbe* probe = nullptr;
+    if (GameObject* object = child("DeferredNookProbe", centre + kSampleDeferredTileOffset, nullptr, nullptr))
+    {
+        std::string error;
+        probe = static_cast<ReflectionProbe*>(AddComponent(*object, "ReflectionProbe", &error));
+        if (probe == nullptr)
+            LogCornerError("the nook's probe cannot be added: " + error);
+    }
+    if (probe != nullptr)
+    {
+        ReflectionProbeSettings settings;
+        settings.mode = kReflectionProbeRealtime;
+        settings.refreshMode = kReflectionProbeRefreshEveryFrame;
+        settings.timeSlicingMode = kReflectionProbeNoTimeSlicing;
+        settings.resolution = 16;
+        settings.hdr = false;
+        settings.boxSize = Vector3f(3.0f, 3.0f, 1.0f);
+        settings.nearClip = 0.1f;
+        settings.farClip = 5.0f;
+        settings.clearFlags = 2;
+        settings.backgroundColor = kSampleDeferredProbeColour;
+        settings.cullingMask = 0;
+        probe->SetSettings(settings);
     }
 
     // Light from the upper right and behind, down at 50 degrees, with hard
@@ -578,8 +616,8 @@ bool CreateDeferredNook(const RenderCornerAssets& assets, Mesh* cube, Mesh* quad
     GUITexture* inset = addInset("DeferredInset", assets.deferredView, kSampleDeferredInsetLeft, kSampleDeferredInsetTop);
     GUITexture* legacyInset = addInset("LegacyDeferredInset", assets.legacyDeferredView, kSampleLegacyDeferredInsetLeft,
                                        kSampleLegacyDeferredInsetTop);
-    if (ground == nullptr || box == nullptr || sun == nullptr || lamp == nullptr || camera == nullptr || inset == nullptr ||
-        legacyCamera == nullptr || legacyInset == nullptr)
+    if (ground == nullptr || box == nullptr || tile == nullptr || probe == nullptr || sun == nullptr || lamp == nullptr ||
+        camera == nullptr || inset == nullptr || legacyCamera == nullptr || legacyInset == nullptr)
     {
         LogCornerError("a deferred nook object cannot be made");
         return false;
@@ -606,6 +644,7 @@ void DestroyRenderCorner(RenderCornerAssets& assets, RenderCorner& corner)
     DeleteCornerAsset(assets.sphere);
     DeleteCornerAsset(assets.nookGround);
     DeleteCornerAsset(assets.nookCube);
+    DeleteCornerAsset(assets.nookTile);
     DeleteCornerAsset(assets.deferredView);
     DeleteCornerAsset(assets.legacyDeferredView);
     DeleteCornerAsset(assets.flatShader);

@@ -110,8 +110,14 @@ extern const char* const kSampleMirrorShaderName;  // "Sample/ProbeMirror"
 // which "LegacyDeferredInset" shows as wide from kSampleLegacyDeferredInsetLeft
 // with its top kSampleLegacyDeferredInsetTop pixels below the screen's
 // (between the GI nook's inset and the mirror sphere, below the projector's
-// screen, above the flare and the GI debug display). Like the probe they wait inactive under "RenderCorner" for the
-// "-sample-render" run.
+// screen, above the flare and the GI debug display). "DeferredNookTile" (the
+// lit quad, 1.6 x 1.2, near black with a specular colour, casting no shadow)
+// hangs at the back right at kSampleDeferredTileOffset from the nook's
+// centre, facing the cameras, inside the box of "DeferredNookProbe", a
+// real-time probe that sees nothing of the scene (culling mask 0) and so
+// holds its background, kSampleDeferredProbeColour, all round: the deferred
+// camera's reflections show it on the tile. Like the probe they wait
+// inactive under "RenderCorner" for the "-sample-render" run.
 const Vector3f kSampleDeferredNookCentre(0.0f, 130.0f, 0.0f);
 const uint32_t kSampleDeferredNookLayer = 10;
 const int kSampleDeferredViewSize = 64;
@@ -119,6 +125,8 @@ const float kSampleDeferredInsetSize = 18.0f;
 const float kSampleDeferredInsetLeft = 108.0f;
 const float kSampleDeferredInsetTop = 52.0f;
 const ColorRGBAf kSampleDeferredNookBackground(0.1f, 0.1f, 0.3f, 1.0f);
+const Vector3f kSampleDeferredTileOffset(2.4f, 2.0f, 2.0f);
+const ColorRGBAf kSampleDeferredProbeColour(0.9f, 0.2f, 0.7f, 1.0f);
 const float kSampleLegacyDeferredInsetLeft = 23.0f;
 const float kSampleLegacyDeferredInsetTop = 47.0f;
 
@@ -149,6 +157,7 @@ struct RenderCornerAssets
     // The deferred nook's materials and target.
     Material* nookGround = nullptr;
     Material* nookCube = nullptr;
+    Material* nookTile = nullptr;
     RenderTexture* deferredView = nullptr;
     RenderTexture* legacyDeferredView = nullptr;
 };
