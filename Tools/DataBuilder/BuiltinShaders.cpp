@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Tools/DataBuilder/GlslShaderSource.h"
+#include "Tools/DataBuilder/LightVolumeMeshWriter.h"
 #include "Tools/DataBuilder/SerializedFileBuilder.h"
 
 namespace
@@ -457,5 +458,6 @@ bool WriteDefaultResourcesFile(const std::string& path)
 {
     SerializedFileBuilder builder;
     AddDefaultResourceShaders(builder);
+    AddLightVolumeMeshes(builder);
     return builder.WriteToFile(path);
 }

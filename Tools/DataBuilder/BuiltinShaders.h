@@ -11,7 +11,8 @@
 // The four of the built-in resource file ("Internal-ErrorShader.shader" 17,
 // "Internal-Clear.shader" 68, "Internal-Colored.shader" 69, "Font.shader"
 // 10101) are written into "quarn default resources" by
-// WriteDefaultResourcesFile; the others are found by their shader name
+// WriteDefaultResourcesFile, with the light-volume meshes
+// (LightVolumeMeshWriter.h); the others are found by their shader name
 // through the script mapper.
 #pragma once
 
@@ -42,5 +43,6 @@ std::vector<std::string> GetBuiltinShaderPrograms(const std::string& name, bool 
 
 // Adds the four resource-file shaders at their identifiers.
 void AddDefaultResourceShaders(SerializedFileBuilder& builder);
-// Writes "quarn default resources" (the four shaders) to the path.
+// Writes "quarn default resources" (the four shaders and the three
+// light-volume meshes) to the path.
 bool WriteDefaultResourcesFile(const std::string& path);

@@ -23,7 +23,10 @@
 #include <vector>
 
 #include "Kits/Audio/AudioKitHooks.h"
+#include "Tools/DataBuilder/BuiltinShaders.h"
+#include "Tools/DataBuilder/SerializedFileBuilder.h"
 #include "Tools/GIBake/GIBake.h"
+#include "Tools/SampleData/LightVolumeMeshes.h"
 #include "Tools/SampleData/SampleGINook.h"
 #include "Tools/SampleData/SampleFirstStage.h"
 #include "Runtime/Animation/Clips/AnimationClip.h"
@@ -2006,6 +2009,76 @@ TEST_F(SampleData_WrittenData, TheLightVolumeMeshesBoundTheirLightsAndFaceOutwar
     }
 }
 
+
+TEST_F(SampleData_WrittenData, TheDataBuildersOwnResourceFileHoldsTheSamplesLightVolumeMeshes)
+{
+    // The data builder's mesh records are byte for byte what the engine's
+    // Mesh writes of the sample's meshes.
+    {
+        SerializedFileBuilder sample;
+        LightVolumeMeshes volumes;
+        ASSERT_TRUE(volumes.AddTo(sample));
+        SerializedFileBuilder bare;
+        AddLightVolumeMeshes(bare);
+        std::vector<uint8_t> sampleBytes, bareBytes;
+        ASSERT_TRUE(sample.Write(sampleBytes));
+        ASSERT_TRUE(bare.Write(bareBytes));
+        EXPECT_EQ(sampleBytes, bareBytes);
+    }
+    // The bare file (its shaders and meshes) loads them, equal to the ones
+    // of the sample's file.
+    const char* const bareFile = "bare default resources";
+    ASSERT_TRUE(WriteDefaultResourcesFile(m_Folder + "/bundle/Data/" + bareFile));
+    const int64_t identifiers[] = {kLightVolumeIcosphereIdentifier, kLightVolumeIcosahedronIdentifier,
+                                   kLightVolumePyramidIdentifier};
+    for (int64_t identifier : identifiers)
+    {
+        SCOPED_TRACE(identifier);
+        Mesh* bare = Load<Mesh>(bareFile, identifier);
+        Mesh* sample = Load<Mesh>("quarn default resources", identifier);
+        ASSERT_NE(bare, nullptr);
+        ASSERT_NE(sample, nullptr);
+        EXPECT_STREQ(bare->GetName(), sample->GetName());
+        ASSERT_EQ(bare->GetVertexCount(), sample->GetVertexCount());
+        ASSERT_GT(bare->GetVertexCount(), 0u);
+        std::vector<Vector3f> positions[2], normals[2];
+        dynamic_array<uint32_t> triangles[2] = {dynamic_array<uint32_t>(kMemTempAlloc),
+                                                dynamic_array<uint32_t>(kMemTempAlloc)};
+        Mesh* both[2] = {bare, sample};
+        for (int i = 0; i < 2; ++i)
+        {
+            positions[i].resize(both[i]->GetVertexCount());
+            normals[i].resize(both[i]->GetVertexCount());
+            both[i]->ExtractVertexArray(positions[i].data());
+            both[i]->ExtractNormalArray(normals[i].data());
+            both[i]->GetTriangles(triangles[i]);
+        }
+        EXPECT_EQ(positions[0], positions[1]);
+        EXPECT_EQ(normals[0], normals[1]);
+        EXPECT_EQ(std::vector<uint32_t>(triangles[0].begin(), triangles[0].end()),
+                  std::vector<uint32_t>(triangles[1].begin(), triangles[1].end()));
+        EXPECT_FALSE(triangles[0].empty());
+        EXPECT_EQ(bare->GetLocalAABB(), sample->GetLocalAABB());
+        DeleteObject(bare);
+    }
+    GetPersistentManager().CloseFile(bareFile, true);
+
+    // A record the counts do not fit is not written.
+    const std::vector<Vector3f> three(3, Vector3f(1.0f, 0.0f, 0.0f));
+    struct Refused
+    {
+        const char* name;
+        std::vector<Vector3f> normals;
+        std::vector<uint32_t> triangles;
+    };
+    const Refused refused[] = {
+        {"fewer normals than positions", std::vector<Vector3f>(2, Vector3f(0.0f, 0.0f, 1.0f)), {0, 1, 2}},
+        {"an index past the vertices", three, {0, 1, 3}},
+    };
+    for (const Refused& r : refused)
+        EXPECT_TRUE(WriteTriangleMeshRecord("refused", three, r.normals, r.triangles).empty()) << r.name;
+    EXPECT_FALSE(WriteTriangleMeshRecord("kept", three, three, {0, 1, 2}).empty());
+}
 
 TEST_F(SampleData_WrittenData, TheSolidMeshesFaceOutwardsAsTheDevicesFrontFaces)
 {
