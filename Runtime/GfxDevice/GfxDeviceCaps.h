@@ -172,6 +172,10 @@ struct GfxDeviceCaps
     // sampleable as textures (hasDepthTextures) unless forbidden here;
     // mipmapped targets, except cube or 3D ones where forbidden.
     bool hasCubeRenderTextures = false;
+    // Point lights' cube shadow maps hold their distances in 8-bit colour
+    // (ARGB32, the distance packed into four channels) instead of a float
+    // format: the OpenGL ES 2 back end, whose programs pack it so.
+    bool cubeShadowMapsInARGB32 = false;
     bool has3DRenderTextures = false;
     bool hasNativeDepthRenderTexture = false;
     // The deferred G-buffer's first two targets are linear (never sRGB);

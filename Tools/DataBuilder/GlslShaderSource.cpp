@@ -351,6 +351,21 @@ std::string MakeGlslProgram(const GlslPassSource& pass, bool es3, const std::vec
     if (Names(pass.fragmentBody, "SHADOW2D"))
         text += es3 ? "#define SHADOWMAP sampler2DShadow\n#define SHADOW2D(s, c) texture(s, c)\n"
                     : "#define SHADOWMAP sampler2D\n#define SHADOW2D(s, c) (texture2D(s, (c).xy).r < (c).z ? 0.0 : 1.0)\n";
+    // Point lights' cube shadow maps hold the light-to-caster distance over
+    // the range: CUBE_SHADOW_WRITE(d) is the colour a caster writes for it,
+    // CUBE_SHADOW_DISTANCE(cube, direction) the distance a receiver reads
+    // back. ES 3 programs keep it in a float channel; ES 2 programs (whose
+    // cube maps are 8-bit colour) pack it into the four channels.
+    if (Names(pass.fragmentBody, "CUBE_SHADOW_WRITE"))
+        text += es3 ? "#define CUBE_SHADOW_WRITE(d) vec4(d)\n"
+                    : "highp vec4 QuarnPackDistance(highp float d)\n{\n"
+                      "    highp vec4 e = fract(vec4(1.0, 255.0, 65025.0, 16581375.0) * min(d, 0.99999));\n"
+                      "    return e - e.yzww * vec4(1.0 / 255.0, 1.0 / 255.0, 1.0 / 255.0, 0.0);\n}\n"
+                      "#define CUBE_SHADOW_WRITE(d) QuarnPackDistance(d)\n";
+    if (Names(pass.fragmentBody, "CUBE_SHADOW_DISTANCE"))
+        text += es3 ? "#define CUBE_SHADOW_DISTANCE(s, d) texture(s, d).r\n"
+                    : "#define CUBE_SHADOW_DISTANCE(s, d) "
+                      "dot(textureCube(s, d), vec4(1.0, 1.0 / 255.0, 1.0 / 65025.0, 1.0 / 16581375.0))\n";
     text += pass.fragmentUniforms;
     for (const GlslVarying& varying : pass.varyings)
         text += std::string(es3 ? "in " : "varying ") + varying.type + " " + varying.name + ";\n";

@@ -36,7 +36,10 @@ struct GlslVarying
 // and a_uv (vec2) or a_uv3 (the same coordinate as a vec3), and sets
 // gl_Position; the fragment body samples with TEX2D (and cubes at a level
 // with TEXCUBELOD(sampler, direction, level), 2D textures at a level with
-// TEX2DLOD(sampler, uv, level)) and writes FRAG_COLOR.
+// TEX2DLOD(sampler, uv, level)) and writes FRAG_COLOR. A point light's
+// cube shadow map is written with CUBE_SHADOW_WRITE(distance over range)
+// and read with CUBE_SHADOW_DISTANCE(cube, light-to-fragment direction)
+// (a float channel on ES 3, packed 8-bit colour on ES 2).
 struct GlslPassSource
 {
     std::string state;

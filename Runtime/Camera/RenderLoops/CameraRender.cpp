@@ -1,5 +1,6 @@
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Camera/RenderLoops/CameraRender.h"
+#include "Runtime/Camera/RenderLoops/ShadowMaps.h"
 
 #include <cmath>
 #include <new>
@@ -742,7 +743,8 @@ bool RenderToCubemap(Camera& camera, Texture* target, int32_t faceMask)
     if (path == Camera::kRenderPathDeferredLighting || path == Camera::kRenderPathDeferredShading)
         camera.SetRenderingPath(Camera::kRenderPathForward);
 
-    device.SetUserWindingFlip(true);
+    const bool flipWasOn = GetRenderLoopWindingFlip();
+    SetRenderLoopWindingFlip(true);
     Matrix4x4f translation;
     const Vector3f position = camera.GetPosition();
     translation.SetTranslate(Vector3f(-position.x, -position.y, -position.z));
@@ -785,7 +787,7 @@ bool RenderToCubemap(Camera& camera, Texture* target, int32_t faceMask)
         camera.SetAspect(savedAspect);
     camera.ResetWorldToCameraMatrix();
     saved.Restore(device, *context);
-    device.SetUserWindingFlip(false);
+    SetRenderLoopWindingFlip(flipWasOn);
     pool->ReleaseTempBuffer(temporary);
     if (cubemap != nullptr)
         cubemap->UploadTexture(true);

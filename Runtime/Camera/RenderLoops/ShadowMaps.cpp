@@ -292,9 +292,30 @@ ShadowMapSettings GetCurrentShadowMapSettings()
     settings.maxRenderTextureSize = caps.maxRenderTextureSize > 0 ? caps.maxRenderTextureSize : 4096;
     settings.maxCubeMapSize = caps.maxCubeMapSize > 0 ? caps.maxCubeMapSize : 2048;
     settings.nativeShadowMaps = caps.hasNativeShadowMaps;
+    settings.cubeRenderTextures = caps.hasCubeRenderTextures;
+    settings.cubeShadowMapsInARGB32 = caps.cubeShadowMapsInARGB32;
+    settings.renderTextureFormats = 0;
+    for (int format = 0; format < kRTFormatCount && format < 32; ++format)
+        if (caps.supportsRenderTextureFormat[format])
+            settings.renderTextureFormats |= 1u << static_cast<uint32_t>(format);
     settings.disablesSoftShadows = caps.disablesSoftShadows;
     settings.shaderLevel = caps.shaderCapsLevel;
     return settings;
+}
+
+int32_t ChooseCubeShadowMapFormat(const ShadowMapSettings& settings)
+{
+    if (!settings.cubeRenderTextures)
+        return -1;
+    const auto supported = [&settings](int32_t format) {
+        return (settings.renderTextureFormats & (1u << static_cast<uint32_t>(format))) != 0;
+    };
+    if (settings.cubeShadowMapsInARGB32)
+        return supported(kRTFormatARGB32) ? kRTFormatARGB32 : -1;
+    for (int32_t format : {kRTFormatRFloat, kRTFormatRGFloat, kRTFormatRHalf})
+        if (supported(format))
+            return format;
+    return -1;
 }
 
 // --- The header ---
@@ -345,9 +366,6 @@ ShadowMapJobHeader* PrepareShadowMap(const CameraCullingResults& results, const 
     ShadowCasterCullRecord& record = results.shadowCullRecords[light.shadowCasterIndex];
     SyncFence(record.fence);
     const SharedLightData& lightData = *light.lightData;
-    // Cube maps are not rendered yet: a point light is lit without shadows.
-    if (lightData.m_Type == kLightPoint)
-        return nullptr;
 
     ShadowMapJobHeader* header =
         new (QUARN_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(ShadowMapJobHeader), 16))
@@ -395,9 +413,23 @@ ShadowMapJobHeader* PrepareShadowMap(const CameraCullingResults& results, const 
     size.maxRenderTextureSize = settings.maxRenderTextureSize;
     size.maxCubeMapSize = settings.maxCubeMapSize;
     header->width = header->height = CalculateShadowMapSize(size);
-    if (header->splits.count == 2)
-        header->height /= 2;
-    header->format = settings.nativeShadowMaps ? kRTFormatShadowMap : kRTFormatDepth;
+    if (lightData.m_Type == kLightPoint)
+    {
+        header->format = ChooseCubeShadowMapFormat(settings);
+        if (header->format < 0)
+        {
+            ExtractRenderNodesEnd(extraction);
+            header->Release();
+            return nullptr;
+        }
+        header->cube = true;
+    }
+    else
+    {
+        if (header->splits.count == 2)
+            header->height /= 2;
+        header->format = settings.nativeShadowMaps ? kRTFormatShadowMap : kRTFormatDepth;
+    }
 
     bool noFreeMemory = false;
     ApplyShadowMapBudget(header->width, header->height, header->cube, settings.videoMemoryMB,
@@ -493,6 +525,12 @@ void SetupShadowMapJob(ShadowMapJobHeader& header)
             header.draws[i].cascadeMask = masks[i];
         FinishShadowCascades(header.splits.count, header.cascades);
     }
+    else if (light.m_Type == kLightPoint)
+    {
+        header.tileWidth = header.width;
+        header.tileHeight = header.height;
+        SetupPointLightShadowFaces(header);
+    }
     else
     {
         header.tileWidth = header.width;
@@ -508,12 +546,34 @@ void SetupShadowMapJob(ShadowMapJobHeader& header)
               [](const ShadowCasterDraw& a, const ShadowCasterDraw& b) { return a.sortKey < b.sortKey; });
 }
 
+void SetupPointLightShadowFaces(ShadowMapJobHeader& header)
+{
+    const SharedLightData& light = *header.light;
+    for (int face = 0; face < kShadowCubeFaceCount; ++face)
+        CalculatePointLightFace(face, light.GetPosition(), light.GetEffectiveRange(), light.m_Shadows.m_NearPlane,
+                                header.faceViews[face], header.faceProjections[face], header.faceDirections[face]);
+}
+
+void MarkCubeFaceCasters(ShadowMapJobHeader& header, int face)
+{
+    Plane planes[kPlaneFrustumCount];
+    ExtractFrustumPlanes(header.faceProjections[face] * header.faceViews[face], planes);
+    for (ShadowCasterDraw& draw : header.draws)
+    {
+        const bool inside = header.drawNodes != nullptr &&
+                            IntersectAABBPlaneMask(header.drawNodes[draw.nodeIndex].rendererData.worldAABB, planes, 0xFu);
+        draw.cascadeMask = inside ? 1 : 0;
+    }
+}
+
 RenderTexture* RenderShadowMap(ShadowMapJobHeader& header, ShaderPassContext& passContext)
 {
     TempRenderTexturePool* pool = GetTempRenderTexturePool();
     if (pool == nullptr)
         return nullptr;
-    RenderTexture* texture = pool->GetTempBuffer(header.width, header.height, kDepthFormat24, header.format);
+    const bool point = header.lightType == kLightPoint;
+    RenderTexture* texture = pool->GetTempBuffer(header.width, header.height, kDepthFormat24, header.format,
+                                                 header.cube ? kTempBufferCube : 0u);
     if (texture == nullptr)
         return nullptr;
     texture->SetName("Shadowmap");
@@ -535,25 +595,70 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& header, ShaderPassContext& pa
     builtins.SetVectorParam(kShaderVecWorldSpaceLightPos0,
                             header.lightType == kLightDirectional ? Vector4f(-direction.x, -direction.y, -direction.z, 0.0f)
                                                                   : Vector4f(position.x, position.y, position.z, 1.0f));
+    if (point)
+    {
+        const float range = light.GetEffectiveRange();
+        builtins.SetVectorParam(kShaderVecLightPositionRange,
+                                Vector4f(position.x, position.y, position.z, range > 0.0f ? 1.0f / range : 0.0f));
+        SetLightShadowBias(Vector4f(light.m_Shadows.m_Bias, 0.0f, 0.0f, 0.0f));
+    }
     const bool wireframe = device.GetFillWireframe();
     device.SetFillWireframe(false);
-    RenderTexture::SetActive(texture, 0, -1, 0, 0);
-    device.ClearTarget(kGfxClearAll, ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f), 1.0f, 0);
+    // A cube's faces are made current and cleared one at a time below.
+    if (!point)
+    {
+        RenderTexture::SetActive(texture, 0, -1, 0, 0);
+        device.ClearTarget(kGfxClearAll, ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f), 1.0f, 0);
+    }
     ExecuteLightCommandBuffers(*header.light, kLightEventShadowMapStart, passContext, header.nodes);
+
+    // The casters' view: the cube keyword for a point light's distances,
+    // the light as the camera; restored after the casters.
+    const bool cubeWasOn = passContext.keywords.IsEnabled(kKeywordShadowsCube);
+    const bool flipWasOn = GetRenderLoopWindingFlip();
+    const Vector4f savedCameraPosition = builtins.GetVectorParam(kShaderVecWorldSpaceCameraPos);
+    if (point)
+    {
+        passContext.keywords.Enable(kKeywordShadowsCube);
+        builtins.SetVectorParam(kShaderVecWorldSpaceCameraPos, Vector4f(position.x, position.y, position.z, 1.0f));
+        // The face views are rotations, without the mirror of a camera's
+        // view: the casters' winding turns with them.
+        SetRenderLoopWindingFlip(true);
+    }
+    else
+    {
+        passContext.keywords.Disable(kKeywordShadowsCube);
+    }
 
     // Soft cascades filtered in screen space widen the normal bias.
     const float normalBiasScale =
         header.settings.useCascadedShadowMaps && UsesSoftShadowFilter(header.settings, light.m_Shadows.m_Type) ? 2.5f
                                                                                                               : 1.0f;
     const uint32_t casters = static_cast<uint32_t>(header.draws.size());
-    const int32_t commands = GetShadowMapCommandCount(false, passContext.jobifiedRendering != 0,
+    const int32_t commands = GetShadowMapCommandCount(point, passContext.jobifiedRendering != 0,
                                                       GetJobQueueThreadCount(), casters);
     const uint32_t per = casters / static_cast<uint32_t>(commands);
     for (int32_t k = 0; k < commands; ++k)
     {
         const uint32_t first = per * static_cast<uint32_t>(k);
         const uint32_t end = k == commands - 1 ? casters : first + per;
-        if (header.lightType == kLightDirectional)
+        if (point)
+        {
+            // Every command draws all casters into its own faces.
+            int32_t firstFace = 0;
+            int32_t lastFace = 0;
+            GetShadowMapCommandFaces(k, commands, firstFace, lastFace);
+            for (int32_t face = firstFace; face <= lastFace; ++face)
+            {
+                RenderTexture::SetActive(texture, 0, face, 0, 0);
+                device.ClearTarget(kGfxClearAll, ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f), 1.0f, 0);
+                device.SetCameraProjection(header.faceProjections[face]);
+                device.SetCameraViewMatrix(header.faceViews[face]);
+                MarkCubeFaceCasters(header, face);
+                RenderShadowCasters(header, 0, casters, 0, passContext);
+            }
+        }
+        else if (header.lightType == kLightDirectional)
         {
             for (int c = 0; c < header.splits.count; ++c)
             {
@@ -586,12 +691,37 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& header, ShaderPassContext& pa
             RenderShadowCasters(header, first, end, 0, passContext);
         }
     }
+    if (point)
+    {
+        SetRenderLoopWindingFlip(flipWasOn);
+        builtins.SetVectorParam(kShaderVecWorldSpaceCameraPos, savedCameraPosition);
+    }
+    if (cubeWasOn)
+        passContext.keywords.Enable(kKeywordShadowsCube);
+    else
+        passContext.keywords.Disable(kKeywordShadowsCube);
     device.SetFillWireframe(wireframe);
     // After the casters only the buffers' global properties apply.
     for (RenderingCommandBuffer* buffer : header.light->m_CommandBuffers[kLightEventShadowMapEnd])
         if (buffer != nullptr)
             buffer->ExecutePropertyCommands(passContext);
     return texture;
+}
+
+namespace
+{
+bool s_RenderLoopWindingFlip = false;
+}
+
+void SetRenderLoopWindingFlip(bool flip)
+{
+    s_RenderLoopWindingFlip = flip;
+    GetGfxDevice().SetUserWindingFlip(flip);
+}
+
+bool GetRenderLoopWindingFlip()
+{
+    return s_RenderLoopWindingFlip;
 }
 
 void SetShadowMatrices(const Matrix4x4f worldToShadow[4], int32_t cascadeCount, const float splitDistances[5],

@@ -9,10 +9,17 @@
 // caster passes in the order of a 64-bit key) and publish the matrices for
 // the lighting passes (SetShadowMatrices).
 //
+// A point light's map is a cube: each face holds, in a one-channel float
+// colour format (ARGB32 where the device asks for it), the distance from the
+// light to the nearest caster over the light's range, written by the
+// casters' SHADOWS_CUBE variant (its "_LightPositionRange" is the light's
+// position and 1 / range while they draw); receivers compare their own
+// distance with it in the direction from the light.
+//
 // A light gets no map (null, no message) for empty receiver bounds, no
-// casters, a point light (cube maps are not rendered yet), a size the
-// memory budget brings below 5 texels, or a render texture that cannot be
-// made; it is then lit without shadows.
+// casters, a point light on a device without cube render textures or a
+// cube format, a size the memory budget brings below 5 texels, or a render
+// texture that cannot be made; it is then lit without shadows.
 //
 // Main thread; the setup job runs on a worker and is synced by
 // RenderShadowMap. The caster commands run one after another on the calling
@@ -130,6 +137,11 @@ struct ShadowMapSettings
     int32_t maxRenderTextureSize = 4096;
     int32_t maxCubeMapSize = 2048;
     bool nativeShadowMaps = false;
+    // Point lights: the device renders into cube textures; it wants cube
+    // shadow maps in ARGB32; bit f: render-texture format f is supported.
+    bool cubeRenderTextures = true;
+    bool cubeShadowMapsInARGB32 = false;
+    uint32_t renderTextureFormats = 0xFFFFFFFFu;
     bool dynamicBatching = true;
     // The device refuses soft shadows; its shader level (30: 3.0).
     bool disablesSoftShadows = false;
@@ -137,6 +149,11 @@ struct ShadowMapSettings
 };
 // The current quality level's, build settings' and device's values.
 ShadowMapSettings GetCurrentShadowMapSettings();
+
+// A point light's cube format: ARGB32 when the device wants it (and
+// supports it), else the first supported of RFloat, RGFloat and RHalf; -1
+// without cube render textures or without a usable format.
+int32_t ChooseCubeShadowMapFormat(const ShadowMapSettings& settings);
 
 // One caster draw: a node's material slot with its shadow-caster pass.
 struct ShadowCasterDraw
@@ -185,6 +202,10 @@ public:
     int32_t tileHeight;
     Matrix4x4f spotView;
     Matrix4x4f spotProjection;
+    // A point light's cube faces (0 +x, 1 -x, 2 +y, 3 -y, 4 +z, 5 -z).
+    Matrix4x4f faceViews[kShadowCubeFaceCount];
+    Matrix4x4f faceProjections[kShadowCubeFaceCount];
+    Vector3f faceDirections[kShadowCubeFaceCount];
     JobFence setupFence;
 };
 
@@ -195,9 +216,25 @@ ShadowMapJobHeader* PrepareShadowMap(const CameraCullingResults& results, const 
 // The draws, bounds, cascades or spot matrices of a header (the setup job's
 // body; PrepareShadowMap schedules it).
 void SetupShadowMapJob(ShadowMapJobHeader& header);
+// The six face views, projections and directions of a point light's header
+// (part of the setup job).
+void SetupPointLightShadowFaces(ShadowMapJobHeader& header);
+// Which of a point light's casters a cube face draws: bit 0 of each draw's
+// cascade mask set when its box is inside the face frustum's four side
+// planes (near and far are not tested), else cleared.
+void MarkCubeFaceCasters(ShadowMapJobHeader& header, int face);
 // The map, from the temporary pool (the caller gives it back); null when
-// the texture cannot be made.
+// the texture cannot be made. A point light's casters are drawn face by
+// face, each face cleared to 1 (nothing within the range) first, with the
+// SHADOWS_CUBE keyword on, the light as the built-in camera position, and
+// the winding flipped (the face views do not mirror as a camera's does).
 RenderTexture* RenderShadowMap(ShadowMapJobHeader& header, ShaderPassContext& passContext);
+// The device's user winding flip as the render loops set it (the device
+// keeps no value to read back): a cube camera render turns it on for its
+// faces, a point light's map for its casters, each restoring what it found.
+// Main thread.
+void SetRenderLoopWindingFlip(bool flip);
+bool GetRenderLoopWindingFlip();
 // World-to-shadow matrices 1-3, split distances, cascade spheres and scales
 // onto the device's built-in state; SHADOWS_SINGLE_CASCADE set below two
 // cascades, else cleared.

@@ -14,6 +14,10 @@
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Testing/RenderTextureTestSupport.h"
 
+#include <initializer_list>
+#include <string>
+#include <vector>
+
 namespace
 {
 TEST(RenderLoops_ShadowMapSize, ByLightKindAndCoverage)
@@ -240,5 +244,243 @@ TEST_F(RenderLoops_ShadowMapEvents, StartRunsBeforeTheCastersAndEndAppliesOnlyIt
     for (int event = 0; event < kLightEventCount; ++event)
         light->m_CommandBuffers[event].clear();
     light->Release();
+}
+}  // namespace
+
+namespace
+{
+TEST(RenderLoops_CubeShadowMapFormat, ByDeviceSupport)
+{
+    const uint32_t all = 0xFFFFFFFFu;
+    const auto without = [](std::initializer_list<int> formats) {
+        uint32_t mask = 0xFFFFFFFFu;
+        for (int f : formats)
+            mask &= ~(1u << f);
+        return mask;
+    };
+    struct Case
+    {
+        const char* name;
+        bool cubeTargets;
+        bool argb32Only;
+        uint32_t formats;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"float distances", true, false, all, kRTFormatRFloat},
+        {"no one-channel float: two channels", true, false, without({kRTFormatRFloat}), kRTFormatRGFloat},
+        {"half floats last", true, false, without({kRTFormatRFloat, kRTFormatRGFloat}), kRTFormatRHalf},
+        {"no float format at all", true, false, without({kRTFormatRFloat, kRTFormatRGFloat, kRTFormatRHalf}), -1},
+        {"the device wants 8-bit colour", true, true, all, kRTFormatARGB32},
+        {"8-bit colour it cannot render", true, true, without({kRTFormatARGB32}), -1},
+        {"no cube render textures", false, false, all, -1},
+    };
+    for (const Case& c : cases)
+    {
+        ShadowMapSettings settings;
+        settings.cubeRenderTextures = c.cubeTargets;
+        settings.cubeShadowMapsInARGB32 = c.argb32Only;
+        settings.renderTextureFormats = c.formats;
+        EXPECT_EQ(ChooseCubeShadowMapFormat(settings), c.expected) << c.name;
+    }
+}
+
+class RenderLoops_CubeShadowMaps : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        rendertexturetest::SetRenderTextureCaps(GetGraphicsCapabilities());
+        TempRenderTexturePool::Create();
+        m_CreatedContext = GetGlobalShaderPassContext() == nullptr;
+        ShaderPassContext::CreateGlobal();
+        m_Light = SharedLightData::Create();
+        m_Light->Reset();
+        m_Light->m_Type = kLightPoint;
+        m_Light->m_Range = 4.0f;
+        m_Light->m_Shadows.m_Type = 1;
+        m_Light->m_Shadows.m_Bias = 0.05f;
+        m_Light->m_Shadows.m_NearPlane = 0.0f;
+        Matrix4x4f world;
+        world.SetTranslate(kLightPosition);
+        m_Light->m_WorldMatrix = world;
+        m_Light->m_WorldToLocalMatrix.SetTranslate(kLightPosition * -1.0f);
+    }
+    void TearDown() override
+    {
+        RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
+        TempRenderTexturePool::Destroy();
+        m_Light->Release();
+        if (m_CreatedContext)
+            ShaderPassContext::DestroyGlobal();
+    }
+
+    // A header of a 32-texel cube with one caster node per box centre
+    // (half size 0.25), its faces set up.
+    ShadowMapJobHeader* MakeHeader(const std::vector<Vector3f>& casters)
+    {
+        ShadowMapJobHeader* header =
+            new (QUARN_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(ShadowMapJobHeader), 16)) ShadowMapJobHeader(*m_Light);
+        header->width = header->height = 32;
+        header->format = kRTFormatRFloat;
+        header->cube = true;
+        m_Nodes.assign(casters.size(), RenderNode());
+        for (size_t i = 0; i < casters.size(); ++i)
+        {
+            m_Nodes[i].rendererData.worldAABB = AABB(casters[i], Vector3f(0.25f, 0.25f, 0.25f));
+            ShadowCasterDraw draw{};
+            draw.nodeIndex = static_cast<uint32_t>(i);
+            draw.cascadeMask = 1;
+            header->draws.push_back(draw);
+        }
+        header->drawNodes = m_Nodes.data();
+        SetupPointLightShadowFaces(*header);
+        return header;
+    }
+
+    const Vector3f kLightPosition = Vector3f(1.0f, 2.0f, 3.0f);
+    RecordingGfxDevice m_Device;
+    ScopedGlobalGfxDevice m_Scope{m_Device};
+    SharedLightData* m_Light = nullptr;
+    std::vector<RenderNode> m_Nodes;
+    bool m_CreatedContext = false;
+};
+
+TEST_F(RenderLoops_CubeShadowMaps, EachFaceHasTheTableViewAndANinetyDegreeProjectionOverTheRange)
+{
+    ShadowMapJobHeader* header = MakeHeader({});
+    // Each face's view looks down its axis from the light: a point one unit
+    // along the face direction lies straight ahead (view (0, 0, -1)).
+    const Vector3f axes[6] = {Vector3f(1, 0, 0), Vector3f(-1, 0, 0), Vector3f(0, 1, 0),
+                              Vector3f(0, -1, 0), Vector3f(0, 0, 1), Vector3f(0, 0, -1)};
+    for (int face = 0; face < 6; ++face)
+    {
+        SCOPED_TRACE(face);
+        EXPECT_TRUE(CompareApproximately(header->faceDirections[face], axes[face], 1e-6f));
+        const Vector3f ahead = header->faceViews[face].MultiplyPoint3(kLightPosition + axes[face]);
+        EXPECT_TRUE(CompareApproximately(ahead, Vector3f(0.0f, 0.0f, -1.0f), 1e-5f));
+        // Near min(range x 0.01, 0.1) = 0.04 (the light's own near plane
+        // is 0), far range x 1.01: the clip
+        // depth runs from -1 to 1 between them; 45 degrees off axis is the
+        // face's edge.
+        const Matrix4x4f& p = header->faceProjections[face];
+        const Vector4f nearPoint = p.MultiplyVector4(Vector4f(0.0f, 0.0f, -0.04f, 1.0f));
+        const Vector4f farPoint = p.MultiplyVector4(Vector4f(0.0f, 0.0f, -4.04f, 1.0f));
+        const Vector4f edge = p.MultiplyVector4(Vector4f(1.0f, 0.0f, -1.0f, 1.0f));
+        EXPECT_NEAR(nearPoint.z / nearPoint.w, -1.0f, 1e-4f);
+        EXPECT_NEAR(farPoint.z / farPoint.w, 1.0f, 1e-4f);
+        EXPECT_NEAR(edge.x / edge.w, 1.0f, 1e-5f);
+    }
+    header->Release();
+}
+
+TEST_F(RenderLoops_CubeShadowMaps, AFaceDrawsTheCastersInsideItsSidePlanesOnly)
+{
+    // Casters 1.5 units along +x, -y and +z of the light, and one right
+    // behind it on -z but far beyond the range (the far plane is not
+    // tested, so every face that looks its way draws it).
+    ShadowMapJobHeader* header =
+        MakeHeader({kLightPosition + Vector3f(1.5f, 0, 0), kLightPosition + Vector3f(0, -1.5f, 0),
+                    kLightPosition + Vector3f(0, 0, 1.5f), kLightPosition + Vector3f(0, 0, -40.0f)});
+    const uint8_t expected[6][4] = {
+        {1, 0, 0, 0},  // +x
+        {0, 0, 0, 0},  // -x
+        {0, 0, 0, 0},  // +y
+        {0, 1, 0, 0},  // -y
+        {0, 0, 1, 0},  // +z
+        {0, 0, 0, 1},  // -z
+    };
+    for (int face = 0; face < 6; ++face)
+    {
+        MarkCubeFaceCasters(*header, face);
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(header->draws[c].cascadeMask, expected[face][c]) << "face " << face << " caster " << c;
+    }
+    header->Release();
+}
+
+TEST_F(RenderLoops_CubeShadowMaps, RendersSixFaceTargetsEachClearedWithItsOwnMatrices)
+{
+    ShadowMapJobHeader* header = MakeHeader({});
+    ShaderPassContext& context = *GetGlobalShaderPassContext();
+    context.keywords.Disable(kKeywordShadowsCube);
+    BuiltinShaderParamValues& builtins = GetGfxDevice().GetBuiltinParamValues();
+    builtins.SetVectorParam(kShaderVecWorldSpaceCameraPos, Vector4f(9.0f, 9.0f, 9.0f, 1.0f));
+    m_Device.ClearCalls();
+    RenderTexture* map = RenderShadowMap(*header, context);
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(std::string(map->GetName()), "Shadowmap");
+    EXPECT_EQ(map->GetDimension(), kTexDimCube);
+    EXPECT_EQ(map->GetColorFormat(), kRTFormatRFloat);
+
+    // Per face: its target, its clear, its projection and its view; the
+    // winding flipped around all of them.
+    std::vector<std::string> calls;
+    for (const RecordedGfxCall& call : m_Device.GetCalls())
+    {
+        const std::string name = call.name;
+        if (name == "BindRenderTargets")
+        {
+            const std::string& text = call.arguments[0].text;
+            const size_t at = text.find("face ");
+            calls.push_back("target " + text.substr(at + 5, text.find_first_of(",}", at) - at - 5));
+        }
+        else if (name == "ClearTarget")
+            calls.push_back(call.ToString());
+        else if (name == "SetUserWindingFlip")
+            calls.push_back(call.ToString());
+        else if (name == "SetCameraProjection" || name == "SetCameraViewMatrix")
+        {
+            int face = -1;
+            for (int f = 0; f < 6; ++f)
+                if (call.arguments[0].pointer == &header->faceProjections[f] ||
+                    call.arguments[0].pointer == &header->faceViews[f])
+                    face = f;
+            calls.push_back(std::string(name == "SetCameraProjection" ? "projection " : "view ") +
+                            std::to_string(face));
+        }
+    }
+    std::vector<std::string> expected{"SetUserWindingFlip(true)"};
+    for (int face = 0; face < 6; ++face)
+    {
+        expected.push_back("target " + std::to_string(face));
+        expected.push_back("ClearTarget(7, (1, 1, 1, 1), 1, 0)");
+        expected.push_back("projection " + std::to_string(face));
+        expected.push_back("view " + std::to_string(face));
+    }
+    expected.push_back("SetUserWindingFlip(false)");
+    EXPECT_EQ(calls, expected);
+
+    // The casters saw the light's position and 1 / range, and the light as
+    // the camera; afterwards the camera position and the keyword are back.
+    const Vector4f positionRange = builtins.GetVectorParam(kShaderVecLightPositionRange);
+    EXPECT_EQ(positionRange, Vector4f(1.0f, 2.0f, 3.0f, 0.25f));
+    EXPECT_EQ(builtins.GetVectorParam(kShaderVecQuarnLightShadowBias), Vector4f(0.05f, 0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(builtins.GetVectorParam(kShaderVecWorldSpaceCameraPos), Vector4f(9.0f, 9.0f, 9.0f, 1.0f));
+    EXPECT_FALSE(context.keywords.IsEnabled(kKeywordShadowsCube));
+    EXPECT_FALSE(GetRenderLoopWindingFlip());
+
+    RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
+    GetTempRenderTexturePool()->ReleaseTempBuffer(map);
+    header->Release();
+}
+
+TEST_F(RenderLoops_CubeShadowMaps, InsideACubeCameraRenderTheFlipStaysOn)
+{
+    ShadowMapJobHeader* header = MakeHeader({});
+    SetRenderLoopWindingFlip(true);
+    m_Device.ClearCalls();
+    RenderTexture* map = RenderShadowMap(*header, *GetGlobalShaderPassContext());
+    ASSERT_NE(map, nullptr);
+    std::vector<std::string> flips;
+    for (const std::string& call : m_Device.GetCallTexts())
+        if (call.rfind("SetUserWindingFlip(", 0) == 0)
+            flips.push_back(call);
+    EXPECT_EQ(flips, (std::vector<std::string>{"SetUserWindingFlip(true)", "SetUserWindingFlip(true)"}));
+    EXPECT_TRUE(GetRenderLoopWindingFlip());
+    SetRenderLoopWindingFlip(false);
+    RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
+    GetTempRenderTexturePool()->ReleaseTempBuffer(map);
+    header->Release();
 }
 }  // namespace

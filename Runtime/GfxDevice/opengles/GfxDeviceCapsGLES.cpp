@@ -533,6 +533,9 @@ void InitGfxDeviceCapsGLES(GLInterfaceGLES& gl, GfxDeviceCaps& caps, int& inOutL
     // Cube faces attach to a framebuffer at every level; a mip level other
     // than 0 needs OpenGL ES 3, desktop GL or GL_OES_fbo_render_mipmap.
     caps.hasCubeRenderTextures = true;
+    // OpenGL ES 2 programs pack a point light's shadow distance into 8-bit
+    // colour (the data builder's ES 2 programs do): its cube maps are ARGB32.
+    caps.cubeShadowMapsInARGB32 = level == 1;
     caps.hasMipMappedRenderTextures = !IsES(level) || IsES3(level) || gl.HasExtension("GL_OES_fbo_render_mipmap");
 
     // 22. Depth and stencil. Adreno's OpenGL ES 2.0 drivers attach stencil
