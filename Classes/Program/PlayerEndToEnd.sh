@@ -2028,8 +2028,8 @@ PY
     # middle (facing the camera, where the probe sees nothing) the probe's
     # black. Around it the camera's grey. Image coordinates, origin top-left.
     # The probe, the halo light (with its flare), the skinned strip, the
-    # projector and the spot light wait inactive under "RenderCorner" until
-    # the run switches them on.
+    # projector, the spot light and the point light wait inactive under
+    # "RenderCorner" until the run switches them on.
     make_data -pack
     mkdir -p "$WORK/frames"
     play_bounded -frame-step 30 -sample-render -headless-frames 6 -frame-output "$WORK/frames/frame%d.png"; status=$?
@@ -2106,6 +2106,17 @@ PY
       44,121=65,130,163 22,121=55,55,55 30,121=64,64,64 \
       'find:30,112,66,127=41,82,102~6@4-7,4-7' \
       >>"$OUT" 2>&1 || fail "frame$last.png does not show the sun's shadow through the screen-space mask"
+    # The corner's point light (hard shadows, lighting its own layer alone)
+    # shines from the front left onto the peach screen under the skinned
+    # strip's bend (columns 80 to 105, rows 93 to 104): the small cube in
+    # front of it (columns 84 to 87, ambient grey) casts its shadow through
+    # the light's cube map onto the screen's right half, the screen's dark
+    # base there (columns 92 to 102, rows 96 to 102), lit between the cube
+    # and the shadow, right of it and above it.
+    "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 128 128 12 \
+      97,99=51,43,31 93,100=51,43,31 101,97=51,43,31 89,99=204,173,123 104,99=204,173,123 97,94=204,173,123 \
+      86,99=55,55,55 'find:76,88,108,108=51,43,31~6@9-13,5-9' \
+      >>"$OUT" 2>&1 || fail "frame$last.png does not show the point light's shadow"
     # The corner's second strip (cyan, half the size, from (0.25, 98.62), no
     # blend weight) skins on the device, as the sample's player settings
     # allow: bent the same way, it reaches from columns 75 to 125 and rows

@@ -419,8 +419,9 @@ TEST_F(SampleData_FirstPicture, EverySampleShaderProgramCompilesForBothLanguageL
         {
             const std::vector<std::string> programs = GetSampleShaderPrograms(name, es3);
             // The diffuse shader has its Deferred, pre-pass and shadow-caster
-            // passes too.
-            ASSERT_EQ(programs.size(), std::string(name) == kSampleDiffuseShaderName ? 5u : 1u) << name;
+            // passes too, the caster with its variant writing a point light's
+            // cube-map distance.
+            ASSERT_EQ(programs.size(), std::string(name) == kSampleDiffuseShaderName ? 6u : 1u) << name;
             for (const std::string& program : programs)
             {
                 glestest::BuiltProgramGLES built(GetGfxDevice(), es3 ? 4 : 5, program, name);
@@ -437,9 +438,11 @@ TEST_F(SampleData_FirstPicture, TheShadowReceiversPassesCompileForBothLanguageLe
     // (ES 3) or reads the depth and compares it (ES 2); the sun receiver's
     // base pass has a variant reading the screen-space mask, which the
     // collector writes (its hard and its filtered subshader) and the
-    // deferred lights' mask variants read.
+    // deferred lights' mask variants read; the point receiver's additive
+    // pass has a variant reading the light's cube map (a float channel on
+    // ES 3, packed colour on ES 2).
     ASSERT_EQ(SampleShadowReceiverSource().passes.size(), 2u);
-    const GlslShaderSource sources[] = {SampleShadowReceiverSource(), SampleSunReceiverSource(),
+    const GlslShaderSource sources[] = {SampleShadowReceiverSource(), SampleSunReceiverSource(), SamplePointReceiverSource(),
                                         MakeShadowCollectorShaderSource(), MakeDeferredShadingShaderSource(),
                                         MakeLegacyDeferredShaderSource()};
     for (const GlslShaderSource& source : sources)
@@ -468,6 +471,7 @@ TEST_F(SampleData_FirstPicture, TheShadowReceiversPassesCompileForBothLanguageLe
         }
     }
     EXPECT_EQ(GetGlslPassVariants(SampleSunReceiverSource().passes[0]).size(), 1u);
+    EXPECT_EQ(GetGlslPassVariants(SamplePointReceiverSource().passes[1]).size(), 1u);
     EXPECT_EQ(MakeShadowCollectorShaderSource().moreSubShaders.size(), 1u);
 }
 

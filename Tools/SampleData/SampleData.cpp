@@ -460,6 +460,7 @@ bool AddNamedShaders(GlobalManagersBuilder& builder, ScriptMapper& mapper, const
         {&s_Corner.skyShaderAsset, s_Corner.skyShader},
         {&s_ShadowCorner.receiverShaderAsset, s_ShadowCorner.receiverShader},
         {&s_ShadowCorner.sunReceiverShaderAsset, s_ShadowCorner.sunReceiverShader},
+        {&s_ShadowCorner.pointReceiverShaderAsset, s_ShadowCorner.pointReceiverShader},
         {&s_TintNook.tintShaderAsset, s_TintNook.tintShader},
         {&s_GINook.shaderAsset, s_GINook.shader},
         {&s_Stage.floorShaderAsset, s_Stage.floorShader},
@@ -3318,6 +3319,8 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
     outAssets.push_back(ManagersAsset{s_ShadowCorner.receiver->GetInstanceID(), builder.AddAsset(*s_ShadowCorner.receiver)});
     outAssets.push_back(
         ManagersAsset{s_ShadowCorner.sunReceiver->GetInstanceID(), builder.AddAsset(*s_ShadowCorner.sunReceiver)});
+    outAssets.push_back(
+        ManagersAsset{s_ShadowCorner.pointReceiver->GetInstanceID(), builder.AddAsset(*s_ShadowCorner.pointReceiver)});
     // The tint nook's board material and target (the tint shader is with the
     // named shaders).
     for (Object* asset : {static_cast<Object*>(s_TintNook.board), static_cast<Object*>(s_TintNook.view)})
@@ -5381,6 +5384,9 @@ int main(int argc, char** argv)
                  CreateSkinnedStripAssets(s_Corner.flatShader, s_Strip) && CreateSkinnedStrip(s_Strip, corner) &&
                  CreateShadowCornerAssets(s_ShadowCorner) &&
                  CreateShadowCorner(s_ShadowCorner, litAssets.quad, litAssets.cube, litAssets.litMaterial, corner) &&
+                 lit.sun != nullptr &&
+                 CreatePointShadowCorner(s_ShadowCorner, litAssets.quad, litAssets.cube, litAssets.litMaterial,
+                                         lit.sun->GetGameObject(), corner) &&
                  picture.onscreenCamera != nullptr && AddCornerFlareLayer(picture.onscreenCamera->GetGameObject()) &&
                  CreateDeferredNookAssets(s_Corner, litAssets.diffuseShader) &&
                  CreateDeferredNook(s_Corner, litAssets.cube, litAssets.quad, corner) &&

@@ -1538,18 +1538,19 @@ TEST_F(SampleData_WrittenData, TheRenderingCornersProjectorAndTheCamerasFlareLay
 
 TEST_F(SampleData_WrittenData, LevelZeroLoadsTheLitCubeItsLightAndTheBrokenQuad)
 {
-    // Twenty-six mesh renderers: the cube with the diffuse material in the
+    // Twenty-eight mesh renderers: the cube with the diffuse material in the
     // cube's colour, the quad with the broken shader's material, the crate
     // (the cube with a body and a box, waiting right of the view), the
     // procedural materials' checker and noise quads (in the first picture
     // and again in the rendering corner) and the baked procedural material's
     // quad in the corner, the rendering corner's
     // two walls, mirror sphere, sky mirror, the projector's screen, the spot
-    // shadow's and the sun shadow's screens and casters, its deferred nook's
-    // ground, cube and reflecting tile, its tint nook's board, the GI nook's floor and walls,
-    // and the first picture's stage floor and red wall.
+    // shadow's, the sun shadow's and the point shadow's screens and casters,
+    // its deferred nook's ground, cube and reflecting tile, its tint nook's
+    // board, the GI nook's floor and walls, and the first picture's stage
+    // floor and red wall.
     const std::vector<MeshRenderer*> renderers = LoadAllOf<MeshRenderer>("level0");
-    ASSERT_EQ(26u, renderers.size());
+    ASSERT_EQ(28u, renderers.size());
     for (MeshRenderer* renderer : renderers)
     {
         const std::string name = renderer->GetGameObject().GetName();
@@ -1631,6 +1632,20 @@ TEST_F(SampleData_WrittenData, LevelZeroLoadsTheLitCubeItsLightAndTheBrokenQuad)
             EXPECT_EQ(screen ? 0u : 1u, renderer->GetCastShadows());
             if (screen)
                 EXPECT_EQ(kSunReceiverColour, material->GetColor(FastPropertyName("_Color")));
+        }
+        else if (name == "CornerPointScreen" || name == "CornerPointCaster")
+        {
+            // On the point light's layer; the screen casts nothing.
+            const bool screen = name == "CornerPointScreen";
+            EXPECT_STREQ(screen ? kSamplePointReceiverShaderName : kSampleDiffuseShaderName,
+                         material->GetShader()->GetName());
+            EXPECT_EQ(kSampleRenderCornerCentre + kPointScreenOffset -
+                          (screen ? Vector3f() : Vector3f(kPointCasterShift, 0.0f, kPointCasterGap)),
+                      transform->GetPosition());
+            EXPECT_EQ(kPointShadowLayer, renderer->GetGameObject().GetLayer());
+            EXPECT_EQ(screen ? 0u : 1u, renderer->GetCastShadows());
+            if (screen)
+                EXPECT_EQ(kPointReceiverColour, material->GetColor(FastPropertyName("_Color")));
         }
         else if (name == "CornerScreen")
         {
@@ -1718,9 +1733,11 @@ TEST_F(SampleData_WrittenData, LevelZeroLoadsTheLitCubeItsLightAndTheBrokenQuad)
     // (its sun with hard shadows). The GI nook's sun waits inactive, lighting
     // the nook's layer. The first picture's stage has a sun of its own, which
     // lights the stage's layers alone (the scene's sun leaves them out) with
-    // soft shadows and gives the GI solve nothing.
+    // soft shadows and gives the GI solve nothing. The corner's second point
+    // light casts hard shadows through a cube map onto its own layer, which
+    // the scene's sun leaves out too.
     const std::vector<Light*> lights = LoadAllOf<Light>("level0");
-    ASSERT_EQ(7u, lights.size());
+    ASSERT_EQ(8u, lights.size());
     for (Light* light : lights)
     {
         const std::string lightName = light->GetGameObject().GetName();
@@ -1729,7 +1746,8 @@ TEST_F(SampleData_WrittenData, LevelZeroLoadsTheLitCubeItsLightAndTheBrokenQuad)
             const bool stage = lightName == "StageSun";
             EXPECT_EQ(kLightDirectional, light->GetType());
             EXPECT_EQ(2, light->GetSharedLightData()->m_Shadows.m_Type);
-            EXPECT_EQ(stage ? kFirstStageLayers : ~kFirstStageLayers, light->GetSharedLightData()->m_CullingMask);
+            EXPECT_EQ(stage ? kFirstStageLayers : ~(kFirstStageLayers | (1u << kPointShadowLayer)),
+                      light->GetSharedLightData()->m_CullingMask);
             EXPECT_EQ(stage ? 0.0f : 1.0f, light->GetBounceIntensity());
             EXPECT_EQ(1.0f, light->GetIntensity());
             continue;
@@ -1757,6 +1775,18 @@ TEST_F(SampleData_WrittenData, LevelZeroLoadsTheLitCubeItsLightAndTheBrokenQuad)
             EXPECT_EQ(kLightSpot, light->GetType());
             EXPECT_EQ(1, light->GetSharedLightData()->m_Shadows.m_Type);
             EXPECT_EQ(kLightRenderModeImportant, light->GetSharedLightData()->m_RenderMode);
+            EXPECT_FALSE(light->GetGameObject().IsActive());
+            continue;
+        }
+        if (lightName == "CornerPointLight")
+        {
+            const SharedLightData& data = *light->GetSharedLightData();
+            EXPECT_EQ(kLightPoint, light->GetType());
+            EXPECT_EQ(1, data.m_Shadows.m_Type);
+            EXPECT_EQ(256, data.m_Shadows.m_CustomResolution);
+            EXPECT_EQ(1u << kPointShadowLayer, data.m_CullingMask);
+            EXPECT_EQ(kLightRenderModeImportant, data.m_RenderMode);
+            EXPECT_EQ(2.0f, data.m_Range);
             EXPECT_FALSE(light->GetGameObject().IsActive());
             continue;
         }

@@ -98,11 +98,19 @@ GlslShaderSource DiffuseSource()
     s.passes.push_back(MakeDiffusePrepassFinalPassSource());
     // What the light's shadow map holds of the object: the depth of its
     // faces turned from the light, so that the faces a light sees never
-    // shadow themselves.
+    // shadow themselves; for a point light's cube, their distance from the
+    // light over its range, pushed away by the light's bias.
     GlslPassSource caster;
     caster.state = "      Name \"SHADOWCASTER\"\n      Tags { \"LightMode\"=\"ShadowCaster\" }\n      Cull Front\n";
-    caster.vertexBody = "gl_Position = glstate_matrix_mvp * a_position;\n";
+    caster.varyings = {{"highp vec3", "v_fromLight"}};
+    caster.vertexUniforms = "uniform highp mat4 quarn_ObjectToWorld;\nuniform highp vec4 _LightPositionRange;\n";
+    caster.vertexBody = "gl_Position = glstate_matrix_mvp * a_position;\n"
+                        "v_fromLight = (quarn_ObjectToWorld * a_position).xyz - _LightPositionRange.xyz;\n";
+    caster.fragmentUniforms = "uniform highp vec4 _LightPositionRange;\nuniform highp vec4 quarn_LightShadowBias;\n";
     caster.fragmentBody = "FRAG_COLOR = vec4(0.0);\n";
+    caster.variants.push_back(
+        {{"SHADOWS_CUBE"},
+         "FRAG_COLOR = CUBE_SHADOW_WRITE((length(v_fromLight) + quarn_LightShadowBias.x) * _LightPositionRange.w);\n"});
     s.passes.push_back(caster);
     return s;
 }
@@ -172,6 +180,12 @@ std::vector<std::string> GetSampleShaderPrograms(const std::string& shaderName, 
     for (const GlslPassSource& pass : source.passes)
     {
         programs.push_back(MakeGlslProgram(pass, es3));
+        for (const GlslKeywordVariant& variant : GetGlslPassVariants(pass))
+        {
+            GlslPassSource program = pass;
+            program.fragmentBody = variant.fragmentBody;
+            programs.push_back(MakeGlslProgram(program, es3, variant.keywords));
+        }
         if (pass.separateFragmentBody.empty())
             continue;
         GlslPassSource fragment = pass;

@@ -52,6 +52,6 @@ ShaderAssetDesc MakeSampleDepthNormalsShaderAsset();
 Shader* LoadShaderAsset(const ShaderAssetDesc& desc);
 
 // The GLSL text of every program entry of a sample shader (pass order; a
-// separate fragment program after its pass's), for tests that compile them;
-// empty for an unknown name.
+// pass's keyword variants, then a separate fragment program, after its
+// pass's), for tests that compile them; empty for an unknown name.
 std::vector<std::string> GetSampleShaderPrograms(const std::string& shaderName, bool es3);

@@ -23,6 +23,7 @@
 
 const char* const kSampleShadowReceiverShaderName = "Sample/ShadowReceiver";
 const char* const kSampleSunReceiverShaderName = "Sample/SunReceiver";
+const char* const kSamplePointReceiverShaderName = "Sample/PointReceiver";
 
 namespace
 {
@@ -91,6 +92,39 @@ GlslShaderSource SampleSunReceiverSource()
     return s;
 }
 
+GlslShaderSource SamplePointReceiverSource()
+{
+    GlslShaderSource s;
+    s.name = kSamplePointReceiverShaderName;
+    s.properties = "    _Color (\"Color\", Color) = (1,1,1,1)\n";
+    s.subShaderState = "    Tags { \"RenderType\"=\"Opaque\" }\n";
+    GlslPassSource base;
+    base.state = "      Name \"FORWARD\"\n      Tags { \"LightMode\"=\"ForwardBase\" }\n";
+    base.vertexBody = "gl_Position = glstate_matrix_mvp * a_position;\n";
+    base.fragmentUniforms = "uniform lowp vec4 _Color;\n";
+    base.fragmentBody = "FRAG_COLOR = vec4(_Color.rgb * 0.2, 1.0);\n";
+    s.passes.push_back(base);
+    // The pixel light's colour; with the light's cube map, only where no
+    // caster lies nearer to the light in the fragment's direction.
+    GlslPassSource add;
+    add.state = "      Name \"FORWARD_ADD\"\n      Tags { \"LightMode\"=\"ForwardAdd\" \"ShadowSupport\"=\"True\" }\n"
+                "      ZWrite Off Blend One One\n";
+    add.varyings = {{"highp vec3", "v_fromLight"}};
+    add.vertexUniforms = "uniform highp mat4 quarn_ObjectToWorld;\nuniform highp vec4 _LightPositionRange;\n";
+    add.vertexBody = "gl_Position = glstate_matrix_mvp * a_position;\n"
+                     "v_fromLight = (quarn_ObjectToWorld * a_position).xyz - _LightPositionRange.xyz;\n";
+    add.fragmentUniforms = "uniform mediump vec4 _LightColor0;\nuniform lowp vec4 _Color;\n"
+                           "uniform highp vec4 _LightPositionRange;\n"
+                           "#ifdef SHADOWS_CUBE\nuniform highp samplerCube _ShadowMapTexture;\n#endif\n";
+    add.fragmentBody = "FRAG_COLOR = vec4(_Color.rgb * _LightColor0.rgb * 0.6, 1.0);\n";
+    add.variants.push_back({{"SHADOWS_CUBE"},
+                            "highp float stored = CUBE_SHADOW_DISTANCE(_ShadowMapTexture, v_fromLight);\n"
+                            "lowp float lit = stored < length(v_fromLight) * _LightPositionRange.w ? 0.0 : 1.0;\n"
+                            "FRAG_COLOR = vec4(_Color.rgb * _LightColor0.rgb * lit * 0.6, 1.0);\n"});
+    s.passes.push_back(add);
+    return s;
+}
+
 namespace
 {
 GameObject* MakeObject(RenderCorner& corner, const char* name, const Vector3f& offset, const Vector3f& scale, Mesh* mesh,
@@ -119,6 +153,11 @@ ShaderAssetDesc MakeSampleSunReceiverShaderAsset()
     return MakeGlslShaderAsset(SampleSunReceiverSource(), kSampleSunReceiverShaderName);
 }
 
+ShaderAssetDesc MakeSamplePointReceiverShaderAsset()
+{
+    return MakeGlslShaderAsset(SamplePointReceiverSource(), kSamplePointReceiverShaderName);
+}
+
 bool CreateShadowCornerAssets(ShadowCornerAssets& out)
 {
     out = ShadowCornerAssets();
@@ -130,7 +169,11 @@ bool CreateShadowCornerAssets(ShadowCornerAssets& out)
     out.sunReceiverShader = LoadShaderAsset(out.sunReceiverShaderAsset);
     if (out.sunReceiverShader != nullptr)
         out.sunReceiver = Material::NewFromShader(out.sunReceiverShader, 0);
-    if (out.receiver == nullptr || out.sunReceiver == nullptr)
+    out.pointReceiverShaderAsset = MakeSamplePointReceiverShaderAsset();
+    out.pointReceiverShader = LoadShaderAsset(out.pointReceiverShaderAsset);
+    if (out.pointReceiverShader != nullptr)
+        out.pointReceiver = Material::NewFromShader(out.pointReceiverShader, 0);
+    if (out.receiver == nullptr || out.sunReceiver == nullptr || out.pointReceiver == nullptr)
     {
         LogShadowCornerError("an asset cannot be made");
         DestroyShadowCornerAssets(out);
@@ -140,6 +183,8 @@ bool CreateShadowCornerAssets(ShadowCornerAssets& out)
     out.receiver->SetColor(FastPropertyName("_Color"), ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
     out.sunReceiver->SetName("CornerSunReceiver");
     out.sunReceiver->SetColor(FastPropertyName("_Color"), kSunReceiverColour);
+    out.pointReceiver->SetName("CornerPointReceiver");
+    out.pointReceiver->SetColor(FastPropertyName("_Color"), kPointReceiverColour);
     return true;
 }
 
@@ -190,6 +235,52 @@ bool CreateShadowCorner(const ShadowCornerAssets& assets, Mesh* quad, Mesh* cube
     return true;
 }
 
+bool CreatePointShadowCorner(const ShadowCornerAssets& assets, Mesh* quad, Mesh* cube, Material* lit, GameObject& sun,
+                             RenderCorner& corner)
+{
+    GameObject* holder = FindRenderCornerHolder(corner);
+    if (holder == nullptr || assets.pointReceiver == nullptr || quad == nullptr || cube == nullptr || lit == nullptr)
+    {
+        LogShadowCornerError("the point light's shadow needs the corner's holder and its assets");
+        return false;
+    }
+    GameObject* screen = MakeObject(corner, "CornerPointScreen", kPointScreenOffset, Vector3f(0.62f, 0.28f, 1.0f), quad,
+                                    assets.pointReceiver);
+    const Vector3f casterOffset = kPointScreenOffset - Vector3f(kPointCasterShift, 0.0f, kPointCasterGap);
+    GameObject* caster = MakeObject(corner, "CornerPointCaster", casterOffset, Vector3f(0.08f, 0.08f, 0.08f), cube, lit);
+    GameObject* point = CreateGameObject("CornerPointLight", "Transform", "Light", nullptr);
+    if (screen == nullptr || caster == nullptr || point == nullptr)
+        return false;
+    // The screen takes the light alone; it casts nothing itself.
+    screen->SetLayer(kPointShadowLayer);
+    screen->QueryComponent<MeshRenderer>()->SetCastShadows(0);
+    caster->SetLayer(kPointShadowLayer);
+    corner.gameObjects.push_back(point);
+    point->SetLayer(kPointShadowLayer);
+    Transform* transform = point->QueryComponent<Transform>();
+    transform->SetParent(holder->QueryComponent<Transform>(), Transform::kLocalPositionStays);
+    transform->SetLocalPositionNotify(casterOffset - Vector3f(kPointLightShift, 0.0f, kPointCasterGap));
+    point->SetActive(false);
+    Light* light = point->QueryComponent<Light>();
+    SharedLightData& data = light->GetWritableLightData();
+    data.m_Type = kLightPoint;
+    data.m_Range = 2.0f;
+    data.m_Shadows.m_Type = 1;
+    data.m_Shadows.m_CustomResolution = 256;
+    data.m_CullingMask = 1u << kPointShadowLayer;
+    data.m_RenderMode = kLightRenderModeImportant;
+    light->SetColor(ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
+    light->SetIntensity(1.0f);
+    light->UpdateAfterChange();
+    // The scene's sun leaves the layer to the point light.
+    if (Light* sunLight = sun.QueryComponent<Light>())
+    {
+        sunLight->GetWritableLightData().m_CullingMask &= ~(1u << kPointShadowLayer);
+        sunLight->UpdateAfterChange();
+    }
+    return true;
+}
+
 void DestroyShadowCornerAssets(ShadowCornerAssets& assets)
 {
     if (assets.receiver != nullptr)
@@ -200,5 +291,9 @@ void DestroyShadowCornerAssets(ShadowCornerAssets& assets)
         DeleteObject(assets.sunReceiver);
     if (assets.sunReceiverShader != nullptr)
         DeleteObject(assets.sunReceiverShader);
+    if (assets.pointReceiver != nullptr)
+        DeleteObject(assets.pointReceiver);
+    if (assets.pointReceiverShader != nullptr)
+        DeleteObject(assets.pointReceiverShader);
     assets = ShadowCornerAssets();
 }
