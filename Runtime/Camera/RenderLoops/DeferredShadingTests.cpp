@@ -40,6 +40,8 @@
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/SharedMaterialData.h"
 #include "Runtime/Meshes/Renderer/BaseRenderer.h"
+#include "Runtime/Player/Services/QualitySettings.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderTags.h"
@@ -943,6 +945,99 @@ TEST_F(RenderLoops_DeferredShadingLoop, ProjectorsOfTheOpaqueQueuesAreDrawnAfter
                   c.drawn ? 1 : 0);
         EXPECT_EQ(context.opaqueProjectorsDrawn, c.drawn);
         ReleaseCameraRenderLoop(loop);
+    }
+}
+
+class RenderLoops_DeferredShadingShadows : public RenderLoops_DeferredShadingLoop
+{
+protected:
+    void RegisterMoreClasses() override
+    {
+        RenderLoops_DeferredShadingLoop::RegisterMoreClasses();
+        QualitySettings::RegisterClass();
+    }
+    void SetUp() override
+    {
+        RenderLoops_DeferredShadingLoop::SetUp();
+        // The default current level: soft shadows within a distance.
+        quality = Make<QualitySettings>();
+        quality->Reset();
+        GetManagerContext().SetManager(ManagerContext::kQualitySettings, quality);
+        m_Previous = SetForwardRenderLoopServices(&services);
+    }
+    void TearDown() override
+    {
+        SetForwardRenderLoopServices(m_Previous);
+        GetManagerContext().SetManager(ManagerContext::kQualitySettings, nullptr);
+        RenderLoops_DeferredShadingLoop::TearDown();
+    }
+
+    QualitySettings* quality = nullptr;
+    deferredtest::MaskOrMapShadowServices services;
+    ForwardRenderLoopServices* m_Previous = nullptr;
+};
+
+TEST_F(RenderLoops_DeferredShadingShadows, ALightReadsTheMaskWhenItsShadowsWereCollectedElseItsMap)
+{
+    AddObject(MakeShader("Lit", true), 5.0f);
+    struct Case
+    {
+        const char* name;
+        int32_t type;
+        bool screenSpace;
+        ShaderKeyword expected;
+    };
+    const Case cases[] = {
+        {"directional, collected into the mask", kLightDirectional, true, kKeywordShadowsScreen},
+        {"directional, its map itself", kLightDirectional, false, kKeywordShadowsDepth},
+        {"point", kLightPoint, false, kKeywordShadowsCube},
+    };
+    const ShaderKeyword shadowKeywords[] = {kKeywordShadowsDepth, kKeywordShadowsScreen, kKeywordShadowsCube};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // One visible light with hard shadows over the whole viewport.
+        SharedLightData* data = SharedLightData::Create();
+        data->Reset();
+        data->m_Type = c.type;
+        data->m_Range = 5.0f;
+        data->m_Shadows.m_Type = 1;
+        data->Precalc();
+        ActiveLight light{};
+        light.lightData = data;
+        light.lightType = c.type;
+        light.isVisible = 1;
+        light.castsShadows = 1;
+        light.cullingMask = 0xFFFFFFFFu;
+        light.shadowCasterIndex = -1;
+        light.screenRect[0] = Vector4f(0.0f, 0.0f, 1.0f, 1.0f);
+        light.screenRect[1] = light.screenRect[0];
+        lights.lights.push_back(light);
+        results.activeLights = &lights;
+        services.screenSpace = c.screenSpace;
+        // The shadow keywords the light's draw sees.
+        std::vector<std::vector<bool>> seen;
+        ShaderPassContext& global = *GetGlobalShaderPassContext();
+        device.scripts.ImmBegin = [&](int, const ShaderChannelBindings*) {
+            std::vector<bool> on;
+            for (ShaderKeyword keyword : shadowKeywords)
+                on.push_back(global.keywords.IsEnabled(keyword));
+            seen.push_back(on);
+        };
+        RenderLoopContext& context = Prepare();
+        RenderObjectList forwardList(kMemTempJobAlloc);
+        DeferredPassOutput output{nullptr, nullptr, true};
+        Run(context, forwardList, output);
+        device.scripts.ImmBegin = nullptr;
+        ASSERT_FALSE(seen.empty());
+        std::vector<bool> expected;
+        for (ShaderKeyword keyword : shadowKeywords)
+            expected.push_back(keyword == c.expected);
+        EXPECT_EQ(seen.back(), expected);
+        ReleaseCameraRenderLoop(loop);
+        for (ActiveLight& added : lights.lights)
+            added.lightData->Release();
+        lights.lights.clear();
     }
 }
 }  // namespace deferredshadingtest

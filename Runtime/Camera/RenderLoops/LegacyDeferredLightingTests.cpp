@@ -33,6 +33,9 @@
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/SharedMaterialData.h"
 #include "Runtime/Meshes/Renderer/BaseRenderer.h"
+#include "Runtime/Camera/RenderLoops/ForwardRenderLoop.h"
+#include "Runtime/Player/Services/QualitySettings.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderTags.h"
@@ -602,5 +605,83 @@ TEST_F(RenderLoops_LegacyDeferredLoop, ProjectorsOfTheOpaqueQueuesAreDrawnAfterT
                                                   "projector 1"}));
     EXPECT_TRUE(context.opaqueProjectorsDrawn);
     EXPECT_TRUE(forwardList.empty());
+}
+
+class RenderLoops_LegacyDeferredShadows : public RenderLoops_LegacyDeferredLoop
+{
+protected:
+    void RegisterMoreClasses() override
+    {
+        RenderLoops_LegacyDeferredLoop::RegisterMoreClasses();
+        QualitySettings::RegisterClass();
+    }
+    void SetUp() override
+    {
+        RenderLoops_LegacyDeferredLoop::SetUp();
+        // The default current level: soft shadows within a distance.
+        quality = Make<QualitySettings>();
+        quality->Reset();
+        GetManagerContext().SetManager(ManagerContext::kQualitySettings, quality);
+        m_Previous = SetForwardRenderLoopServices(&services);
+    }
+    void TearDown() override
+    {
+        SetForwardRenderLoopServices(m_Previous);
+        GetManagerContext().SetManager(ManagerContext::kQualitySettings, nullptr);
+        RenderLoops_LegacyDeferredLoop::TearDown();
+    }
+
+    QualitySettings* quality = nullptr;
+    deferredtest::MaskOrMapShadowServices services;
+    ForwardRenderLoopServices* m_Previous = nullptr;
+};
+
+TEST_F(RenderLoops_LegacyDeferredShadows, ALightReadsTheMaskWhenItsShadowsWereCollectedElseItsMap)
+{
+    AddObject(PrepassShader(), 5.0f);
+    struct Case
+    {
+        const char* name;
+        int32_t type;
+        bool screenSpace;
+        ShaderKeyword expected;
+    };
+    const Case cases[] = {
+        {"directional, collected into the mask", kLightDirectional, true, kKeywordShadowsScreen},
+        {"directional, its map itself", kLightDirectional, false, kKeywordShadowsDepth},
+        {"spot", kLightSpot, false, kKeywordShadowsDepth},
+        {"point", kLightPoint, false, kKeywordShadowsCube},
+    };
+    const ShaderKeyword shadowKeywords[] = {kKeywordShadowsDepth, kKeywordShadowsScreen, kKeywordShadowsCube};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        for (ActiveLight& light : lights.lights)
+            light.lightData->Release();
+        lights.lights.clear();
+        ActiveLight& light = AddLight(c.type);
+        light.castsShadows = 1;
+        light.lightData->m_Shadows.m_Type = 1;
+        services.screenSpace = c.screenSpace;
+        // The shadow keywords the light's draw sees.
+        std::vector<std::vector<bool>> seen;
+        ShaderPassContext& global = *GetGlobalShaderPassContext();
+        device.scripts.ImmBegin = [&](int, const ShaderChannelBindings*) {
+            std::vector<bool> on;
+            for (ShaderKeyword keyword : shadowKeywords)
+                on.push_back(global.keywords.IsEnabled(keyword));
+            seen.push_back(on);
+        };
+        RenderObjectList forwardList(kMemTempAlloc);
+        DeferredPassOutput output{};
+        Run(forwardList, output);
+        device.scripts.ImmBegin = nullptr;
+        ASSERT_FALSE(seen.empty());
+        std::vector<bool> expected;
+        for (ShaderKeyword keyword : shadowKeywords)
+            expected.push_back(keyword == c.expected);
+        EXPECT_EQ(seen.back(), expected);
+        ReleaseCameraRenderLoop(loop);
+    }
 }
 }  // namespace legacydeferredtest

@@ -19,6 +19,7 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/RenderLoops/CameraRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/DeferredShading.h"
+#include "Runtime/Camera/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/LegacyDeferredLighting.h"
 #include "Runtime/Camera/TempRenderTexturePool.h"
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
@@ -97,6 +98,26 @@ inline RenderNode RecordedProjectorNode(uint32_t queue)
     node.customData = &draw;
     return node;
 }
+
+// Forward services that give every shadowed light a map, collected into a
+// screen-space mask or not as the test says.
+class MaskOrMapShadowServices : public ForwardRenderLoopServices
+{
+public:
+    void ClearCamera(Camera&) override {}
+    void ApplyAmbient() override {}
+    void GetSpotCookie(TextureBindingInfo&) override {}
+    bool PrepareShadowedLight(ForwardShaderRenderLoop&, ShadowedLight&) override { return true; }
+    void RenderShadowedLight(ForwardShaderRenderLoop&, ShadowedLight& record, ShaderPassContext&) override
+    {
+        // Any texture: the device records its binding only.
+        record.shadowTexture = TextureBindingInfo{1, kTexDim2D, 1.0f / 64.0f, 1.0f / 64.0f, 64.0f, 64.0f,
+                                                  Vector4f(1.0f, 1.0f, 0.0f, 0.0f)};
+        record.screenSpace = screenSpace ? 1 : 0;
+    }
+    void ReleaseShadowedLight(ShadowedLight&) override {}
+    bool screenSpace = false;
+};
 
 class DeferredLoopTest : public cameratest::CameraTest
 {
