@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Camera/CameraUtil.h"
+#include "Runtime/Camera/Culling/SceneCulling.h"
 #include "Runtime/Camera/Culling/CameraCullingResults.h"
 #include "Runtime/Camera/Culling/RendererScene.h"
 #include "Runtime/Camera/GraphicsSettings.h"
@@ -23,6 +25,7 @@
 #include "Runtime/Lighting/Lights/ShadowCasterCulling.h"
 #include "Runtime/Lighting/Lights/SharedLightData.h"
 #include "Runtime/Materials/SharedMaterialData.h"
+#include "Runtime/Meshes/Renderer/BaseRenderer.h"
 #include "Runtime/Player/Services/BuildSettings.h"
 #include "Runtime/Player/Services/QualitySettings.h"
 #include "Runtime/Shaders/Shader.h"
@@ -71,27 +74,45 @@ void ExecuteLightCommandBuffers(const SharedLightData& light, int event, ShaderP
             buffer->Execute(passContext, nodes);
 }
 
+// Bits 2-5 of a node's flags: its kind (renderers' nodes are kind 0); nodes
+// of kind 1 cast without the normal bias.
+const uint32_t kRenderNodeKindNoShadowNormalBias = 1;
+uint32_t GetRenderNodeKind(const RenderNode& node)
+{
+    return (node.nodeFlags >> 2) & 0xFu;
+}
+
 // Draws the casters whose cascade mask has the slice bit, in key order,
-// with their shadow-caster passes.
-void RenderShadowCasters(ShadowMapJobHeader& header, uint32_t first, uint32_t end, int sliceBit,
-                         ShaderPassContext& passContext)
+// with their shadow-caster passes: the depth bias at (1, 1) while they draw;
+// a new batch whenever the material, shader, pass, mirroring, properties,
+// two-sidedness, LOD-fade sign or the normal bias changes; two-sided casters
+// drawn without culling; nodes of kind 1 without the normal bias.
+void RenderShadowCasters(const ShadowMapJobHeader& header, const ShadowCasterDraw* draws, uint32_t count, int sliceBit,
+                         bool dynamicBatching, ShaderPassContext& passContext)
 {
     GfxDevice& device = GetGfxDevice();
-    BatchDrawer drawer(device);
     const RenderNode* nodes = header.drawNodes;
-    if (nodes == nullptr)
+    if (nodes == nullptr || count == 0)
         return;
-    drawer.Start(nodes, header.settings.dynamicBatching);
+    BatchDrawer drawer(device);
+    drawer.Start(nodes, dynamicBatching);
+    BuiltinShaderParamValues& builtins = device.GetBuiltinParamValues();
+    const Vector4f fullBias = builtins.GetVectorParam(kShaderVecQuarnLightShadowBias);
+    const Vector4f noNormalBias(fullBias.x, fullBias.y, 0.0f, fullBias.w);
+    const int32_t savedCull = device.GetForcedCullMode();
+    device.SetDepthBiasOffset(1.0f, 1.0f);
     const SharedMaterialData* previousMaterial = nullptr;
     const Shader* previousShader = nullptr;
     int previousPass = -1;
     bool previousMirrored = false;
+    bool previousTwoSided = false;
+    bool previousNoNormalBias = false;
+    int previousFadeSign = 0;
     bool havePrevious = false;
     uint32_t previousHash = 0;
-    uint32_t drawn = 0;
-    for (uint32_t i = first; i < end; ++i)
+    for (uint32_t i = 0; i < count; ++i)
     {
-        const ShadowCasterDraw& draw = header.draws[i];
+        const ShadowCasterDraw& draw = draws[i];
         if ((draw.cascadeMask & (1u << sliceBit)) == 0)
             continue;
         const RenderNode& node = nodes[draw.nodeIndex];
@@ -100,18 +121,31 @@ void RenderShadowCasters(ShadowMapJobHeader& header, uint32_t first, uint32_t en
         if (pass == nullptr)
             continue;
         const bool mirrored = (node.rendererData.transformType & GfxDevice::kTransformFlagMirrored) != 0;
-        if (!havePrevious || draw.material != previousMaterial || draw.shader != previousShader ||
-            passIndex != previousPass || mirrored != previousMirrored || node.propertiesHash != previousHash)
+        const bool twoSided = draw.twoSided != 0;
+        const bool kindWithoutNormalBias = GetRenderNodeKind(node) == kRenderNodeKindNoShadowNormalBias;
+        const int fadeSign = node.lodFade < 0.0f ? -1 : node.lodFade > 0.0f ? 1 : 0;
+        if (!havePrevious || kindWithoutNormalBias != previousNoNormalBias)
         {
             drawer.Flush();
-            SetLODFadeKeyword(passContext, node.lodFade);
+            builtins.SetVectorParam(kShaderVecQuarnLightShadowBias, kindWithoutNormalBias ? noNormalBias : fullBias);
+        }
+        if (!havePrevious || kindWithoutNormalBias != previousNoNormalBias || draw.material != previousMaterial ||
+            draw.shader != previousShader || passIndex != previousPass || mirrored != previousMirrored ||
+            twoSided != previousTwoSided || fadeSign != previousFadeSign || node.propertiesHash != previousHash)
+        {
+            drawer.Flush();
+            SetLODFadeDirect(device, passContext, node.lodFade);
             device.SetWorldTransformSign(mirrored);
+            device.OverrideCullMode(twoSided ? 0 : savedCull);
             drawer.ApplyPass(passContext, *const_cast<SharedMaterialData*>(draw.material), draw.shader, *pass,
                              passIndex, (node.nodeFlags & kRenderNodeBatchable) == 0, nullptr);
             previousMaterial = draw.material;
             previousShader = draw.shader;
             previousPass = passIndex;
             previousMirrored = mirrored;
+            previousTwoSided = twoSided;
+            previousNoNormalBias = kindWithoutNormalBias;
+            previousFadeSign = fadeSign;
             previousHash = node.propertiesHash;
             havePrevious = true;
         }
@@ -120,11 +154,12 @@ void RenderShadowCasters(ShadowMapJobHeader& header, uint32_t first, uint32_t en
             drawer.Flush();
         }
         drawer.Add(draw.nodeIndex, draw.subset);
-        ++drawn;
     }
     drawer.Flush();
     device.SetWorldTransformSign(false);
-    static_cast<void>(drawn);
+    device.OverrideCullMode(savedCull);
+    device.SetDepthBiasOffset(0.0f, 0.0f);
+    builtins.SetVectorParam(kShaderVecQuarnLightShadowBias, fullBias);
 }
 
 void SetLightShadowBias(const Vector4f& bias)
@@ -355,6 +390,35 @@ ShadowMapJobHeader::~ShadowMapJobHeader()
     light->Release();
 }
 
+void InvokeShadowCasterTypeCallbacks(const ShadowCasterCullRecord& record, const CameraCullingResults& results,
+                                     const SharedLightData& light)
+{
+    dynamic_array<BaseRenderer*> renderers(kMemTempAlloc);
+    for (uint32_t type = 0; type < kRendererTypeCount; ++type)
+    {
+        RendererCullCallbackList* callbacks = GetRendererCullCallbacks(type);
+        if (callbacks == nullptr || callbacks->GetCount() == 0)
+            continue;
+        renderers.clear();
+        for (int list = 0; list < kCullingListCount; ++list)
+        {
+            const CullingNodeList& nodes = results.sceneCullingParameters.renderers[list];
+            const VisibleIndexList& casters = record.casters[list];
+            if (nodes.nodes == nullptr || casters.indices == nullptr)
+                continue;
+            for (uint32_t i = 0; i < casters.count; ++i)
+            {
+                BaseRenderer* renderer = nodes.nodes[casters.indices[i]].renderer;
+                if (renderer != nullptr && (static_cast<uint32_t>(renderer->GetRendererType()) & 0x3Fu) == type)
+                    renderers.push_back(renderer);
+            }
+        }
+        if (!renderers.empty())
+            InvokeRendererTypeCallbacks(*callbacks, renderers.data(), static_cast<int>(renderers.size()),
+                                        GetCurrentCamera(), light.m_WorldToLocalMatrix);
+    }
+}
+
 ShadowMapJobHeader* PrepareShadowMap(const CameraCullingResults& results, const ActiveLight& light,
                                      const MinMaxAABB& receiverBounds, const ShadowMapSettings& settings)
 {
@@ -366,6 +430,7 @@ ShadowMapJobHeader* PrepareShadowMap(const CameraCullingResults& results, const 
     ShadowCasterCullRecord& record = results.shadowCullRecords[light.shadowCasterIndex];
     SyncFence(record.fence);
     const SharedLightData& lightData = *light.lightData;
+    InvokeShadowCasterTypeCallbacks(record, results, lightData);
 
     ShadowMapJobHeader* header =
         new (QUARN_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(ShadowMapJobHeader), 16))
@@ -554,16 +619,145 @@ void SetupPointLightShadowFaces(ShadowMapJobHeader& header)
                                 header.faceViews[face], header.faceProjections[face], header.faceDirections[face]);
 }
 
-void MarkCubeFaceCasters(ShadowMapJobHeader& header, int face)
+void MarkCubeFaceCasters(const ShadowMapJobHeader& header, int face, ShadowCasterDraw* draws, uint32_t count)
 {
     Plane planes[kPlaneFrustumCount];
     ExtractFrustumPlanes(header.faceProjections[face] * header.faceViews[face], planes);
-    for (ShadowCasterDraw& draw : header.draws)
+    for (uint32_t i = 0; i < count; ++i)
     {
+        ShadowCasterDraw& draw = draws[i];
         const bool inside = header.drawNodes != nullptr &&
                             IntersectAABBPlaneMask(header.drawNodes[draw.nodeIndex].rendererData.worldAABB, planes, 0xFu);
         draw.cascadeMask = inside ? 1 : 0;
     }
+}
+
+ShadowMapJobHeaderScratch::ShadowMapJobHeaderScratch()
+    : texture(nullptr),
+      passContext(kMemTempJobAlloc),
+      casters(kMemTempJobAlloc),
+      dynamicBatching(true),
+      firstFace(0),
+      lastFace(kShadowCubeFaceCount - 1)
+{
+}
+
+void MakeShadowMapCommands(const ShadowMapJobHeader& header, RenderTexture* texture, const ShaderPassContext& passContext,
+                           bool graphicsJobs, uint32_t workers, dynamic_array<ShadowMapJobHeaderScratch*>& out)
+{
+    const bool point = header.lightType == kLightPoint;
+    const uint32_t casters = static_cast<uint32_t>(header.draws.size());
+    const int32_t commands = GetShadowMapCommandCount(point, graphicsJobs, workers, casters);
+    const uint32_t per = casters / static_cast<uint32_t>(commands);
+    for (int32_t k = 0; k < commands; ++k)
+    {
+        ShadowMapJobHeaderScratch* scratch =
+            new (QUARN_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(ShadowMapJobHeaderScratch), 16))
+                ShadowMapJobHeaderScratch();
+        scratch->texture = texture;
+        scratch->passContext.CopyFrom(passContext);
+        scratch->dynamicBatching = header.settings.dynamicBatching && !graphicsJobs;
+        const uint32_t first = point ? 0u : per * static_cast<uint32_t>(k);
+        const uint32_t end = point || k == commands - 1 ? casters : first + per;
+        scratch->casters.assign(header.draws.begin() + first, header.draws.begin() + end);
+        if (point)
+            GetShadowMapCommandFaces(k, commands, scratch->firstFace, scratch->lastFace);
+        out.push_back(scratch);
+    }
+}
+
+void RenderShadowMapCommand(GfxDeviceAsyncCommand::ArgScratch* argScratch, const GfxDeviceAsyncCommand::Arg* argHeader)
+{
+    ShadowMapJobHeaderScratch& scratch = *static_cast<ShadowMapJobHeaderScratch*>(argScratch);
+    const ShadowMapJobHeader& header = *static_cast<const ShadowMapJobHeader*>(argHeader);
+    GfxDevice& device = *scratch.device;
+    const SharedLightData& light = *header.light;
+    ShaderPassContext& passContext = scratch.passContext;
+    BuiltinShaderParamValues& builtins = device.GetBuiltinParamValues();
+    const bool point = header.lightType == kLightPoint;
+    const Vector3f position = light.GetPosition();
+
+    // 1. No wireframe; a point light's face views are rotations, without
+    // the mirror of a camera's view: the casters' winding turns with them.
+    const bool wireframe = device.GetFillWireframe();
+    device.SetFillWireframe(false);
+    const bool flipWasOn = GetRenderLoopWindingFlip();
+    if (point)
+        SetRenderLoopWindingFlip(true);
+    // 2. The casters' view: the cube keyword for a point light's distances,
+    // the light as the camera.
+    const Vector4f savedCameraPosition = builtins.GetVectorParam(kShaderVecWorldSpaceCameraPos);
+    if (point)
+    {
+        passContext.keywords.Enable(kKeywordShadowsCube);
+        builtins.SetVectorParam(kShaderVecWorldSpaceCameraPos, Vector4f(position.x, position.y, position.z, 1.0f));
+    }
+    else
+    {
+        passContext.keywords.Disable(kKeywordShadowsCube);
+    }
+
+    const uint32_t count = static_cast<uint32_t>(scratch.casters.size());
+    if (point)
+    {
+        // 3. Each face of the command's share.
+        for (int32_t face = scratch.firstFace; face <= scratch.lastFace; ++face)
+        {
+            RenderTexture::SetActive(scratch.texture, 0, face, 0, 0);
+            device.ClearTarget(kGfxClearAll, ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f), 1.0f, 0);
+            device.SetCameraProjection(header.faceProjections[face]);
+            device.SetCameraViewMatrix(header.faceViews[face]);
+            MarkCubeFaceCasters(header, face, scratch.casters.data(), count);
+            RenderShadowCasters(header, scratch.casters.data(), count, 0, scratch.dynamicBatching, passContext);
+        }
+    }
+    else if (header.lightType == kLightDirectional)
+    {
+        // 4. Each valid cascade in its tile.
+        RenderTexture::SetActive(scratch.texture, 0, -1, 0, 0);
+        // Soft cascades filtered in screen space widen the normal bias.
+        const float normalBiasScale =
+            header.settings.useCascadedShadowMaps && UsesSoftShadowFilter(header.settings, light.m_Shadows.m_Type) ? 2.5f
+                                                                                                                  : 1.0f;
+        for (int c = 0; c < header.splits.count; ++c)
+        {
+            const ShadowCascadeInfo& cascade = header.cascades.cascades[c];
+            if (!cascade.valid)
+                continue;
+            const int row = c / header.columns;
+            const int column = c % header.columns;
+            device.SetCameraProjection(cascade.projection);
+            device.SetCameraViewMatrix(cascade.view);
+            const float p22 = device.GetApiProjection().Get(2, 2);
+            const float texel = std::max(cascade.texelSize[0], cascade.texelSize[1]);
+            SetLightShadowBias(Vector4f(-(light.m_Shadows.m_Bias * p22), 1.0f,
+                                        light.m_Shadows.m_NormalBias * normalBiasScale * texel, 0.0f));
+            device.SetViewportRect(column * header.tileWidth, row * header.tileHeight, header.tileWidth,
+                                   header.tileHeight);
+            if (header.splits.count == 1)
+                device.SetScissorBox(RectInt{column * header.tileWidth + 1, row * header.tileHeight + 1,
+                                             header.tileWidth - 2, header.tileHeight - 2});
+            RenderShadowCasters(header, scratch.casters.data(), count, c, scratch.dynamicBatching, passContext);
+            if (header.splits.count == 1)
+                device.TurnOffScissor();
+        }
+    }
+    else
+    {
+        // 5. The spot view.
+        RenderTexture::SetActive(scratch.texture, 0, -1, 0, 0);
+        device.SetCameraProjection(header.spotProjection);
+        device.SetCameraViewMatrix(header.spotView);
+        SetLightShadowBias(Vector4f(light.m_Shadows.m_Bias, 0.0f, 0.0f, 0.0f));
+        RenderShadowCasters(header, scratch.casters.data(), count, 0, scratch.dynamicBatching, passContext);
+    }
+
+    // 6. The view and the winding back.
+    if (point)
+        builtins.SetVectorParam(kShaderVecWorldSpaceCameraPos, savedCameraPosition);
+    if (point)
+        SetRenderLoopWindingFlip(flipWasOn);
+    device.SetFillWireframe(wireframe);
 }
 
 RenderTexture* RenderShadowMap(ShadowMapJobHeader& header, ShaderPassContext& passContext)
@@ -602,9 +796,8 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& header, ShaderPassContext& pa
                                 Vector4f(position.x, position.y, position.z, range > 0.0f ? 1.0f / range : 0.0f));
         SetLightShadowBias(Vector4f(light.m_Shadows.m_Bias, 0.0f, 0.0f, 0.0f));
     }
-    const bool wireframe = device.GetFillWireframe();
-    device.SetFillWireframe(false);
-    // A cube's faces are made current and cleared one at a time below.
+    // A cube's faces are made current and cleared one at a time by the
+    // commands.
     if (!point)
     {
         RenderTexture::SetActive(texture, 0, -1, 0, 0);
@@ -612,95 +805,17 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& header, ShaderPassContext& pa
     }
     ExecuteLightCommandBuffers(*header.light, kLightEventShadowMapStart, passContext, header.nodes);
 
-    // The casters' view: the cube keyword for a point light's distances,
-    // the light as the camera; restored after the casters.
-    const bool cubeWasOn = passContext.keywords.IsEnabled(kKeywordShadowsCube);
-    const bool flipWasOn = GetRenderLoopWindingFlip();
-    const Vector4f savedCameraPosition = builtins.GetVectorParam(kShaderVecWorldSpaceCameraPos);
-    if (point)
-    {
-        passContext.keywords.Enable(kKeywordShadowsCube);
-        builtins.SetVectorParam(kShaderVecWorldSpaceCameraPos, Vector4f(position.x, position.y, position.z, 1.0f));
-        // The face views are rotations, without the mirror of a camera's
-        // view: the casters' winding turns with them.
-        SetRenderLoopWindingFlip(true);
-    }
-    else
-    {
-        passContext.keywords.Disable(kKeywordShadowsCube);
-    }
-
-    // Soft cascades filtered in screen space widen the normal bias.
-    const float normalBiasScale =
-        header.settings.useCascadedShadowMaps && UsesSoftShadowFilter(header.settings, light.m_Shadows.m_Type) ? 2.5f
-                                                                                                              : 1.0f;
-    const uint32_t casters = static_cast<uint32_t>(header.draws.size());
-    const int32_t commands = GetShadowMapCommandCount(point, passContext.jobifiedRendering != 0,
-                                                      GetJobQueueThreadCount(), casters);
-    const uint32_t per = casters / static_cast<uint32_t>(commands);
-    for (int32_t k = 0; k < commands; ++k)
-    {
-        const uint32_t first = per * static_cast<uint32_t>(k);
-        const uint32_t end = k == commands - 1 ? casters : first + per;
-        if (point)
-        {
-            // Every command draws all casters into its own faces.
-            int32_t firstFace = 0;
-            int32_t lastFace = 0;
-            GetShadowMapCommandFaces(k, commands, firstFace, lastFace);
-            for (int32_t face = firstFace; face <= lastFace; ++face)
-            {
-                RenderTexture::SetActive(texture, 0, face, 0, 0);
-                device.ClearTarget(kGfxClearAll, ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f), 1.0f, 0);
-                device.SetCameraProjection(header.faceProjections[face]);
-                device.SetCameraViewMatrix(header.faceViews[face]);
-                MarkCubeFaceCasters(header, face);
-                RenderShadowCasters(header, 0, casters, 0, passContext);
-            }
-        }
-        else if (header.lightType == kLightDirectional)
-        {
-            for (int c = 0; c < header.splits.count; ++c)
-            {
-                const ShadowCascadeInfo& cascade = header.cascades.cascades[c];
-                if (!cascade.valid)
-                    continue;
-                const int row = c / header.columns;
-                const int column = c % header.columns;
-                device.SetCameraProjection(cascade.projection);
-                device.SetCameraViewMatrix(cascade.view);
-                const float p22 = device.GetApiProjection().Get(2, 2);
-                const float texel = std::max(cascade.texelSize[0], cascade.texelSize[1]);
-                SetLightShadowBias(Vector4f(-(light.m_Shadows.m_Bias * p22), 1.0f,
-                                            light.m_Shadows.m_NormalBias * normalBiasScale * texel, 0.0f));
-                device.SetViewportRect(column * header.tileWidth, row * header.tileHeight, header.tileWidth,
-                                       header.tileHeight);
-                if (header.splits.count == 1)
-                    device.SetScissorBox(RectInt{column * header.tileWidth + 1, row * header.tileHeight + 1,
-                                                 header.tileWidth - 2, header.tileHeight - 2});
-                RenderShadowCasters(header, first, end, c, passContext);
-                if (header.splits.count == 1)
-                    device.TurnOffScissor();
-            }
-        }
-        else
-        {
-            device.SetCameraProjection(header.spotProjection);
-            device.SetCameraViewMatrix(header.spotView);
-            SetLightShadowBias(Vector4f(light.m_Shadows.m_Bias, 0.0f, 0.0f, 0.0f));
-            RenderShadowCasters(header, first, end, 0, passContext);
-        }
-    }
-    if (point)
-    {
-        SetRenderLoopWindingFlip(flipWasOn);
-        builtins.SetVectorParam(kShaderVecWorldSpaceCameraPos, savedCameraPosition);
-    }
-    if (cubeWasOn)
-        passContext.keywords.Enable(kKeywordShadowsCube);
-    else
-        passContext.keywords.Disable(kKeywordShadowsCube);
-    device.SetFillWireframe(wireframe);
+    dynamic_array<ShadowMapJobHeaderScratch*> scratches(kMemTempAlloc);
+    MakeShadowMapCommands(header, texture, passContext, passContext.jobifiedRendering != 0, GetJobQueueThreadCount(),
+                          scratches);
+    dynamic_array<GfxDeviceAsyncCommand::ArgScratch*> arguments(kMemTempAlloc);
+    for (ShadowMapJobHeaderScratch* scratch : scratches)
+        arguments.push_back(scratch);
+    JobFence none;
+    device.RunAsyncScratches(static_cast<int>(arguments.size()), &RenderShadowMapCommand, arguments.data(), &header,
+                             none);
+    for (ShadowMapJobHeaderScratch* scratch : scratches)
+        scratch->Release();
     // After the casters only the buffers' global properties apply.
     for (RenderingCommandBuffer* buffer : header.light->m_CommandBuffers[kLightEventShadowMapEnd])
         if (buffer != nullptr)

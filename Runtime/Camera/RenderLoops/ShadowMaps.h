@@ -34,6 +34,8 @@
 #include "Runtime/Core/Geometry/AABB.h"
 #include "Runtime/Core/Jobs/JobTypes.h"
 #include "Runtime/Core/Threads/ThreadSharedObject.h"
+#include "Runtime/GfxDevice/GfxDeviceAsyncCommand.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
 
 class RenderTexture;
 class Shader;
@@ -170,7 +172,8 @@ struct ShadowCasterDraw
     uint8_t twoSided;
 };
 
-class ShadowMapJobHeader : public ThreadSharedObject
+// The shared argument of a map's caster commands.
+class ShadowMapJobHeader : public GfxDeviceAsyncCommand::Arg
 {
 public:
     explicit ShadowMapJobHeader(SharedLightData& light);
@@ -209,6 +212,41 @@ public:
     JobFence setupFence;
 };
 
+// One caster command's argument: the map, a copy of the caller's pass
+// context, its own copy of the casters it draws (their cascade masks its
+// own), and for a point light the cube faces it draws.
+class ShadowMapJobHeaderScratch : public GfxDeviceAsyncCommand::ArgScratch
+{
+public:
+    ShadowMapJobHeaderScratch();
+    void Release() { ThreadSharedObject::Release(kMemTempJobAlloc); }
+
+    RenderTexture* texture;
+    ShaderPassContext passContext;
+    dynamic_array<ShadowCasterDraw> casters;
+    bool dynamicBatching;
+    int32_t firstFace;
+    int32_t lastFace;
+};
+
+// The commands that draw a map's casters (GetShadowMapCommandCount of
+// them): dynamic batching as the build allows it without graphics jobs; a
+// point light's commands each take all casters and their share of the
+// faces, other lights' commands consecutive casters (the last one the
+// rest). The caller releases them.
+void MakeShadowMapCommands(const ShadowMapJobHeader& header, RenderTexture* texture, const ShaderPassContext& passContext,
+                           bool graphicsJobs, uint32_t workers, dynamic_array<ShadowMapJobHeaderScratch*>& out);
+// One command's body (the device runs it): its faces, cascades or the spot
+// view, with the casters' view (the cube keyword, the light as the camera)
+// and, for a point light, the winding flipped.
+void RenderShadowMapCommand(GfxDeviceAsyncCommand::ArgScratch* scratch, const GfxDeviceAsyncCommand::Arg* header);
+
+// The renderer-type culling callbacks of the light's casters: for each
+// renderer type with callbacks, its renderers among the record's caster
+// lists, with the current camera and the light's world-to-light matrix.
+void InvokeShadowCasterTypeCallbacks(const ShadowCasterCullRecord& record, const CameraCullingResults& results,
+                                     const SharedLightData& light);
+
 // Null when the light gets no map (see above); the caller releases the
 // header when it has finished with the light.
 ShadowMapJobHeader* PrepareShadowMap(const CameraCullingResults& results, const ActiveLight& light,
@@ -220,9 +258,9 @@ void SetupShadowMapJob(ShadowMapJobHeader& header);
 // (part of the setup job).
 void SetupPointLightShadowFaces(ShadowMapJobHeader& header);
 // Which of a point light's casters a cube face draws: bit 0 of each draw's
-// cascade mask set when its box is inside the face frustum's four side
-// planes (near and far are not tested), else cleared.
-void MarkCubeFaceCasters(ShadowMapJobHeader& header, int face);
+// cascade mask set when its node's box is inside the face frustum's four
+// side planes (near and far are not tested), else cleared.
+void MarkCubeFaceCasters(const ShadowMapJobHeader& header, int face, ShadowCasterDraw* draws, uint32_t count);
 // The map, from the temporary pool (the caller gives it back); null when
 // the texture cannot be made. A point light's casters are drawn face by
 // face, each face cleared to 1 (nothing within the range) first, with the

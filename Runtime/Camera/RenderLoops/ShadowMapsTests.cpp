@@ -13,7 +13,16 @@
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Testing/RenderTextureTestSupport.h"
+#include "Runtime/Camera/Culling/RenderNodeQueue.h"
+#include "Runtime/Materials/SharedMaterialData.h"
+#include "Runtime/Shaders/RuntimeShader.h"
+#include "Runtime/Shaders/ShaderTags.h"
+#include "Runtime/Shaders/Testing/RuntimeShaderTestSupport.h"
+#include "Runtime/Materials/Material.h"
+#include "Runtime/Materials/Testing/MaterialTestSupport.h"
+#include <memory>
 
+#include <array>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -392,7 +401,7 @@ TEST_F(RenderLoops_CubeShadowMaps, AFaceDrawsTheCastersInsideItsSidePlanesOnly)
     };
     for (int face = 0; face < 6; ++face)
     {
-        MarkCubeFaceCasters(*header, face);
+        MarkCubeFaceCasters(*header, face, header->draws.data(), static_cast<uint32_t>(header->draws.size()));
         for (int c = 0; c < 4; ++c)
             EXPECT_EQ(header->draws[c].cascadeMask, expected[face][c]) << "face " << face << " caster " << c;
     }
@@ -479,6 +488,176 @@ TEST_F(RenderLoops_CubeShadowMaps, InsideACubeCameraRenderTheFlipStaysOn)
     EXPECT_EQ(flips, (std::vector<std::string>{"SetUserWindingFlip(true)", "SetUserWindingFlip(true)"}));
     EXPECT_TRUE(GetRenderLoopWindingFlip());
     SetRenderLoopWindingFlip(false);
+    RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
+    GetTempRenderTexturePool()->ReleaseTempBuffer(map);
+    header->Release();
+}
+
+TEST_F(RenderLoops_CubeShadowMaps, CommandsShareOutFacesOrCastersAndCopyThePassContext)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t lightType;
+        uint32_t casters;
+        bool graphicsJobs;
+        uint32_t workers;
+        // Per command: first face, last face, caster count.
+        std::vector<std::array<int, 3>> commands;
+        bool dynamicBatching;
+    };
+    const Case cases[] = {
+        {"300 point casters, 4 workers", kLightPoint, 300, true, 4, {{0, 2, 300}, {3, 5, 300}}, false},
+        {"point, no graphics jobs", kLightPoint, 300, false, 4, {{0, 5, 300}}, true},
+        {"300 spot casters, 4 workers", kLightSpot, 300, true, 4, {{0, 5, 100}, {0, 5, 100}, {0, 5, 100}}, false},
+        {"301 spot casters: the last takes the rest", kLightSpot, 301, true, 4, {{0, 5, 100}, {0, 5, 100}, {0, 5, 101}},
+         false},
+        {"no casters", kLightSpot, 0, true, 4, {{0, 5, 0}}, false},
+    };
+    ShaderPassContext context(kMemTempAlloc);
+    context.keywords.Enable(kKeywordShadowsSoft);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_Light->m_Type = c.lightType;
+        ShadowMapJobHeader* header = MakeHeader(std::vector<Vector3f>(c.casters, kLightPosition));
+        for (uint32_t i = 0; i < c.casters; ++i)
+            header->draws[i].nodeIndex = i;
+        dynamic_array<ShadowMapJobHeaderScratch*> scratches(kMemTempAlloc);
+        MakeShadowMapCommands(*header, nullptr, context, c.graphicsJobs, c.workers, scratches);
+        ASSERT_EQ(scratches.size(), c.commands.size());
+        uint32_t next = 0;
+        for (size_t k = 0; k < scratches.size(); ++k)
+        {
+            const ShadowMapJobHeaderScratch& scratch = *scratches[k];
+            EXPECT_EQ(scratch.firstFace, c.commands[k][0]) << k;
+            EXPECT_EQ(scratch.lastFace, c.commands[k][1]) << k;
+            ASSERT_EQ(scratch.casters.size(), static_cast<size_t>(c.commands[k][2])) << k;
+            // A point light's commands each take every caster; others take
+            // the next run.
+            if (c.lightType != kLightPoint)
+            {
+                if (!scratch.casters.empty())
+                    EXPECT_EQ(scratch.casters[0].nodeIndex, next) << k;
+                next += static_cast<uint32_t>(scratch.casters.size());
+            }
+            EXPECT_EQ(scratch.dynamicBatching, c.dynamicBatching) << k;
+            EXPECT_TRUE(scratch.passContext.keywords.IsEnabled(kKeywordShadowsSoft)) << k;
+            scratches[k]->Release();
+        }
+        header->Release();
+    }
+}
+
+// The state each caster draws with: the forced cull mode, the depth bias
+// and the normal bias.
+std::vector<std::string> g_CasterDraws;
+void RecordCasterDraw(const RenderNode* nodes, int index, const ShaderChannelBindings&, int)
+{
+    GfxDevice& device = GetGfxDevice();
+    const Vector4f bias = device.GetBuiltinParamValues().GetVectorParam(kShaderVecQuarnLightShadowBias);
+    g_CasterDraws.push_back(std::to_string(index) + ": cull " + std::to_string(device.GetForcedCullMode()) +
+                            ", depth bias " + std::to_string(static_cast<int>(device.GetGlobalDepthBias())) +
+                            ", normal bias " + std::to_string(static_cast<int>(bias.z)));
+    static_cast<void>(nodes);
+}
+
+class RenderLoops_ShadowCasterBatches : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Env.reset(new materialtest::MaterialEnvironment());
+        rendertexturetest::SetRenderTextureCaps(GetGraphicsCapabilities());
+        TempRenderTexturePool::Create();
+        m_Shader.reset(new materialtest::TextShader(
+            "Shader \"Test/Caster\" { SubShader {\n"
+            " Pass { Tags { \"LightMode\"=\"ShadowCaster\" } Program \"vp\" { SubProgram { Bind \"vertex\" Vertex \"v\" } }"
+            " Program \"fp\" { SubProgram { \"f\" } } }\n"
+            "} }"));
+        ASSERT_TRUE(m_Shader->built);
+        m_Material.Reset(Material::NewFromShader(m_Shader->shader, 0));
+        m_Data = m_Material->RetainSharedData();
+        m_Light = SharedLightData::Create();
+        m_Light->Reset();
+    }
+    void TearDown() override
+    {
+        RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
+        TempRenderTexturePool::Destroy();
+        if (m_Light != nullptr)
+            m_Light->Release();
+        if (m_Data != nullptr)
+            m_Data->Release(kMemMaterial);
+        m_Material.Reset(nullptr);
+        m_Shader.reset();
+        m_Env.reset();
+    }
+
+    std::unique_ptr<materialtest::MaterialEnvironment> m_Env;
+    std::unique_ptr<materialtest::TextShader> m_Shader;
+    materialtest::ScopedMaterial m_Material;
+    SharedMaterialData* m_Data = nullptr;
+    SharedLightData* m_Light = nullptr;
+};
+
+TEST_F(RenderLoops_ShadowCasterBatches, TwoSidedCastersDrawUnculledAndKindOneNodesWithoutTheNormalBias)
+{
+    // A directional light of one cascade (texels of one unit, normal bias
+    // 2) and four casters in order: the second casts two-sided, the third's
+    // node is of kind 1.
+    m_Light->m_Type = kLightDirectional;
+    m_Light->m_Shadows.m_Bias = 0.0f;
+    m_Light->m_Shadows.m_NormalBias = 2.0f;
+    ShadowMapJobHeader* header =
+        new (QUARN_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(ShadowMapJobHeader), 16)) ShadowMapJobHeader(*m_Light);
+    header->width = header->height = 32;
+    header->format = kRTFormatDepth;
+    header->settings.dynamicBatching = false;
+    header->splits.count = 1;
+    header->tileWidth = header->tileHeight = 32;
+    ShadowCascadeInfo& cascade = header->cascades.cascades[0];
+    cascade.valid = true;
+    cascade.projection.SetIdentity();
+    cascade.view.SetIdentity();
+    cascade.texelSize[0] = cascade.texelSize[1] = 1.0f;
+    RenderNodeMaterial slot{m_Data, -1};
+    int32_t subset = 0;
+    std::vector<RenderNode> nodes(4, RenderNode());
+    for (size_t i = 0; i < nodes.size(); ++i)
+    {
+        RenderNode& node = nodes[i];
+        node.rendererData.worldMatrix.SetIdentity();
+        node.materials = &slot;
+        node.materialCount = 1;
+        node.subsetIndices = &subset;
+        node.drawCallback = RecordCasterDraw;
+        ShadowCasterDraw draw{};
+        draw.nodeIndex = static_cast<uint32_t>(i);
+        draw.shader = m_Data->shader;
+        draw.material = m_Data;
+        draw.subShader = m_Data->shader->GetChosenSubShaderIndex();
+        draw.cascadeMask = 1;
+        draw.twoSided = i == 1 ? 1 : 0;
+        header->draws.push_back(draw);
+    }
+    nodes[2].nodeFlags |= 1u << 2;
+    header->drawNodes = nodes.data();
+
+    g_CasterDraws.clear();
+    m_Env->Device().ClearCalls();
+    RenderTexture* map = RenderShadowMap(*header, *GetGlobalShaderPassContext());
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(g_CasterDraws, (std::vector<std::string>{"0: cull -1, depth bias 1, normal bias 2",
+                                                        "1: cull 0, depth bias 1, normal bias 2",
+                                                        "2: cull -1, depth bias 1, normal bias 0",
+                                                        "3: cull -1, depth bias 1, normal bias 2"}));
+    std::vector<std::string> biases;
+    for (const std::string& call : m_Env->Device().GetCallTexts())
+        if (call.rfind("SetDepthBiasOffset(", 0) == 0)
+            biases.push_back(call);
+    EXPECT_EQ(biases, (std::vector<std::string>{"SetDepthBiasOffset(1, 1)", "SetDepthBiasOffset(0, 0)"}));
+    EXPECT_EQ(GetGfxDevice().GetForcedCullMode(), -1) << "the default culling is back";
     RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
     GetTempRenderTexturePool()->ReleaseTempBuffer(map);
     header->Release();
