@@ -19,6 +19,11 @@
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Shaders/Testing/RuntimeShaderTestSupport.h"
 #include "Runtime/Materials/Material.h"
+#include "Runtime/Camera/Culling/CameraCullingResults.h"
+#include "Runtime/Camera/Culling/RendererScene.h"
+#include "Runtime/Camera/Culling/Testing/CullingTestSupport.h"
+#include "Runtime/Lighting/Lights/ShadowCasterCulling.h"
+#include "Runtime/Meshes/Renderer/BaseRenderer.h"
 #include "Runtime/Materials/Testing/MaterialTestSupport.h"
 #include <memory>
 
@@ -661,5 +666,52 @@ TEST_F(RenderLoops_ShadowCasterBatches, TwoSidedCastersDrawUnculledAndKindOneNod
     RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
     GetTempRenderTexturePool()->ReleaseTempBuffer(map);
     header->Release();
+}
+class RenderLoops_ShadowCasterTypeCallbacks : public cullingtest::CullingTest
+{
+};
+
+TEST_F(RenderLoops_ShadowCasterTypeCallbacks, TheCallbacksOfATypeSeeTheLightsCastersOfThatType)
+{
+    // Three renderers in the scene; the light's casters are the first and
+    // the third.
+    renderertest::TestRenderer* first = MakeSceneRenderer("First", Vector3f(0, 0, 10));
+    MakeSceneRenderer("Second", Vector3f(1, 0, 10));
+    renderertest::TestRenderer* third = MakeSceneRenderer("Third", Vector3f(2, 0, 10));
+    RendererScene& scene = *GetRendererScene();
+    ASSERT_EQ(scene.GetDynamicRendererCount(), 3);
+    CameraCullingResults results;
+    SceneCullingParameters& parameters = results.sceneCullingParameters;
+    parameters.renderers[kCullingListDynamicRenderers] =
+        CullingNodeList{scene.GetDynamicBounds(), scene.GetDynamicNodes(), 3};
+    int32_t indices[2] = {0, 2};
+    ShadowCasterCullRecord record{};
+    record.casters[kCullingListDynamicRenderers] = VisibleIndexList{indices, 2};
+    SharedLightData* light = SharedLightData::Create();
+    light->Reset();
+    light->m_WorldToLocalMatrix.SetTranslate(Vector3f(1.0f, 2.0f, 3.0f));
+
+    static std::vector<BaseRenderer*> seen;
+    static Matrix4x4f seenMatrix;
+    static int calls;
+    seen.clear();
+    calls = 0;
+    auto callback = [](BaseRenderer* const* renderers, int count, Camera*, const Matrix4x4f& matrix) {
+        ++calls;
+        seen.assign(renderers, renderers + count);
+        seenMatrix = matrix;
+    };
+    const uint32_t type = first->GetRendererType();
+    RendererCullCallbackList& list = *GetRendererCullCallbacks(type);
+    list.Register(callback);
+    InvokeShadowCasterTypeCallbacks(record, results, *light);
+    list.Unregister(callback);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(seen, (std::vector<BaseRenderer*>{first, third}));
+    EXPECT_EQ(seenMatrix.GetPosition(), Vector3f(1.0f, 2.0f, 3.0f)) << "the light's world-to-light matrix";
+    // Once the callback is gone it is not called again.
+    InvokeShadowCasterTypeCallbacks(record, results, *light);
+    EXPECT_EQ(calls, 1);
+    light->Release();
 }
 }  // namespace
