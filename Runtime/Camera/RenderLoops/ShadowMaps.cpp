@@ -430,6 +430,9 @@ ShadowMapJobHeader* PrepareShadowMap(const CameraCullingResults& results, const 
     ShadowCasterCullRecord& record = results.shadowCullRecords[light.shadowCasterIndex];
     SyncFence(record.fence);
     const SharedLightData& lightData = *light.lightData;
+    // The light's casters count as seen this frame, like the camera's
+    // visible renderers.
+    InvokeSceneCulledCallbacks(record.casters);
     InvokeShadowCasterTypeCallbacks(record, results, lightData);
 
     ShadowMapJobHeader* header =
