@@ -4,6 +4,12 @@
 // played on the pool; and GameAudio with its three players, which plays the
 // chime as music and starts the level loop ("Audio/LevelLoop", the same
 // clip in the sample) at level 2's quiet volume.
+//
+// GameAudio seeds the engine's generator from the wall clock as it wakes
+// (the game's runs are meant to differ); the sample seeds it again with a
+// number of its own at once, so that what draws from it later (the pieces'
+// token drift, spins and fades, the idle movers) is the same in every run
+// of the same input.
 #include <cstdio>
 
 #include "Game/Audio/GameAudio.h"
@@ -15,6 +21,9 @@
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "ScriptingAPI/ManagedGameObject.h"
 #include "ScriptingAPI/ManagedTransform.h"
+#include "ScriptingAPI/Random.h"
+
+const int32_t kSampleRandomSeed = 11;
 
 namespace
 {
@@ -75,6 +84,7 @@ void SampleScript::ShowGameAudio()
     loop->firstSource = SampleFadedSource("LoopFirst", root);
     loop->secondSource = SampleFadedSource("LoopSecond", root);
     GameAudio* audio = root->AddComponent<GameAudio>();
+    QuarnEngine::Random::SetSeed(kSampleRandomSeed);
     audio->music = music;
     audio->ambient = ambient;
     audio->loop = loop;
