@@ -1928,6 +1928,19 @@ PY
       none=$("$BIN/FramePixelCheck" "$WORK/frames/frame$frame.png" 480 320 2 "find:215,84,230,95=51,102,230~10@1-16,1-12" 2>&1)
       case "$none" in *"has no pixel"*) ;; *) fail "frame$frame.png shows the hero in its handover pose: $none" ;; esac
     done
+    # The same input again gives the same pictures, every one of them: the
+    # tokens' drift and everything else drawn from the engine's generator
+    # start from the sample's seed, not the clock's.
+    mkdir -p "$WORK/again"
+    play_bounded -sample-handover -touch-script "$WORK/bundle/handover-touches.txt" -frame-step 60 -headless-frames 260 \
+      -screen-width 480 -screen-height 320 -frame-output "$WORK/again/frame%d.png"; status=$?
+    [ $status -eq 0 ] || fail "second run: exit status $status"
+    compared=0
+    for picture in "$WORK"/frames/frame*.png; do
+      cmp -s "$picture" "$WORK/again/${picture##*/}" || fail "the second run's ${picture##*/} differs"
+      compared=$((compared + 1))
+    done
+    [ "$compared" -ge 250 ] || fail "only $compared frames to compare"
     ;;
   station-ride)
     # "-sample-station": the hero rides level 101's hero station, moved to the
@@ -3069,9 +3082,9 @@ error: Metal: Failed to get shader entry point 'xlatMtlMain'"
     # ("-force-gfx-direct") and once on the render thread ("-force-gfx-mt"):
     # with a fixed frame step the two runs' command records are equal line
     # for line (sprites and particles filled by jobs on the render thread
-    # included, and every texture and buffer upload with its size and hash),
-    # no draw failed the stand-in's validation, and the frames both wrote
-    # are equal.
+    # included, every texture and buffer upload with its size and hash, and
+    # each frame's constant ring buffers whole), no draw failed the
+    # stand-in's validation, and the frames both wrote are equal.
     export QUARN_METAL=1
     make_data -pack
     for mode in direct mt; do
@@ -3144,7 +3157,21 @@ for l in uploads:
     if m and m.group(1) in skinned and m.group(2) == source_length:
         strip_hashes.add(m.group(3))
 assert len(strip_hashes) >= 2, "the strip's skinned vertices were not uploaded as it bent: %s" % strip_hashes
-print("checker", checker, "atlas uploads", len(atlas_hashes), "strip uploads", len(strip_hashes))
+# Every frame's commit names its constant ring buffers whole, constants no
+# draw reads included (the projector's pass over renderers that ignore
+# projectors): the two runs above put the same bytes there. (A ring buffer
+# is 512 KiB; the first frame's was made and labelled before the record
+# began.)
+frame_rings, rings = [], 0
+for l in lines:
+    if re.match(r"upload contents: MTLBuffer#\d+ offset: 0 bytes: 524288 hash: \w+$", l):
+        rings += 1
+    if l == "commit":
+        frame_rings.append(rings)
+        rings = 0
+assert len(frame_rings) == 10 and min(frame_rings) >= 1, "a frame's constant ring is not in the record: %s" % frame_rings
+print("checker", checker, "atlas uploads", len(atlas_hashes), "strip uploads", len(strip_hashes),
+      "ring buffers a frame", frame_rings)
 PY
     ;;
   *) echo "unknown case $CASE"; exit 2 ;;

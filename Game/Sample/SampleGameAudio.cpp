@@ -7,9 +7,9 @@
 //
 // GameAudio seeds the engine's generator from the wall clock as it wakes
 // (the game's runs are meant to differ); the sample seeds it again with a
-// number of its own at once, so that what draws from it later (the pieces'
-// token drift, spins and fades, the idle movers) is the same in every run
-// of the same input.
+// number of its own at once, so that what draws from it later (the splash
+// prop's emitter places, the pieces' token drift, spins and fades, the idle
+// movers) is the same in every run of the same input.
 #include <cstdio>
 
 #include "Game/Audio/GameAudio.h"
@@ -23,10 +23,10 @@
 #include "ScriptingAPI/ManagedTransform.h"
 #include "ScriptingAPI/Random.h"
 
-const int32_t kSampleRandomSeed = 11;
-
 namespace
 {
+const int32_t kSampleRandomSeed = 11;
+
 QuarnEngine::GameObject* SampleAudioObject(const char* name, QuarnEngine::GameObject* parent)
 {
     QuarnEngine::GameObject* object = mr::New<QuarnEngine::GameObject>();

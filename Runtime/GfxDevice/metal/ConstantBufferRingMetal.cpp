@@ -155,6 +155,14 @@ int ConstantBufferRingMetal::GetNonEmptyCount() const
     return count;
 }
 
+void ConstantBufferRingMetal::RecordFrameWrites() const
+{
+    const int32_t frame = GetMetalFrameCounter();
+    for (uint32_t i = 0; i < m_Count; ++i)
+        if (m_Buffers[i] != nullptr && m_Stamps[i] == frame)
+            m_Buffers[i]->recordWrite(0, m_Buffers[i]->length());
+}
+
 void ConstantBufferRingMetal::EndFrame()
 {
     uint32_t free = 0;

@@ -46,6 +46,10 @@ public:
     void BindStage(int stage, mtl::RenderCommandEncoder* encoder) const;
     void AdvanceBlock();
     void EndFrame();
+    // Names this frame's constants to the device's upload record: every
+    // buffer stamped with the frame, whole (Buffer::recordWrite), so two
+    // runs compare every byte the CPU put there, read by a draw or not.
+    void RecordFrameWrites() const;
     void Reset();
     // A new frame: block size and stage offsets 0 (BeginNextFrameMetal).
     void ResetBlock();

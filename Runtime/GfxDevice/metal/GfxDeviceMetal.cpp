@@ -483,6 +483,8 @@ void GfxDeviceMetal::ShowFrame()
 
 void GfxDeviceMetal::CommitFrame()
 {
+    if (m_RecordFile != nullptr)
+        m_Ring.RecordFrameWrites();
     m_Ring.EndFrame();
     if (m_CommandBuffer != nullptr)
     {

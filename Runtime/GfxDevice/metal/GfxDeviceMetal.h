@@ -205,7 +205,8 @@ public:
     // none. The Metal device's upload record is on while the file is
     // written: the buffer's uploads (texture regions, buffers made with
     // bytes, buffer contents its encoders read, labels) go in with its
-    // calls. While recording, each frame's commit waits for its buffer to
+    // calls, and each frame's commit names the constant ring's buffers of
+    // the frame, whole (ConstantBufferRingMetal::RecordFrameWrites). While recording, each frame's commit waits for its buffer to
     // complete, so the record does not depend on the completion thread's
     // timing.
     void SetRecordPath(const std::string& path);

@@ -510,6 +510,53 @@ TEST_F(MetalDeviceTest, WithARecordFileBufferFillsAndWritesAreRecordedAsUploads)
     EXPECT_EQ(lines.back(), "commit and wait");
 }
 
+// Constants a frame wrote where no draw reads them (a pass applied for a
+// draw that was then skipped) are in the record too: each commit names
+// every ring buffer of its frame whole, and none of an earlier frame.
+TEST_F(MetalDeviceTest, WithARecordFileEachFrameRecordsItsConstantRingBuffersWhole)
+{
+    const std::string path = ::testing::TempDir() + "quarn-metal-ring-record.txt";
+    device->SetRecordPath(path);
+    std::vector<std::string> hashes;
+    std::vector<std::string> names;
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        if (frame == 0)
+            StartFirstFrame();
+        else
+            device->BeginNextFrame(shell.color, shell.depth);
+        ConstantBufferRingMetal& ring = device->GetConstantRing();
+        mtl::Buffer* buffer = ring.GetCurrentBuffer();
+        ASSERT_NE(buffer, nullptr);
+        uint8_t* bytes = static_cast<uint8_t*>(buffer->contents());
+        bytes[0] = static_cast<uint8_t>(7 + frame);
+        bytes[ConstantBufferRingMetal::kBufferBytes - 1] = 9;
+        names.push_back(buffer->name());
+        hashes.push_back(mtl::FormatContentHash(mtl::ContentHash(bytes, buffer->length())));
+        device->CommitFrame();
+    }
+    device->SetRecordPath("");
+    ASSERT_NE(names[0], names[1]) << "each frame fills the next buffer of the ring";
+
+    std::vector<std::string> lines;
+    {
+        FILE* file = std::fopen(path.c_str(), "r");
+        ASSERT_NE(file, nullptr);
+        char line[512];
+        while (std::fgets(line, sizeof(line), file) != nullptr)
+            lines.push_back(std::string(line, std::strcspn(line, "\n")));
+        std::fclose(file);
+    }
+    std::remove(path.c_str());
+    const std::string whole = " offset: 0 bytes: " + std::to_string(ConstantBufferRingMetal::kBufferBytes) + " hash: ";
+    EXPECT_EQ(CountLines(lines, whole), 2) << "one buffer a frame, the earlier frame's not again";
+    EXPECT_EQ(CountLines(lines, whole + hashes[0]), 1);
+    EXPECT_EQ(CountLines(lines, whole + hashes[1]), 1);
+    EXPECT_EQ(CountLines(lines, "commit"), 2);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "commit");
+}
+
 TEST_F(MetalDeviceTest, TheDynamicVBOIsAGenericOneWithBuffers)
 {
     DynamicVBO* vbo = device->GetOrCreateDynamicVBO();
