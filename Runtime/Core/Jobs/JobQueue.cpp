@@ -111,6 +111,13 @@ namespace
     // rasteriser's threads a longer look mostly spends processor time in
     // yields and context switches that the rasteriser could have used.
     constexpr std::chrono::microseconds kWorkerLookTime(50);
+    // A worker that ran out of work while the group of its last job still
+    // runs on other threads looks until that group completes, for at most
+    // this long; then the look above follows. The jobs of one group usually
+    // end within a job's length of each other, and a worker asleep at the
+    // group's end costs the next group a wake-up (a system call and tens of
+    // microseconds, far more on a loaded machine) before it can help.
+    constexpr std::chrono::microseconds kWorkerTailLookTime(1000);
     constexpr std::chrono::microseconds kMainThreadLookTime(500);
 
     class LookDeadline
@@ -828,7 +835,7 @@ void JobQueue::AttachToDependency(JobRecord* first, JobRecord* last, JobGroup* d
 }
 
 // Runs the first job of a taken chain at once and offers the rest to others.
-void JobQueue::RunChainFirstJobPushRest(JobRecord* first, JobRecord* last, int release)
+void JobQueue::RunChainFirstJobPushRest(JobRecord* first, JobRecord* last, int release, JobFence* ran)
 {
     JobRecord* rest = LoadNext(first);
     if (rest != nullptr)
@@ -836,10 +843,10 @@ void JobQueue::RunChainFirstJobPushRest(JobRecord* first, JobRecord* last, int r
         StoreNext(first, nullptr);
         PushReady(rest, last, CountChain(rest));
     }
-    Execute(first, static_cast<uint32_t>(release));
+    Execute(first, static_cast<uint32_t>(release), ran);
 }
 
-bool JobQueue::Execute(JobRecord* record, uint32_t release)
+bool JobQueue::Execute(JobRecord* record, uint32_t release, JobFence* ran)
 {
     JobGroup* group = record->group;
     if (LoadKind(group) != kJobKindMainThread)
@@ -866,8 +873,27 @@ bool JobQueue::Execute(JobRecord* record, uint32_t release)
         remaining = SubtractJobCount(group, 1);
     }
     if ((remaining & kJobCountMask) != 0)
+    {
+        if (ran != nullptr)
+        {
+            // Jobs of the group still run elsewhere. It may complete (and
+            // even be recycled) before the version is read: a completed
+            // group reads as not running, a recycled one gives the fence of
+            // its new run, which is only ever waited on briefly.
+            const uint64_t version = LoadVersion(group);
+            if (version & 1)
+            {
+                ran->group = group;
+                ran->version = FenceLow(version + 1);
+            }
+            else
+                ran->Clear();
+        }
         return false;
+    }
 
+    if (ran != nullptr)
+        ran->Clear();
     CompleteGroup(group);
     if (remaining == 0)
         ReturnGroupToPool(group);
@@ -922,16 +948,16 @@ void JobQueue::DropQueueReference(JobGroup* group)
     ReturnGroupToPool(group);
 }
 
-bool JobQueue::RunReadyJob()
+bool JobQueue::RunReadyJob(JobFence* ran)
 {
     JobRecord* record = reinterpret_cast<JobRecord*>(m_ReadyStack->Pop());
     if (record == nullptr)
         return false;
-    Execute(record, kReleaseJob);
+    Execute(record, kReleaseJob, ran);
     return true;
 }
 
-bool JobQueue::ReleasePendingGroup()
+bool JobQueue::ReleasePendingGroup(JobFence* ran)
 {
     AtomicNode* node = m_PendingQueue->Dequeue();
     if (node == nullptr)
@@ -961,7 +987,7 @@ bool JobQueue::ReleasePendingGroup()
         }
         else
         {
-            RunChainFirstJobPushRest(chain, group->last, kReleaseJobAndQueueReference);
+            RunChainFirstJobPushRest(chain, group->last, kReleaseJobAndQueueReference, ran);
         }
         return true;
     }
@@ -1332,23 +1358,40 @@ void JobQueue::WorkerLoop()
 {
     __atomic_add_fetch(&m_AwakeWorkers, 1, __ATOMIC_ACQ_REL);
     LookDeadline look(kWorkerLookTime);
+    LookDeadline tailLook(kWorkerTailLookTime);
+    // The group of the last job this worker ran.
+    JobFence lastGroup;
     for (;;)
     {
         const int32_t stopMode = __atomic_load_n(&m_StopMode, __ATOMIC_ACQUIRE);
         if (stopMode == kStopImmediately)
             break;
-        if (RunReadyJob() || ReleasePendingGroup())
+        if (RunReadyJob(&lastGroup) || ReleasePendingGroup(&lastGroup))
         {
             // Work found while looking: the next look takes its whole time.
-            if (look.IsLooking())
+            if (look.IsLooking() || tailLook.IsLooking())
                 look.SetBudget(kWorkerLookTime);
             look.Restart();
+            tailLook.Restart();
             continue;
         }
         if (stopMode == kStopWhenOutOfWork)
             break;
         if (__atomic_load_n(&m_PendingJobCount, __ATOMIC_ACQUIRE) < __atomic_load_n(&m_AwakeWorkers, __ATOMIC_ACQUIRE))
         {
+            // Out of work while other threads still run the rest of the
+            // group this worker helped with: what follows that group (its
+            // continuations, the caller's next group) comes as soon as they
+            // finish, so the worker stays awake until the group completes.
+            // Only the threads that ran the group's jobs look this way, and
+            // not for longer than kWorkerTailLookTime.
+            if (lastGroup.IsScheduled())
+            {
+                if (!IsGroupComplete(lastGroup.group, lastGroup.version) && tailLook.YieldAndLookAgain())
+                    continue;
+                lastGroup.Clear();
+                tailLook.Restart();
+            }
             // Out of work: look again for a while before sleeping.
             if (look.YieldAndLookAgain())
                 continue;

@@ -107,11 +107,13 @@ private:
     JobGroup* CreateJobGroupForFlags(int jobCount, const JobFence& dependency, int flags);
     JobFence Kick(JobGroup* group, int kind);
     void AttachToDependency(JobRecord* first, JobRecord* last, JobGroup* dependency, uint64_t dependencyVersion);
-    bool Execute(JobRecord* record, uint32_t release);
-    bool RunReadyJob();
-    bool ReleasePendingGroup();
+    // `ran`, when given, receives the fence of the group whose job ran while
+    // other jobs of that group are still unfinished; otherwise it is cleared.
+    bool Execute(JobRecord* record, uint32_t release, JobFence* ran = nullptr);
+    bool RunReadyJob(JobFence* ran = nullptr);
+    bool ReleasePendingGroup(JobFence* ran = nullptr);
     void DropQueueReference(JobGroup* group);
-    void RunChainFirstJobPushRest(JobRecord* first, JobRecord* last, int count);
+    void RunChainFirstJobPushRest(JobRecord* first, JobRecord* last, int count, JobFence* ran = nullptr);
     void CompleteGroup(JobGroup* group);
     bool HasWorkers() const;
     bool IsRealDependency(const JobGroup* group, uint64_t version) const;
