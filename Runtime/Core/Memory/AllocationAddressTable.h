@@ -54,6 +54,15 @@ public:
             return (static_cast<const std::atomic<uint32_t>*>(hint.leaf)[(address >> 9) & 15].load(std::memory_order_acquire) >> ((address >> 4) & 31)) & 1u;
         return ContainsAndHint(p, hint);
     }
+    // The hint's part alone: false, without a walk, also for an address the
+    // hint's leaf does not cover (Contains then answers).
+    bool ContainsByHint(const void* p, const LeafHint& hint) const
+    {
+        uint64_t address = reinterpret_cast<uintptr_t>(p);
+        if (hint.key != (address >> 13) || (address & 15))
+            return false;
+        return (static_cast<const std::atomic<uint32_t>*>(hint.leaf)[(address >> 9) & 15].load(std::memory_order_acquire) >> ((address >> 4) & 31)) & 1u;
+    }
 
     // Bytes held by the tables themselves.
     size_t TableBytes() const { return m_TableBytes.load(std::memory_order_relaxed); }

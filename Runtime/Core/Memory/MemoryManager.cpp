@@ -224,6 +224,14 @@ __attribute__((always_inline)) inline void* MemoryManager::AllocateFromThreadCac
     return nullptr;
 }
 
+__attribute__((always_inline)) inline void* MemoryManager::AllocateFromThreadCacheLeaf(size_t size, size_t alignment, MemoryLabel label)
+{
+    if (__builtin_expect(alignment <= 16 && label != kMemTempAlloc && static_cast<unsigned>(label) < static_cast<unsigned>(kMemLabelCount)
+        && m_Active.load(std::memory_order_acquire) && m_LabelHeapKinds[label] == kDefaultHeap, 1))
+        return static_cast<QuarnDefaultAllocator*>(m_LabelAllocators[label])->AllocateFromCacheLeaf(size);
+    return nullptr;
+}
+
 void* MemoryManager::Allocate(size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line)
 {
     ++t_AllocationCount;
@@ -292,6 +300,14 @@ __attribute__((always_inline)) inline bool MemoryManager::FreeToThreadCache(void
         if (kind == kNewDeleteHeap)
             return static_cast<IphoneNewLabelAllocator*>(m_LabelAllocators[label])->TryDeallocateInline(p);
     }
+    return false;
+}
+
+__attribute__((always_inline)) inline bool MemoryManager::FreeToThreadCacheLeaf(void* p, MemoryLabel label)
+{
+    if (__builtin_expect(p != nullptr && label > kMemTempOverflow && static_cast<unsigned>(label) < static_cast<unsigned>(kMemLabelCount)
+        && m_Active.load(std::memory_order_acquire) && m_LabelHeapKinds[label] == kDefaultHeap, 1))
+        return static_cast<QuarnDefaultAllocator*>(m_LabelAllocators[label])->FreeToCacheLeaf(p);
     return false;
 }
 
@@ -742,18 +758,42 @@ namespace
         MemoryManager* manager = BuiltManager();
         return manager && manager->FreeToThreadCache(p, label);
     }
+
+    // The labelled entry points' own first try: the thread cache through
+    // calls-free forms, so that the common request saves and restores no
+    // registers; what they decline goes on (by a tail call) to the forms
+    // that may call. AllocateThroughManager tries the thread cache again
+    // itself. The allocation form counts the request.
+    __attribute__((always_inline)) inline void* AllocateFromThreadCacheLeaf(size_t size, size_t alignment, MemoryLabel label)
+    {
+        ++t_AllocationCount;
+        MemoryManager* manager = BuiltManager();
+        return manager ? manager->AllocateFromThreadCacheLeaf(size, alignment, label) : nullptr;
+    }
+
+    __attribute__((always_inline)) inline bool FreeToThreadCacheLeaf(void* p, MemoryLabel label)
+    {
+        MemoryManager* manager = BuiltManager();
+        return manager && manager->FreeToThreadCacheLeaf(p, label);
+    }
+
+    __attribute__((noinline)) void FreeAfterLeafDeclined(void* p, MemoryLabel label)
+    {
+        if (!FreeToThreadCache(p, label))
+            FreeThroughManager(p, label);
+    }
 }
 
 void* MallocLabeled(size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line)
 {
-    if (void* p = AllocateFromThreadCache(size, alignment, label))
+    if (void* p = AllocateFromThreadCacheLeaf(size, alignment, label))
         return p;
     return AllocateThroughManager(size, alignment, label, options, file, line);
 }
 
 void* MallocLabeledAligned(size_t size, MemoryLabel label, size_t alignment, const char* file, int line)
 {
-    if (void* p = AllocateFromThreadCache(size, alignment, label))
+    if (void* p = AllocateFromThreadCacheLeaf(size, alignment, label))
         return p;
     return AllocateThroughManager(size, alignment, label, kAllocateOptionNone, file, line);
 }
@@ -779,14 +819,14 @@ void* ReallocLabeled(void* p, size_t size, size_t alignment, MemoryLabel label, 
 
 void FreeLabeled(void* p, MemoryLabel label)
 {
-    if (!FreeToThreadCache(p, label))
-        FreeThroughManager(p, label);
+    if (!FreeToThreadCacheLeaf(p, label))
+        FreeAfterLeafDeclined(p, label);
 }
 
 void FreeLabeledNoThrow(void* p, MemoryLabel label) noexcept
 {
-    if (!FreeToThreadCache(p, label))
-        FreeThroughManager(p, label);
+    if (!FreeToThreadCacheLeaf(p, label))
+        FreeAfterLeafDeclined(p, label);
 }
 
 void* MallocNewDelete(size_t size, const char* file)

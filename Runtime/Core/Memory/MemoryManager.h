@@ -96,6 +96,11 @@ public:
     // own file to run inline. Null or false: the request needs the full call.
     inline void* AllocateFromThreadCache(size_t size, size_t alignment, MemoryLabel label);
     inline bool FreeToThreadCache(void* p, MemoryLabel label);
+    // The same for the default heaps' labels without any call (see
+    // QuarnDefaultAllocator::AllocateFromCacheLeaf); the forms above follow
+    // when these decline.
+    inline void* AllocateFromThreadCacheLeaf(size_t size, size_t alignment, MemoryLabel label);
+    inline bool FreeToThreadCacheLeaf(void* p, MemoryLabel label);
     // Allocate for callers that have counted the request already (GetThreadAllocationCount).
     void* AllocateUncounted(size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line);
     void* Reallocate(void* p, size_t size, size_t alignment, MemoryLabel label, int options = kAllocateOptionNone, const char* file = nullptr, int line = 0);

@@ -459,3 +459,105 @@ TEST(Core_ThreadCachedHeap, AnEmptiedBinKeepsBlocksOfItsOwnSizeAgain)
     EXPECT_EQ(heap.UsedBytes(), 0u);
     EXPECT_EQ(heap.ReservedBytes(), 0u);
 }
+
+// The calls-free cache forms the labelled entry points try first: what they
+// serve, and what they decline (no shard yet, an empty or full bin, a block
+// whose table leaf is not the remembered one, a foreign block) and leave to
+// the full forms, ends with every figure as the full forms alone give.
+TEST(Core_ThreadCachedHeap, TheCallFreeCacheFormsEndWithTheFiguresOfTheFullForms)
+{
+    struct Run
+    {
+        QuarnDefaultAllocator heap{"TEST_DEFAULT"};
+        bool leaf;
+        int leafServed = 0;
+        int leafDeclined = 0;
+        void* Allocate(size_t size)
+        {
+            if (leaf)
+            {
+                if (void* p = heap.AllocateFromCacheLeaf(size))
+                {
+                    ++leafServed;
+                    return p;
+                }
+                ++leafDeclined;
+            }
+            if (void* p = heap.AllocateFromCache(size))
+                return p;
+            return heap.Allocate(size, 16);
+        }
+        void Free(void* p)
+        {
+            if (leaf)
+            {
+                if (heap.FreeToCacheLeaf(p))
+                {
+                    ++leafServed;
+                    return;
+                }
+                ++leafDeclined;
+            }
+            if (!heap.FreeToCache(p))
+                heap.Deallocate(p);
+        }
+    };
+    Run full{.leaf = false};
+    Run leaf{.leaf = true};
+    QuarnDefaultAllocator other("TEST_OTHER");
+    void* foreign = other.Allocate(16, 16);
+    ASSERT_NE(foreign, nullptr);
+
+    const size_t sizes[] = {16, 24, 40, 200};
+    for (Run* run : {&full, &leaf})
+    {
+        std::vector<void*> blocks;
+        // More blocks of one bin than a bin keeps, so that freeing them fills it.
+        for (int round = 0; round < 3; ++round)
+        {
+            for (int i = 0; i < 300; ++i)
+            {
+                void* p = run->Allocate(sizes[i % 4]);
+                ASSERT_NE(p, nullptr);
+                std::memset(p, 0x3C, sizes[i % 4]);
+                blocks.push_back(p);
+            }
+            for (size_t i = 0; i < blocks.size(); i += 2)
+                run->Free(blocks[i]);
+            for (size_t i = 1; i < blocks.size(); i += 2)
+                EXPECT_TRUE(run->heap.Owns(blocks[i]));
+            for (size_t i = 1; i < blocks.size(); i += 2)
+                run->Free(blocks[i]);
+            blocks.clear();
+        }
+        // Held blocks far apart in the address table and a foreign one.
+        void* a = run->Allocate(16);
+        void* big = run->heap.Allocate(1 << 20, 16);
+        void* b = run->Allocate(16);
+        EXPECT_FALSE(run->heap.FreeToCacheLeaf(foreign));
+        EXPECT_FALSE(run->heap.Owns(foreign));
+        run->Free(big);
+        run->Free(b);
+        run->Free(a);
+    }
+    EXPECT_TRUE(other.Owns(foreign));
+    other.Deallocate(foreign);
+
+    if (!kMemoryPoisoningEnabled) // poisoning builds keep no thread caches
+    {
+        EXPECT_GT(leaf.leafServed, 0);
+        EXPECT_GT(leaf.leafDeclined, 0);
+    }
+    EXPECT_EQ(leaf.heap.UsedBytes(), full.heap.UsedBytes());
+    EXPECT_EQ(leaf.heap.LiveBlockCount(), full.heap.LiveBlockCount());
+    EXPECT_EQ(leaf.heap.PeakUsedBytes(), full.heap.PeakUsedBytes());
+    EXPECT_EQ(leaf.heap.ReservedBytes(), full.heap.ReservedBytes());
+    EXPECT_EQ(leaf.heap.CachedBlockCountForThisThread(), full.heap.CachedBlockCountForThisThread());
+    EXPECT_EQ(leaf.heap.UsedBytes(), 0u);
+    for (Run* run : {&full, &leaf})
+    {
+        run->heap.DetachThread();
+        EXPECT_EQ(run->heap.LiveBlockCount(), 0);
+        EXPECT_EQ(run->heap.ReservedBytes(), 0u);
+    }
+}
