@@ -2099,11 +2099,14 @@ PY
     # the receiving screen at the top (34 pixels square from (43, 4)): the
     # screen's light grey where the light's shadow map sees it, its dark
     # base where the small cube in front of it casts its shadow, to the
-    # cube's right (columns 62 to 74, rows 15 to 26); the cube itself, lit
-    # by the sun's ambient only, at (55, 17) to (63, 25).
+    # cube's right (columns 62 to 72, rows 17 to 25, fully dark); the cube
+    # itself, lit by the sun's ambient only, at (55, 17) to (63, 25). The
+    # tier's cascaded shadow maps make the light's native map bilinearly
+    # compared, so the shadow's edges blend over about two pixels: half-lit
+    # grey above, below and to the right of the dark core.
     "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 128 128 12 \
       68,20=51,51,51 72,25=51,51,51 59,21=55,55,55 50,20=204,204,204 68,31=204,204,204 68,10=204,204,204 \
-      'find:40,0,80,40=51,51,51~6@17-23,10-14' \
+      'find:40,0,80,40=51,51,51~6@17-23,8-14' 66,15=125,125,125 74,20=122,122,122 66,27=142,142,142 \
       >>"$OUT" 2>&1 || fail "frame$last.png does not show the spot light's shadow"
     # The sun (soft shadows, shining along +x) lights the light-blue screen
     # turned towards it in the band at the bottom (columns 35 to 61, rows 116
@@ -2112,11 +2115,12 @@ PY
     # 5 x 5 filter: the small cube on the screen's left (columns 19 to 26,
     # ambient grey) casts its shadow onto the screen's middle, the screen's
     # base colour at the shadow's centre (columns 46 to 50, rows 119 to 123),
-    # blending into the lit blue over a few columns on either side; the
-    # screen's ends are lit.
+    # blending into the lit blue over a few columns on either side (the
+    # sun's native map is bilinearly compared under cascaded shadow maps,
+    # which lightens the blend a little); the screen's ends are lit.
     "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 128 128 12 \
-      48,121=41,82,102 46,120=41,82,102 37,121=102,204,255 59,121=102,204,255 48,116=77,155,194 \
-      44,121=65,130,163 22,121=55,55,55 30,121=64,64,64 \
+      48,121=41,82,102 46,120=41,82,102 37,121=102,204,255 59,121=102,204,255 48,116=83,166,208 \
+      44,121=71,141,176 22,121=55,55,55 30,121=64,64,64 \
       'find:30,112,66,127=41,82,102~6@4-7,4-7' \
       >>"$OUT" 2>&1 || fail "frame$last.png does not show the sun's shadow through the screen-space mask"
     # The corner's point light (hard shadows, lighting its own layer alone)

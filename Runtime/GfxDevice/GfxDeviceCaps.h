@@ -176,6 +176,15 @@ struct GfxDeviceCaps
     // (ARGB32, the distance packed into four channels) instead of a float
     // format: the OpenGL ES 2 back end, whose programs pack it so.
     bool cubeShadowMapsInARGB32 = false;
+    // Spot and point lights' shadow maps are drawn with twice the light's
+    // shadow bias. Native shadow maps (the ShadowMap format) are always
+    // sampled bilinearly (shadowMapsAlwaysFiltered); cascaded and soft
+    // shadows' native maps are otherwise bilinear unless the device keeps
+    // them point sampled (noFilteredSoftShadowMaps). No back end of this
+    // system sets any of the three.
+    bool doublesSpotAndPointShadowBias = false;
+    bool shadowMapsAlwaysFiltered = false;
+    bool noFilteredSoftShadowMaps = false;
     bool has3DRenderTextures = false;
     bool hasNativeDepthRenderTexture = false;
     // The deferred G-buffer's first two targets are linear (never sRGB);

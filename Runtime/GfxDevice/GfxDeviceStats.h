@@ -44,9 +44,13 @@ public:
         uint32_t spareWords[2];
     };
 
+    // Kept by the thread that renders the frame's scene (with threaded
+    // rendering the client's own): copies of the screen, the shadow casters'
+    // draws (one per caster pass drawn into a map or cascade), memory totals.
     struct MemoryCounters
     {
         uint32_t counter;
+        uint32_t shadowCasters;
         uint64_t total0;
         uint64_t total1;
     };

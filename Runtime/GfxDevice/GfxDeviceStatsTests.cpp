@@ -72,9 +72,11 @@ TEST(GfxDevice_Stats, ClearKeepsTheScreenAndFrameTimes)
     EXPECT_EQ(0.5f, stats.GetRenderThreadFrameTime());
 
     stats.GetMemoryCounters().counter = 3;
+    stats.GetMemoryCounters().shadowCasters = 4;
     stats.AddDrawRange(kPrimitiveTriangles, 3, 3, 0);
     stats.ClearMemoryPart();
     EXPECT_EQ(0u, stats.GetMemoryCounters().counter);
+    EXPECT_EQ(0u, stats.GetMemoryCounters().shadowCasters);
     EXPECT_EQ(0.0f, stats.GetMainThreadFrameTime());
     EXPECT_EQ(0.5f, stats.GetRenderThreadFrameTime());
     EXPECT_EQ(1u, stats.GetDrawCounters().ranges) << "the render thread's counters stay";
@@ -88,6 +90,7 @@ TEST(GfxDevice_Stats, PartsCopyExactlyTheirFields)
     source.GetDrawCounters().setPassCalls = 11;
     source.GetSpareCounters()[15] = 8;
     source.GetMemoryCounters().total1 = 99;
+    source.GetMemoryCounters().shadowCasters = 12;
     source.SetMainThreadFrameTime(0.125f);
     source.SetRenderThreadFrameTime(0.0625f);
 
@@ -100,11 +103,13 @@ TEST(GfxDevice_Stats, PartsCopyExactlyTheirFields)
     EXPECT_EQ(8u, state.GetSpareCounters()[15]);
     EXPECT_EQ(0.0625f, state.GetRenderThreadFrameTime());
     EXPECT_EQ(0u, state.GetMemoryCounters().total1);
+    EXPECT_EQ(0u, state.GetMemoryCounters().shadowCasters) << "the thread that renders the scene counts casters";
     EXPECT_EQ(0.0f, state.GetMainThreadFrameTime());
 
     GfxDeviceStats memory;
     GfxDeviceStats::CopyMemoryPart(memory, source);
     EXPECT_EQ(99u, memory.GetMemoryCounters().total1);
+    EXPECT_EQ(12u, memory.GetMemoryCounters().shadowCasters);
     EXPECT_EQ(0.125f, memory.GetMainThreadFrameTime());
     EXPECT_EQ(0u, memory.GetDrawCounters().primitives);
     EXPECT_EQ(0.0f, memory.GetRenderThreadFrameTime());

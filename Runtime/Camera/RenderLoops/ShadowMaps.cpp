@@ -94,6 +94,12 @@ void RenderShadowCasters(const ShadowMapJobHeader& header, const ShadowCasterDra
     const RenderNode* nodes = header.drawNodes;
     if (nodes == nullptr || count == 0)
         return;
+    uint32_t records = 0;
+    for (uint32_t i = 0; i < count; ++i)
+        records += (draws[i].cascadeMask & (1u << sliceBit)) != 0 ? 1u : 0u;
+    device.GetStats().GetMemoryCounters().shadowCasters += records;
+    if (records == 0)
+        return;
     BatchDrawer drawer(device);
     drawer.Start(nodes, dynamicBatching);
     BuiltinShaderParamValues& builtins = device.GetBuiltinParamValues();
@@ -335,7 +341,24 @@ ShadowMapSettings GetCurrentShadowMapSettings()
             settings.renderTextureFormats |= 1u << static_cast<uint32_t>(format);
     settings.disablesSoftShadows = caps.disablesSoftShadows;
     settings.shaderLevel = caps.shaderCapsLevel;
+    settings.doublesSpotAndPointShadowBias = caps.doublesSpotAndPointShadowBias;
+    settings.shadowMapsAlwaysFiltered = caps.shadowMapsAlwaysFiltered;
+    settings.noFilteredSoftShadowMaps = caps.noFilteredSoftShadowMaps;
     return settings;
+}
+
+int GetShadowMapFilterMode(int32_t format, const ShadowMapSettings& settings, int32_t shadowType)
+{
+    if (format != kRTFormatShadowMap)
+        return 0;
+    if (settings.shadowMapsAlwaysFiltered)
+        return 1;
+    return (settings.useCascadedShadowMaps || shadowType > 1) && !settings.noFilteredSoftShadowMaps ? 1 : 0;
+}
+
+float GetSpotAndPointShadowBias(float bias, const ShadowMapSettings& settings)
+{
+    return settings.doublesSpotAndPointShadowBias ? bias * 2.0f : bias;
 }
 
 int32_t ChooseCubeShadowMapFormat(const ShadowMapSettings& settings)
@@ -751,7 +774,8 @@ void RenderShadowMapCommand(GfxDeviceAsyncCommand::ArgScratch* argScratch, const
         RenderTexture::SetActive(scratch.texture, 0, -1, 0, 0);
         device.SetCameraProjection(header.spotProjection);
         device.SetCameraViewMatrix(header.spotView);
-        SetLightShadowBias(Vector4f(light.m_Shadows.m_Bias, 0.0f, 0.0f, 0.0f));
+        SetLightShadowBias(
+            Vector4f(GetSpotAndPointShadowBias(light.m_Shadows.m_Bias, header.settings), 0.0f, 0.0f, 0.0f));
         RenderShadowCasters(header, scratch.casters.data(), count, 0, scratch.dynamicBatching, passContext);
     }
 
@@ -774,7 +798,7 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& header, ShaderPassContext& pa
     if (texture == nullptr)
         return nullptr;
     texture->SetName("Shadowmap");
-    texture->SetFilterMode(0);
+    texture->SetFilterMode(GetShadowMapFilterMode(header.format, header.settings, header.light->m_Shadows.m_Type));
     if (!texture->IsCreated() && !texture->Create())
     {
         pool->ReleaseTempBuffer(texture);
@@ -797,7 +821,8 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& header, ShaderPassContext& pa
         const float range = light.GetEffectiveRange();
         builtins.SetVectorParam(kShaderVecLightPositionRange,
                                 Vector4f(position.x, position.y, position.z, range > 0.0f ? 1.0f / range : 0.0f));
-        SetLightShadowBias(Vector4f(light.m_Shadows.m_Bias, 0.0f, 0.0f, 0.0f));
+        SetLightShadowBias(
+            Vector4f(GetSpotAndPointShadowBias(light.m_Shadows.m_Bias, header.settings), 0.0f, 0.0f, 0.0f));
     }
     // A cube's faces are made current and cleared one at a time by the
     // commands.

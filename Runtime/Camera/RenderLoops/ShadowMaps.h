@@ -148,9 +148,23 @@ struct ShadowMapSettings
     // The device refuses soft shadows; its shader level (30: 3.0).
     bool disablesSoftShadows = false;
     int32_t shaderLevel = 30;
+    // The device's shadow-map flags: spot and point biases doubled; native
+    // maps always filtered; cascaded and soft maps left point sampled.
+    bool doublesSpotAndPointShadowBias = false;
+    bool shadowMapsAlwaysFiltered = false;
+    bool noFilteredSoftShadowMaps = false;
 };
 // The current quality level's, build settings' and device's values.
 ShadowMapSettings GetCurrentShadowMapSettings();
+
+// The filter mode of a light's map: bilinear (1) for a native shadow map
+// (the ShadowMap format) when the device always filters them, or when the
+// map is cascaded or the light's shadows are soft (type above 1) and the
+// device does not keep those point sampled; else point (0).
+int GetShadowMapFilterMode(int32_t format, const ShadowMapSettings& settings, int32_t shadowType);
+// The bias a spot or point light's casters are drawn with: the light's,
+// doubled on devices that ask for it.
+float GetSpotAndPointShadowBias(float bias, const ShadowMapSettings& settings);
 
 // A point light's cube format: ARGB32 when the device wants it (and
 // supports it), else the first supported of RFloat, RGFloat and RHalf; -1

@@ -28,6 +28,7 @@
 #include <memory>
 
 #include <array>
+#include <cmath>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -715,3 +716,116 @@ TEST_F(RenderLoops_ShadowCasterTypeCallbacks, TheCallbacksOfATypeSeeTheLightsCas
     light->Release();
 }
 }  // namespace
+
+TEST(RenderLoops_ShadowMapDeviceFlags, FilterModeAndSpotAndPointBias)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t format;
+        bool alwaysFiltered;
+        bool noFilteredSoft;
+        bool cascaded;
+        int32_t shadowType;
+        int expectedFilter;
+    };
+    const Case cases[] = {
+        {"native, hard, no flags", kRTFormatShadowMap, false, false, false, 1, 0},
+        {"native, always filtered", kRTFormatShadowMap, true, false, false, 1, 1},
+        {"native, always filtered beats the soft flag", kRTFormatShadowMap, true, true, true, 2, 1},
+        {"native, soft shadows", kRTFormatShadowMap, false, false, false, 2, 1},
+        {"native, cascaded", kRTFormatShadowMap, false, false, true, 1, 1},
+        {"native, soft kept point sampled", kRTFormatShadowMap, false, true, false, 2, 0},
+        {"native, cascaded kept point sampled", kRTFormatShadowMap, false, true, true, 1, 0},
+        {"depth format, always filtered", kRTFormatDepth, true, false, true, 2, 0},
+        {"cube float format, soft", kRTFormatRFloat, false, false, false, 2, 0},
+    };
+    for (const Case& c : cases)
+    {
+        ShadowMapSettings settings;
+        settings.shadowMapsAlwaysFiltered = c.alwaysFiltered;
+        settings.noFilteredSoftShadowMaps = c.noFilteredSoft;
+        settings.useCascadedShadowMaps = c.cascaded;
+        EXPECT_EQ(GetShadowMapFilterMode(c.format, settings, c.shadowType), c.expectedFilter) << c.name;
+    }
+    ShadowMapSettings settings;
+    EXPECT_EQ(GetSpotAndPointShadowBias(0.05f, settings), 0.05f);
+    settings.doublesSpotAndPointShadowBias = true;
+    EXPECT_EQ(GetSpotAndPointShadowBias(0.05f, settings), 0.1f);
+    EXPECT_EQ(GetSpotAndPointShadowBias(-0.25f, settings), -0.5f);
+}
+
+TEST_F(RenderLoops_ShadowCasterBatches, ASpotMapsBiasFilterAndCasterCountFollowTheDevice)
+{
+    // A spot light (bias 0.25, soft shadows) with three casters, the second
+    // outside slice 0, drawn into a native shadow map.
+    struct Case
+    {
+        const char* name;
+        bool doublesBias;
+        bool alwaysFiltered;
+        bool noFilteredSoft;
+        int32_t shadowType;
+        int expectedBias100;
+        int expectedFilter;
+    };
+    const Case cases[] = {
+        {"no flags, hard", false, false, false, 1, 25, 0},
+        {"no flags, soft", false, false, false, 2, 25, 1},
+        {"bias doubled", true, false, false, 1, 50, 0},
+        {"soft kept point sampled", false, false, true, 2, 25, 0},
+        {"always filtered, bias doubled", true, true, false, 1, 50, 1},
+    };
+    for (const Case& c : cases)
+    {
+        m_Light->m_Type = kLightSpot;
+        m_Light->m_Shadows.m_Bias = 0.25f;
+        m_Light->m_Shadows.m_Type = c.shadowType;
+        ShadowMapJobHeader* header =
+            new (QUARN_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(ShadowMapJobHeader), 16)) ShadowMapJobHeader(*m_Light);
+        header->width = header->height = 32;
+        header->format = kRTFormatShadowMap;
+        header->settings.dynamicBatching = false;
+        header->settings.doublesSpotAndPointShadowBias = c.doublesBias;
+        header->settings.shadowMapsAlwaysFiltered = c.alwaysFiltered;
+        header->settings.noFilteredSoftShadowMaps = c.noFilteredSoft;
+        header->spotProjection.SetIdentity();
+        header->spotView.SetIdentity();
+        RenderNodeMaterial slot{m_Data, -1};
+        int32_t subset = 0;
+        std::vector<RenderNode> nodes(3, RenderNode());
+        for (size_t i = 0; i < nodes.size(); ++i)
+        {
+            RenderNode& node = nodes[i];
+            node.rendererData.worldMatrix.SetIdentity();
+            node.materials = &slot;
+            node.materialCount = 1;
+            node.subsetIndices = &subset;
+            node.drawCallback = RecordCasterDraw;
+            ShadowCasterDraw draw{};
+            draw.nodeIndex = static_cast<uint32_t>(i);
+            draw.shader = m_Data->shader;
+            draw.material = m_Data;
+            draw.subShader = m_Data->shader->GetChosenSubShaderIndex();
+            draw.cascadeMask = i == 1 ? 2u : 1u;
+            header->draws.push_back(draw);
+        }
+        header->drawNodes = nodes.data();
+
+        GfxDevice& device = GetGfxDevice();
+        device.GetStats().ClearAll();
+        g_CasterDraws.clear();
+        RenderTexture* map = RenderShadowMap(*header, *GetGlobalShaderPassContext());
+        ASSERT_NE(map, nullptr) << c.name;
+        EXPECT_EQ(g_CasterDraws.size(), 2u) << c.name;
+        EXPECT_EQ(device.GetStats().GetMemoryCounters().shadowCasters, 2u) << c.name << ": casters drawn";
+        EXPECT_EQ(static_cast<int>(std::lround(
+                      device.GetBuiltinParamValues().GetVectorParam(kShaderVecQuarnLightShadowBias).x * 100.0f)),
+                  c.expectedBias100)
+            << c.name;
+        EXPECT_EQ(map->GetFilterMode(), c.expectedFilter) << c.name;
+        RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
+        GetTempRenderTexturePool()->ReleaseTempBuffer(map);
+        header->Release();
+    }
+}
