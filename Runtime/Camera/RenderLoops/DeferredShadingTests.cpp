@@ -948,52 +948,19 @@ TEST_F(RenderLoops_DeferredShadingLoop, ProjectorsOfTheOpaqueQueuesAreDrawnAfter
     }
 }
 
-class RenderLoops_DeferredShadingShadows : public RenderLoops_DeferredShadingLoop
+class RenderLoops_DeferredShadingShadows : public deferredtest::DeferredShadowsTest<RenderLoops_DeferredShadingLoop>
 {
-protected:
-    void RegisterMoreClasses() override
-    {
-        RenderLoops_DeferredShadingLoop::RegisterMoreClasses();
-        QualitySettings::RegisterClass();
-    }
-    void SetUp() override
-    {
-        RenderLoops_DeferredShadingLoop::SetUp();
-        // The default current level: soft shadows within a distance.
-        quality = Make<QualitySettings>();
-        quality->Reset();
-        GetManagerContext().SetManager(ManagerContext::kQualitySettings, quality);
-        m_Previous = SetForwardRenderLoopServices(&services);
-    }
-    void TearDown() override
-    {
-        SetForwardRenderLoopServices(m_Previous);
-        GetManagerContext().SetManager(ManagerContext::kQualitySettings, nullptr);
-        RenderLoops_DeferredShadingLoop::TearDown();
-    }
-
-    QualitySettings* quality = nullptr;
-    deferredtest::MaskOrMapShadowServices services;
-    ForwardRenderLoopServices* m_Previous = nullptr;
 };
 
 TEST_F(RenderLoops_DeferredShadingShadows, ALightReadsTheMaskWhenItsShadowsWereCollectedElseItsMap)
 {
     AddObject(MakeShader("Lit", true), 5.0f);
-    struct Case
-    {
-        const char* name;
-        int32_t type;
-        bool screenSpace;
-        ShaderKeyword expected;
-    };
-    const Case cases[] = {
+    const deferredtest::ShadowKeywordCase cases[] = {
         {"directional, collected into the mask", kLightDirectional, true, kKeywordShadowsScreen},
         {"directional, its map itself", kLightDirectional, false, kKeywordShadowsDepth},
         {"point", kLightPoint, false, kKeywordShadowsCube},
     };
-    const ShaderKeyword shadowKeywords[] = {kKeywordShadowsDepth, kKeywordShadowsScreen, kKeywordShadowsCube};
-    for (const Case& c : cases)
+    for (const deferredtest::ShadowKeywordCase& c : cases)
     {
         SCOPED_TRACE(c.name);
         // One visible light with hard shadows over the whole viewport.
@@ -1016,24 +983,14 @@ TEST_F(RenderLoops_DeferredShadingShadows, ALightReadsTheMaskWhenItsShadowsWereC
         results.activeLights = &lights;
         services.screenSpace = c.screenSpace;
         // The shadow keywords the light's draw sees.
-        std::vector<std::vector<bool>> seen;
-        ShaderPassContext& global = *GetGlobalShaderPassContext();
-        device.scripts.ImmBegin = [&](int, const ShaderChannelBindings*) {
-            std::vector<bool> on;
-            for (ShaderKeyword keyword : shadowKeywords)
-                on.push_back(global.keywords.IsEnabled(keyword));
-            seen.push_back(on);
-        };
+        RecordShadowKeywords();
         RenderLoopContext& context = Prepare();
         RenderObjectList forwardList(kMemTempJobAlloc);
         DeferredPassOutput output{nullptr, nullptr, true};
         Run(context, forwardList, output);
-        device.scripts.ImmBegin = nullptr;
-        ASSERT_FALSE(seen.empty());
-        std::vector<bool> expected;
-        for (ShaderKeyword keyword : shadowKeywords)
-            expected.push_back(keyword == c.expected);
-        EXPECT_EQ(seen.back(), expected);
+        StopRecordingShadowKeywords();
+        ASSERT_FALSE(shadowKeywordsSeen.empty());
+        EXPECT_EQ(shadowKeywordsSeen.back(), OnlyShadowKeyword(c.expected));
         ReleaseCameraRenderLoop(loop);
         for (ActiveLight& added : lights.lights)
             added.lightData->Release();

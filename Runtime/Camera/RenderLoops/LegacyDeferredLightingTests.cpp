@@ -607,53 +607,20 @@ TEST_F(RenderLoops_LegacyDeferredLoop, ProjectorsOfTheOpaqueQueuesAreDrawnAfterT
     EXPECT_TRUE(forwardList.empty());
 }
 
-class RenderLoops_LegacyDeferredShadows : public RenderLoops_LegacyDeferredLoop
+class RenderLoops_LegacyDeferredShadows : public deferredtest::DeferredShadowsTest<RenderLoops_LegacyDeferredLoop>
 {
-protected:
-    void RegisterMoreClasses() override
-    {
-        RenderLoops_LegacyDeferredLoop::RegisterMoreClasses();
-        QualitySettings::RegisterClass();
-    }
-    void SetUp() override
-    {
-        RenderLoops_LegacyDeferredLoop::SetUp();
-        // The default current level: soft shadows within a distance.
-        quality = Make<QualitySettings>();
-        quality->Reset();
-        GetManagerContext().SetManager(ManagerContext::kQualitySettings, quality);
-        m_Previous = SetForwardRenderLoopServices(&services);
-    }
-    void TearDown() override
-    {
-        SetForwardRenderLoopServices(m_Previous);
-        GetManagerContext().SetManager(ManagerContext::kQualitySettings, nullptr);
-        RenderLoops_LegacyDeferredLoop::TearDown();
-    }
-
-    QualitySettings* quality = nullptr;
-    deferredtest::MaskOrMapShadowServices services;
-    ForwardRenderLoopServices* m_Previous = nullptr;
 };
 
 TEST_F(RenderLoops_LegacyDeferredShadows, ALightReadsTheMaskWhenItsShadowsWereCollectedElseItsMap)
 {
     AddObject(PrepassShader(), 5.0f);
-    struct Case
-    {
-        const char* name;
-        int32_t type;
-        bool screenSpace;
-        ShaderKeyword expected;
-    };
-    const Case cases[] = {
+    const deferredtest::ShadowKeywordCase cases[] = {
         {"directional, collected into the mask", kLightDirectional, true, kKeywordShadowsScreen},
         {"directional, its map itself", kLightDirectional, false, kKeywordShadowsDepth},
         {"spot", kLightSpot, false, kKeywordShadowsDepth},
         {"point", kLightPoint, false, kKeywordShadowsCube},
     };
-    const ShaderKeyword shadowKeywords[] = {kKeywordShadowsDepth, kKeywordShadowsScreen, kKeywordShadowsCube};
-    for (const Case& c : cases)
+    for (const deferredtest::ShadowKeywordCase& c : cases)
     {
         SCOPED_TRACE(c.name);
         for (ActiveLight& light : lights.lights)
@@ -664,23 +631,13 @@ TEST_F(RenderLoops_LegacyDeferredShadows, ALightReadsTheMaskWhenItsShadowsWereCo
         light.lightData->m_Shadows.m_Type = 1;
         services.screenSpace = c.screenSpace;
         // The shadow keywords the light's draw sees.
-        std::vector<std::vector<bool>> seen;
-        ShaderPassContext& global = *GetGlobalShaderPassContext();
-        device.scripts.ImmBegin = [&](int, const ShaderChannelBindings*) {
-            std::vector<bool> on;
-            for (ShaderKeyword keyword : shadowKeywords)
-                on.push_back(global.keywords.IsEnabled(keyword));
-            seen.push_back(on);
-        };
+        RecordShadowKeywords();
         RenderObjectList forwardList(kMemTempAlloc);
         DeferredPassOutput output{};
         Run(forwardList, output);
-        device.scripts.ImmBegin = nullptr;
-        ASSERT_FALSE(seen.empty());
-        std::vector<bool> expected;
-        for (ShaderKeyword keyword : shadowKeywords)
-            expected.push_back(keyword == c.expected);
-        EXPECT_EQ(seen.back(), expected);
+        StopRecordingShadowKeywords();
+        ASSERT_FALSE(shadowKeywordsSeen.empty());
+        EXPECT_EQ(shadowKeywordsSeen.back(), OnlyShadowKeyword(c.expected));
         ReleaseCameraRenderLoop(loop);
     }
 }

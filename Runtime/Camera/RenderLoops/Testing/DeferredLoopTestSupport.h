@@ -34,7 +34,9 @@
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/SharedMaterialData.h"
 #include "Runtime/Meshes/Renderer/BaseRenderer.h"
+#include "Runtime/Player/Services/QualitySettings.h"
 #include "Runtime/Shaders/RuntimeShader.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Shaders/Testing/RuntimeShaderTestSupport.h"
@@ -254,5 +256,70 @@ protected:
     std::vector<std::vector<RenderNodeMaterial>> m_Slots;
     std::vector<SharedMaterialData*> m_Materials;
     bool m_CreatedContext = false;
+};
+// A deferred loop fixture whose shadowed lights get a map from
+// MaskOrMapShadowServices, under the default quality level (soft shadows
+// within a distance).
+template <class Loop>
+class DeferredShadowsTest : public Loop
+{
+protected:
+    void RegisterMoreClasses() override
+    {
+        Loop::RegisterMoreClasses();
+        QualitySettings::RegisterClass();
+    }
+    void SetUp() override
+    {
+        Loop::SetUp();
+        quality = this->template Make<QualitySettings>();
+        quality->Reset();
+        GetManagerContext().SetManager(ManagerContext::kQualitySettings, quality);
+        m_Previous = SetForwardRenderLoopServices(&services);
+    }
+    void TearDown() override
+    {
+        SetForwardRenderLoopServices(m_Previous);
+        GetManagerContext().SetManager(ManagerContext::kQualitySettings, nullptr);
+        Loop::TearDown();
+    }
+
+    // Which of the three shadow keywords each immediate draw of the device
+    // sees, from now until Stop.
+    void RecordShadowKeywords()
+    {
+        shadowKeywordsSeen.clear();
+        ShaderPassContext& global = *GetGlobalShaderPassContext();
+        this->device.scripts.ImmBegin = [this, &global](int, const ShaderChannelBindings*) {
+            std::vector<bool> on;
+            for (ShaderKeyword keyword : kShadowKeywords)
+                on.push_back(global.keywords.IsEnabled(keyword));
+            shadowKeywordsSeen.push_back(on);
+        };
+    }
+    void StopRecordingShadowKeywords() { this->device.scripts.ImmBegin = nullptr; }
+    // The three keywords with only the one given on.
+    static std::vector<bool> OnlyShadowKeyword(ShaderKeyword expected)
+    {
+        std::vector<bool> only;
+        for (ShaderKeyword keyword : kShadowKeywords)
+            only.push_back(keyword == expected);
+        return only;
+    }
+
+    static constexpr ShaderKeyword kShadowKeywords[] = {kKeywordShadowsDepth, kKeywordShadowsScreen, kKeywordShadowsCube};
+    QualitySettings* quality = nullptr;
+    MaskOrMapShadowServices services;
+    ForwardRenderLoopServices* m_Previous = nullptr;
+    std::vector<std::vector<bool>> shadowKeywordsSeen;
+};
+
+// A case of the shadow keyword a deferred light's draw sees.
+struct ShadowKeywordCase
+{
+    const char* name;
+    int32_t type;
+    bool screenSpace;
+    ShaderKeyword expected;
 };
 }  // namespace deferredtest
