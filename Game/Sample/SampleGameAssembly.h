@@ -860,6 +860,27 @@ void ShowSampleLevelPlay();
 // run's size. False when the level lacks its hero, its camera set-up or
 // the scene its camera.
 bool StageSampleFlowLevel();
+// Level 101's walk in the level run (SampleLevelWalk.cpp): a holder whose
+// tokens the hero gathers through the game's HUD's button A, and the
+// level's hero station, drawn, whose lift rises once they are gathered,
+// made on the hero's way to the gate with the painted pictures the data
+// lists by path. StageSampleLevelWalk makes them ("SampleLevel: the holder
+// WalkHolder, the station ... stand on the hero's walk: True"; false when
+// the level lacks its station or the hero its piece); the watcher hears the
+// hub's events for HearSampleLevelWalk and steps StepSampleLevelWalk each
+// update (the tokens dressed once made, hidden once they reached the hero);
+// SampleLevelStationReleased is false until the gathering, and the level
+// run's station keeps its lift at end A until then.
+extern const char* const kSampleWalkHolderSpritePath;     // "Scenery/Holder"
+extern const char* const kSampleWalkTokenSpritePath;      // "Scenery/Token"
+extern const char* const kSampleWalkLiftSpritePath;       // "Scenery/Lift"
+extern const char* const kSampleWalkLiftFrameSpritePath;  // "Scenery/LiftFrame"
+extern const char* const kSampleWalkHolderName;           // "WalkHolder"
+struct Hero;
+bool StageSampleLevelWalk(Hero* hero);
+void HearSampleLevelWalk(const std::string& type);
+void StepSampleLevelWalk();
+bool SampleLevelStationReleased();
 // The watcher the run keeps through the level change: once the screen
 // anchor is placed, "SampleLevel: the screen anchor <name> stands at (x, y)
 // under the camera"; each time the level's hero stops walking,

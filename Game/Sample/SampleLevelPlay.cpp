@@ -75,6 +75,8 @@ System::Collections::Generic::List<ManagedString*>* SampleLevelWatchedEvents(Man
     types->Add(WorldEventType("GateEntered"));
     types->Add(mr::StringFromUtf8(uievent::IntroPanelClosed));
     types->Add(mr::StringFromUtf8(uievent::PassageEntered));
+    types->Add(WorldEventType("HeroActionStart"));
+    types->Add(WorldEventType("TokensGathered"));
     return types;
 }
 
@@ -95,9 +97,15 @@ void SampleLevelHeardEvent(ManagedObject* self, GameEvent* event)
         std::fflush(stdout);
         return;
     }
-    if (type != uievent::IntroPanelClosed)
+    if (type == mr::StringToUtf8(WorldEventType("GateEntered")))
     {
         ++watcher->gatesEntered;
+        return;
+    }
+    if (type != uievent::IntroPanelClosed)
+    {
+        if (!watcher->reported.IsTrue())
+            HearSampleLevelWalk(type);
         return;
     }
     if (!watcher->reported.IsTrue())
@@ -126,6 +134,9 @@ const char* const kSampleLevelBoundsName = "LevelCameraBounds(Clone)";
 const char* const kSampleLevelAnchorName = "LevelScreenAnchor(Clone)";
 
 const float kSampleLevelHeroGap = 2.5f;
+// The level run's hero starts further left, left of the pond, for its walk
+// past the water and the flock, the holder and the station to the gate.
+const float kSampleLevelWalkGap = 7.7f;
 // The text key of the notice posted at the hero's first stop.
 const char* const kSampleLevelNoticeKey = "notice.arrived";
 // The game's message window the next level opens: its text key, the name of
@@ -157,6 +168,14 @@ struct SampleLevelPlacement
 const SampleLevelPlacement kSampleLevelWater[] = {{"PropWaterLine(Clone)", 75.0f, -0.45f, 0.14f, 0.2f},
                                                   {"PropWaterfall(Clone)", 73.3f, -0.45f, 0.3f, 0.3f},
                                                   {"PropFlock(Clone)", 79.6f, 1.3f, 1.0f, 1.0f}};
+// In the level run the flock rests over the pond, which the hero's walk
+// crosses.
+const SampleLevelPlacement kSampleLevelRunFlock = {"PropFlock(Clone)", 75.4f, 1.3f, 1.0f, 1.0f};
+// The level's hint props (its start pose, blinker and hint, which show the
+// first picture's test sprite) stand where the level run's hero starts:
+// the run moves them this far left, out of its camera's view.
+const char* const kSampleLevelHintProps[] = {"PropStartPose(Clone)", "PropBlinker(Clone)", "PropHint(Clone)"};
+const float kSampleLevelHintPropsShift = -8.0f;
 const char* const kSampleLevelFlockName = "PropFlock(Clone)";
 const int32_t kSampleLevelSeed = 101;
 const char* const kSampleLevelMarkerName = "TapMarker(Clone)";
@@ -187,16 +206,28 @@ bool GrowSampleLevelRig(Hero* hero)
     return true;
 }
 
-// The level's water and flock on screen, and its backdrop's layers under the
-// game's camera follow.
-void StageSampleLevel()
+// The level's water and flock on screen (in the level run the flock over
+// the pond and the hint props out of the view), and its backdrop's layers
+// under the game's camera follow.
+void StageSampleLevel(bool levelRun)
 {
-    for (const SampleLevelPlacement& placed : kSampleLevelWater)
+    for (const SampleLevelPlacement& listed : kSampleLevelWater)
+    {
+        const SampleLevelPlacement& placed =
+            levelRun && std::string(listed.name) == kSampleLevelRunFlock.name ? kSampleLevelRunFlock : listed;
         if (qe::GameObject* object = qe::GameObject::Find(mr::StringFromUtf8(placed.name)))
         {
             object->get_transform()->set_position(qe::Vector3(placed.x, placed.y, 0.0f));
             object->get_transform()->set_localScale(qe::Vector3(placed.scaleX, placed.scaleY, 1.0f));
         }
+    }
+    if (levelRun)
+        for (const char* name : kSampleLevelHintProps)
+            if (qe::GameObject* object = qe::GameObject::Find(mr::StringFromUtf8(name)))
+            {
+                const qe::Vector3 at = object->get_transform()->get_position();
+                object->get_transform()->set_position(qe::Vector3(at.x + kSampleLevelHintPropsShift, at.y, at.z));
+            }
     // The flock's birds scattered again from a seed of the run's own: the
     // engine's generator starts from the clock, and the flock drew its
     // places from it when the level was built, before any script seeded it.
@@ -257,7 +288,7 @@ bool StageSampleFlowLevel()
     camera->set_orthographicSize(kSampleLevelHalfHeight);
     cameraObject->set_tag(mr::StringFromUtf8("MainCamera"));
     bounds->set_enabled(Bool::From(true));
-    StageSampleLevel();
+    StageSampleLevel(false);
     GrowSampleLevelRig(hero);
     return true;
 }
@@ -291,7 +322,7 @@ void ShowSampleLevelPlay()
     if (qe::Rigidbody2D* body = heroObject->GetComponent<qe::Rigidbody2D>())
         body->set_velocity(qe::Vector2(0.0f, 0.0f));
     const qe::Vector3 gateAt = gate->get_transform()->get_position();
-    const qe::Vector3 heroAt(gateAt.x - kSampleLevelHeroGap, gateAt.y, 0.0f);
+    const qe::Vector3 heroAt(gateAt.x - kSampleLevelWalkGap, gateAt.y, 0.0f);
     hero->get_transform()->set_position(heroAt);
     // The level's save point on the way to the gate, its area just clear of
     // where the hero stands: the hero's first run takes it in.
@@ -304,7 +335,8 @@ void ShowSampleLevelPlay()
     // main camera its rig, which snaps it to the hero and follows it.
     cameraObject->set_tag(mr::StringFromUtf8("MainCamera"));
     bounds->set_enabled(Bool::From(true));
-    StageSampleLevel();
+    StageSampleLevel(true);
+    StageSampleLevelWalk(hero);
     anchorObject->get_transform()->SetParent(cameraTransform, Bool::From(false));
     anchor->set_enabled(Bool::From(true));
     if (Gestures::TouchManager::get_Instance() == nullptr)
@@ -331,7 +363,7 @@ void ShowSampleLevelPlay()
     watch->AddComponent<SampleLevelWatcher>();
     qe::Object::DontDestroyOnLoad(watch);
     std::printf("SampleLevel: the hero stands at (%.1f, %.1f), %.1f left of the enter gate, with the camera on it\n", heroAt.x,
-                heroAt.y, kSampleLevelHeroGap);
+                heroAt.y, kSampleLevelWalkGap);
     if (savePointOnTheWay)
         std::printf("SampleLevel: the level's save point stands at x %.1f, on the hero's way to the gate\n",
                     heroAt.x + kSampleLevelSavePointAhead);
@@ -342,6 +374,8 @@ void ShowSampleLevelPlay()
 void SampleLevelWatcher::Update()
 {
     ReportSampleLevelSavePointReached();
+    if (!reported.IsTrue())
+        StepSampleLevelWalk();
     const GameWorldServices* world = GetGameWorldServices();
     Hero* hero = mr::As<Hero>(world != nullptr && world->getHero != nullptr ? world->getHero() : nullptr);
     if (hero != grownHero && GrowSampleLevelRig(hero))

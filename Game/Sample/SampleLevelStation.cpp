@@ -1,7 +1,8 @@
 // The sample level's hero station: the game's HeroStation and its lift (a
 // TogglePropController) that the level builder placed from the level file.
 // Once the level is built (in every run but the station run, which rides
-// the station itself) the sample sends the empty lift to end B, and
+// the station itself; in the level run once the hero has gathered the
+// tokens on its walk) the sample sends the empty lift to end B, and
 // says where it arrived. Then it shows end A's hint panel through the game
 // interface's hint rows ("SampleStation: hint shown, busy True") and, once
 // the hint is no longer busy, hides it ("SampleStation: hint hidden"),
@@ -127,6 +128,9 @@ void ShowSampleLevelStation()
     }
     TogglePropController* lift = SampleStationLift();
     if (lift == nullptr)
+        return;
+    // The level run sends it once the hero has gathered on its walk.
+    if (!s_StationLiftSent && SampleLevelRun() && !SampleLevelStationReleased())
         return;
     if (!s_StationLiftSent)
     {

@@ -44,6 +44,7 @@
 #include <filesystem>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Game/Sample/SampleGameAssembly.h"
@@ -3269,6 +3270,13 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
                                                                  PPtr<Object>(s_Scenery.passageOpen.sprite));
             static_cast<ResourceManager*>(manager)->AddResource(kPassageLockedSpritePath,
                                                                  PPtr<Object>(s_Scenery.passageLocked.sprite));
+            // The level run's walk: the holder's stand, its tokens, the
+            // station's lift and its frame, which it loads by path.
+            for (const auto& [path, picture] : {std::pair{kSampleWalkHolderSpritePath, &s_Scenery.holder},
+                                                std::pair{kSampleWalkTokenSpritePath, &s_Scenery.token},
+                                                std::pair{kSampleWalkLiftSpritePath, &s_Scenery.lift},
+                                                std::pair{kSampleWalkLiftFrameSpritePath, &s_Scenery.liftFrame}})
+                static_cast<ResourceManager*>(manager)->AddResource(path, PPtr<Object>(picture->sprite));
             break;
         }
         default: break;
@@ -3828,34 +3836,43 @@ bool WriteSampleLevelTouches(const std::string& bundle)
     FILE* file = std::fopen(path.c_str(), "w");
     if (file == nullptr)
         return false;
-    const bool written = std::fputs("# a double tap one unit right of the hero runs it there\n"
-                                    "60 1 began 290 160\n"
-                                    "61 1 ended 290 160\n"
-                                    "64 1 began 290 160\n"
-                                    "65 1 ended 290 160\n"
-                                    "# two taps 0.2 s apart on the level run's UI button, which the game world\n"
-                                    "# does not take\n"
-                                    "80 1 began 32 288\n"
-                                    "81 1 ended 32 288\n"
-                                    "92 1 began 32 288\n"
-                                    "93 1 ended 32 288\n"
-                                    "# a touch held right of the hero walks it into the enter gate\n"
-                                    "120 1 began 450 40\n"
-                                    "200 1 moved 451 40\n"
-                                    "260 1 ended 451 40\n"
-                                    "# a tap on the overlay's input field, which the held touch left\n"
-                                    "270 1 began 100 308\n"
-                                    "271 1 ended 100 308\n"
-                                    "# a tap on level 102's overlay panel\n"
-                                    "300 1 began 20 300\n"
-                                    "301 1 ended 20 300\n"
-                                    "# a tap on the overlay's drop-down opens its list; a tap on its second\n"
-                                    "# item chooses it\n"
-                                    "320 1 began 72 8\n"
-                                    "321 1 ended 72 8\n"
-                                    "350 1 began 72 27\n"
-                                    "351 1 ended 72 27\n",
-                                    file) >= 0;
+    const int a = kSampleLevelTouchButtonA, walk = kSampleLevelTouchWalk, arrival = kSampleLevelArrivalFrame;
+    const bool written =
+        std::fprintf(file,
+                     "# a double tap near the right edge runs the hero past the pond to the holder\n"
+                     "60 1 began 465 160\n"
+                     "61 1 ended 465 160\n"
+                     "64 1 began 465 160\n"
+                     "65 1 ended 465 160\n"
+                     "# two taps 0.2 s apart on the level run's UI button, which the game world\n"
+                     "# does not take\n"
+                     "80 1 began 32 288\n"
+                     "81 1 ended 32 288\n"
+                     "92 1 began 32 288\n"
+                     "93 1 ended 32 288\n"
+                     "# the HUD's button A held for a second: the hero's action gathers the\n"
+                     "# holder's tokens when it is let go\n"
+                     "%d 1 began 276 212\n"
+                     "%d 1 ended 276 212\n"
+                     "# a touch held right of the hero walks it under the lift into the enter\n"
+                     "# gate, let go once level 102 has come\n"
+                     "%d 1 began 450 40\n"
+                     "%d 1 moved 451 40\n"
+                     "%d 1 ended 451 40\n"
+                     "# a tap on the overlay's input field, which the held touch left\n"
+                     "%d 1 began 100 308\n"
+                     "%d 1 ended 100 308\n"
+                     "# a tap on level 102's overlay panel\n"
+                     "%d 1 began 20 300\n"
+                     "%d 1 ended 20 300\n"
+                     "# a tap on the overlay's drop-down opens its list; a tap on its second\n"
+                     "# item chooses it\n"
+                     "%d 1 began 72 8\n"
+                     "%d 1 ended 72 8\n"
+                     "%d 1 began 72 27\n"
+                     "%d 1 ended 72 27\n",
+                     a, a + kSampleLevelTouchButtonAHeld, walk, walk + 80, arrival + 50, arrival + 60, arrival + 61, arrival + 90,
+                     arrival + 91, arrival + 110, arrival + 111, arrival + 140, arrival + 141) > 0;
     return std::fclose(file) == 0 && written;
 }
 

@@ -12,6 +12,8 @@ const unsigned char kScenerySkyHorizon[3] = {178, 214, 240};
 const unsigned char kSceneryGrass[3] = {92, 172, 64};
 const unsigned char kSceneryGateLight[3] = {255, 240, 180};
 const unsigned char kSceneryDuskTop[3] = {60, 40, 110};
+const unsigned char kSceneryToken[3] = {250, 196, 40};
+const unsigned char kSceneryLift[3] = {176, 118, 60};
 const unsigned char kSceneryPassageOpen[3] = {90, 190, 110};
 const unsigned char kSceneryPassageLocked[3] = {140, 140, 150};
 
@@ -119,7 +121,7 @@ bool Paint(SceneryPicture& picture, int width, int height, bool bilinear, const 
 
 std::vector<SceneryPicture*> SampleScenery::All()
 {
-    return {&sky, &duskSky, &sun, &cloud, &hillsFar, &hillsNear, &ground, &earth, &gate, &rock, &tree, &bush, &bird, &holder, &passageOpen, &passageLocked};
+    return {&sky, &duskSky, &sun, &cloud, &hillsFar, &hillsNear, &ground, &earth, &gate, &rock, &tree, &bush, &bird, &holder, &token, &lift, &liftFrame, &passageOpen, &passageLocked};
 }
 
 bool CreateSampleScenery(SampleScenery& out, std::string& error)
@@ -254,6 +256,36 @@ bool CreateSampleScenery(SampleScenery& out, std::string& error)
              if (x < 8 - half || x > 7 + half)
                  return kClear;
              return y == 11 ? Bytes(190, 134, 72) : Bytes(150, 100, 50);
+         }},
+        {&made.token, "SceneToken", 16.0f, 8, 8, false, centre,
+         [](int xi, int yi) {
+             const float x = static_cast<float>(xi) + 0.5f, y = static_cast<float>(yi) + 0.5f;
+             if (!Inside(x, y, 4.0f, 4.0f, 4.0f))
+                 return kClear;
+             if (!Inside(x, y, 4.0f, 4.0f, 3.0f))
+                 return Bytes(196, 140, 24);
+             return Inside(x, y, 3.0f, 5.0f, 1.2f) ? Bytes(255, 240, 160) : Bytes(kSceneryToken);
+         }},
+        {&made.lift, "SceneLift", 16.0f, 20, 4, false, bottom,
+         [](int x, int y) {
+             if (x <= 1 || x >= 18)
+                 return Bytes(84, 60, 40);
+             return y == 3 ? Bytes(206, 150, 88) : Bytes(kSceneryLift);
+         }},
+        {&made.liftFrame, "SceneLiftFrame", 16.0f, 24, 44, false, bottom,
+         [](int x, int y) {
+             const bool post = x <= 2 || x >= 21;
+             const bool beam = y >= 40;
+             // The pulley under the beam's middle, and its rope down.
+             const bool pulley = y >= 37 && y <= 39 && x >= 10 && x <= 13;
+             const bool rope = (x == 11 || x == 12) && y >= 4 && y < 37;
+             if (post || beam)
+                 return (x == 1 || x == 22 || y == 42) ? Bytes(128, 92, 58) : Bytes(100, 70, 44);
+             if (pulley)
+                 return Bytes(70, 70, 78);
+             if (rope)
+                 return Bytes(214, 196, 150);
+             return kClear;
          }},
         {&made.passageOpen, "PassageOpen", 16.0f, 24, 16, false, centre,
          [](int x, int y) {

@@ -23,13 +23,19 @@
 //   "SceneBird"      8 x 6, point: a dark bird with its wings up
 //   "SceneHolder"    16 x 12, point: a wooden bowl on a post's top, the
 //                    holders' stand
+//   "SceneToken"     8 x 8, point: a gold token, its rim darker, with a
+//                    shine upper left: the holders' tokens
+//   "SceneLift"      20 x 4, point: the station's lift, a plank with dark
+//                    ends
+//   "SceneLiftFrame" 24 x 44, point: the lift's frame, two posts under a
+//                    beam with a pulley, open between them
 //   "PassageOpen"    24 x 16, point: the passage prompt's open button, a
 //                    green plate with a lit doorway in its middle
 //   "PassageLocked"  24 x 16, point: its locked button, a grey plate with a
 //                    dark padlock
 //
 // The sprites' pivots are their bottom middles, except the sky's, the sun's
-// the clouds' and the passage buttons', which are their centres; their pixels per unit are below.
+// the clouds', the token's and the passage buttons', which are their centres; their pixels per unit are below.
 #pragma once
 
 #include <string>
@@ -48,8 +54,8 @@ struct SceneryPicture
 
 struct SampleScenery
 {
-    SceneryPicture sky, duskSky, sun, cloud, hillsFar, hillsNear, ground, earth, gate, rock, tree, bush, bird, holder, passageOpen,
-        passageLocked;
+    SceneryPicture sky, duskSky, sun, cloud, hillsFar, hillsNear, ground, earth, gate, rock, tree, bush, bird, holder, token, lift,
+        liftFrame, passageOpen, passageLocked;
 
     // Every picture, in the order above.
     std::vector<SceneryPicture*> All();
@@ -61,6 +67,8 @@ extern const unsigned char kScenerySkyHorizon[3];   // its bottom row
 extern const unsigned char kSceneryGrass[3];        // the grass of the ground's edge
 extern const unsigned char kSceneryGateLight[3];    // the middle of the gate's light
 extern const unsigned char kSceneryDuskTop[3];      // the dusk sky's top row
+extern const unsigned char kSceneryToken[3];         // the token's face
+extern const unsigned char kSceneryLift[3];          // the lift's plank
 extern const unsigned char kSceneryPassageOpen[3];  // the open button's plate
 extern const unsigned char kSceneryPassageLocked[3];  // the locked button's plate
 
