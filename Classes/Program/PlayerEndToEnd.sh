@@ -101,7 +101,9 @@ play() { QUARN_BUNDLE="$WORK/bundle" "$BIN/Quarn" "$@" >"$OUT" 2>&1; }
 # then move by frames, whatever else runs on the machine. So do the cases
 # whose lines depend on how far play has got (hero-lands, sample-sound,
 # game-boot, water, effects).
-play_bounded() { QUARN_BUNDLE="$WORK/bundle" timeout -s KILL $((60 * BOUND_SCALE)) "$BIN/Quarn" "$@" >"$OUT" 2>&1; }
+# A longer run names its own limit in PLAY_LIMIT (seconds, before the
+# build's scale).
+play_bounded() { QUARN_BUNDLE="$WORK/bundle" timeout -s KILL $((${PLAY_LIMIT:-60} * BOUND_SCALE)) "$BIN/Quarn" "$@" >"$OUT" 2>&1; }
 # Flips one bit of one byte of a serialized file: bit 14 of the path ID of
 # the first Camera entry (class 20) that follows a component list's
 # Transform entry in the object data, past every object of the scene
@@ -2302,13 +2304,17 @@ PY
   sample-level)
     # "-sample-level" with the data's "level-touches.txt": level 101's hero,
     # its solid box and trigger circle switched on, stands on the level's
-    # ground 2.5 units left of the level's enter-trigger gate; the level's camera-bounds
+    # ground 7.7 units left of the level's enter-trigger gate, left of the
+    # pond; the level's camera-bounds
     # trigger gives the on-screen camera (50 pixels a unit at the run
     # command's 480 x 320) a rig that keeps
     # it on the hero, and the level's screen anchor goes to the camera's
-    # top-right corner; a double tap at frame 60 one unit right of it
-    # runs it there (it stops within 0.05 of x 78.5), and the touch held
-    # right of it from frame 120 walks it into the gate,
+    # top-right corner; a double tap at frame 60 4.5 units right of it
+    # runs it past the pond and the flock there (it stops within 0.05 of x
+    # 76.8) beside the holder, whose tokens it gathers while the HUD's
+    # button A is held from frame 200 to 260; the station's lift rises, and
+    # the touch held right of it from frame 319 walks it under the lift into
+    # the gate,
     # whose level change loads the data's level scene "LevelScene", which
     # builds level 102 (its background, gate 1, its result screen and its
     # information panel) with the hero at gate 1's
@@ -2321,25 +2327,45 @@ PY
     # origin top-left.
     make_data -pack
     mkdir -p "$WORK/frames"
-    play_bounded -sample-level -touch-script "$WORK/bundle/level-touches.txt" -frame-step 60 -headless-frames 660 \
+    PLAY_LIMIT=150 play_bounded -sample-level -touch-script "$WORK/bundle/level-touches.txt" -frame-step 60 -headless-frames 912 \
       -screen-width 480 -screen-height 320 -frame-output "$WORK/frames/frame%d.png" -log-problems "$WORK/problems.txt"; status=$?
     [ $status -eq 0 ] || fail "exit status $status"
     only_expected_problems
     count "LevelSceneEntry: level 101 built with 26 objects" 1
-    count "SampleLevel: the hero stands at (77.5, 0.0), 2.5 left of the enter gate, with the camera on it" 1
+    count "SampleLevel: the hero stands at (72.3, 0.0), 7.7 left of the enter gate, with the camera on it" 1
     count "SampleLevel: the screen anchor LevelScreenAnchor(Clone) stands at (2.40, 1.60) under the camera" 1
     # The level's save point (node 7, a 2 x 2 trigger) stands on the hero's
     # way, its area 0.5 right of the hero's box: the hero's run takes it in,
     # and the point's own trigger saves there, goes off and brings the
     # scene's save marker to it.
-    count "SampleLevel: the level's save point stands at x 79.3, on the hero's way to the gate" 1
+    count "SampleLevel: the level's save point stands at x 74.1, on the hero's way to the gate" 1
     count "SampleScript: the hero reaches save point 7: the save records it: True, the point goes off: True, the marker stands at it: True, the hero at its area: True" 1
     lacks "SavePoint: "
     # The camera moved with the hero: the rig made by the level's
-    # camera-bounds trigger put it on the hero at x 77.5, had it there at the
+    # camera-bounds trigger put it on the hero at x 72.3, had it there at the
     # stop and took it along into the gate (the hero walks on a little while
     # the level change fades out).
-    count "SampleLevel: the hero stopped at x 78.5 in level 101, the camera at x 78.5" 1
+    count "SampleLevel: the hero stopped at x 76.8 in level 101, the camera at x 76.8" 1
+    lacks "SampleLevel: the hero stopped at x 8"
+    # The walk's holder (the game's WorldTouchController and InteractivePiece,
+    # tagged as a holder, on the painted stand), the level's station brought
+    # between it and the gate (its lift and frame painted) and the game's
+    # HUD, made by the level run; the controller's three tokens from the
+    # Data's token prefab, given the painted token, float in the bowl.
+    count "SampleLevel: the holder WalkHolder, the station PropStation(Clone) between it and the gate (x 78.9) and the HUD's button A stand on the hero's walk: True" 1
+    count "SampleLevelHud: level 101, button A shown True, button B shown False" 1
+    count "SampleLevel: the holder WalkHolder stands at x 77.7 with 3 tokens in its bowl, drawn: True" 1
+    # The HUD's button A, pressed at frame 200 through the level's event
+    # system, posts HeroActionStart on the hub: the hero's piece grows its
+    # circle; let go a second later on the button it posts HeroActionEnd,
+    # and the piece gathers the holder's three tokens (the hub's
+    # TokensGathered), which fly to the hero in about 1.4 s. The station's
+    # lift, held at end A until then, rises 1.3 units to end B.
+    count "SampleLevel: the HUD's button A starts the hero's action at frame 200, at x 76.8" 1
+    count "SampleLevel: letting button A go, the hero's action gathered 3 token(s) from WalkHolder at frame 260; the holder keeps 0; the station's lift rises" 1
+    count "SampleLevel: the gathered tokens reached the hero 85 frames after the gathering" 1
+    count "SampleScript: the level's station PropStation(Clone) sends its empty lift from end A (state 0) toward end B (state 1, its ride behaviour off: True); it arrives there (state 2, its ride behaviour on: True, 1.30 above end A)" 1
+    lacks "HeroActionAbort"
     # Once the lift has arrived, the sample shows the station's end A hint
     # panel through the game interface's hint rows, busy with its showing,
     # and hides it once it is idle.
@@ -2354,14 +2380,15 @@ PY
     # That first stop is posted as the world's notice "notice.arrived"; the
     # level's popup panel, which the level builder made from the game
     # interface's prefab, shows its text over a teal background.
-    count "SampleLevel: the notice notice.arrived is posted at frame 104" 1
+    count "SampleLevel: the notice notice.arrived is posted at frame 194" 1
     lacks "ResourceCache: "
-    count "SampleLevel: level 101's camera followed the hero from x 77.5 to x 81.3, at most 0.05 behind it" 1
+    count "SampleLevel: level 101's camera followed the hero from x 72.3 to x 81.3, at most 0.05 behind it" 1
     # The level's backdrop: the game's camera follow moved its near hills,
     # far hills and clouds along with the camera at a quarter, a half and
     # three quarters of its pace, so they fall behind the ground; the flock
-    # on the hero's way flew off, every bird of it, as the hero came near.
-    count "SampleLevel: level 101's backdrop followed the camera's 3.83: near hills 0.95, far hills 1.89, clouds 2.84" 1
+    # over the pond on the hero's way flew off, every bird of it, as the
+    # hero came near.
+    count "SampleLevel: level 101's backdrop followed the camera's 9.04: near hills 2.25, far hills 4.50, clouds 6.75" 1
     count "SampleLevel: level 101's flock flew off as the hero came near: True, 20 of its birds in the air at once" 1
     count "LevelSceneEntry: the game booted; level 102 is next" 1
     count "LevelSceneEntry: level 102 built with 9 objects" 1
@@ -2432,8 +2459,8 @@ PY
     count "SampleSigns: the guide panel's flyer reached (3.00, 1.20) 110 frames after its launch" 1
     # The game's message window, from its prefab through GameFlow::ShowNotice,
     # 40 frames after the arrival; closed 60 frames later.
-    count "SampleLevel: level 102's message window MessagePopup(Clone) shows \"Welcome to the dusk\" at frame 250" 1
-    count "SampleLevel: level 102's message window closed at frame 310" 1
+    count "SampleLevel: level 102's message window MessagePopup(Clone) shows \"Welcome to the dusk\" at frame 502" 1
+    count "SampleLevel: level 102's message window closed at frame 562" 1
     # The level scene's HUD canvas with the game's HUD: level 102's entry
     # offers no second action, so button B stays hidden.
     count "SampleLevelHud: level 102, button A shown True, button B shown False" 1
@@ -2474,7 +2501,7 @@ PY
     count "SampleOverlay: SampleOverlayPanel draws a 24 x 24 quad with the material Default UI Material" 1
     count "SampleOverlay: SampleClippedPanel draws a 24 x 24 quad with the material Default UI Material" 1
     count "SampleOverlay: rebuilt in stage 3" 2
-    # The tap at frames 300 and 301 on the overlay panel reaches it through
+    # The tap at frames 552 and 553 on the overlay panel reaches it through
     # the level scene's standalone input module and the overlay's graphic
     # raycaster: one click.
     count "SampleOverlay: PointerClick on SampleOverlayPanel (1)" 1
@@ -2486,8 +2513,8 @@ PY
     # scroller at start.
     count "SampleOverlay: SampleScrollView scrolled to its bottom, vertical position 0.00" 1
     # The overlay's drop-down, made by the UI layer's default control factory:
-    # the tap at frames 320 and 321 opens its list of three items, the tap at
-    # 350 and 351 on the second item chooses it.
+    # the tap at frames 572 and 573 opens its list of three items, the tap at
+    # 602 and 603 on the second item chooses it.
     count "SampleOverlay: list opened with 3 items" 1
     count "SampleOverlay: drop-down value 1 (Two)" 1
     lacks "SampleOverlay: drop-down value 0"
@@ -2523,14 +2550,35 @@ PY
     # the hero's rig (its page's orange body, about 30 x 42 pixels, a fifth
     # of the screen's height with its head) in the middle of the view, the
     # camera on it; the day sky at the top, the ground's grass edge across
-    # the view at the hero's feet and its earth below, the pond left of the
-    # hero (the level's water line, its blue below its surface), the warm
-    # light of the door frame over the enter gate 2.5 units (125 pixels)
-    # right of the hero.
+    # the view left of the hero at its feet and its earth below, the rock
+    # pillar just right of the hero and the pond right of it (the level's
+    # water line, its blue below its surface); the enter gate's light is
+    # 7.7 units away, out of the view.
     "$BIN/FramePixelCheck" "$WORK/frames/frame56.png" 480 320 2 "find:160,60,320,220=230,115,26~8@24-40,36-54" \
-      240,2=78,129,203 5,5=79,130,204 "find:250,186,479,200=92,172,64~4@200-230,6-12" 240,300=130,88,53 \
-      "find:0,150,239,260=0,0,255~8@60-200,30-90" "find:300,120,420,200=255,240,180~6@12-24,20-34" \
-      >>"$OUT" 2>&1 || fail "frame56.png does not show the hero in the middle of level 101's day"
+      240,2=78,129,203 5,5=79,130,204 "find:0,186,239,200=92,172,64~4@200-240,6-12" 240,300=130,88,53 \
+      "find:245,60,310,200=130,130,140~4@20-36,90-120" "find:240,150,479,260=0,0,255~8@100-160,40-70" \
+      >>"$OUT" 2>&1 || fail "frame56.png does not show the hero in the middle of level 101's day, left of the pond"
+    light=$("$BIN/FramePixelCheck" "$WORK/frames/frame56.png" 480 320 2 "find:0,0,479,319=255,240,180~6@1-480,1-320" 2>&1)
+    case "$light" in *"has no pixel"*) ;; *) fail "frame56.png shows the gate's light: $light" ;; esac
+    # Beside the holder once the double tap's run is over (frame 190): the
+    # three tokens' gold (about 23 pixels across together, floating over the
+    # bowl) above the holder's brown bowl right of the hero, the lift's
+    # plank at the foot of its frame's posts further right, the gate's light
+    # right of that. While button A is held (frame 230) the tokens are still
+    # in the bowl; in frame 310, 50 frames after it was let go, they fly
+    # left towards the hero and the lift stands risen (about 55 pixels above
+    # its foot); in frame 350 they have reached the hero and show nowhere.
+    "$BIN/FramePixelCheck" "$WORK/frames/frame190.png" 480 320 2 "find:250,90,330,140=250,196,40~6@16-30,16-30" \
+      "find:240,130,330,165=150,100,50~4@50-64,18-24" "find:300,165,400,190=176,118,60~4@50-50,8-10" \
+      "find:290,40,400,190=100,70,44~4@70-80,130-140" "find:380,130,430,180=255,240,180~6@12-18,20-28" \
+      >>"$OUT" 2>&1 || fail "frame190.png does not show the holder's tokens, the lift and the gate beside the hero"
+    "$BIN/FramePixelCheck" "$WORK/frames/frame230.png" 480 320 2 "find:250,90,330,140=250,196,40~6@16-30,16-30" \
+      >>"$OUT" 2>&1 || fail "frame230.png does not show the tokens in the bowl while button A is held"
+    "$BIN/FramePixelCheck" "$WORK/frames/frame310.png" 480 320 2 "find:225,100,330,170=250,196,40~6@30-50,24-40" \
+      "find:300,100,400,130=176,118,60~4@50-50,8-10" \
+      >>"$OUT" 2>&1 || fail "frame310.png does not show the tokens flying to the hero and the risen lift"
+    gold=$("$BIN/FramePixelCheck" "$WORK/frames/frame350.png" 480 320 2 "find:0,0,479,319=250,196,40~6@1-480,1-320" 2>&1)
+    case "$gold" in *"has no pixel"*) ;; *) fail "frame350.png still shows the tokens: $gold" ;; esac
     # Level 101's UI overlay before the taps (frame 70), scaled from the
     # design size of 480 x 320: the button's purple at its centre (48
     # pixels square, 8 in from the lower-left corner), the white label
@@ -2549,42 +2597,43 @@ PY
     "$BIN/FramePixelCheck" "$WORK/frames/frame110.png" 480 320 2 32,288=245,220,49 \
       >>"$OUT" 2>&1 || fail "frame110.png does not show the clicked button"
     # The camera moved with the hero: while the held touch walks it from
-    # x 78.5 towards the gate (frames 150 and 180), its rig stands in the
-    # middle of the view and nowhere right of it, and the gate's light
-    # comes near it (the hero walks in front of the door frame). By frame
-    # 180 the level change's fade to black (the scene loader's overlay
-    # image) has begun: the rig's orange and the sky show at about 65 %.
-    for walking in 150:230,115,26 180:150,75,17; do
+    # x 76.8 under the lift towards the gate (frames 400 and 429), its rig
+    # stands in the middle of the view and nowhere right of it, and the
+    # gate's light comes near it (the hero walks in front of the door
+    # frame). By frame 429 the level change's fade to black (the scene
+    # loader's overlay image) has begun: the rig's orange and the sky show
+    # at about 70 %.
+    for walking in 400:230,115,26 429:161,81,18; do
       frame=${walking%%:*} colour=${walking#*:}
       "$BIN/FramePixelCheck" "$WORK/frames/frame$frame.png" 480 320 2 "find:200,60,280,220=$colour~8@24-40,36-54" \
         >>"$OUT" 2>&1 || fail "frame$frame.png does not show the walking hero in the middle"
       right=$("$BIN/FramePixelCheck" "$WORK/frames/frame$frame.png" 480 320 2 "find:281,0,479,319=$colour~8@1-199,1-320" 2>&1)
       case "$right" in *"has no pixel"*) ;; *) fail "frame$frame.png shows the hero's colour right of the middle: $right" ;; esac
     done
-    "$BIN/FramePixelCheck" "$WORK/frames/frame150.png" 480 320 2 "find:240,120,330,200=255,240,180~6@6-24,10-34" \
-      >>"$OUT" 2>&1 || fail "frame150.png does not show the gate's light near the hero, partly behind it"
-    "$BIN/FramePixelCheck" "$WORK/frames/frame180.png" 480 320 4 240,2=51,84,132 \
-      >>"$OUT" 2>&1 || fail "frame180.png does not show the fade to black under way"
-    # The notice posted at frame 104 has faded in over 0.8 s by frame 152
+    "$BIN/FramePixelCheck" "$WORK/frames/frame400.png" 480 320 2 "find:240,120,330,200=255,240,180~6@6-24,10-34" \
+      >>"$OUT" 2>&1 || fail "frame400.png does not show the gate's light near the hero, partly behind it"
+    "$BIN/FramePixelCheck" "$WORK/frames/frame429.png" 480 320 4 5,5=55,91,143 \
+      >>"$OUT" 2>&1 || fail "frame429.png does not show the fade to black under way"
+    # The notice posted at frame 194 has faded in over 0.8 s by frame 242
     # (about 1 s after the stop): the popup's teal background, the width of
     # its label "Here" plus 260 units of its canvas (1024 units high: 0.3125
     # a unit here), at the top of the view, rows 23 to 59, its right edge 69
-    # pixels right of the middle; the level change's fade to black then dims
-    # it. 3 s after the stop (frame 284) level 102 shows and the popup is gone.
-    "$BIN/FramePixelCheck" "$WORK/frames/frame152.png" 480 320 8 212,41=51,204,204 300,30=51,204,204 \
-      "find:150,0,400,100=51,204,204~8@100-118,33-40" >>"$OUT" 2>&1 || fail "frame152.png does not show the notice's popup"
-    gone=$("$BIN/FramePixelCheck" "$WORK/frames/frame284.png" 480 320 8 "find:0,0,479,319=51,204,204~8@1-480,1-320" 2>&1)
-    case "$gone" in *"has no pixel"*) ;; *) fail "frame284.png still shows the notice's popup: $gone" ;; esac
-    # Between the levels the picture is black (frame 209), then level 102's
-    # dusk comes up through the fade-in (frame 240 about 20 %).
-    "$BIN/FramePixelCheck" "$WORK/frames/frame209.png" 480 320 2 5,5=0,0,0 240,160=0,0,0 470,310=0,0,0 \
-      >>"$OUT" 2>&1 || fail "frame209.png is not black between the levels"
-    "$BIN/FramePixelCheck" "$WORK/frames/frame240.png" 480 320 4 240,2=20,11,23 5,5=21,11,23 \
-      >>"$OUT" 2>&1 || fail "frame240.png does not show level 102 fading in"
+    # pixels right of the middle. 3 s after the stop (frame 374, the hero on
+    # its way to the gate) the popup is gone.
+    "$BIN/FramePixelCheck" "$WORK/frames/frame242.png" 480 320 8 212,41=51,204,204 300,30=51,204,204 \
+      "find:150,0,400,100=51,204,204~8@100-118,33-40" >>"$OUT" 2>&1 || fail "frame242.png does not show the notice's popup"
+    gone=$("$BIN/FramePixelCheck" "$WORK/frames/frame374.png" 480 320 8 "find:0,0,479,319=51,204,204~8@1-480,1-320" 2>&1)
+    case "$gone" in *"has no pixel"*) ;; *) fail "frame374.png still shows the notice's popup: $gone" ;; esac
+    # Between the levels the picture is black (frame 461), then level 102's
+    # dusk comes up through the fade-in (frame 492 about 20 %).
+    "$BIN/FramePixelCheck" "$WORK/frames/frame461.png" 480 320 2 5,5=0,0,0 240,160=0,0,0 470,310=0,0,0 \
+      >>"$OUT" 2>&1 || fail "frame461.png is not black between the levels"
+    "$BIN/FramePixelCheck" "$WORK/frames/frame492.png" 480 320 4 240,2=20,11,23 5,5=21,11,23 \
+      >>"$OUT" 2>&1 || fail "frame492.png does not show level 102 fading in"
     # The message window (320 x 200, purple) with its white close button
     # (100 x 30) while it shows, and gone in the last frame.
-    "$BIN/FramePixelCheck" "$WORK/frames/frame290.png" 480 320 2 "find:0,0,479,319=89,51,140~4@320-320,200-200" \
-      "find:0,200,479,260=255,255,255~2@100-100,30-30" >>"$OUT" 2>&1 || fail "frame290.png does not show the message window"
+    "$BIN/FramePixelCheck" "$WORK/frames/frame542.png" 480 320 2 "find:0,0,479,319=89,51,140~4@320-320,200-200" \
+      "find:0,200,479,260=255,255,255~2@100-100,30-30" >>"$OUT" 2>&1 || fail "frame542.png does not show the message window"
     window=$("$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 480 320 2 "find:0,0,479,319=89,51,140~4@1-480,1-320" 2>&1)
     case "$window" in *"has no pixel"*) ;; *) fail "frame$last.png still shows the message window: $window" ;; esac
     # The last frame: level 102's dusk sky at the top, the hero's rig at the
@@ -2594,10 +2643,10 @@ PY
     "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 480 320 2 240,2=102,57,114 5,5=103,57,114 474,5=103,57,114 \
       "find:30,60,150,230=230,115,26~8@24-40,36-54" "find:280,120,360,200=255,240,180~6@10-24,20-34" \
       >>"$OUT" 2>&1 || fail "frame$last.png does not show level 102 with the hero at the passage's other end"
-    # While the hero walks out into the passage's door (frame 376, 45 frames
-    # in: grey 0.4 at alpha 0.625) and while it is away (frame 450), its
+    # While the hero walks out into the passage's door (frame 628, 45 frames
+    # in: grey 0.4 at alpha 0.625) and while it is away (frame 702), its
     # rig's untinted orange shows nowhere.
-    for frame in 376 450; do
+    for frame in 628 702; do
       away=$("$BIN/FramePixelCheck" "$WORK/frames/frame$frame.png" 480 320 2 "find:0,0,479,319=230,115,26~8@1-480,1-320" 2>&1)
       case "$away" in *"has no pixel"*) ;; *) fail "frame$frame.png shows the hero untinted in the passage: $away" ;; esac
     done
@@ -2644,27 +2693,27 @@ PY
     # half fills the view, and the blue half above it lies outside the mask.
     "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 480 320 2 "find:80,200,140,319=25,204,76~8@24-24,24-24" \
       >>"$OUT" 2>&1 || fail "frame$last.png does not show the scroll view's bottom half inside its mask"
-    # The overlay's input field, tapped at frames 270 and 271 after the held
+    # The overlay's input field, tapped at frames 522 and 523 after the held
     # touch had taken its selection, edits with the keyboard stand-in, which
     # hides its input line: the field draws its green caret, one pixel wide
     # after "Hero" (column 100, rows 304 to 314), blinking four times a
     # second from the tap on the run's fixed frame step: shown in
-    # frame286.png (the timeline's frame 287), hidden in frame280.png.
-    "$BIN/FramePixelCheck" "$WORK/frames/frame286.png" 480 320 2 "find:78,296,124,316=51,255,51~8@1-1,11-11" \
-      >>"$OUT" 2>&1 || fail "frame286.png does not show the input field's caret"
-    caret=$("$BIN/FramePixelCheck" "$WORK/frames/frame280.png" 480 320 2 "find:78,296,124,316=51,255,51~40@1-47,1-21" 2>&1)
-    case "$caret" in *"has no pixel"*) ;; *) fail "frame280.png shows the caret in its hidden half-period: $caret" ;; esac
+    # frame538.png (the timeline's frame 539), hidden in frame532.png.
+    "$BIN/FramePixelCheck" "$WORK/frames/frame538.png" 480 320 2 "find:78,296,124,316=51,255,51~8@1-1,11-11" \
+      >>"$OUT" 2>&1 || fail "frame538.png does not show the input field's caret"
+    caret=$("$BIN/FramePixelCheck" "$WORK/frames/frame532.png" 480 320 2 "find:78,296,124,316=51,255,51~40@1-47,1-21" 2>&1)
+    case "$caret" in *"has no pixel"*) ;; *) fail "frame532.png shows the caret in its hidden half-period: $caret" ;; esac
     # The drop-down (x 40 to 104, rows 2 to 14, white) with its list open
-    # below it (frame335.png, the timeline's frame 336): the first item
+    # below it (frame587.png, the timeline's frame 588): the first item
     # (rows 16 to 23) under the selected toggle's tint (245 of 255 over the
     # items' 245 grey), the second and third in the items' grey, and none of
     # that grey below the list (rows 41 on). Once the second item was chosen
     # the list is gone from the last frame, and the drop-down, selected
     # again, shows its tint.
-    "$BIN/FramePixelCheck" "$WORK/frames/frame335.png" 480 320 2 90,8=255,255,255 90,20=235,235,235 90,28=245,245,245 \
-      90,36=245,245,245 >>"$OUT" 2>&1 || fail "frame335.png does not show the drop-down's opened list below it"
-    grey=$("$BIN/FramePixelCheck" "$WORK/frames/frame335.png" 480 320 2 "find:40,41,104,70=245,245,245~3@1-65,1-30" 2>&1)
-    case "$grey" in *"has no pixel"*) ;; *) fail "frame335.png shows the drop-down's items below its list: $grey" ;; esac
+    "$BIN/FramePixelCheck" "$WORK/frames/frame587.png" 480 320 2 90,8=255,255,255 90,20=235,235,235 90,28=245,245,245 \
+      90,36=245,245,245 >>"$OUT" 2>&1 || fail "frame587.png does not show the drop-down's opened list below it"
+    grey=$("$BIN/FramePixelCheck" "$WORK/frames/frame587.png" 480 320 2 "find:40,41,104,70=245,245,245~3@1-65,1-30" 2>&1)
+    case "$grey" in *"has no pixel"*) ;; *) fail "frame587.png shows the drop-down's items below its list: $grey" ;; esac
     "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 480 320 2 90,8=245,245,245 \
       >>"$OUT" 2>&1 || fail "frame$last.png does not show the chosen drop-down"
     for colour in 245,245,245 235,235,235; do
@@ -2682,21 +2731,21 @@ PY
       276,212=104,34,125 >>"$OUT" 2>&1 || fail "frame$last.png does not show the HUD's button A switched off"
     magenta=$("$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 480 320 2 "find:0,0,479,319=255,0,255~12@1-480,1-320" 2>&1)
     case "$magenta" in *"has no pixel"*) ;; *) fail "frame$last.png shows the HUD's button B: $magenta" ;; esac
-    # Level 102's signs: in frame325.png the passage prompt's side A button
+    # Level 102's signs: in frame577.png the passage prompt's side A button
     # (40 x 24, the open sprite's green plate stretched over it, its lit
-    # doorway in the middle) at the lower right; in frame362.png the guide
+    # doorway in the middle) at the lower right; in frame614.png the guide
     # panel's pale yellow (70 x 20, its label "Gate" on it) there, the flyer
     # on its way above the hero; in the last frame the prompt is gone (faded
     # out as the passage was entered), the gate sign's pink bar (60 x 16)
     # stands at the bottom, the flyer's pink square (10 pixels) above the
     # gate and the far sign's orange, half faded over the sky (30 x 10), at
     # the top right.
-    "$BIN/FramePixelCheck" "$WORK/frames/frame325.png" 480 320 2 "find:380,230,479,290=90,190,110~6@33-40,18-24" \
+    "$BIN/FramePixelCheck" "$WORK/frames/frame577.png" 480 320 2 "find:380,230,479,290=90,190,110~6@33-40,18-24" \
       "find:400,240,460,280=255,240,180~6@6-12,14-20" \
-      >>"$OUT" 2>&1 || fail "frame325.png does not show the passage prompt's open button"
-    "$BIN/FramePixelCheck" "$WORK/frames/frame362.png" 480 320 2 \
+      >>"$OUT" 2>&1 || fail "frame577.png does not show the passage prompt's open button"
+    "$BIN/FramePixelCheck" "$WORK/frames/frame614.png" 480 320 2 \
       "find:340,190,479,240=255,249,170~6@66-70,18-20" "find:200,60,300,130=255,64,161~6@8-12,8-12" \
-      >>"$OUT" 2>&1 || fail "frame362.png does not show the guide panel and its flyer"
+      >>"$OUT" 2>&1 || fail "frame614.png does not show the guide panel and its flyer"
     "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 480 320 2 "find:380,0,479,100=191,112,84~24@20-32,8-12" \
       >>"$OUT" 2>&1 || fail "frame$last.png does not show the far sign"
     "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 480 320 2 "find:260,270,400,319=249,119,198~6@58-60,14-16" \

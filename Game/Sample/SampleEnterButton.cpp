@@ -3,8 +3,10 @@
 // child "EnterArea" with its trigger box and its enter button, the child
 // "EnterButton". The trigger shows only in a level the save has marked,
 // which this game never does, so it deactivates its own object when it
-// starts; the watcher on the prefab's root stays active and, at its first
-// update (every start of the level has run by then), prints
+// starts; the watcher on the prefab's root stays active and, at its second
+// update (every start of the level has run by then: the builder's objects
+// made in one frame may start in the next, after the watcher's first
+// update), prints
 // "SampleEnterButton: level <id>'s trigger for "<message key>" is active
 // <True|False>, its button active <True|False>".
 #include <cstdio>
@@ -24,7 +26,7 @@ const char* EnterTruth(bool value) { return value ? "True" : "False"; }
 
 void SampleEnterButtonWatcher::Update()
 {
-    if (told.IsTrue())
+    if (told.IsTrue() || ++updates < 2)
         return;
     told = Bool::From(true);
     EnterButtonTrigger* trigger = get_gameObject()->FindComponentInChildren<EnterButtonTrigger>(Bool::From(true));
@@ -46,7 +48,7 @@ void SampleEnterButtonWatcher::Update()
 QUARN_DEFINE_MANAGED_TYPE(SampleEnterButtonWatcher)
 {
     builder.Name("", kSampleEnterButtonWatcherClassName).Base<QuarnEngine::MonoBehaviour>().Attributes(kTypeAttrPublic);
-    builder.Field("told", &SampleEnterButtonWatcher::told);
+    builder.Field("told", &SampleEnterButtonWatcher::told).Field("updates", &SampleEnterButtonWatcher::updates);
     builder.Method("Update", &SampleEnterButtonWatcher::Update);
 }
 

@@ -696,7 +696,9 @@ void AddSampleItemMoverClasses(mr::AssemblyBuilder& assembly);
 
 // The watcher over level 102's enter-button trigger (SampleEnterButton.cpp),
 // on the root of the prefab whose child "EnterArea" holds the game's
-// EnterButtonTrigger: at its first update it prints "SampleEnterButton:
+// EnterButtonTrigger: at its second update (objects the level's builder
+// made in one frame may start in the next, after the watcher's first
+// update) it prints "SampleEnterButton:
 // level <id>'s trigger for "<message key>" is active <True|False>, its
 // button active <True|False>" (the trigger deactivates itself at start:
 // the save marks no level in this game).
@@ -704,6 +706,7 @@ extern const char* const kSampleEnterButtonWatcherClassName;  // "SampleEnterBut
 struct SampleEnterButtonWatcher : QuarnEngine::MonoBehaviour
 {
     Bool told;
+    int32_t updates;
 
     void Update();
 };

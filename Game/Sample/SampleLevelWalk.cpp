@@ -25,6 +25,7 @@
 #include "Game/Core/EventHub.h"
 #include "Game/Core/GameServices.h"
 #include "Game/Sample/SampleGameAssembly.h"
+#include "Game/Tween/TweenEngine.h"
 #include "Game/Visuals/SpriteStateSwitcher.h"
 #include "Game/World/Hero/Hero.h"
 #include "Game/World/Hero/LevelController.h"
@@ -202,6 +203,17 @@ bool StageSampleLevelWalk(Hero* hero)
     if (!LevelObjectAlive(hero) || !LevelObjectAlive(hero->GetPiece()))
         return false;
     InteractivePiece* piece = hero->GetPiece();
+    // What the hero's piece holds from the level's earlier shows goes: its
+    // tokens' flights and drifts would draw from the engine's generator at
+    // frames of their own, before and between the walk's draws.
+    System::Collections::Generic::List<ManagedObject*>* held = piece->GetAllTokens();
+    for (int32_t i = 0; held != nullptr && i < held->get_Count(); ++i)
+        if (SpriteStateSwitcher* token = mr::As<SpriteStateSwitcher>(held->get_Item(i)); LevelObjectAlive(token))
+        {
+            TweenEngine::StopTweensOn(token->get_gameObject(), Bool::From(true));
+            qe::Object::Destroy(token->get_gameObject());
+        }
+    piece->ClearTokens();
     piece->reach = kWalkReach;
     piece->holder = WalkObject("Carried", hero->get_transform(), kWalkCarriedAt)->get_transform();
     MakeWalkHolder();

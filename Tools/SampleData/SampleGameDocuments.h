@@ -242,6 +242,6 @@ inline constexpr float kSampleDesignHeight = 320.0f;
 // kSampleLevelRunFrames frames, time enough for level 102's passage.
 inline constexpr int kSampleLevelTouchButtonA = 200;
 inline constexpr int kSampleLevelTouchButtonAHeld = 60;
-inline constexpr int kSampleLevelTouchWalk = 320;
-inline constexpr int kSampleLevelArrivalFrame = 463;
-inline constexpr int kSampleLevelRunFrames = 913;
+inline constexpr int kSampleLevelTouchWalk = 319;
+inline constexpr int kSampleLevelArrivalFrame = 462;
+inline constexpr int kSampleLevelRunFrames = 912;
