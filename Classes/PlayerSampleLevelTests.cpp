@@ -49,9 +49,11 @@ constexpr int kHeight = 192;
 // The level run's camera shows 3.2 units above and below its centre: 30
 // pixels a unit on this screen, the hero in the middle.
 constexpr float kPixelsPerUnit = kHeight / 6.4f;
-constexpr int kDoubleTapX = kWidth / 2 + 30;
-// The hero stands 2.5 units left of the enter gate at x 80.
-constexpr float kHeroStartX = 77.5f;
+// The double tap 4.2 units right of the hero, near the screen's right edge:
+// the hero runs past the pond to the holder.
+constexpr int kDoubleTapX = kWidth / 2 + 126;
+// The hero stands 7.7 units left of the enter gate at x 80, left of the pond.
+constexpr float kHeroStartX = 72.3f;
 // Level 102's hero arrives through gate 1, 1.5 left of it, where the level
 // scene's camera looks.
 constexpr float kSpawnX = 1.5f;
@@ -226,16 +228,17 @@ TEST(Shell_PlayerSampleLevel, TheTimelineRunsTheHeroToTheTapAndWalksItThroughThe
     ASSERT_TRUE(packed.packed) << packed.output;
     const std::string& folder = packed.folder;
     const std::string& bundle = packed.bundle;
-    // The bundle's timeline in this screen's pixels: the double tap one unit
-    // right of the hero once the first picture's fade is over, the touch
-    // held near the top right once the hero stopped.
+    // The bundle's timeline in this screen's pixels: the double tap 4.2
+    // units right of the hero once the first picture's fade is over, the
+    // touch held near the top right once the hero stopped, let go once level
+    // 102 has come.
     const std::string timeline = folder + "/touches.txt";
     {
         std::ofstream file(timeline);
         const int tapY = kHeight / 2;
         file << "60 1 began " << kDoubleTapX << " " << tapY << "\n61 1 ended " << kDoubleTapX << " " << tapY << "\n"
              << "64 1 began " << kDoubleTapX << " " << tapY << "\n65 1 ended " << kDoubleTapX << " " << tapY << "\n"
-             << "120 1 began 240 18\n200 1 moved 242 18\n260 1 ended 242 18\n";
+             << "200 1 began 240 18\n280 1 moved 242 18\n420 1 ended 242 18\n";
     }
 
     ScopedEnvironment environment;
@@ -246,7 +249,7 @@ TEST(Shell_PlayerSampleLevel, TheTimelineRunsTheHeroToTheTapAndWalksItThroughThe
 
     LevelHost host;
     std::vector<std::string> arguments = {"Quarn",         "-sample-level", "-touch-script",  timeline,
-                                          "-frame-step",   "60",            "-headless-frames", "660",
+                                          "-frame-step",   "60",            "-headless-frames", "802",
                                           "-screen-width", std::to_string(kWidth), "-screen-height", std::to_string(kHeight)};
     const int status = playertest::PlayInProcess(arguments, bundle);
     ShellGetKeyboard().Reset();
@@ -294,10 +297,12 @@ TEST(Shell_PlayerSampleLevel, TheTimelineRunsTheHeroToTheTapAndWalksItThroughThe
     // row 25, its right edge 41 pixels right of the middle. None of it shows
     // before the post.
     ASSERT_GE(host.noticePicture, 1);
-    ASSERT_LT(static_cast<size_t>(host.noticePicture + 48), host.pictures.size());
+    ASSERT_LT(static_cast<size_t>(host.noticePicture + 50), host.pictures.size());
     const Picture& posted = host.pictures[host.noticePicture - 1];
     EXPECT_EQ(posted.Count(0, 0, kWidth - 1, kHeight / 2, kNotice, 8), 0);
-    const Picture& shown = host.pictures[host.noticePicture + 48];
+    // (Two frames past the fade's 48: the game's clock, some seconds on,
+    // reaches its end a frame later or sooner as its sums round.)
+    const Picture& shown = host.pictures[host.noticePicture + 50];
     const int noticeRight = kWidth / 2 + 41;
     EXPECT_TRUE(shown.Near(noticeRight - 12, 25, kNotice, 8));
     EXPECT_TRUE(shown.Near(noticeRight - 50, 25, kNotice, 8));
@@ -313,15 +318,15 @@ TEST(Shell_PlayerSampleLevel, TheTimelineRunsTheHeroToTheTapAndWalksItThroughThe
     EXPECT_TRUE(before.Sky(kWidth / 2, 2));
     EXPECT_TRUE(before.Sky(kWidth - 5, 4));
     EXPECT_TRUE(before.Earth(kWidth - 5, kHeight - 5));
-    // While the held touch walks it towards the gate, two units and more
-    // (60 pixels) on, the rig still stands in the middle and nowhere to its
-    // right: the view moved with the hero. By the second picture the level
-    // change's fade to black (the scene loader's overlay image) has begun,
-    // so the rig shows darkened.
-    const Picture& walking = host.pictures[150];
+    // While the held touch walks it towards the gate, past the holder and
+    // under the station's lift, the rig still stands in the middle and
+    // nowhere to its right: the view moved with the hero. By the second
+    // picture the level change's fade to black (the scene loader's overlay
+    // image) has begun, so the rig shows darkened.
+    const Picture& walking = host.pictures[260];
     EXPECT_GT(walking.Count(kWidth / 2 - 20, kHeight / 2 - 30, kWidth / 2 + 20, kHeight / 2 + 30, kPage, 8), 20);
     EXPECT_EQ(walking.Count(kWidth / 2 + 21, 0, kWidth - 1, kHeight - 1, kPage, 8), 0);
-    const Picture& fading = host.pictures[180];
+    const Picture& fading = host.pictures[320];
     EXPECT_GT(fading.CountDimmed(kWidth / 2 - 20, kHeight / 2 - 30, kWidth / 2 + 20, kHeight / 2 + 30, kPage), 20);
     EXPECT_EQ(fading.Count(kWidth / 2 - 20, kHeight / 2 - 30, kWidth / 2 + 20, kHeight / 2 + 30, kPage, 8), 0) << "dimmed";
     EXPECT_EQ(fading.CountDimmed(kWidth / 2 + 21, 0, kWidth - 1, kHeight - 1, kPage), 0);
@@ -449,7 +454,7 @@ TEST(Shell_PlayerSampleLevel, TheOverlaysButtonTakesTheTwoTapsAndTheHeroDoesNot)
 
     OverlayHost host;
     std::vector<std::string> arguments = {"Quarn",       "-sample-level", "-touch-script",     packed.bundle + "/level-touches.txt",
-                                          "-frame-step", "60",            "-headless-frames", "360",
+                                          "-frame-step", "60",            "-headless-frames", "480",
                                           "-screen-width", "480",         "-screen-height",   "320"};
     const int status = playertest::PlayInProcess(arguments, packed.bundle);
     ShellGetKeyboard().Reset();
@@ -485,15 +490,17 @@ TEST(Shell_PlayerSampleLevel, TheOverlaysButtonTakesTheTwoTapsAndTheHeroDoesNot)
     EXPECT_TRUE(host.dirtyAfterRebuild);
     EXPECT_GT(host.pictures[OverlayHost::kFontRebuildPicture].Count(60, 250, 200, 319, white, 40), 160) << "the label after the rebuild";
 
-    // The taps at frames 80 and 92: two clicks through the Button's stored
-    // listener, the pressed colour; the
-    // world took neither, so the hero stays where the double tap sent it
-    // until the held touch from frame 120.
+    // The taps at frames 80 and 92, while the double tap's run is under way:
+    // two clicks through the Button's stored listener, the pressed colour;
+    // the world took neither, so the run goes on to where the double tap
+    // sent it (4.5 units right of the start), where the hero stays through
+    // the HUD's button A (its action) until the held touch from frame 319.
     EXPECT_EQ(host.clicks[109], 2);
     EXPECT_EQ(*std::max_element(host.clicks.begin(), host.clicks.end()), 2) << "no click more";
     EXPECT_TRUE(host.pictures[109].Near(32, 288, yellow, 2));
-    const float tappedX = kHeroStartX + 1.0f;
-    for (size_t frame = 100; frame <= 115; ++frame)
+    const float tappedX = kHeroStartX + 4.5f;
+    EXPECT_LT(host.heroX[100], tappedX - 1.0f) << "still on its way";
+    for (size_t frame = 200; frame <= 315; ++frame)
         EXPECT_NEAR(host.heroX[frame], tappedX, 0.05f) << frame;
 
     // The touch held into the gate leaves nothing pressed after the scene

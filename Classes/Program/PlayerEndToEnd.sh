@@ -609,11 +609,12 @@ case "$CASE" in
     # design size (its UI canvases scale with it: 100 pixels a unit, the hero
     # in the middle), on the real clock, played with synthetic mouse events
     # (xdotool through the X server's test extension) once the hero stands
-    # beside the gate and the first picture's screen fade is over: a double
+    # left of the pond and the first picture's screen fade is over: a double
     # click one unit right of the hero runs it there; a click on the UI
     # overlay's button (its centre 64 pixels in from the lower-left corner)
     # clicks it and leaves the hero where it stopped; the button held down
-    # near the top right walks the hero into the gate, and level 102
+    # near the top right walks the hero past the holder and under the lift
+    # into the gate, and level 102
     # follows. The window's pictures (dumped by xwd) show the level's day
     # sky, the hero, the button's purple, then its yellow, then level 102's
     # dusk with its hero. Window coordinates, origin top-left.
@@ -624,7 +625,7 @@ case "$CASE" in
     QUARN_BUNDLE="$WORK/bundle" timeout -s KILL $((200 * BOUND_SCALE)) "$BIN/Quarn" -sample-level -screen-width 960 -screen-height 640 \
       -log-problems "$WORK/problems.txt" >"$OUT" 2>&1 &
     player=$!
-    await_line "^SampleLevel: the hero stands at \(77\.5, 0\.0\)"
+    await_line "^SampleLevel: the hero stands at \(72\.3, 0\.0\)"
     await_line "^SampleScript: the screen fade ended"
     window=$(xdotool search --onlyvisible --name Quarn | head -n 1)
     [ -n "$window" ] || fail "no window named Quarn"
@@ -640,12 +641,12 @@ case "$CASE" in
       seen=$(wc -l <"$OUT")
       xdotool mousemove --window "$window" 580 320 mousedown 1 sleep 0.05 mouseup 1 sleep 0.1 mousedown 1 sleep 0.05 mouseup 1
       for _ in $(seq 1 80); do
-        tail -n +"$((seen + 1))" "$OUT" | grep -qE "^SampleLevel: the hero stopped at x 7[89]\.[0-9] in level 101" && break
+        tail -n +"$((seen + 1))" "$OUT" | grep -qE "^SampleLevel: the hero stopped at x 7[234]\.[0-9] in level 101" && break
         sleep 0.1
       done
-      stop=$(tail -n +"$((seen + 1))" "$OUT" | grep -E "^SampleLevel: the hero stopped at x 7[89]\.[0-9] in level 101" | tail -n 1)
+      stop=$(tail -n +"$((seen + 1))" "$OUT" | grep -E "^SampleLevel: the hero stopped at x 7[234]\.[0-9] in level 101" | tail -n 1)
       # A run to the point covers the unit; a single tap's walk does not.
-      case "$stop" in *" x 78."[3-9]* | *" x 79."*) ran=yes; break ;; esac
+      case "$stop" in *" x 73."[1-9]* | *" x 74."*) ran=yes; break ;; esac
     done
     [ -n "$ran" ] || fail "no double click ran the hero one unit right"
     xdotool mousemove --window "$window" 64 576 mousedown 1 sleep 0.3 mouseup 1
@@ -1362,7 +1363,9 @@ PY
     ;;
   reproducible-frames)
     # The run command's level run ("-sample-level" with the data's
-    # "level-touches.txt" on a 1/60 s frame step, 360 frames at 480 x 320,
+    # "level-touches.txt" on a 1/60 s frame step, 480 frames at 480 x 320
+    # (level 101's walk, the gathering, the lift and the level change to
+    # level 102, whose hero arrives at frame 462),
     # its audio captured) played three times, each with a fresh home of its own (the
     # save a run writes would change the next): first alone, then two at
     # once, which load the machine for each other. Every run writes the same
@@ -1374,8 +1377,8 @@ PY
     level_run() {
       mkdir -p "$WORK/frames-$1" "$WORK/home-$1"
       HOME="$WORK/home-$1" XDG_DATA_HOME="$WORK/home-$1/.local/share" XDG_CONFIG_HOME="$WORK/home-$1/.config" \
-        XDG_CACHE_HOME="$WORK/home-$1/.cache" QUARN_BUNDLE="$WORK/bundle" timeout -s KILL $((120 * BOUND_SCALE)) "$BIN/Quarn" \
-        -sample-level -touch-script "$WORK/bundle/level-touches.txt" -frame-step 60 -headless-frames 360 \
+        XDG_CACHE_HOME="$WORK/home-$1/.cache" QUARN_BUNDLE="$WORK/bundle" timeout -s KILL $((160 * BOUND_SCALE)) "$BIN/Quarn" \
+        -sample-level -touch-script "$WORK/bundle/level-touches.txt" -frame-step 60 -headless-frames 480 \
         -screen-width 480 -screen-height 320 \
         -frame-output "$WORK/frames-$1/frame%d.png" -audio-capture "$WORK/audio-$1.wav" >"$WORK/out-$1.txt" 2>&1
     }
@@ -1389,7 +1392,7 @@ PY
     count "LevelSceneEntry: level 102 built with 9 objects" 3
     whole_pngs "$WORK/frames-a" 480 320
     n=$(ls "$WORK/frames-a" | wc -l)
-    [ "$n" -ge 350 ] || fail "only $n frames"
+    [ "$n" -ge 470 ] || fail "only $n frames"
     for run in b c; do
       [ "$(ls "$WORK/frames-a")" = "$(ls "$WORK/frames-$run")" ] || fail "runs a and $run wrote different frame files"
       differ=""
@@ -1400,8 +1403,8 @@ PY
         fail "frames of runs a and $run differ:$(echo "$differ" | tr ' ' '\n' | sort -V | head -8 | tr '\n' ' ')"
       cmp -s "$WORK/audio-a.wav" "$WORK/audio-$run.wav" || fail "the audio of runs a and $run differs"
     done
-    # Each of the 360 frames mixed its 1/60 s: 735 frames of 44100 Hz.
-    count "Audio capture: 264600 frames of 2 channels at 44100 Hz written to $WORK/audio-a.wav" 1
+    # Each of the 480 frames mixed its 1/60 s: 735 frames of 44100 Hz.
+    count "Audio capture: 352800 frames of 2 channels at 44100 Hz written to $WORK/audio-a.wav" 1
     python3 - "$WORK/audio-a.wav" >>"$OUT" 2>&1 <<'PY' || fail "the level run's audio is silent"
 import struct, sys, wave
 with wave.open(sys.argv[1], "rb") as w:
