@@ -796,9 +796,13 @@ TEST_F(SampleData_WrittenData, LevelOneIsTheLevelSceneWithItsCameraAndTheLevelRu
     std::ifstream touches(m_Folder + "/bundle/level-touches.txt");
     ASSERT_TRUE(touches.good());
     const std::string text((std::istreambuf_iterator<char>(touches)), std::istreambuf_iterator<char>());
-    EXPECT_NE(std::string::npos, text.find("\n60 1 began 290 160\n61 1 ended 290 160\n64 1 began 290 160\n")) << text;
-    EXPECT_NE(std::string::npos, text.find("\n120 1 began 450 40\n")) << text;
-    EXPECT_NE(std::string::npos, text.find("\n320 1 began 72 8\n321 1 ended 72 8\n")) << text;
+    // The double tap near the right edge, the HUD's button A held for a
+    // second, the walk into the gate held until level 102 has come, and
+    // level 102's drop-down timed from the hero's arrival there.
+    const char* const steps[] = {"\n60 1 began 465 160\n61 1 ended 465 160\n64 1 began 465 160\n", "\n200 1 began 276 212\n260 1 ended 276 212\n",
+                                 "\n319 1 began 450 40\n", "\n512 1 ended 451 40\n", "\n572 1 began 72 8\n573 1 ended 72 8\n"};
+    for (const char* step : steps)
+        EXPECT_NE(std::string::npos, text.find(step)) << step << " in " << text;
 }
 
 // The front scenes after the level scene ("Splash", "Title", "LevelMenu",
@@ -936,18 +940,25 @@ TEST_F(SampleData_WrittenData, TheLevelPrefabsHoldTheirPaintedBackdropsAndGateFr
               (std::vector<int>{top.r, top.g, top.b, top.a}));
 }
 
-// The passage prompt's buttons: the painted open and locked plates, one
-// sprite over each, whose middle left texel is the plate's colour. (The
-// resources list them under "UI/PassageOpen" and "UI/PassageLocked"; the
-// level run's log tells the prompt loaded the open one by that path.)
-TEST_F(SampleData_WrittenData, TheAssetsHoldThePassageButtonSprites)
+// The pictures the level run loads by path: the passage prompt's painted
+// open and locked plates, and the walk's holder stand, token, lift and lift
+// frame, one sprite over each, whose texel named is the picture's own
+// colour. (The resources list them under "UI/PassageOpen",
+// "UI/PassageLocked" and "Scenery/..."; the level run's log tells the prompt
+// loaded the open one by its path, and the walk's frames show the others.)
+TEST_F(SampleData_WrittenData, TheAssetsHoldThePassageButtonAndWalkSprites)
 {
     struct Case
     {
         const char* sprite;
+        int width, height, x, y;
         const unsigned char* plate;
     };
-    const Case cases[] = {{"PassageOpen", kSceneryPassageOpen}, {"PassageLocked", kSceneryPassageLocked}};
+    const unsigned char stand[3] = {150, 100, 50};
+    const unsigned char frame[3] = {100, 70, 44};
+    const Case cases[] = {{"PassageOpen", 24, 16, 3, 8, kSceneryPassageOpen}, {"PassageLocked", 24, 16, 3, 8, kSceneryPassageLocked},
+                          {"SceneToken", 8, 8, 5, 3, kSceneryToken},          {"SceneLift", 20, 4, 10, 1, kSceneryLift},
+                          {"SceneHolder", 16, 12, 8, 8, stand},               {"SceneLiftFrame", 24, 44, 0, 20, frame}};
     const std::vector<Sprite*> sprites = LoadAllOf<Sprite>("globalgamemanagers.assets");
     const std::vector<Texture2D*> textures = LoadAllOf<Texture2D>("globalgamemanagers.assets");
     for (const Case& c : cases)
@@ -960,11 +971,11 @@ TEST_F(SampleData_WrittenData, TheAssetsHoldThePassageButtonSprites)
             if (std::string(candidate->GetName()) == c.sprite)
                 texture = candidate;
         ASSERT_NE(nullptr, texture);
-        ASSERT_EQ(24, texture->GetWidth());
-        ASSERT_EQ(16, texture->GetHeight());
-        ColorRGBA32 texels[24 * 16];
-        ASSERT_TRUE(texture->GetPixels32(0, texels, 24 * 16));
-        const ColorRGBA32 plate = texels[24 * 8 + 3];
+        ASSERT_EQ(c.width, texture->GetWidth());
+        ASSERT_EQ(c.height, texture->GetHeight());
+        std::vector<ColorRGBA32> texels(static_cast<size_t>(c.width * c.height));
+        ASSERT_TRUE(texture->GetPixels32(0, texels.data(), c.width * c.height));
+        const ColorRGBA32 plate = texels[static_cast<size_t>(c.width * c.y + c.x)];
         EXPECT_EQ((std::vector<int>{c.plate[0], c.plate[1], c.plate[2], 255}), (std::vector<int>{plate.r, plate.g, plate.b, plate.a}));
     }
 }
