@@ -7,8 +7,8 @@
 //   the hero's box, so it never stands in the walk), its InteractivePiece
 //   with three tokens from the Data's token prefab, drawn on the painted
 //   stand (the data's "Scenery/Holder"); once the controller has made the
-//   tokens they get the painted token ("Scenery/Token") and sit in the
-//   bowl;
+//   tokens they get the painted token ("Scenery/Token") and float over the
+//   bowl, as the game's tokens drift;
 // - the level's hero station (its HeroStation and lift, stored drawing
 //   nothing) brought between the holder and the gate, its lift drawn as a
 //   plank ("Scenery/Lift") in a frame ("Scenery/LiftFrame"), its end B
@@ -17,7 +17,10 @@
 //   whose button A starts and ends the hero's action through the hub, as
 //   the game plays it: the hero's piece (which stores no reach) grows its
 //   circle to kWalkReach while the button is held and gathers what it meets
-//   when it is let go, the tokens flying into a child of the hero.
+//   when it is let go, the tokens flying into a child of the hero (hidden
+//   once there). Its canvas is drawn through the main camera: the game
+//   tells a release on button A from one away from it by the pointer's
+//   place in the world.
 // The station's lift is held at end A until the gathering, then rises.
 #include <cstdio>
 #include <string>
