@@ -3142,7 +3142,11 @@ error: Metal: Failed to get shader entry point 'xlatMtlMain'"
     # for line (sprites and particles filled by jobs on the render thread
     # included, every texture and buffer upload with its size and hash, and
     # each frame's constant ring buffers whole), no draw failed the
-    # stand-in's validation, and the frames both wrote are equal.
+    # stand-in's validation, and the frames both wrote are equal. (The
+    # record writes the uploads made before the same call in the order of
+    # what they upload, so the load's textures and the procedural outputs
+    # delivered while it loads compare alike in whichever order the loading
+    # and processing threads let them be made.)
     export QUARN_METAL=1
     make_data -pack
     for mode in direct mt; do
@@ -3196,19 +3200,24 @@ for l in uploads:
         atlas_hashes.add(m.group(2))
 assert len(atlas_hashes) >= 2, "the GI atlas was not uploaded as the solve moved: %s" % atlas_hashes
 strip = {o for o, n in labels.items() if n == "SkinnedStrip"}
-source_length = None
-bound, skinned = None, set()
+lengths = {}
+bound, skinned, strip_indices = None, set(), set()
 for l in lines:
     m = re.match(r"upload newBufferWithBytes: (MTLBuffer#\d+) length: (\d+)", l)
-    if m and m.group(1) in strip and source_length is None:
-        source_length = m.group(2)
+    if m and m.group(1) in strip:
+        lengths.setdefault(m.group(1), m.group(2))
     m = re.match(r"setVertexBuffer: (MTLBuffer#\d+) offset: 0 atIndex: 1$", l)
     if m:
         bound = m.group(1)
     m = re.match(r"drawIndexedPrimitives: .* indexBuffer: (MTLBuffer#\d+) ", l)
     if m and m.group(1) in strip:
         skinned.add(bound)
-assert source_length and skinned, "no draw of the skinned strip"
+        strip_indices.add(m.group(1))
+# The strip's mesh made two buffers with its name: its indices, and the
+# vertices the CPU skins from.
+sources = [lengths[o] for o in strip - strip_indices if o in lengths]
+assert len(sources) == 1 and skinned, "no draw of the skinned strip: %s %s" % (lengths, strip_indices)
+source_length = sources[0]
 strip_hashes = set()
 for l in uploads:
     m = re.match(r"upload contents: (MTLBuffer#\d+) offset: 0 bytes: (\d+) hash: (\w+)$", l)

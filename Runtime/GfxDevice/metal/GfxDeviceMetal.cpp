@@ -17,8 +17,10 @@
 #include "Runtime/GfxDevice/metal/SurfaceRecordMetal.h"
 #include "Runtime/Platform/iOS/PlatformInfo.h"
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -327,42 +329,150 @@ void GfxDeviceMetal::EnsureCommandBuffer()
     m_CommandBuffer = buffer;
 }
 
+namespace
+{
+// The next object name in the line at or after from ("MTLTexture#12"):
+// its start and end, false when there is none.
+bool FindMetalObjectName(const std::string& line, size_t from, size_t* start, size_t* end)
+{
+    size_t position = from;
+    while (position < line.size())
+    {
+        const size_t found = line.find("MTL", position);
+        if (found == std::string::npos)
+            return false;
+        size_t hash = found + 3;
+        while (hash < line.size() && std::isalnum((unsigned char)line[hash]))
+            ++hash;
+        size_t last = hash + 1;
+        while (last < line.size() && std::isdigit((unsigned char)line[last]))
+            ++last;
+        if (hash < line.size() && line[hash] == '#' && last > hash + 1)
+        {
+            *start = found;
+            *end = last;
+            return true;
+        }
+        position = hash;
+    }
+    return false;
+}
+
+bool IsLabelLine(const std::string& line) { return line.compare(0, 6, "label ") == 0; }
+
+// Lines the device's upload record put before a recorded call.
+bool IsUploadOrLabelLine(const std::string& line)
+{
+    return line.compare(0, 7, "upload ") == 0 || IsLabelLine(line);
+}
+}  // namespace
+
 std::string MetalRecordNames::Rename(const std::string& line)
 {
     // "MTLTexture#12" -> "MTLTexture#3": objects numbered by their first
     // appearance in the record, class by class.
     std::string out;
     size_t position = 0;
-    while (position < line.size())
+    size_t start = 0, end = 0;
+    while (FindMetalObjectName(line, position, &start, &end))
     {
-        const size_t start = line.find("MTL", position);
-        if (start == std::string::npos)
-        {
-            out.append(line, position, std::string::npos);
-            break;
-        }
-        size_t hash = start + 3;
-        while (hash < line.size() && std::isalnum((unsigned char)line[hash]))
-            ++hash;
-        size_t end = hash + 1;
-        while (end < line.size() && std::isdigit((unsigned char)line[end]))
-            ++end;
-        if (hash >= line.size() || line[hash] != '#' || end == hash + 1)
-        {
-            out.append(line, position, hash - position);
-            position = hash;
-            continue;
-        }
-        const std::string className = line.substr(start, hash - start);
         const std::string name = line.substr(start, end - start);
         auto found = m_Names.find(name);
         if (found == m_Names.end())
+        {
+            const std::string className = name.substr(0, name.find('#'));
             found = m_Names.emplace(name, className + "#" + std::to_string(++m_Counts[className])).first;
+        }
         out.append(line, position, start - position);
         out += found->second;
         position = end;
     }
+    out.append(line, position, std::string::npos);
     return out;
+}
+
+std::vector<std::string> MetalRecordNames::RenameRecord(const std::vector<std::string>& record)
+{
+    std::vector<std::string> out;
+    out.reserve(record.size());
+    size_t i = 0;
+    while (i < record.size())
+    {
+        if (!IsUploadOrLabelLine(record[i]))
+        {
+            out.push_back(Rename(record[i]));
+            ++i;
+            continue;
+        }
+        size_t runEnd = i;
+        while (runEnd < record.size() && IsUploadOrLabelLine(record[runEnd]))
+            ++runEnd;
+        WriteUploadRun(record, i, runEnd, out);
+        i = runEnd;
+    }
+    return out;
+}
+
+void MetalRecordNames::WriteUploadRun(const std::vector<std::string>& record, size_t begin, size_t end,
+                                      std::vector<std::string>& out)
+{
+    struct Resource
+    {
+        std::string name;
+        uint64_t number = 0;
+        std::string firstUpload;  // the run's first upload line, the name left out
+        std::vector<size_t> lines;
+    };
+    std::vector<Resource> resources;
+    std::map<std::string, size_t> byName;
+    for (size_t i = begin; i < end; ++i)
+    {
+        const std::string& line = record[i];
+        size_t start = 0, last = 0;
+        std::string name;
+        if (FindMetalObjectName(line, 0, &start, &last))
+            name = line.substr(start, last - start);
+        auto found = byName.find(name);
+        if (found == byName.end())
+        {
+            found = byName.emplace(name, resources.size()).first;
+            Resource resource;
+            resource.name = name;
+            if (!name.empty())
+                resource.number = std::strtoull(name.c_str() + name.find('#') + 1, nullptr, 10);
+            resources.push_back(std::move(resource));
+        }
+        Resource& resource = resources[found->second];
+        resource.lines.push_back(i);
+        if (IsLabelLine(line))
+        {
+            // "label MTLTexture#12: Checker"
+            if (!name.empty() && last + 2 <= line.size())
+                m_Labels[name] = line.substr(last + 2);
+        }
+        else if (resource.firstUpload.empty())
+            resource.firstUpload = name.empty() ? line : line.substr(0, start) + line.substr(last);
+    }
+    auto labelOf = [&](const Resource& resource) -> const std::string& {
+        static const std::string none;
+        auto found = m_Labels.find(resource.name);
+        return found == m_Labels.end() ? none : found->second;
+    };
+    std::vector<size_t> order(resources.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        const Resource& x = resources[a];
+        const Resource& y = resources[b];
+        if (const int byLabel = labelOf(x).compare(labelOf(y)))
+            return byLabel < 0;
+        if (const int byUpload = x.firstUpload.compare(y.firstUpload))
+            return byUpload < 0;
+        return x.number < y.number;
+    });
+    for (size_t index : order)
+        for (size_t line : resources[index].lines)
+            out.push_back(Rename(record[line]));
 }
 
 int GfxDeviceMetal::GetCompletedHandlerCount() const { return m_HandlersRun->load(std::memory_order_acquire); }
@@ -387,8 +497,8 @@ void GfxDeviceMetal::CommitCommandBuffer(bool wait)
     if (m_RecordFile != nullptr)
     {
         m_CommandBuffer->noteUploads();
-        for (const std::string& line : m_CommandBuffer->record())
-            std::fprintf(m_RecordFile, "%s\n", m_RecordNames.Rename(line).c_str());
+        for (const std::string& line : m_RecordNames.RenameRecord(m_CommandBuffer->record()))
+            std::fprintf(m_RecordFile, "%s\n", line.c_str());
         std::fprintf(m_RecordFile, m_CommittingFrame ? "commit\n" : "commit and wait\n");
     }
     m_CommandBuffer->commit();

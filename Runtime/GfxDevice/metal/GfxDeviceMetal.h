@@ -129,14 +129,31 @@ struct RawBytesLess
 // in the order the record first names them, so that objects made between
 // recorded calls (programs built when the client asks for them, on either
 // thread) do not shift the names of those the record shows.
+//
+// RenameRecord writes a command buffer's record so: each run of upload and
+// label lines (what the CPU wrote before the same recorded call, all of it
+// in place when that call runs) is written resource by resource in a fixed
+// order of what the resources are: by label (the latest the record gave
+// it), then by the first upload line of the run (its kind, region or
+// length, size and hash), then by creation; each resource's own lines keep
+// their order. Work that makes the same resources in another order (a
+// procedural output delivered before or after a loaded texture, as the
+// processing and loading threads finish) is thus written alike, while a
+// missing or different upload, or a call that binds another resource,
+// still shows.
 class MetalRecordNames
 {
 public:
     std::string Rename(const std::string& line);
+    std::vector<std::string> RenameRecord(const std::vector<std::string>& record);
 
 private:
+    void WriteUploadRun(const std::vector<std::string>& record, size_t begin, size_t end,
+                        std::vector<std::string>& out);
+
     std::map<std::string, std::string> m_Names;
     std::map<std::string, int> m_Counts;
+    std::map<std::string, std::string> m_Labels;
 };
 
 class GfxDeviceMetal : public GfxThreadableDevice

@@ -587,4 +587,105 @@ TEST(MetalBackend_Record, WrittenRecordsNameObjectsByFirstAppearanceClassByClass
     for (const Case& c : cases)
         EXPECT_EQ(names.Rename(c.line), c.renamed) << c.line;
 }
+
+// Uploads waiting for the same call are written resource by resource in the
+// order of what the resources are, so the same resources made in another
+// order give the same written record; a missing or different upload, a
+// resource's own uploads in another order, an upload moved past a call, or
+// a call binding another resource still differ.
+TEST(MetalBackend_Record, WrittenRecordsPutEachRunOfUploadsInTheOrderOfWhatTheyUpload)
+{
+    using Lines = std::vector<std::string>;
+    const std::string button = " level: 0 slice: 0 region: (0, 0, 0, 8, 8, 1) bytes: 256 hash: 8cdb02a79cf19d65";
+    const std::string checker = " level: 0 slice: 0 region: (0, 0, 0, 16, 16, 1) bytes: 1024 hash: 943b25018bafbd25";
+    const std::string other = " level: 0 slice: 0 region: (0, 0, 0, 16, 16, 1) bytes: 1024 hash: c706ef05c30ff377";
+    auto upload = [](int texture, const std::string& rest) {
+        return "upload replaceRegion: MTLTexture#" + std::to_string(texture) + rest;
+    };
+    auto bind = [](int texture, int index) {
+        return "setFragmentTexture: MTLTexture#" + std::to_string(texture) + " atIndex: " + std::to_string(index);
+    };
+    // The loaded button texture made first, then the two generated outputs.
+    const Lines loadedFirst = {upload(47, button), "label MTLTexture#47: SampleButtonTexture", upload(48, checker),
+                               upload(49, other), "upload newBufferWithBytes: MTLBuffer#7 length: 12 hash: 01",
+                               "label MTLBuffer#7: Quad", "enqueue", bind(47, 0), bind(48, 1), bind(49, 2),
+                               "setVertexBuffer: MTLBuffer#7 offset: 0 atIndex: 0"};
+    struct Case
+    {
+        const char* what;
+        Lines record;
+        bool alike;
+    };
+    const Case cases[] = {
+        {"the outputs delivered before the button texture is made",
+         {upload(47, checker), upload(48, other), "upload newBufferWithBytes: MTLBuffer#7 length: 12 hash: 01",
+          upload(49, button), "label MTLBuffer#7: Quad", "label MTLTexture#49: SampleButtonTexture", "enqueue",
+          bind(49, 0), bind(47, 1), bind(48, 2), "setVertexBuffer: MTLBuffer#7 offset: 0 atIndex: 0"},
+         true},
+        {"the two outputs made in the other order",
+         {upload(47, button), "label MTLTexture#47: SampleButtonTexture", upload(48, other), upload(49, checker),
+          "upload newBufferWithBytes: MTLBuffer#7 length: 12 hash: 01", "label MTLBuffer#7: Quad", "enqueue",
+          bind(47, 0), bind(49, 1), bind(48, 2), "setVertexBuffer: MTLBuffer#7 offset: 0 atIndex: 0"},
+         true},
+        {"an upload missing",
+         {upload(47, button), "label MTLTexture#47: SampleButtonTexture", upload(48, checker),
+          "upload newBufferWithBytes: MTLBuffer#7 length: 12 hash: 01", "label MTLBuffer#7: Quad", "enqueue",
+          bind(47, 0), bind(48, 1), bind(48, 2), "setVertexBuffer: MTLBuffer#7 offset: 0 atIndex: 0"},
+         false},
+        {"other pixels",
+         {upload(47, button), "label MTLTexture#47: SampleButtonTexture", upload(48, checker), upload(49, button),
+          "upload newBufferWithBytes: MTLBuffer#7 length: 12 hash: 01", "label MTLBuffer#7: Quad", "enqueue",
+          bind(47, 0), bind(48, 1), bind(49, 2), "setVertexBuffer: MTLBuffer#7 offset: 0 atIndex: 0"},
+         false},
+        {"another label",
+         {upload(47, button), "label MTLTexture#47: SampleButton", upload(48, checker), upload(49, other),
+          "upload newBufferWithBytes: MTLBuffer#7 length: 12 hash: 01", "label MTLBuffer#7: Quad", "enqueue",
+          bind(47, 0), bind(48, 1), bind(49, 2), "setVertexBuffer: MTLBuffer#7 offset: 0 atIndex: 0"},
+         false},
+        {"another texture bound",
+         {upload(47, button), "label MTLTexture#47: SampleButtonTexture", upload(48, checker), upload(49, other),
+          "upload newBufferWithBytes: MTLBuffer#7 length: 12 hash: 01", "label MTLBuffer#7: Quad", "enqueue",
+          bind(48, 0), bind(47, 1), bind(49, 2), "setVertexBuffer: MTLBuffer#7 offset: 0 atIndex: 0"},
+         false},
+        {"an upload moved past a call",
+         {upload(47, button), "label MTLTexture#47: SampleButtonTexture", upload(48, checker),
+          "upload newBufferWithBytes: MTLBuffer#7 length: 12 hash: 01", "label MTLBuffer#7: Quad", "enqueue",
+          upload(49, other), bind(47, 0), bind(48, 1), bind(49, 2), "setVertexBuffer: MTLBuffer#7 offset: 0 atIndex: 0"},
+         false},
+    };
+    const Lines expected = MetalRecordNames().RenameRecord(loadedFirst);
+    for (const Case& c : cases)
+    {
+        const Lines written = MetalRecordNames().RenameRecord(c.record);
+        EXPECT_EQ(c.alike, written == expected) << c.what;
+    }
+
+    // The written order: unlabelled resources first (by their first upload),
+    // then by label; each run renumbered by first appearance.
+    const Lines written = {
+        "upload replaceRegion: MTLTexture#1" + checker,
+        "upload replaceRegion: MTLTexture#2" + other,
+        "upload newBufferWithBytes: MTLBuffer#1 length: 12 hash: 01",
+        "label MTLBuffer#1: Quad",
+        "upload replaceRegion: MTLTexture#3" + button,
+        "label MTLTexture#3: SampleButtonTexture",
+        "enqueue",
+        "setFragmentTexture: MTLTexture#3 atIndex: 0",
+        "setFragmentTexture: MTLTexture#1 atIndex: 1",
+        "setFragmentTexture: MTLTexture#2 atIndex: 2",
+        "setVertexBuffer: MTLBuffer#1 offset: 0 atIndex: 0",
+    };
+    EXPECT_EQ(expected, written);
+
+    // A resource's own uploads keep their order (the later one is what its
+    // readers see), and a label given in an earlier run still orders it.
+    MetalRecordNames names;
+    const Lines first = names.RenameRecord({upload(5, other), "label MTLTexture#5: Zebra", "enqueue", bind(5, 0)});
+    EXPECT_EQ(first[1], "label MTLTexture#1: Zebra");
+    const Lines again = names.RenameRecord({upload(5, checker), upload(6, checker), upload(5, other), "commit"});
+    const Lines againWritten = {"upload replaceRegion: MTLTexture#2" + checker,
+                                "upload replaceRegion: MTLTexture#1" + checker,
+                                "upload replaceRegion: MTLTexture#1" + other, "commit"};
+    EXPECT_EQ(again, againWritten);
+}
 }  // namespace
