@@ -865,15 +865,15 @@ void ShowSampleLevelPlay();
 bool StageSampleFlowLevel();
 // Level 101's walk in the level run (SampleLevelWalk.cpp): a holder whose
 // tokens the hero gathers through the game's HUD's button A, and the
-// level's hero station, drawn, whose lift rises once they are gathered,
-// made on the hero's way to the gate with the painted pictures the data
-// lists by path. StageSampleLevelWalk makes them ("SampleLevel: the holder
+// level's hero station, drawn, whose zone boards the hero and whose lift
+// carries it up, made on the hero's way to the gate with the painted
+// pictures the data lists by path. StageSampleLevelWalk makes them ("SampleLevel: the holder
 // WalkHolder, the station ... stand on the hero's walk: True"; false when
 // the level lacks its station or the hero its piece); the watcher hears the
 // hub's events for HearSampleLevelWalk and steps StepSampleLevelWalk each
-// update (the tokens dressed once made, hidden once they reached the hero);
-// SampleLevelStationReleased is false until the gathering, and the level
-// run's station keeps its lift at end A until then.
+// update (the tokens dressed once made, hidden once they reached the hero;
+// the ride's steps told: "SampleLevel: the hero rides the station's lift
+// up ...").
 extern const char* const kSampleWalkHolderSpritePath;     // "Scenery/Holder"
 extern const char* const kSampleWalkTokenSpritePath;      // "Scenery/Token"
 extern const char* const kSampleWalkLiftSpritePath;       // "Scenery/Lift"
@@ -883,7 +883,6 @@ struct Hero;
 bool StageSampleLevelWalk(Hero* hero);
 void HearSampleLevelWalk(const std::string& type);
 void StepSampleLevelWalk();
-bool SampleLevelStationReleased();
 // The watcher the run keeps through the level change: once the screen
 // anchor is placed, "SampleLevel: the screen anchor <name> stands at (x, y)
 // under the camera"; each time the level's hero stops walking,
@@ -1010,9 +1009,10 @@ void ShowSampleLevelGate();
 // (state 1, its ride behaviour off: True); it arrives there (state 2, its
 // ride behaviour on: True, 0.35 above end A)". The station's own arrival
 // step follows (its way off hops the lift down, with nobody to let off).
-// Then end A's hint panel is shown through the interface's hint rows
-// ("SampleStation: hint shown, busy True") and hidden once it is idle
-// ("SampleStation: hint hidden").
+// In the level run, whose hero rides the station, it tells instead how the
+// station's boarding shows end A's hint panel ("SampleStation: boarding
+// the hero, the station shows its end A hint, busy True") and its ride
+// hides it ("SampleStation: the ride hid the hint").
 extern const char* const kSampleStationObjectName;  // "PropStation(Clone)"
 void ShowSampleLevelStation();
 

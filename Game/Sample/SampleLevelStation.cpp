@@ -1,14 +1,14 @@
 // The sample level's hero station: the game's HeroStation and its lift (a
 // TogglePropController) that the level builder placed from the level file.
-// Once the level is built (in every run but the station run, which rides
-// the station itself; in the level run once the hero has gathered the
-// tokens on its walk) the sample sends the empty lift to end B, and
-// says where it arrived. Then it shows end A's hint panel through the game
-// interface's hint rows ("SampleStation: hint shown, busy True") and, once
-// the hint is no longer busy, hides it ("SampleStation: hint hidden"),
-// saying first what the hint's animator and indicator did while it showed
+// Once the level is built (in every run but the station run and the level
+// run, whose heroes ride the station themselves) the sample sends the empty
+// lift to end B, and says where it arrived. In the level run the station's
+// boarding shows end A's hint panel ("SampleStation: boarding the hero, the
+// station shows its end A hint, busy True") and its ride hides it once the
+// hint is no longer busy ("SampleStation: the ride hid the hint"); the
+// sample tells what the hint's animator and indicator did while it showed
 // ("SampleStation: hint's animator in Show True, its indicator blinked
-// True"), then where the hide raised its canvas ("SampleStation: the hiding
+// True"), where the hide raised its canvas ("SampleStation: the hiding
 // hint's canvas is on sorting layer <id> (value <n>), not Default: True")
 // and, in the frame after the hide, "SampleStation: hint's animator in Hide
 // True, its indicator shown False".
@@ -36,6 +36,7 @@ bool s_StationHintShown = false;
 bool s_StationHintHidden = false;
 bool s_StationHintHideTold = false;
 bool s_StationIndicatorSeen = false;
+bool s_StationHintInShow = false;
 bool s_StationStartedEmpty = false;
 int32_t s_StationStateBefore = -1;
 int32_t s_StationStateAfter = -1;
@@ -69,46 +70,47 @@ TogglePropController* SampleStationLift()
     return station != nullptr && LevelObjectAlive(station->prop) ? station->prop : nullptr;
 }
 
-// End A's hint through the interface's rows: shown once, hidden once it is
-// no longer busy.
-void StepSampleStationHint()
+// End A's hint in the level run, where the hero rides the station: the
+// station's boarding shows it and its ride hides it (raised to the top
+// sorting layer) once the hint is no longer busy; told as it happens.
+void WatchSampleStationHint()
 {
     const GameUiServices* ui = GetGameUiServices();
     HeroStation* station = SampleStation();
-    // The level run's own show: other runs keep their sounds as they are.
-    if (s_StationHintHideTold || !SampleLevelRun() || ui == nullptr || ui->findTutorialHint == nullptr || station == nullptr)
+    if (s_StationHintHideTold || ui == nullptr || ui->findTutorialHint == nullptr || station == nullptr)
         return;
-    ManagedObject* hint = ui->findTutorialHint(station->hintAtA, false);
+    TutorialHint* hint = mr::As<TutorialHint>(ui->findTutorialHint(station->hintAtA, false));
     if (hint == nullptr)
         return;
-    TutorialHint* shownHint = mr::As<TutorialHint>(hint);
     if (s_StationHintHidden)
     {
         s_StationHintHideTold = true;
-        std::printf("SampleStation: hint's animator in Hide %s, its indicator shown %s\n", Truth(HintInState(shownHint, kHintHideState)),
-                    Truth(HintIndicatorShown(shownHint)));
+        std::printf("SampleStation: hint's animator in Hide %s, its indicator shown %s\n", Truth(HintInState(hint, kHintHideState)),
+                    Truth(HintIndicatorShown(hint)));
         std::fflush(stdout);
         return;
     }
-    s_StationIndicatorSeen = s_StationIndicatorSeen || HintIndicatorShown(shownHint);
     if (!s_StationHintShown)
     {
+        if (!hint->shown.IsTrue())
+            return;
         s_StationHintShown = true;
-        ui->showTutorialHint(hint);
-        std::printf("SampleStation: hint shown, busy %s\n", Truth(ui->tutorialHintBusy(hint)));
+        std::printf("SampleStation: boarding the hero, the station shows its end A hint, busy %s\n", Truth(ui->tutorialHintBusy(hint)));
         std::fflush(stdout);
+    }
+    s_StationIndicatorSeen = s_StationIndicatorSeen || HintIndicatorShown(hint);
+    if (hint->shown.IsTrue())
+    {
+        s_StationHintInShow = HintInState(hint, kHintShowState);
         return;
     }
-    if (ui->tutorialHintBusy(hint))
-        return;
-    std::printf("SampleStation: hint's animator in Show %s, its indicator blinked %s\n", Truth(HintInState(shownHint, kHintShowState)),
-                Truth(s_StationIndicatorSeen));
     s_StationHintHidden = true;
-    ui->hideTutorialHint(hint, true);
-    std::printf("SampleStation: hint hidden\n");
+    std::printf("SampleStation: hint's animator in Show %s, its indicator blinked %s\n", Truth(s_StationHintInShow),
+                Truth(s_StationIndicatorSeen));
+    std::printf("SampleStation: the ride hid the hint\n");
     // The hide raised the hint's canvas to the bundle's top sorting layer
     // (after Default) until the hide is over.
-    QuarnEngine::Canvas* canvas = shownHint != nullptr && LevelObjectAlive(shownHint->hintCanvas) ? shownHint->hintCanvas : nullptr;
+    QuarnEngine::Canvas* canvas = LevelObjectAlive(hint->hintCanvas) ? hint->hintCanvas : nullptr;
     const int32_t layerId = canvas != nullptr ? canvas->get_sortingLayerID() : 0;
     std::printf("SampleStation: the hiding hint's canvas is on sorting layer %d (value %d), not Default: %s\n", static_cast<int>(layerId),
                 static_cast<int>(QuarnEngine::SortingLayer::GetLayerValueFromID(layerId)), Truth(canvas != nullptr && layerId != 0));
@@ -121,16 +123,16 @@ void ShowSampleLevelStation()
     // The station run rides the station itself.
     if (SampleStationRun())
         return;
-    if (s_StationLiftReported)
+    // The level run's hero rides it (SampleLevelWalk.cpp).
+    if (SampleLevelRun())
     {
-        StepSampleStationHint();
+        WatchSampleStationHint();
         return;
     }
+    if (s_StationLiftReported)
+        return;
     TogglePropController* lift = SampleStationLift();
     if (lift == nullptr)
-        return;
-    // The level run sends it once the hero has gathered on its walk.
-    if (!s_StationLiftSent && SampleLevelRun() && !SampleLevelStationReleased())
         return;
     if (!s_StationLiftSent)
     {

@@ -22,9 +22,11 @@
 //   tells a release on button A from one away from it by the pointer's
 //   place in the world.
 // The station's lift is held at end A until the gathering, then rises.
+#include <cmath>
 #include <cstdio>
 #include <string>
 
+#include "Game/Behaviours/GameBehaviours.h"
 #include "Game/Core/EventHub.h"
 #include "Game/Core/GameServices.h"
 #include "Game/Sample/SampleGameAssembly.h"
@@ -36,6 +38,7 @@
 #include "Game/World/Pieces/WorldTouchController.h"
 #include "Game/World/Props/HeroStation.h"
 #include "Game/World/Props/TwoEndCarrier.h"
+#include "Game/World/Story/HeroTriggers.h"
 #include "Game/World/WorldNames.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "ScriptingAPI/Application.h"
@@ -85,14 +88,27 @@ const float kWalkStationX = 78.9f;
 const float kWalkLiftRise = 1.3f;
 const int32_t kWalkLiftOrder = -7;
 const int32_t kWalkLiftFrameOrder = -8;
+// The station's zone: a trigger box at its stand point, narrow, and tall
+// enough that the hero stays in it on the risen lift.
+const qe::Vector2 kWalkZoneBox(0.3f, 4.0f);
+const float kWalkZoneMiddle = 1.0f;
+// Where the hero counts as down from the lift: its middle within this of
+// where it walked on the ground.
+const float kWalkDownWithin = 0.05f;
 
 bool s_TokensDressed = false;
 bool s_Gathered = false;
 bool s_TokensArrived = false;
 int32_t s_GatheredFrame = 0;
 int32_t s_PieceCountBefore = 0;
-bool s_StationReleased = false;
 bool s_HudThroughCamera = false;
+// The ride's steps, by frame (0 until seen).
+int32_t s_BoardedFrame = 0;
+int32_t s_LiftLeftFrame = 0;
+int32_t s_LiftArrivedFrame = 0;
+int32_t s_LetOffFrame = 0;
+int32_t s_DownFrame = 0;
+float s_GroundY = 0.0f;
 
 qe::Sprite* WalkSprite(const char* path)
 {
@@ -160,10 +176,98 @@ bool StageWalkStation()
         return false;
     station->get_transform()->set_position(qe::Vector3(kWalkStationX, kWalkGroundTop, 0.0f));
     heroStation->prop->endB->set_localPosition(qe::Vector3(0.0f, kWalkLiftRise, 0.0f));
-    WalkPicture(heroStation->prop->get_gameObject(), kSampleWalkLiftSpritePath, kWalkLiftOrder);
-    WalkPicture(WalkObject("LiftFrame", station->get_transform(), qe::Vector3(0.0f, 0.0f, 0.0f)), kSampleWalkLiftFrameSpritePath,
+    // The plank and the frame under the stand point, where the station puts
+    // the hero. The station hops its lift up before the ride without the
+    // hero on it, so the plank hangs that much below the lift: its top is
+    // under the hero's feet from the hop until the lift has carried it up,
+    // and at rest it lies sunk in its shaft, below the grass.
+    const float standX = heroStation->standPoint->get_localPosition().x;
+    qe::Sprite* plank = WalkSprite(kSampleWalkLiftSpritePath);
+    const float plankHeight = plank != nullptr ? plank->get_bounds().GetSize().y : 0.0f;
+    WalkPicture(WalkObject("Plank", heroStation->prop->get_transform(), qe::Vector3(standX, -kCarrierRaise - plankHeight, 0.0f)),
+                kSampleWalkLiftSpritePath, kWalkLiftOrder);
+    WalkPicture(WalkObject("LiftFrame", station->get_transform(), qe::Vector3(standX, 0.0f, 0.0f)), kSampleWalkLiftFrameSpritePath,
                 kWalkLiftFrameOrder);
+    // Its zone at the stand point: the hero coming in sends Engage, and the
+    // station boards it (the game's DelayedMessageTrigger, as a level's
+    // zone is wired).
+    const qe::Vector3 stand = station->get_transform()->TransformPoint(heroStation->standPoint->get_localPosition());
+    qe::GameObject* zone = WalkObject("WalkStationZone", nullptr, qe::Vector3(stand.x, kWalkZoneMiddle, 0.0f));
+    zone->SetActive(Bool::From(false));
+    qe::BoxCollider2D* box = zone->AddComponent<qe::BoxCollider2D>();
+    box->set_size(kWalkZoneBox);
+    box->set_isTrigger(Bool::From(true));
+    DelayedMessageTrigger* trigger = zone->AddComponent<DelayedMessageTrigger>();
+    DelayedMessageStarter* messages = mr::New<DelayedMessageStarter>();
+    messages->Construct();
+    DelayedMessage* engage = mr::New<DelayedMessage>();
+    engage->Construct();
+    engage->target = station;
+    engage->methodName = mr::StringFromUtf8("Engage");
+    engage->delay = 0.0f;
+    messages->messages->Add(engage);
+    trigger->enterMessages = messages;
+    zone->SetActive(Bool::From(true));
     return true;
+}
+
+HeroStation* WalkStation()
+{
+    qe::GameObject* object = qe::GameObject::Find(mr::StringFromUtf8(kSampleStationObjectName));
+    HeroStation* station = object != nullptr ? object->GetComponent<HeroStation>() : nullptr;
+    return LevelObjectAlive(station) && LevelObjectAlive(station->prop) ? station : nullptr;
+}
+
+// The hero's ride on the station's lift, told step by step as the game's
+// station and carrier take it: boarded by the zone, carried from end A to
+// end B, let off there, and down from the lift on its way to the gate.
+void WatchWalkRide(Hero* hero)
+{
+    HeroStation* station = WalkStation();
+    if (station == nullptr)
+        return;
+    TogglePropController* lift = station->prop;
+    const int32_t frame = qe::Time::get_frameCount();
+    const qe::Vector3 at = hero->get_transform()->get_position();
+    const qe::Vector3 liftAt = lift->get_transform()->get_position();
+    if (s_BoardedFrame == 0)
+    {
+        s_GroundY = at.y;
+        if (!station->rideRunning.IsTrue())
+            return;
+        s_BoardedFrame = frame;
+        std::printf("SampleLevel: the hero walked into the station's zone at x %.2f, which engaged the station: it boards the hero "
+                    "at frame %d, the hero's control off: %s\n",
+                    at.x, static_cast<int>(frame), hero->HasControl().IsTrue() ? "False" : "True");
+    }
+    else if (s_LiftLeftFrame == 0 && lift->GetState() == kCarrierToB)
+    {
+        s_LiftLeftFrame = frame;
+        std::printf("SampleLevel: the hero rides the station's lift up from end A at frame %d, standing at x %.2f on it: %s\n",
+                    static_cast<int>(frame), at.x, lift->occupant == hero ? "True" : "False");
+    }
+    else if (s_LiftLeftFrame > 0 && s_LiftArrivedFrame == 0 && lift->GetState() == kCarrierAtB)
+    {
+        s_LiftArrivedFrame = frame;
+        std::printf("SampleLevel: the lift carried the hero %.2f up to end B in %d frames, %.2f above end A\n", at.y - s_GroundY,
+                    static_cast<int>(frame - s_LiftLeftFrame), liftAt.y - station->prop->endA->get_position().y);
+    }
+    else if (s_LiftArrivedFrame > 0 && s_LetOffFrame == 0 && hero->HasControl().IsTrue())
+    {
+        s_LetOffFrame = frame;
+        std::printf("SampleLevel: at end B the station lets the hero off %d frames after the arrival, under control: True, at (%.2f, "
+                    "%.2f)\n",
+                    static_cast<int>(frame - s_LiftArrivedFrame), at.x, at.y);
+    }
+    else if (s_LetOffFrame > 0 && s_DownFrame == 0 && std::fabs(at.y - s_GroundY) < kWalkDownWithin)
+    {
+        s_DownFrame = frame;
+        std::printf("SampleLevel: the hero stepped off the lift and came down to the ground at x %.2f, %d frames after it was let off\n",
+                    at.x, static_cast<int>(frame - s_LetOffFrame));
+    }
+    else
+        return;
+    std::fflush(stdout);
 }
 
 // The holder's tokens, once its controller has made them: the painted
@@ -231,8 +335,6 @@ bool StageSampleLevelWalk(Hero* hero)
     return station;
 }
 
-bool SampleLevelStationReleased() { return s_StationReleased; }
-
 void HearSampleLevelWalk(const std::string& type)
 {
     Hero* hero = WalkHero();
@@ -252,10 +354,8 @@ void HearSampleLevelWalk(const std::string& type)
     WorldTouchController* holder = WalkHolder();
     s_Gathered = true;
     s_GatheredFrame = frame;
-    s_StationReleased = true;
     const int32_t kept = holder != nullptr ? holder->piece->TokenCount() + holder->piece->TopTokenCount() : -1;
-    std::printf("SampleLevel: letting button A go, the hero's action gathered %d token(s) from %s at frame %d; the holder keeps %d; "
-                "the station's lift rises\n",
+    std::printf("SampleLevel: letting button A go, the hero's action gathered %d token(s) from %s at frame %d; the holder keeps %d\n",
                 static_cast<int>(hero->GetPiece()->TokenCount() - s_PieceCountBefore), kSampleWalkHolderName, static_cast<int>(frame),
                 static_cast<int>(kept));
     std::fflush(stdout);
@@ -277,6 +377,8 @@ void StepSampleLevelWalk()
                 canvas->set_worldCamera(qe::Camera::get_main());
             }
     Hero* hero = WalkHero();
+    if (hero != nullptr && s_Gathered && s_DownFrame == 0)
+        WatchWalkRide(hero);
     if (!s_Gathered || s_TokensArrived || hero == nullptr || hero->GetPiece()->pendingCount > 0)
         return;
     // The flights are over: the tokens are the hero's, carried out of sight.

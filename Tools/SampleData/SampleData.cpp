@@ -3836,7 +3836,8 @@ bool WriteSampleLevelTouches(const std::string& bundle)
     FILE* file = std::fopen(path.c_str(), "w");
     if (file == nullptr)
         return false;
-    const int a = kSampleLevelTouchButtonA, walk = kSampleLevelTouchWalk, arrival = kSampleLevelArrivalFrame;
+    const int a = kSampleLevelTouchButtonA, walk = kSampleLevelTouchWalk, off = kSampleLevelTouchStepOff,
+              arrival = kSampleLevelArrivalFrame;
     const bool written =
         std::fprintf(file,
                      "# a double tap near the right edge runs the hero past the pond to the holder\n"
@@ -3854,8 +3855,12 @@ bool WriteSampleLevelTouches(const std::string& bundle)
                      "# holder's tokens when it is let go\n"
                      "%d 1 began 276 212\n"
                      "%d 1 ended 276 212\n"
-                     "# a touch held right of the hero walks it under the lift into the enter\n"
-                     "# gate, let go once level 102 has come\n"
+                     "# a touch held right of the hero walks it into the station's zone, where\n"
+                     "# the station boards it and its lift carries it up\n"
+                     "%d 1 began 450 40\n"
+                     "%d 1 ended 450 40\n"
+                     "# once the station has let it off at the top, a touch held right of it\n"
+                     "# walks it off the lift into the enter gate, let go once level 102 has come\n"
                      "%d 1 began 450 40\n"
                      "%d 1 moved 451 40\n"
                      "%d 1 ended 451 40\n"
@@ -3871,8 +3876,8 @@ bool WriteSampleLevelTouches(const std::string& bundle)
                      "%d 1 ended 72 8\n"
                      "%d 1 began 72 27\n"
                      "%d 1 ended 72 27\n",
-                     a, a + kSampleLevelTouchButtonAHeld, walk, walk + 80, arrival + 50, arrival + 60, arrival + 61, arrival + 90,
-                     arrival + 91, arrival + 110, arrival + 111, arrival + 140, arrival + 141) > 0;
+                     a, a + kSampleLevelTouchButtonAHeld, walk, walk + 80, off, off + 80, arrival + 50, arrival + 60, arrival + 61,
+                     arrival + 90, arrival + 91, arrival + 110, arrival + 111, arrival + 140, arrival + 141) > 0;
     return std::fclose(file) == 0 && written;
 }
 

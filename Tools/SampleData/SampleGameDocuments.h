@@ -236,12 +236,14 @@ inline constexpr float kSampleDesignHeight = 320.0f;
 // The level run's touch timeline ("level-touches.txt"): the frame the HUD's
 // button A is pressed in, once the double tap has run the hero to the
 // holder, how many frames it is held, the frame the touch that walks the
-// hero into the enter gate begins in, once the station's lift has risen,
-// and the frame the hero arrives in level 102 in (on the run's 1/60 s
-// frame step), from which that level's taps are timed; the run plays
-// kSampleLevelRunFrames frames, time enough for level 102's passage.
+// hero into the station's zone begins in, the frame the touch that walks it
+// off the risen lift into the enter gate begins in, once the station has
+// let it off, and the frame the hero arrives in level 102 in (on the run's
+// 1/60 s frame step), from which that level's taps are timed; the run
+// plays kSampleLevelRunFrames frames, time enough for level 102's passage.
 inline constexpr int kSampleLevelTouchButtonA = 200;
 inline constexpr int kSampleLevelTouchButtonAHeld = 60;
 inline constexpr int kSampleLevelTouchWalk = 319;
-inline constexpr int kSampleLevelArrivalFrame = 462;
+inline constexpr int kSampleLevelTouchStepOff = 623;
+inline constexpr int kSampleLevelArrivalFrame = 696;
 inline constexpr int kSampleLevelRunFrames = 912;
