@@ -2317,9 +2317,11 @@ PY
     # top-right corner; a double tap at frame 60 4.5 units right of it
     # runs it past the pond and the flock there (it stops within 0.05 of x
     # 76.8) beside the holder, whose tokens it gathers while the HUD's
-    # button A is held from frame 200 to 260; the station's lift rises, and
-    # the touch held right of it from frame 319 walks it under the lift into
-    # the gate,
+    # button A is held from frame 200 to 260; the touch held right of it
+    # from frame 319 walks it into the station's zone, which boards it, and
+    # the station's lift carries it up; let off at the top, the touch held
+    # right of it from frame 623 walks it off the lift, down to the ground
+    # and into the gate,
     # whose level change loads the data's level scene "LevelScene", which
     # builds level 102 (its background, gate 1, its result screen and its
     # information panel) with the hero at gate 1's
@@ -2332,7 +2334,7 @@ PY
     # origin top-left.
     make_data -pack
     mkdir -p "$WORK/frames"
-    PLAY_LIMIT=150 play_bounded -sample-level -touch-script "$WORK/bundle/level-touches.txt" -frame-step 60 -headless-frames 912 \
+    PLAY_LIMIT=150 play_bounded -sample-level -touch-script "$WORK/bundle/level-touches.txt" -frame-step 60 -headless-frames 1146 \
       -screen-width 480 -screen-height 320 -frame-output "$WORK/frames/frame%d.png" -log-problems "$WORK/problems.txt"; status=$?
     [ $status -eq 0 ] || fail "exit status $status"
     only_expected_problems
@@ -2348,9 +2350,11 @@ PY
     lacks "SavePoint: "
     # The camera moved with the hero: the rig made by the level's
     # camera-bounds trigger put it on the hero at x 72.3, had it there at the
-    # stop and took it along into the gate (the hero walks on a little while
-    # the level change fades out).
+    # stop, and at the station's stand point, where the station's boarding
+    # walks the hero, and took it along into the gate (the hero walks on a
+    # little while the level change fades out).
     count "SampleLevel: the hero stopped at x 76.8 in level 101, the camera at x 76.8" 1
+    count "SampleLevel: the hero stopped at x 79.2 in level 101, the camera at x 79.1" 1
     lacks "SampleLevel: the hero stopped at x 8"
     # The walk's holder (the game's WorldTouchController and InteractivePiece,
     # tagged as a holder, on the painted stand), the level's station brought
@@ -2364,36 +2368,53 @@ PY
     # system, posts HeroActionStart on the hub: the hero's piece grows its
     # circle; let go a second later on the button it posts HeroActionEnd,
     # and the piece gathers the holder's three tokens (the hub's
-    # TokensGathered), which fly to the hero in about 1.4 s. The station's
-    # lift, held at end A until then, rises 1.3 units to end B.
+    # TokensGathered), which fly to the hero in about 1.4 s.
     count "SampleLevel: the HUD's button A starts the hero's action at frame 200, at x 76.8" 1
-    count "SampleLevel: letting button A go, the hero's action gathered 3 token(s) from WalkHolder at frame 260; the holder keeps 0; the station's lift rises" 1
+    count "SampleLevel: letting button A go, the hero's action gathered 3 token(s) from WalkHolder at frame 260; the holder keeps 0" 1
     count "SampleLevel: the gathered tokens reached the hero 85 frames after the gathering" 1
-    count "SampleScript: the level's station PropStation(Clone) sends its empty lift from end A (state 0) toward end B (state 1, its ride behaviour off: True); it arrives there (state 2, its ride behaviour on: True, 1.30 above end A)" 1
     lacks "HeroActionAbort"
-    # Once the lift has arrived, the sample shows the station's end A hint
-    # panel through the game interface's hint rows, busy with its showing,
-    # and hides it once it is idle.
-    count "SampleStation: hint shown, busy True" 1
-    count "SampleStation: hint hidden" 1
+    # The ride: the touch held from frame 319 walks the hero into the
+    # station's zone (the game's DelayedMessageTrigger at the stand point,
+    # sending Engage), and the station boards it: the hero's control off,
+    # the station walks it to its stand point, waits for its end A hint's
+    # show, hops the lift up, hides the hint and a second later sends the
+    # lift to end B with the hero on it (parented to the lift), 1.3 units
+    # up (the travel's target raised 0.2 over end B, 1.3 above end A, after
+    # the hop's 0.2). At end B (no hints linked there) the station's leave
+    # step lets the hero off at once, the hop down releasing it on the lift;
+    # the touch held from frame 623 walks it off the lift, and it falls to
+    # the ground on its way into the gate. The level run sends no empty lift.
+    count "SampleLevel: the hero walked into the station's zone at x 78.77, which engaged the station: it boards the hero at frame 380, the hero's control off: True" 1
+    count "SampleLevel: the hero rides the station's lift up from end A at frame 550, standing at x 79.15 on it: True" 1
+    count "SampleLevel: the lift carried the hero 1.30 up to end B in 24 frames, 1.50 above end A" 1
+    count "SampleLevel: at end B the station lets the hero off 1 frames after the arrival, under control: True, at (79.15, 1.32)" 1
+    count "SampleLevel: the hero stepped off the lift and came down to the ground at x 79.87, 77 frames after it was let off" 1
+    lacks "sends its empty lift"
+    # The station's boarding shows its end A hint panel through the game
+    # interface's hint rows, busy with its showing, and its ride hides it
+    # once it is idle.
+    count "SampleStation: boarding the hero, the station shows its end A hint, busy True" 1
+    count "SampleStation: the ride hid the hint" 1
     # Its hide raised the canvas to the bundle's sorting layer "Top" (unique
     # ID 1, after Default) until the hide is over.
     count "SampleStation: the hiding hint's canvas is on sorting layer 1 (value 1), not Default: True" 1
     # The hint's own animator and blinking indicator: shown, then hidden.
+    # The hide stops the indicator's blinking where it stands (the hint's
+    # hide stops its coroutines); the ride hides it in a lit half-period.
     count "SampleStation: hint's animator in Show True, its indicator blinked True" 1
-    count "SampleStation: hint's animator in Hide True, its indicator shown False" 1
+    count "SampleStation: hint's animator in Hide True, its indicator shown True" 1
     # That first stop is posted as the world's notice "notice.arrived"; the
     # level's popup panel, which the level builder made from the game
     # interface's prefab, shows its text over a teal background.
     count "SampleLevel: the notice notice.arrived is posted at frame 194" 1
     lacks "ResourceCache: "
-    count "SampleLevel: level 101's camera followed the hero from x 72.3 to x 81.3, at most 0.05 behind it" 1
+    count "SampleLevel: level 101's camera followed the hero from x 72.3 to x 81.2, at most 0.08 behind it" 1
     # The level's backdrop: the game's camera follow moved its near hills,
     # far hills and clouds along with the camera at a quarter, a half and
     # three quarters of its pace, so they fall behind the ground; the flock
     # over the pond on the hero's way flew off, every bird of it, as the
     # hero came near.
-    count "SampleLevel: level 101's backdrop followed the camera's 9.04: near hills 2.25, far hills 4.50, clouds 6.75" 1
+    count "SampleLevel: level 101's backdrop followed the camera's 8.89: near hills 2.21, far hills 4.43, clouds 6.64" 1
     count "SampleLevel: level 101's flock flew off as the hero came near: True, 20 of its birds in the air at once" 1
     count "LevelSceneEntry: the game booted; level 102 is next" 1
     count "LevelSceneEntry: level 102 built with 9 objects" 1
@@ -2464,8 +2485,8 @@ PY
     count "SampleSigns: the guide panel's flyer reached (3.00, 1.20) 110 frames after its launch" 1
     # The game's message window, from its prefab through GameFlow::ShowNotice,
     # 40 frames after the arrival; closed 60 frames later.
-    count "SampleLevel: level 102's message window MessagePopup(Clone) shows \"Welcome to the dusk\" at frame 502" 1
-    count "SampleLevel: level 102's message window closed at frame 562" 1
+    count "SampleLevel: level 102's message window MessagePopup(Clone) shows \"Welcome to the dusk\" at frame 736" 1
+    count "SampleLevel: level 102's message window closed at frame 796" 1
     # The level scene's HUD canvas with the game's HUD: level 102's entry
     # offers no second action, so button B stays hidden.
     count "SampleLevelHud: level 102, button A shown True, button B shown False" 1
@@ -2506,7 +2527,7 @@ PY
     count "SampleOverlay: SampleOverlayPanel draws a 24 x 24 quad with the material Default UI Material" 1
     count "SampleOverlay: SampleClippedPanel draws a 24 x 24 quad with the material Default UI Material" 1
     count "SampleOverlay: rebuilt in stage 3" 2
-    # The tap at frames 552 and 553 on the overlay panel reaches it through
+    # The tap at frames 786 and 787 on the overlay panel reaches it through
     # the level scene's standalone input module and the overlay's graphic
     # raycaster: one click.
     count "SampleOverlay: PointerClick on SampleOverlayPanel (1)" 1
@@ -2518,8 +2539,8 @@ PY
     # scroller at start.
     count "SampleOverlay: SampleScrollView scrolled to its bottom, vertical position 0.00" 1
     # The overlay's drop-down, made by the UI layer's default control factory:
-    # the tap at frames 572 and 573 opens its list of three items, the tap at
-    # 602 and 603 on the second item chooses it.
+    # the tap at frames 806 and 807 opens its list of three items, the tap at
+    # 836 and 837 on the second item chooses it.
     count "SampleOverlay: list opened with 3 items" 1
     count "SampleOverlay: drop-down value 1 (Two)" 1
     lacks "SampleOverlay: drop-down value 0"
@@ -2568,20 +2589,24 @@ PY
     # Beside the holder once the double tap's run is over (frame 190): the
     # three tokens' gold (about 23 pixels across together, floating over the
     # bowl) above the holder's brown bowl right of the hero, the lift's
-    # plank at the foot of its frame's posts further right, the gate's light
-    # right of that. While button A is held (frame 230) the tokens are still
-    # in the bowl; in frame 310, 50 frames after it was let go, they fly
-    # left towards the hero and the lift stands risen (about 55 pixels above
-    # its foot); in frame 350 they have reached the hero and show nowhere.
+    # plank at rest at the foot of its frame's posts further right (sunk in
+    # its shaft below the grass, rows 190 on), the gate's light right of
+    # that. While button A is held (frame 230) the tokens are still in the
+    # bowl; in frame 310, 50 frames after it was let go, they fly left
+    # towards the hero, and the lift, which waits for the hero, still rests
+    # at its foot (no plank above row 190); in frame 350 they have reached
+    # the hero and show nowhere.
     "$BIN/FramePixelCheck" "$WORK/frames/frame190.png" 480 320 2 "find:250,90,330,140=250,196,40~6@16-30,16-30" \
-      "find:240,130,330,165=150,100,50~4@50-64,18-24" "find:300,165,400,190=176,118,60~4@50-50,8-10" \
-      "find:290,40,400,190=100,70,44~4@70-80,130-140" "find:380,130,430,180=255,240,180~6@12-18,20-28" \
+      "find:240,130,330,165=150,100,50~4@50-64,18-24" "find:300,190,420,215=176,118,60~4@50-50,8-10" \
+      "find:290,40,410,190=100,70,44~4@70-80,130-140" "find:380,130,430,180=255,240,180~6@12-18,20-28" \
       >>"$OUT" 2>&1 || fail "frame190.png does not show the holder's tokens, the lift and the gate beside the hero"
     "$BIN/FramePixelCheck" "$WORK/frames/frame230.png" 480 320 2 "find:250,90,330,140=250,196,40~6@16-30,16-30" \
       >>"$OUT" 2>&1 || fail "frame230.png does not show the tokens in the bowl while button A is held"
     "$BIN/FramePixelCheck" "$WORK/frames/frame310.png" 480 320 2 "find:225,100,330,170=250,196,40~6@30-50,24-40" \
-      "find:300,100,400,130=176,118,60~4@50-50,8-10" \
-      >>"$OUT" 2>&1 || fail "frame310.png does not show the tokens flying to the hero and the risen lift"
+      "find:290,190,420,215=176,118,60~4@50-50,8-10" \
+      >>"$OUT" 2>&1 || fail "frame310.png does not show the tokens flying to the hero and the lift at rest"
+    risen=$("$BIN/FramePixelCheck" "$WORK/frames/frame310.png" 480 320 2 "find:290,0,420,189=176,118,60~4@1-131,1-190" 2>&1)
+    case "$risen" in *"has no pixel"*) ;; *) fail "frame310.png shows the lift risen before the hero boards it: $risen" ;; esac
     gold=$("$BIN/FramePixelCheck" "$WORK/frames/frame350.png" 480 320 2 "find:0,0,479,319=250,196,40~6@1-480,1-320" 2>&1)
     case "$gold" in *"has no pixel"*) ;; *) fail "frame350.png still shows the tokens: $gold" ;; esac
     # Level 101's UI overlay before the taps (frame 70), scaled from the
@@ -2601,24 +2626,41 @@ PY
       >>"$OUT" 2>&1 || fail "frame79.png does not show the button's pressed tint"
     "$BIN/FramePixelCheck" "$WORK/frames/frame110.png" 480 320 2 32,288=245,220,49 \
       >>"$OUT" 2>&1 || fail "frame110.png does not show the clicked button"
-    # The camera moved with the hero: while the held touch walks it from
-    # x 76.8 under the lift towards the gate (frames 400 and 429), its rig
-    # stands in the middle of the view and nowhere right of it, and the
-    # gate's light comes near it (the hero walks in front of the door
-    # frame). By frame 429 the level change's fade to black (the scene
-    # loader's overlay image) has begun: the rig's orange and the sky show
-    # at about 70 %.
-    for walking in 400:230,115,26 429:161,81,18; do
+    # The ride. The camera moves with the hero, its rig in the middle of the
+    # view: at the station's foot (frame 540, after the lift's hop up) the
+    # hero stands on the lift's plank, whose top is level with the ground
+    # (the plank just under its feet: the rig's rows end by 186 and the
+    # plank's begin by 190), in front of the lift's frame and its rope, the
+    # gate's light right of it; the rig's orange nowhere above row 130.
+    # Carried up (frame 574, at end B), the rig stands 1.3 units (65
+    # pixels) higher on the plank, and none of its orange shows below row
+    # 130 in the middle of the view.
+    "$BIN/FramePixelCheck" "$WORK/frames/frame540.png" 480 320 2 "find:200,120,280,186=230,115,26~8@24-40,36-54" \
+      "find:200,184,290,215=176,118,60~4@46-54,8-10" "find:190,40,300,190=100,70,44~4@70-80,130-140" \
+      "find:260,120,330,200=255,240,180~6@6-24,10-34" \
+      >>"$OUT" 2>&1 || fail "frame540.png does not show the hero on the lift at its foot"
+    high=$("$BIN/FramePixelCheck" "$WORK/frames/frame540.png" 480 320 2 "find:200,0,280,130=230,115,26~8@1-81,1-131" 2>&1)
+    case "$high" in *"has no pixel"*) ;; *) fail "frame540.png shows the hero above the lift's foot: $high" ;; esac
+    "$BIN/FramePixelCheck" "$WORK/frames/frame574.png" 480 320 2 "find:200,55,280,121=230,115,26~8@24-40,36-54" \
+      "find:200,119,290,140=176,118,60~4@46-54,8-10" \
+      >>"$OUT" 2>&1 || fail "frame574.png does not show the hero carried up on the lift"
+    low=$("$BIN/FramePixelCheck" "$WORK/frames/frame574.png" 480 320 2 "find:200,130,280,319=230,115,26~8@1-81,1-190" 2>&1)
+    case "$low" in *"has no pixel"*) ;; *) fail "frame574.png shows the hero below the risen lift: $low" ;; esac
+    # While the held touch walks the hero from x 76.8 towards the station
+    # (frame 370) and once it has walked off the lift and come down to the
+    # ground at the gate (frame 664), its rig stands on the ground in the
+    # middle of the view and nowhere right of it. By frame 664 the level
+    # change's fade to black (the scene loader's overlay image) has begun:
+    # the rig's orange and the sky show at about 70 %.
+    for walking in 370:230,115,26 664:161,81,18; do
       frame=${walking%%:*} colour=${walking#*:}
-      "$BIN/FramePixelCheck" "$WORK/frames/frame$frame.png" 480 320 2 "find:200,60,280,220=$colour~8@24-40,36-54" \
+      "$BIN/FramePixelCheck" "$WORK/frames/frame$frame.png" 480 320 2 "find:200,120,280,220=$colour~8@24-40,36-54" \
         >>"$OUT" 2>&1 || fail "frame$frame.png does not show the walking hero in the middle"
       right=$("$BIN/FramePixelCheck" "$WORK/frames/frame$frame.png" 480 320 2 "find:281,0,479,319=$colour~8@1-199,1-320" 2>&1)
       case "$right" in *"has no pixel"*) ;; *) fail "frame$frame.png shows the hero's colour right of the middle: $right" ;; esac
     done
-    "$BIN/FramePixelCheck" "$WORK/frames/frame400.png" 480 320 2 "find:240,120,330,200=255,240,180~6@6-24,10-34" \
-      >>"$OUT" 2>&1 || fail "frame400.png does not show the gate's light near the hero, partly behind it"
-    "$BIN/FramePixelCheck" "$WORK/frames/frame429.png" 480 320 4 5,5=55,91,143 \
-      >>"$OUT" 2>&1 || fail "frame429.png does not show the fade to black under way"
+    "$BIN/FramePixelCheck" "$WORK/frames/frame664.png" 480 320 4 5,5=55,91,143 \
+      >>"$OUT" 2>&1 || fail "frame664.png does not show the fade to black under way"
     # The notice posted at frame 194 has faded in over 0.8 s by frame 242
     # (about 1 s after the stop): the popup's teal background, the width of
     # its label "Here" plus 260 units of its canvas (1024 units high: 0.3125
@@ -2629,16 +2671,16 @@ PY
       "find:150,0,400,100=51,204,204~8@100-118,33-40" >>"$OUT" 2>&1 || fail "frame242.png does not show the notice's popup"
     gone=$("$BIN/FramePixelCheck" "$WORK/frames/frame374.png" 480 320 8 "find:0,0,479,319=51,204,204~8@1-480,1-320" 2>&1)
     case "$gone" in *"has no pixel"*) ;; *) fail "frame374.png still shows the notice's popup: $gone" ;; esac
-    # Between the levels the picture is black (frame 461), then level 102's
-    # dusk comes up through the fade-in (frame 492 about 20 %).
-    "$BIN/FramePixelCheck" "$WORK/frames/frame461.png" 480 320 2 5,5=0,0,0 240,160=0,0,0 470,310=0,0,0 \
-      >>"$OUT" 2>&1 || fail "frame461.png is not black between the levels"
-    "$BIN/FramePixelCheck" "$WORK/frames/frame492.png" 480 320 4 240,2=20,11,23 5,5=21,11,23 \
-      >>"$OUT" 2>&1 || fail "frame492.png does not show level 102 fading in"
+    # Between the levels the picture is black (frame 695), then level 102's
+    # dusk comes up through the fade-in (frame 726 about 20 %).
+    "$BIN/FramePixelCheck" "$WORK/frames/frame695.png" 480 320 2 5,5=0,0,0 240,160=0,0,0 470,310=0,0,0 \
+      >>"$OUT" 2>&1 || fail "frame695.png is not black between the levels"
+    "$BIN/FramePixelCheck" "$WORK/frames/frame726.png" 480 320 4 240,2=20,11,23 5,5=21,11,23 \
+      >>"$OUT" 2>&1 || fail "frame726.png does not show level 102 fading in"
     # The message window (320 x 200, purple) with its white close button
     # (100 x 30) while it shows, and gone in the last frame.
-    "$BIN/FramePixelCheck" "$WORK/frames/frame542.png" 480 320 2 "find:0,0,479,319=89,51,140~4@320-320,200-200" \
-      "find:0,200,479,260=255,255,255~2@100-100,30-30" >>"$OUT" 2>&1 || fail "frame542.png does not show the message window"
+    "$BIN/FramePixelCheck" "$WORK/frames/frame776.png" 480 320 2 "find:0,0,479,319=89,51,140~4@320-320,200-200" \
+      "find:0,200,479,260=255,255,255~2@100-100,30-30" >>"$OUT" 2>&1 || fail "frame776.png does not show the message window"
     window=$("$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 480 320 2 "find:0,0,479,319=89,51,140~4@1-480,1-320" 2>&1)
     case "$window" in *"has no pixel"*) ;; *) fail "frame$last.png still shows the message window: $window" ;; esac
     # The last frame: level 102's dusk sky at the top, the hero's rig at the
@@ -2648,10 +2690,10 @@ PY
     "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 480 320 2 240,2=102,57,114 5,5=103,57,114 474,5=103,57,114 \
       "find:30,60,150,230=230,115,26~8@24-40,36-54" "find:280,120,360,200=255,240,180~6@10-24,20-34" \
       >>"$OUT" 2>&1 || fail "frame$last.png does not show level 102 with the hero at the passage's other end"
-    # While the hero walks out into the passage's door (frame 628, 45 frames
-    # in: grey 0.4 at alpha 0.625) and while it is away (frame 702), its
+    # While the hero walks out into the passage's door (frame 862, 45 frames
+    # in: grey 0.4 at alpha 0.625) and while it is away (frame 936), its
     # rig's untinted orange shows nowhere.
-    for frame in 628 702; do
+    for frame in 862 936; do
       away=$("$BIN/FramePixelCheck" "$WORK/frames/frame$frame.png" 480 320 2 "find:0,0,479,319=230,115,26~8@1-480,1-320" 2>&1)
       case "$away" in *"has no pixel"*) ;; *) fail "frame$frame.png shows the hero untinted in the passage: $away" ;; esac
     done
@@ -2698,27 +2740,27 @@ PY
     # half fills the view, and the blue half above it lies outside the mask.
     "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 480 320 2 "find:80,200,140,319=25,204,76~8@24-24,24-24" \
       >>"$OUT" 2>&1 || fail "frame$last.png does not show the scroll view's bottom half inside its mask"
-    # The overlay's input field, tapped at frames 522 and 523 after the held
+    # The overlay's input field, tapped at frames 756 and 757 after the held
     # touch had taken its selection, edits with the keyboard stand-in, which
     # hides its input line: the field draws its green caret, one pixel wide
     # after "Hero" (column 100, rows 304 to 314), blinking four times a
     # second from the tap on the run's fixed frame step: shown in
-    # frame538.png (the timeline's frame 539), hidden in frame532.png.
-    "$BIN/FramePixelCheck" "$WORK/frames/frame538.png" 480 320 2 "find:78,296,124,316=51,255,51~8@1-1,11-11" \
-      >>"$OUT" 2>&1 || fail "frame538.png does not show the input field's caret"
-    caret=$("$BIN/FramePixelCheck" "$WORK/frames/frame532.png" 480 320 2 "find:78,296,124,316=51,255,51~40@1-47,1-21" 2>&1)
-    case "$caret" in *"has no pixel"*) ;; *) fail "frame532.png shows the caret in its hidden half-period: $caret" ;; esac
+    # frame772.png (the timeline's frame 773), hidden in frame766.png.
+    "$BIN/FramePixelCheck" "$WORK/frames/frame772.png" 480 320 2 "find:78,296,124,316=51,255,51~8@1-1,11-11" \
+      >>"$OUT" 2>&1 || fail "frame772.png does not show the input field's caret"
+    caret=$("$BIN/FramePixelCheck" "$WORK/frames/frame766.png" 480 320 2 "find:78,296,124,316=51,255,51~40@1-47,1-21" 2>&1)
+    case "$caret" in *"has no pixel"*) ;; *) fail "frame766.png shows the caret in its hidden half-period: $caret" ;; esac
     # The drop-down (x 40 to 104, rows 2 to 14, white) with its list open
-    # below it (frame587.png, the timeline's frame 588): the first item
+    # below it (frame821.png, the timeline's frame 822): the first item
     # (rows 16 to 23) under the selected toggle's tint (245 of 255 over the
     # items' 245 grey), the second and third in the items' grey, and none of
     # that grey below the list (rows 41 on). Once the second item was chosen
     # the list is gone from the last frame, and the drop-down, selected
     # again, shows its tint.
-    "$BIN/FramePixelCheck" "$WORK/frames/frame587.png" 480 320 2 90,8=255,255,255 90,20=235,235,235 90,28=245,245,245 \
-      90,36=245,245,245 >>"$OUT" 2>&1 || fail "frame587.png does not show the drop-down's opened list below it"
-    grey=$("$BIN/FramePixelCheck" "$WORK/frames/frame587.png" 480 320 2 "find:40,41,104,70=245,245,245~3@1-65,1-30" 2>&1)
-    case "$grey" in *"has no pixel"*) ;; *) fail "frame587.png shows the drop-down's items below its list: $grey" ;; esac
+    "$BIN/FramePixelCheck" "$WORK/frames/frame821.png" 480 320 2 90,8=255,255,255 90,20=235,235,235 90,28=245,245,245 \
+      90,36=245,245,245 >>"$OUT" 2>&1 || fail "frame821.png does not show the drop-down's opened list below it"
+    grey=$("$BIN/FramePixelCheck" "$WORK/frames/frame821.png" 480 320 2 "find:40,41,104,70=245,245,245~3@1-65,1-30" 2>&1)
+    case "$grey" in *"has no pixel"*) ;; *) fail "frame821.png shows the drop-down's items below its list: $grey" ;; esac
     "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 480 320 2 90,8=245,245,245 \
       >>"$OUT" 2>&1 || fail "frame$last.png does not show the chosen drop-down"
     for colour in 245,245,245 235,235,235; do
@@ -2736,21 +2778,21 @@ PY
       276,212=104,34,125 >>"$OUT" 2>&1 || fail "frame$last.png does not show the HUD's button A switched off"
     magenta=$("$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 480 320 2 "find:0,0,479,319=255,0,255~12@1-480,1-320" 2>&1)
     case "$magenta" in *"has no pixel"*) ;; *) fail "frame$last.png shows the HUD's button B: $magenta" ;; esac
-    # Level 102's signs: in frame577.png the passage prompt's side A button
+    # Level 102's signs: in frame811.png the passage prompt's side A button
     # (40 x 24, the open sprite's green plate stretched over it, its lit
-    # doorway in the middle) at the lower right; in frame614.png the guide
+    # doorway in the middle) at the lower right; in frame848.png the guide
     # panel's pale yellow (70 x 20, its label "Gate" on it) there, the flyer
     # on its way above the hero; in the last frame the prompt is gone (faded
     # out as the passage was entered), the gate sign's pink bar (60 x 16)
     # stands at the bottom, the flyer's pink square (10 pixels) above the
     # gate and the far sign's orange, half faded over the sky (30 x 10), at
     # the top right.
-    "$BIN/FramePixelCheck" "$WORK/frames/frame577.png" 480 320 2 "find:380,230,479,290=90,190,110~6@33-40,18-24" \
+    "$BIN/FramePixelCheck" "$WORK/frames/frame811.png" 480 320 2 "find:380,230,479,290=90,190,110~6@33-40,18-24" \
       "find:400,240,460,280=255,240,180~6@6-12,14-20" \
-      >>"$OUT" 2>&1 || fail "frame577.png does not show the passage prompt's open button"
-    "$BIN/FramePixelCheck" "$WORK/frames/frame614.png" 480 320 2 \
+      >>"$OUT" 2>&1 || fail "frame811.png does not show the passage prompt's open button"
+    "$BIN/FramePixelCheck" "$WORK/frames/frame848.png" 480 320 2 \
       "find:340,190,479,240=255,249,170~6@66-70,18-20" "find:200,60,300,130=255,64,161~6@8-12,8-12" \
-      >>"$OUT" 2>&1 || fail "frame614.png does not show the guide panel and its flyer"
+      >>"$OUT" 2>&1 || fail "frame848.png does not show the guide panel and its flyer"
     "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 480 320 2 "find:380,0,479,100=191,112,84~24@20-32,8-12" \
       >>"$OUT" 2>&1 || fail "frame$last.png does not show the far sign"
     "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 480 320 2 "find:260,270,400,319=249,119,198~6@58-60,14-16" \
