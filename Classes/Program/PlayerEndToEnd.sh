@@ -613,11 +613,14 @@ case "$CASE" in
     # click one unit right of the hero runs it there; a click on the UI
     # overlay's button (its centre 64 pixels in from the lower-left corner)
     # clicks it and leaves the hero where it stopped; the button held down
-    # near the top right walks the hero past the holder and under the lift
-    # into the gate, and level 102
+    # near the top right walks the hero past the holder into the station's
+    # zone, and the station's lift carries it up; once the station has let
+    # it off at the top, the button let go and held down again walks it off
+    # the lift into the gate, and level 102
     # follows. The window's pictures (dumped by xwd) show the level's day
-    # sky, the hero, the button's purple, then its yellow, then level 102's
-    # dusk with its hero. Window coordinates, origin top-left.
+    # sky, the hero, the button's purple, then its yellow, the hero up on
+    # the lift, then level 102's dusk with its hero. Window coordinates,
+    # origin top-left.
     command -v xdotool >/dev/null || { echo "skipped ($CASE): xdotool is not installed (Debian package xdotool)"; exit 77; }
     command -v xwd >/dev/null || { echo "skipped ($CASE): xwd is not installed (Debian package x11-apps)"; exit 77; }
     start_xvfb 1024x768
@@ -653,9 +656,16 @@ case "$CASE" in
     await_line "^Sample UI: SampleButton clicked \(1\)$"
     await_window "$window" "$WORK/clicked.png" 960 640 12 64,576=255,229,51 ||
       fail "the window does not show the clicked button"
-    # The button is let go once level 102 has come, before gate 1's walk
-    # gives the hero back its control.
+    # The station takes the hero's control while it boards and carries it:
+    # the held button walks it no further; let off at the top (its rig 130
+    # pixels higher, 1.3 units), the hero walks on with a new press. The
+    # button is let go once level 102 has come, before gate 1's walk gives
+    # the hero back its control.
     xdotool mousemove --window "$window" 900 80 mousedown 1
+    await_line "^SampleLevel: at end B the station lets the hero off "
+    await_window "$window" "$WORK/lifted.png" 960 640 8 "find:320,100,640,270=230,115,26~8@48-80,72-108" ||
+      fail "the window does not show the hero up on the lift"
+    xdotool mouseup 1 sleep 0.2 mousedown 1
     await_line "^SampleLevel: level 102's hero LevelHero\(Clone\) comes in at "
     xdotool mouseup 1
     await_line "^SampleLevel: level 102's hero LevelHero\(Clone\) stands at \(1\.50, 0\.00\)$"
@@ -674,6 +684,8 @@ case "$CASE" in
     count "Sample UI: SampleButton clicked (1)" 1
     lacks "Sample UI: SampleButton clicked (2)"
     count "SampleLevel: the hub carried GateEntered 1 time(s) before level 102" 1
+    grep -qE "^SampleLevel: the lift carried the hero 1\.30 up to end B in [0-9]+ frames, 1\.50 above end A$" "$OUT" ||
+      fail "the lift did not carry the hero 1.3 units up"
     has "-> applicationWillTerminate()"
     # A machine without a sound card (the test's) has the window's audio
     # fall back to the null output, which the log tells; nothing else.
@@ -1365,9 +1377,9 @@ PY
     ;;
   reproducible-frames)
     # The run command's level run ("-sample-level" with the data's
-    # "level-touches.txt" on a 1/60 s frame step, 480 frames at 480 x 320
-    # (level 101's walk, the gathering, the lift and the level change to
-    # level 102, whose hero arrives at frame 462),
+    # "level-touches.txt" on a 1/60 s frame step, 714 frames at 480 x 320
+    # (level 101's walk, the gathering, the ride on the station's lift and
+    # the level change to level 102, whose hero arrives at frame 696),
     # its audio captured) played three times, each with a fresh home of its own (the
     # save a run writes would change the next): first alone, then two at
     # once, which load the machine for each other. Every run writes the same
@@ -1379,8 +1391,8 @@ PY
     level_run() {
       mkdir -p "$WORK/frames-$1" "$WORK/home-$1"
       HOME="$WORK/home-$1" XDG_DATA_HOME="$WORK/home-$1/.local/share" XDG_CONFIG_HOME="$WORK/home-$1/.config" \
-        XDG_CACHE_HOME="$WORK/home-$1/.cache" QUARN_BUNDLE="$WORK/bundle" timeout -s KILL $((160 * BOUND_SCALE)) "$BIN/Quarn" \
-        -sample-level -touch-script "$WORK/bundle/level-touches.txt" -frame-step 60 -headless-frames 480 \
+        XDG_CACHE_HOME="$WORK/home-$1/.cache" QUARN_BUNDLE="$WORK/bundle" timeout -s KILL $((240 * BOUND_SCALE)) "$BIN/Quarn" \
+        -sample-level -touch-script "$WORK/bundle/level-touches.txt" -frame-step 60 -headless-frames 714 \
         -screen-width 480 -screen-height 320 \
         -frame-output "$WORK/frames-$1/frame%d.png" -audio-capture "$WORK/audio-$1.wav" >"$WORK/out-$1.txt" 2>&1
     }
@@ -1394,7 +1406,7 @@ PY
     count "LevelSceneEntry: level 102 built with 9 objects" 3
     whole_pngs "$WORK/frames-a" 480 320
     n=$(ls "$WORK/frames-a" | wc -l)
-    [ "$n" -ge 470 ] || fail "only $n frames"
+    [ "$n" -ge 704 ] || fail "only $n frames"
     for run in b c; do
       [ "$(ls "$WORK/frames-a")" = "$(ls "$WORK/frames-$run")" ] || fail "runs a and $run wrote different frame files"
       differ=""
@@ -1405,8 +1417,8 @@ PY
         fail "frames of runs a and $run differ:$(echo "$differ" | tr ' ' '\n' | sort -V | head -8 | tr '\n' ' ')"
       cmp -s "$WORK/audio-a.wav" "$WORK/audio-$run.wav" || fail "the audio of runs a and $run differs"
     done
-    # Each of the 480 frames mixed its 1/60 s: 735 frames of 44100 Hz.
-    count "Audio capture: 352800 frames of 2 channels at 44100 Hz written to $WORK/audio-a.wav" 1
+    # Each of the 714 frames mixed its 1/60 s: 735 frames of 44100 Hz.
+    count "Audio capture: 524790 frames of 2 channels at 44100 Hz written to $WORK/audio-a.wav" 1
     python3 - "$WORK/audio-a.wav" >>"$OUT" 2>&1 <<'PY' || fail "the level run's audio is silent"
 import struct, sys, wave
 with wave.open(sys.argv[1], "rb") as w:

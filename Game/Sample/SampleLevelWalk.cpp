@@ -377,7 +377,7 @@ void StepSampleLevelWalk()
                 canvas->set_worldCamera(qe::Camera::get_main());
             }
     Hero* hero = WalkHero();
-    if (hero != nullptr && s_Gathered && s_DownFrame == 0)
+    if (hero != nullptr && s_DownFrame == 0)
         WatchWalkRide(hero);
     if (!s_Gathered || s_TokensArrived || hero == nullptr || hero->GetPiece()->pendingCount > 0)
         return;
