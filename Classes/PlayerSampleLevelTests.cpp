@@ -33,6 +33,8 @@
 #include "ScriptingAPI/ManagedTransform.h"
 #include "Game/Core/GameServices.h"
 #include "Game/World/Hero/Hero.h"
+#include "Game/World/Props/HeroStation.h"
+#include "Game/World/Props/TwoEndCarrier.h"
 #include "UI/EventSystem/EventSystem.h"
 #include "UI/EventSystem/PointerInputModules.h"
 #include "UI/Text/Text.h"
@@ -65,6 +67,8 @@ constexpr uint8_t kPage[3] = {230, 115, 26};
 constexpr uint8_t kBlack[3] = {0, 0, 0};
 // The notice popup's background.
 constexpr uint8_t kNotice[3] = {51, 204, 204};
+// The station's lift's plank, painted by the sample data.
+constexpr uint8_t kPlank[3] = {176, 118, 60};
 
 std::string ReadText(const fs::path& path)
 {
@@ -185,6 +189,26 @@ public:
         }
         if (noticePicture < 0 && watcher->noticeFrame > 0)
             noticePicture = static_cast<int>(pictures.size()) - 1;
+        // The level's station: the pictures of the frames its lift left end
+        // A in and arrived at end B in, and whom it carried.
+        qe::GameObject* stationObject = qe::GameObject::Find(mr::StringFromUtf8(kSampleStationObjectName));
+        HeroStation* station = stationObject != nullptr ? stationObject->GetComponent<HeroStation>() : nullptr;
+        if (station != nullptr && qe::Object::op_Implicit(station->prop).IsTrue())
+        {
+            const int32_t state = station->prop->GetState();
+            const int picture = static_cast<int>(pictures.size()) - 1;
+            if (liftLeftPicture < 0 && state == kCarrierToB)
+            {
+                liftLeftPicture = picture;
+                liftCarriedHero = station->prop->occupant != nullptr && station->prop->occupant == station->occupant;
+                heroYAtA = heroY;
+            }
+            if (liftLeftPicture >= 0 && liftArrivedPicture < 0 && state == kCarrierAtB)
+            {
+                liftArrivedPicture = picture;
+                heroYAtB = heroY;
+            }
+        }
     }
 
     std::vector<Picture> pictures;
@@ -214,6 +238,14 @@ public:
     float heroY = 0.0f;
     // The picture of the frame the first stop's notice was posted in.
     int noticePicture = -1;
+    // The station's ride: the pictures of the frames its lift left end A
+    // and reached end B in, whether it carried the hero it boarded, and
+    // the hero's height then.
+    int liftLeftPicture = -1;
+    int liftArrivedPicture = -1;
+    bool liftCarriedHero = false;
+    float heroYAtA = 0.0f;
+    float heroYAtB = 0.0f;
 
 private:
     ShellHost* m_Previous;
@@ -230,15 +262,19 @@ TEST(Shell_PlayerSampleLevel, TheTimelineRunsTheHeroToTheTapAndWalksItThroughThe
     const std::string& bundle = packed.bundle;
     // The bundle's timeline in this screen's pixels: the double tap 4.2
     // units right of the hero once the first picture's fade is over, the
-    // touch held near the top right once the hero stopped, let go once level
-    // 102 has come.
+    // touch held near the top right once the hero stopped, which walks it
+    // into the station's zone (the station boards it at about frame 271 and
+    // takes its control), and once the station has let it off at the top
+    // of its lift (at about frame 467) a touch held there again, which
+    // walks it off the lift into the gate, let go once level 102 has come.
     const std::string timeline = folder + "/touches.txt";
     {
         std::ofstream file(timeline);
         const int tapY = kHeight / 2;
         file << "60 1 began " << kDoubleTapX << " " << tapY << "\n61 1 ended " << kDoubleTapX << " " << tapY << "\n"
              << "64 1 began " << kDoubleTapX << " " << tapY << "\n65 1 ended " << kDoubleTapX << " " << tapY << "\n"
-             << "200 1 began 240 18\n280 1 moved 242 18\n420 1 ended 242 18\n";
+             << "200 1 began 240 18\n280 1 ended 240 18\n"
+             << "500 1 began 240 18\n580 1 moved 242 18\n660 1 ended 242 18\n";
     }
 
     ScopedEnvironment environment;
@@ -249,7 +285,7 @@ TEST(Shell_PlayerSampleLevel, TheTimelineRunsTheHeroToTheTapAndWalksItThroughThe
 
     LevelHost host;
     std::vector<std::string> arguments = {"Quarn",         "-sample-level", "-touch-script",  timeline,
-                                          "-frame-step",   "60",            "-headless-frames", "802",
+                                          "-frame-step",   "60",            "-headless-frames", "1040",
                                           "-screen-width", std::to_string(kWidth), "-screen-height", std::to_string(kHeight)};
     const int status = playertest::PlayInProcess(arguments, bundle);
     ShellGetKeyboard().Reset();
@@ -264,8 +300,9 @@ TEST(Shell_PlayerSampleLevel, TheTimelineRunsTheHeroToTheTapAndWalksItThroughThe
     const float tappedX = kHeroStartX + (kDoubleTapX - kWidth / 2) / kPixelsPerUnit;
     EXPECT_GE(host.stops, 1);
     EXPECT_NEAR(host.firstStopX, tappedX, 0.05f);
-    // The held touch walked it into the enter gate: the level controller's
-    // hub carried one GateEntered, and level 102 was built with the hero at
+    // The held touches walked it into the station's zone and, once the
+    // station's lift had carried it up and let it off, off the lift into
+    // the enter gate: the level controller's hub carried one GateEntered, and level 102 was built with the hero at
     // gate 1's spawn point.
     EXPECT_EQ(host.gatesEntered, 1);
     EXPECT_EQ(host.arrivedLevel, 102);
@@ -318,15 +355,36 @@ TEST(Shell_PlayerSampleLevel, TheTimelineRunsTheHeroToTheTapAndWalksItThroughThe
     EXPECT_TRUE(before.Sky(kWidth / 2, 2));
     EXPECT_TRUE(before.Sky(kWidth - 5, 4));
     EXPECT_TRUE(before.Earth(kWidth - 5, kHeight - 5));
-    // While the held touch walks it towards the gate, past the holder and
-    // under the station's lift, the rig still stands in the middle and
-    // nowhere to its right: the view moved with the hero. By the second
-    // picture the level change's fade to black (the scene loader's overlay
-    // image) has begun, so the rig shows darkened.
-    const Picture& walking = host.pictures[260];
+    // While the held touch walks it towards the station, past the holder,
+    // the rig still stands in the middle and nowhere to its right: the view
+    // moved with the hero. By the later picture, once it walked off the
+    // lift into the gate, the level change's fade to black (the scene
+    // loader's overlay image) has begun, so the rig shows darkened.
+    const Picture& walking = host.pictures[240];
     EXPECT_GT(walking.Count(kWidth / 2 - 20, kHeight / 2 - 30, kWidth / 2 + 20, kHeight / 2 + 30, kPage, 8), 20);
     EXPECT_EQ(walking.Count(kWidth / 2 + 21, 0, kWidth - 1, kHeight - 1, kPage, 8), 0);
-    const Picture& fading = host.pictures[320];
+    // The ride: the lift left end A with the hero the station boarded on
+    // it, and reached end B with it 1.3 units (39 pixels) higher. In the
+    // last picture before the lift left, the rig stands in the middle at
+    // the ground, the lift's plank just under its feet, and none of it
+    // above; at end B the rig and the plank under it stand 39 pixels
+    // higher, and none of the rig below.
+    ASSERT_GT(host.liftLeftPicture, 0) << "the lift never left end A";
+    ASSERT_GT(host.liftArrivedPicture, host.liftLeftPicture) << "the lift never reached end B";
+    EXPECT_TRUE(host.liftCarriedHero);
+    EXPECT_NEAR(host.heroYAtB - host.heroYAtA, 1.3f, 0.01f);
+    const int lift = static_cast<int>(1.3f * kPixelsPerUnit);
+    const Picture& low = host.pictures[static_cast<size_t>(host.liftLeftPicture - 1)];
+    const Picture& high = host.pictures[static_cast<size_t>(host.liftArrivedPicture)];
+    const int left = kWidth / 2 - 20, right = kWidth / 2 + 20;
+    EXPECT_GT(low.Count(left, kHeight / 2 - 18, right, kHeight / 2 + 20, kPage, 8), 200);
+    EXPECT_EQ(low.Count(left, 0, right, kHeight / 2 - 19, kPage, 8), 0);
+    EXPECT_GT(low.Count(left, kHeight / 2 + 14, right, kHeight / 2 + 24, kPlank, 4), 100);
+    EXPECT_GT(high.Count(left, kHeight / 2 - 18 - lift, right, kHeight / 2 + 20 - lift, kPage, 8), 200);
+    EXPECT_EQ(high.Count(left, kHeight / 2 + 21 - lift, right, kHeight - 1, kPage, 8), 0);
+    EXPECT_GT(high.Count(left, kHeight / 2 + 14 - lift, right, kHeight / 2 + 24 - lift, kPlank, 4), 100);
+    EXPECT_EQ(high.Count(left, kHeight / 2 + 14, right, kHeight / 2 + 24, kPlank, 4), 0) << "the plank left its foot";
+    const Picture& fading = host.pictures[553];
     EXPECT_GT(fading.CountDimmed(kWidth / 2 - 20, kHeight / 2 - 30, kWidth / 2 + 20, kHeight / 2 + 30, kPage), 20);
     EXPECT_EQ(fading.Count(kWidth / 2 - 20, kHeight / 2 - 30, kWidth / 2 + 20, kHeight / 2 + 30, kPage, 8), 0) << "dimmed";
     EXPECT_EQ(fading.CountDimmed(kWidth / 2 + 21, 0, kWidth - 1, kHeight - 1, kPage), 0);
@@ -454,7 +512,7 @@ TEST(Shell_PlayerSampleLevel, TheOverlaysButtonTakesTheTwoTapsAndTheHeroDoesNot)
 
     OverlayHost host;
     std::vector<std::string> arguments = {"Quarn",       "-sample-level", "-touch-script",     packed.bundle + "/level-touches.txt",
-                                          "-frame-step", "60",            "-headless-frames", "480",
+                                          "-frame-step", "60",            "-headless-frames", "714",
                                           "-screen-width", "480",         "-screen-height",   "320"};
     const int status = playertest::PlayInProcess(arguments, packed.bundle);
     ShellGetKeyboard().Reset();
@@ -504,7 +562,7 @@ TEST(Shell_PlayerSampleLevel, TheOverlaysButtonTakesTheTwoTapsAndTheHeroDoesNot)
         EXPECT_NEAR(host.heroX[frame], tappedX, 0.05f) << frame;
 
     // The touch held into the gate leaves nothing pressed after the scene
-    // change (turning UI input off released every pointer).
+    // change at frame 696 (turning UI input off released every pointer).
     EXPECT_EQ(host.pressed.back(), 0);
     std::error_code error;
     fs::remove_all(packed.folder, error);
