@@ -797,12 +797,16 @@ TEST_F(SampleData_WrittenData, LevelOneIsTheLevelSceneWithItsCameraAndTheLevelRu
     ASSERT_TRUE(touches.good());
     const std::string text((std::istreambuf_iterator<char>(touches)), std::istreambuf_iterator<char>());
     // The double tap near the right edge, the HUD's button A held for a
-    // second, the walk into the gate held until level 102 has come, and
-    // level 102's drop-down timed from the hero's arrival there.
+    // second, the walk into the station's zone, let go once the station has
+    // boarded the hero, the walk off the lift into the gate once the station
+    // has let it off at the top, held until level 102 has come, and level
+    // 102's drop-down timed from the hero's arrival there.
     const char* const steps[] = {"\n60 1 began 465 160\n61 1 ended 465 160\n64 1 began 465 160\n", "\n200 1 began 276 212\n260 1 ended 276 212\n",
-                                 "\n319 1 began 450 40\n", "\n512 1 ended 451 40\n", "\n572 1 began 72 8\n573 1 ended 72 8\n"};
+                                 "\n319 1 began 450 40\n399 1 ended 450 40\n", "\n623 1 began 450 40\n703 1 moved 451 40\n",
+                                 "\n746 1 ended 451 40\n", "\n806 1 began 72 8\n807 1 ended 72 8\n"};
     for (const char* step : steps)
         EXPECT_NE(std::string::npos, text.find(step)) << step << " in " << text;
+    EXPECT_LT(text.find("399 1 ended"), text.find("623 1 began")) << "frames never fall";
 }
 
 // The front scenes after the level scene ("Splash", "Title", "LevelMenu",
