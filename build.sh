@@ -78,15 +78,16 @@ case "${1:-test}" in
     # QUARN_RUN_LEVEL=1 plays the sample level instead: level 101 from left
     # of its pond, "level-touches.txt" (a double tap that runs the hero past
     # the pond to a holder, the HUD's button A held to gather its tokens,
-    # which raises the station's lift, then a touch held right of it that
-    # walks it under the lift into the gate) and 912 frames, enough for the
+    # then a touch held right of it that walks it into the station, whose
+    # lift carries it up, and another that walks it off the lift into the
+    # gate) and 1146 frames, enough for the
     # level change to level 102, its walk in through gate 1 and the passage
     # the hero goes through there, every frame written.
     # QUARN_RUN_FIRST_PICTURE=1 plays the first picture instead, 10 frames
     # of the same step, at the Data's 128x128 (a window's 320x240).
     # Headless (no display, QUARN_HOST=headless, or no window could be
     # opened) the run stops after
-    # QUARN_FRAMES frames (1500 for the flow, 912 for the level, 10 for the first picture) and
+    # QUARN_FRAMES frames (1500 for the flow, 1146 for the level, 10 for the first picture) and
     # writes the shown frames as PNG into build/frames, with the audio mix as
     # build/frames/audio.wav; a window plays until it is closed unless
     # QUARN_FRAMES is set. Never in batch mode: that renders nothing.
@@ -101,7 +102,7 @@ case "${1:-test}" in
       fi
       if [ "${QUARN_RUN_LEVEL:-0}" = 1 ]; then
         PLAY=(-sample-level -touch-script "$BUNDLE/level-touches.txt" -frame-step 60 "${SIZE[@]}")
-        DEFAULT_FRAMES=912
+        DEFAULT_FRAMES=1146
       else
         PLAY=(-sample-flow -touch-script "$BUNDLE/flow-touches.txt" -frame-step 60 "${SIZE[@]}" -frame-every 10)
         DEFAULT_FRAMES=1500

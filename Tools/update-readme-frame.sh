@@ -5,9 +5,8 @@
 #   so the picture holds exactly the frame's pixels; needs python3);
 # - docs/level-101.png and docs/level-102.png: frames of the sample level's
 #   run (QUARN_RUN_LEVEL=1) at 480 x 320, level 101 with the hero on its walk
-#   to the gate, the holder's tokens flying to it and the station's lift
-#   risen (frame 300), and level 102 once the hero has arrived (its last
-#   frame);
+#   to the gate, carried up on the station's lift beside it (frame 574), and
+#   level 102 once the hero has arrived (its last frame);
 # - docs/title.png and docs/flow-level-101.png: frames 300 and 740 of the run
 #   command's flow, the title menu and level 101 in the level scene with its
 #   HUD once the information panel has closed.
@@ -30,9 +29,9 @@ home=$(mktemp -d "${TMPDIR:-/tmp}/quarn-readme-home-XXXXXX")
 trap 'rm -rf "$home"' EXIT
 QUARN_HOST=headless QUARN_RUN_LEVEL=1 QUARN_RUN_HOME="$home" bash build.sh run >/dev/null
 last=$(last_frame)
-cp "$BUILD_DIR/frames/frame300.png" docs/level-101.png
+cp "$BUILD_DIR/frames/frame574.png" docs/level-101.png
 cp "$BUILD_DIR/frames/frame$last.png" docs/level-102.png
-echo "docs/level-101.png: frame 300 of the level run; docs/level-102.png: its frame $last"
+echo "docs/level-101.png: frame 574 of the level run; docs/level-102.png: its frame $last"
 rm -rf "$home"/*
 QUARN_HOST=headless QUARN_RUN_HOME="$home" bash build.sh run >/dev/null
 cp "$BUILD_DIR/frames/frame300.png" docs/title.png

@@ -889,15 +889,16 @@ case "$CASE" in
       fail "docs/run-frame.png does not show the run command's picture"
     # Its pictures of the sample level (docs/level-101.png and
     # docs/level-102.png, frames of the run command at 480 x 320): level
-    # 101's day sky, the hero's rig in the middle, the grass edge of the
-    # ground right of the pond, the holder's tokens flying from the bowl to
-    # the hero, the station's lift risen, the gate's light right of the hero
-    # and the clicked button of the UI overlay; level 102's dusk, its hero at
+    # 101's day sky, the hero's rig in the middle carried up on the
+    # station's lift (its plank under the rig's feet, 1.3 units above the
+    # ground), the grass edge of the ground right of the pond, the gate's
+    # light right of the hero and the clicked button of the UI overlay;
+    # level 102's dusk, its hero at
     # the far door of the passage it went through, gate 1's light, the
     # passage's near door's dimmed light and the overlay's light blue quad.
     "$BIN/FramePixelCheck" "$(dirname "$frame")/level-101.png" 480 320 8 5,5=79,130,204 \
-      "find:160,60,320,220=230,115,26~8@24-40,36-54" "find:213,186,479,200=92,172,64~4@240-267,6-12" \
-      "find:225,100,330,170=250,196,40~6@25-40,24-40" "find:300,100,400,130=176,118,60~4@50-50,8-10" \
+      "find:160,55,320,121=230,115,26~8@24-40,36-54" "find:213,186,479,200=92,172,64~4@240-267,6-12" \
+      "find:200,119,290,140=176,118,60~4@46-54,8-10" \
       "find:241,100,479,200=255,240,180~6@10-24,20-34" 32,288=255,229,51 >>"$OUT" 2>&1 ||
       fail "docs/level-101.png does not show level 101 with the hero on its walk"
     "$BIN/FramePixelCheck" "$(dirname "$frame")/level-102.png" 480 320 8 240,2=102,57,114 \

@@ -246,4 +246,4 @@ inline constexpr int kSampleLevelTouchButtonAHeld = 60;
 inline constexpr int kSampleLevelTouchWalk = 319;
 inline constexpr int kSampleLevelTouchStepOff = 623;
 inline constexpr int kSampleLevelArrivalFrame = 696;
-inline constexpr int kSampleLevelRunFrames = 912;
+inline constexpr int kSampleLevelRunFrames = 1146;
