@@ -90,6 +90,10 @@ const PlayerOptionInfo kOptions[] = {
     {"frame-every", PlayerOptionValue::kWholeNumber, "N", 1, 1000,
      "with -frame-output, write only every N-th shown frame (frames N, 2N, ...; each keeps its number)",
      &PlayerOptions::frameEvery},
+    {"raster-threads", PlayerOptionValue::kWholeNumber, "N", 0, 32,
+     "threads of the software rasteriser (0: it draws on the rendering thread; default 2, or LP_NUM_THREADS when "
+     "set)",
+     &PlayerOptions::rasterThreads, nullptr, &PlayerOptions::rasterThreadsGiven},
     {"h", PlayerOptionValue::kNone, "", 0, 0, "print these options and exit", nullptr, nullptr, &PlayerOptions::help},
     {"-help", PlayerOptionValue::kNone, "", 0, 0, "the same", nullptr, nullptr, &PlayerOptions::help},
 };
@@ -208,6 +212,23 @@ bool ParsePlayerOptions(int argc, char** argv, PlayerOptions& out, std::string& 
     }
     out = options;
     return true;
+}
+
+std::string PlayerRasterThreadsValue(const PlayerOptions& options, const char* environmentValue)
+{
+    if (!options.rasterThreadsGiven && environmentValue != nullptr)
+        return std::string();
+    return std::to_string(options.rasterThreads);
+}
+
+void ApplyPlayerRasterThreads(const PlayerOptions& options)
+{
+    const char* current = std::getenv("LP_NUM_THREADS");
+    const std::string value = PlayerRasterThreadsValue(options, current);
+    // A run in a process whose environment already holds the value writes
+    // nothing (the environment is not written while other threads may read it).
+    if (!value.empty() && (current == nullptr || value != current))
+        setenv("LP_NUM_THREADS", value.c_str(), 1);
 }
 
 std::string PlayerUsageText()

@@ -42,6 +42,11 @@ struct PlayerOptions
     // option itself.
     int sampleNetServerPort = 0;
     int sampleNetClientPort = 0;
+    // Threads of Mesa's software rasteriser for the run (0: it rasterises on
+    // the drawing thread); `rasterThreadsGiven` when the command line named
+    // it (PlayerRasterThreadsValue).
+    int rasterThreads = 2;
+    bool rasterThreadsGiven = false;
     // "-h" or "--help": print the usage text and exit with 0, running nothing.
     bool help = false;
 };
@@ -87,6 +92,22 @@ std::string DescribePlayerOptionValue(const PlayerOptionInfo& option);
 // message naming the argument and what it accepts when an option is unknown,
 // lacks its value or has one out of range.
 bool ParsePlayerOptions(int argc, char** argv, PlayerOptions& out, std::string& outError);
+
+// The software rasteriser's thread count as the run's LP_NUM_THREADS, which
+// Mesa's rasteriser reads once, when its first screen is made: the option's
+// count when the command line gives it; else, when the environment already
+// sets the variable (`environmentValue` not null), empty: the user's own
+// setting holds; else the options' default count. The default is fixed, not
+// the machine's processor count (the driver's own default), so every machine
+// runs the same threads: the frames' pixels do not depend on the count, and
+// a few threads cost less processor time than one per processor, which mostly
+// meet at the rasteriser's barrier for small render targets.
+std::string PlayerRasterThreadsValue(const PlayerOptions& options, const char* environmentValue);
+
+// Sets LP_NUM_THREADS to PlayerRasterThreadsValue when that is not empty; to
+// be called before any graphics driver is opened and before other threads
+// read the environment.
+void ApplyPlayerRasterThreads(const PlayerOptions& options);
 
 // The usage text: one line per option with its value and help.
 std::string PlayerUsageText();

@@ -88,6 +88,41 @@ TEST(Shell_PlayerOptions, OptionsMatchIgnoringCaseTheLaterOneHoldsAndEngineOptio
     EXPECT_EQ(none.frameEvery, 1) << "every shown frame by default";
 }
 
+TEST(Shell_PlayerOptions, TheRasterThreadsComeFromTheOptionElseTheEnvironmentElseTheDefault)
+{
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        const char* environment;
+        const char* value;
+    };
+    const Case cases[] = {
+        {{}, nullptr, "2"},
+        {{}, "7", ""},
+        {{}, "", ""},
+        {{"-raster-threads", "0"}, nullptr, "0"},
+        {{"-raster-threads", "32"}, "7", "32"},
+        {{"-Raster-Threads", "5", "-raster-threads", "3"}, nullptr, "3"},
+    };
+    for (const Case& c : cases)
+    {
+        PlayerOptions options;
+        std::string error;
+        ASSERT_TRUE(Parse(c.arguments, options, error)) << error;
+        EXPECT_EQ(PlayerRasterThreadsValue(options, c.environment), c.value)
+            << (c.arguments.empty() ? std::string("no option") : c.arguments.back()) << ", environment "
+            << (c.environment != nullptr ? c.environment : "unset");
+    }
+    for (const char* refused : {"-1", "33", "two"})
+    {
+        PlayerOptions options;
+        std::string error;
+        EXPECT_FALSE(Parse({"-raster-threads", refused}, options, error));
+        EXPECT_EQ(error, std::string("-raster-threads does not take '") + refused +
+                             "'; it takes a whole number from 0 to 32");
+    }
+}
+
 TEST(Shell_PlayerOptions, HelpIsAskedForWithHOrDoubleDashHelpAndNothingElse)
 {
     struct Case

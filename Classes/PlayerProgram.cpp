@@ -299,6 +299,9 @@ int RunPlayer(int argc, char** argv, const char* bundlePath, const PlayerOptions
 {
     // First of all: a terminate signal ends even the earliest start-up.
     InstallPlayerTerminateSignals();
+    // Before the graphics driver is opened, while no thread of the run reads
+    // the environment.
+    ApplyPlayerRasterThreads(options);
     // The engine reads the caller's arguments in place for as long as the
     // run lasts; afterwards it goes back to the command line it had, so a
     // player started later in this process never reads arguments that went
