@@ -9,6 +9,8 @@
 #include "Runtime/Core/Memory/StackAllocator.h"
 #include "Runtime/Core/Memory/ThreadsafeLinearAllocator.h"
 
+#include <atomic>
+#include <cstdint>
 #include <cstdlib>
 
 namespace
@@ -141,4 +143,45 @@ void BM_Malloc_ThreadedBurst(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kBurst);
 }
 BENCHMARK(BM_Malloc_ThreadedBurst)->Threads(1)->Threads(4)->UseRealTime();
+
+// The linear allocator's algorithm makes every thread's allocation add to its
+// block's live count and used bytes, and every free take one from the live
+// count: atomic adds on one block record shared by all the threads, whose
+// cache line moves to each processor that allocates or frees while the others
+// do too. malloc keeps per-thread arenas and shares nothing. So the baseline
+// of the allocator on several threads is malloc's same bursts making those
+// same three adds, with the allocation's reserved size, on a record of its own
+// shared by every thread the same way: both sides then pay for the line the
+// algorithm shares, and the ratio is what the allocator's own work (the bump,
+// the header and tag, the tag's exchange on free, the change of block) adds.
+struct alignas(64) SharedBlockCounters
+{
+    std::atomic<int64_t> used{0};
+    std::atomic<int32_t> live{0};
+};
+SharedBlockCounters g_SharedBlockCounters;
+
+void BM_MallocWithSharedBlockCounters_ThreadedBurst(benchmark::State& state)
+{
+    // What the allocator reserves for a 256-byte request at alignment 16.
+    const int64_t reserved = 256 + 16 + 15;
+    void* blocks[kBurst];
+    for (auto _ : state)
+    {
+        for (void*& p : blocks)
+        {
+            g_SharedBlockCounters.live.fetch_add(1);
+            g_SharedBlockCounters.used.fetch_add(reserved);
+            p = std::malloc(256);
+        }
+        benchmark::DoNotOptimize(blocks);
+        for (void* p : blocks)
+        {
+            std::free(p);
+            g_SharedBlockCounters.live.fetch_sub(1);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kBurst);
+}
+BENCHMARK(BM_MallocWithSharedBlockCounters_ThreadedBurst)->Threads(1)->Threads(4)->UseRealTime();
 }

@@ -9,16 +9,28 @@
 #include <cstring>
 #include <new>
 
-// Used bytes only grow between recycles (a failed reservation leaves them
-// past the block end), so a recycle that swaps the value it read for 0 cannot
-// hide a reservation made meanwhile; see TryRecycle.
+// A block's used bytes and live allocations share one atomic word (used bytes
+// in the low 36 bits, the live count above them), so that an allocation counts
+// itself and reserves its bytes in one atomic add: while several threads
+// allocate at once the block record's cache line moves between their
+// processors for every atomic operation on it, and one add instead of two
+// halves those moves. Used bytes only grow between recycles (a failed
+// reservation leaves them past the block end, by less than a block per thread
+// that fails, far below 2^36 even for 1 GB blocks); the live count of a block
+// never exceeds its size over the smallest reservation (31 bytes), below 2^28.
 // One cache line each: threads hammering the current block's counters must
 // not slow down frees into its neighbours.
 struct alignas(64) ThreadsafeLinearAllocator::Block
 {
+    static constexpr int kLiveShift = 36;
+    static constexpr uint64_t kUsedMask = (uint64_t(1) << kLiveShift) - 1;
+    static constexpr uint64_t kOneLive = uint64_t(1) << kLiveShift;
+
+    static int64_t UsedOf(uint64_t counts) { return static_cast<int64_t>(counts & kUsedMask); }
+    static int32_t LiveOf(uint64_t counts) { return static_cast<int32_t>(counts >> kLiveShift); }
+
     char* memory = nullptr;
-    std::atomic<int64_t> used{0};
-    std::atomic<int32_t> live{0};
+    std::atomic<uint64_t> counts{0};
 };
 
 // A set of pointers: open addressing, linear probing, backward-shift
@@ -219,10 +231,10 @@ void* ThreadsafeLinearAllocator::Allocate(size_t size, size_t alignment)
             if (index < 0)
                 break;
             Block& block = m_Blocks[index];
-            // Counting the allocation before reserving keeps the block from
-            // being recycled under the reservation.
-            block.live.fetch_add(1);
-            const int64_t total = block.used.fetch_add(static_cast<int64_t>(needed)) + static_cast<int64_t>(needed);
+            // The allocation is counted with its reservation, which keeps the
+            // block from being recycled under the reservation.
+            const uint64_t before = block.counts.fetch_add(Block::kOneLive + static_cast<uint64_t>(needed));
+            const int64_t total = Block::UsedOf(before) + static_cast<int64_t>(needed);
             if (total <= m_BlockSize)
             {
                 range = block.memory + (total - static_cast<int64_t>(needed));
@@ -277,13 +289,12 @@ bool ThreadsafeLinearAllocator::TryRecycle(int blockIndex)
     Block& block = m_Blocks[blockIndex];
     for (;;)
     {
-        // Read used bytes before the live count: a reservation counted after
-        // this check must add its bytes after this read, so the exchange
-        // below fails instead of handing its range out a second time.
-        int64_t used = block.used.load();
-        if (block.live.load() != 0)
+        // A reservation made after this read changes the word, so the
+        // exchange below fails instead of handing its range out a second time.
+        uint64_t counts = block.counts.load();
+        if (Block::LiveOf(counts) != 0)
             return false;
-        if (block.used.compare_exchange_strong(used, 0))
+        if (block.counts.compare_exchange_strong(counts, 0))
             return true;
     }
 }
@@ -322,7 +333,7 @@ bool ThreadsafeLinearAllocator::MakeAnotherBlockCurrent(int fullBlock)
 
 void ThreadsafeLinearAllocator::ReleaseBlockAllocation(int blockIndex)
 {
-    if (m_Blocks[blockIndex].live.fetch_sub(1) != 1 || m_CurrentBlock.load() != -1)
+    if (Block::LiveOf(m_Blocks[blockIndex].counts.fetch_sub(Block::kOneLive)) != 1 || m_CurrentBlock.load() != -1)
         return;
     MutexLock lock(m_Mutex);
     if (m_CurrentBlock.load() == -1 && TryRecycle(blockIndex))
@@ -433,8 +444,9 @@ size_t ThreadsafeLinearAllocator::UsedBytes() const
     const int count = m_BlockCount.load(std::memory_order_acquire);
     for (int i = 0; i < count; ++i)
     {
-        if (m_Blocks[i].live.load(std::memory_order_relaxed) > 0)
-            total += static_cast<size_t>(std::min<int64_t>(m_Blocks[i].used.load(std::memory_order_relaxed), m_BlockSize));
+        const uint64_t counts = m_Blocks[i].counts.load(std::memory_order_relaxed);
+        if (Block::LiveOf(counts) > 0)
+            total += static_cast<size_t>(std::min<int64_t>(Block::UsedOf(counts), m_BlockSize));
     }
     return total;
 }
@@ -449,7 +461,7 @@ int ThreadsafeLinearAllocator::LiveBlockCount() const
     int total = m_OverflowAllocations.load(std::memory_order_relaxed);
     const int count = m_BlockCount.load(std::memory_order_acquire);
     for (int i = 0; i < count; ++i)
-        total += m_Blocks[i].live.load(std::memory_order_relaxed);
+        total += Block::LiveOf(m_Blocks[i].counts.load(std::memory_order_relaxed));
     return total;
 }
 
@@ -457,7 +469,7 @@ int ThreadsafeLinearAllocator::GetBlockLiveAllocations(int blockIndex) const
 {
     if (blockIndex < 0 || blockIndex >= m_BlockCount.load(std::memory_order_acquire))
         return 0;
-    return m_Blocks[blockIndex].live.load(std::memory_order_relaxed);
+    return Block::LiveOf(m_Blocks[blockIndex].counts.load(std::memory_order_relaxed));
 }
 
 void ThreadsafeLinearAllocator::Housekeeping(bool shuttingDown)
@@ -468,7 +480,7 @@ void ThreadsafeLinearAllocator::Housekeeping(bool shuttingDown)
     const int count = m_BlockCount.load(std::memory_order_acquire);
     for (int i = 0; i < count; ++i)
     {
-        if (m_Blocks[i].live.load() > 0)
+        if (Block::LiveOf(m_Blocks[i].counts.load()) > 0)
             DebugLog("There are remaining Allocations on the JobTempAlloc. This is a leak, and will impact performance", 0, "", 0, kLogModeError);
     }
 }

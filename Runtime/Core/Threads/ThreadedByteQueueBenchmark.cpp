@@ -10,6 +10,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include <sched.h>
 #endif
 
+#include "Runtime/Core/Threads/CpuPause.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Core/Threads/ThreadedByteQueue.h"
 
@@ -117,8 +120,10 @@ namespace
     }
     BENCHMARK(BM_ByteQueueRecords)->ArgName("recordBytes")->Arg(16)->Arg(256)->Arg(4096)->UseRealTime();
 
-    // The baseline: the same records copied into a ring of the same size by
-    // one thread with memcpy, the copy the writer side makes for each record.
+    // The baseline of the 16-byte and 4 KiB records: the same records copied
+    // into a ring of the same size by one thread with memcpy, the copy the
+    // writer side makes for each record. (The 256-byte records are measured
+    // against the plain ring below, two threads against two.)
     void BM_MemcpyRecords(benchmark::State& state)
     {
         const size_t recordSize = static_cast<size_t>(state.range(0));
@@ -140,7 +145,69 @@ namespace
         }
         state.SetBytesProcessed(state.iterations() * records * static_cast<int64_t>(recordSize));
     }
-    BENCHMARK(BM_MemcpyRecords)->ArgName("recordBytes")->Arg(16)->Arg(256)->Arg(4096)->UseRealTime();
+    BENCHMARK(BM_MemcpyRecords)->ArgName("recordBytes")->Arg(16)->Arg(4096)->UseRealTime();
+
+    // The same records between the same two pinned threads through a plain
+    // ring of the same size: the writer copies each record in and publishes
+    // its count, the reader waits for it, copies the record out and publishes
+    // its own; each side spins (with a pause) until the other's count lets it
+    // go on and never sleeps. Both sides make the byte queue's two copies and
+    // trade the two counts' lines between the same processors, so the load on
+    // those processors delays both alike.
+    struct PlainRing
+    {
+        alignas(64) std::atomic<int64_t> written{0};
+        alignas(64) std::atomic<int64_t> read{0};
+        alignas(64) std::vector<char> bytes = std::vector<char>(1024 * 1024);
+        int64_t recordSize = 0;
+        int64_t records = 0;
+    };
+
+    void* WritePlainRing(void* userData)
+    {
+        PlainRing* ring = static_cast<PlainRing*>(userData);
+        ProcessorPin pin(kWriterProcessor);
+        std::vector<char> payload(static_cast<size_t>(ring->recordSize), 'q');
+        const int64_t size = static_cast<int64_t>(ring->bytes.size());
+        int64_t written = ring->written.load(std::memory_order_relaxed);
+        for (int64_t r = 0; r < ring->records; ++r)
+        {
+            while (written + ring->recordSize - ring->read.load(std::memory_order_acquire) > size)
+                CpuPause();
+            std::memcpy(ring->bytes.data() + written % size, payload.data(), payload.size());
+            written += ring->recordSize;
+            ring->written.store(written, std::memory_order_release);
+        }
+        return nullptr;
+    }
+
+    void BM_PlainRingRecords(benchmark::State& state)
+    {
+        PlainRing ring;
+        ring.recordSize = state.range(0);
+        ring.records = kBytesPerRound / ring.recordSize;
+        const int64_t size = static_cast<int64_t>(ring.bytes.size());
+        std::vector<char> sink(static_cast<size_t>(ring.recordSize));
+        ProcessorPin pin(kReaderProcessor);
+        for (auto _ : state)
+        {
+            Thread writer;
+            writer.Run(WritePlainRing, &ring);
+            int64_t read = ring.read.load(std::memory_order_relaxed);
+            for (int64_t r = 0; r < ring.records; ++r)
+            {
+                while (ring.written.load(std::memory_order_acquire) < read + ring.recordSize)
+                    CpuPause();
+                std::memcpy(sink.data(), ring.bytes.data() + read % size, sink.size());
+                read += ring.recordSize;
+                ring.read.store(read, std::memory_order_release);
+            }
+            writer.WaitForExit(false);
+            benchmark::DoNotOptimize(sink.data());
+        }
+        state.SetBytesProcessed(state.iterations() * ring.records * ring.recordSize);
+    }
+    BENCHMARK(BM_PlainRingRecords)->ArgName("recordBytes")->Arg(256)->UseRealTime();
 
     void* WriteStreams(void* userData)
     {
