@@ -76,16 +76,11 @@ function(quarn_add_benchmark_order_test TARGET)
            COMMAND $<TARGET_FILE:${TARGET}> --benchmark_min_time=0.001 --benchmark_repetitions=1
                    --benchmark_enable_random_interleaving=true
            WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  # Under the address sanitizer the case checks leaks too, as the test
+  # programs' cases do: a world a benchmark keeps for the rest of the program
+  # is torn down when the benchmarks have run, before the runtime's clean-ups
+  # (Runtime/Core/Testing/BenchmarkWorlds.h).
   set_tests_properties(${TARGET}.AnyOrder PROPERTIES TIMEOUT 600)
-  # Benchmarks keep their worlds for the whole process and the runtime's
-  # clean-ups take the engine down under them at exit, so what those worlds
-  # still hold (scripts' objects, records) is unreachable at the leak check.
-  # Under the address sanitizer the case checks memory errors, not leaks;
-  # the test programs' cases check leaks.
-  if(QUARN_SANITIZE MATCHES "address")
-    set_tests_properties(${TARGET}.AnyOrder PROPERTIES
-                         ENVIRONMENT "ASAN_OPTIONS=detect_stack_use_after_return=0:detect_leaks=0:intercept_tls_get_addr=0")
-  endif()
 endfunction()
 
 # Besides a case per test (gtest_discover_tests), a test program gets the

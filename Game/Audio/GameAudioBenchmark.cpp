@@ -15,6 +15,7 @@
 #include "Game/Audio/Testing/AudioFramesTestSupport.h"
 #include "Kits/ManagedRuntime/ManagedGCHandle.h"
 #include "Tools/DataBuilder/GameTableWriter.h"
+#include "Runtime/Core/Testing/BenchmarkWorlds.h"
 
 namespace
 {
@@ -25,6 +26,7 @@ class AudioBenchWorld : public audiotest::AudioFramesTest
 public:
     void TestBody() override {}
     void Start() { SetUp(); }
+    void Stop() { TearDown(); }
     using audiotest::AudioFramesTest::Frames;
     using audiotest::AudioFramesTest::MakeClip;
     using audiotest::AudioFramesTest::MakeObject;
@@ -45,6 +47,10 @@ BenchPool& Pool()
         BenchPool made{};
         made.world = new AudioBenchWorld();
         made.world->Start();
+        TearDownAtBenchmarkProgramEnd([world = made.world] {
+            world->Stop();
+            delete world;
+        });
         made.world->MakeClip("Click", 1.0f);
         made.world->MakeClip("Rain", 1.0f);
         QuarnEngine::GameObject* object = made.world->MakeObject("Sounds");

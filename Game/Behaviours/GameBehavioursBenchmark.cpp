@@ -6,6 +6,7 @@
 
 #include "Game/Behaviours/GameDiagnostics.h"
 #include "Game/Behaviours/Testing/BehaviourFramesTestDefinitions.h"
+#include "Runtime/Core/Testing/BenchmarkWorlds.h"
 #include "ScriptingAPI/ManagedGameObject.h"
 
 namespace
@@ -19,6 +20,7 @@ class BehaviourBenchWorld : public behaviourtest::BehaviourFramesTest
 public:
     void TestBody() override {}
     void Start() { SetUp(); }
+    void Stop() { TearDown(); }
     using behaviourtest::BehaviourFramesTest::Frames;
     using behaviourtest::BehaviourFramesTest::MakeObject;
 };
@@ -36,6 +38,10 @@ BenchScene& Scene()
         BenchScene made{};
         made.world = new BehaviourBenchWorld();
         made.world->Start();
+        TearDownAtBenchmarkProgramEnd([world = made.world] {
+            world->Stop();
+            delete world;
+        });
         static GameUiServices ui{};
         ui.setLabelText = &BenchLabelText;
         SetGameUiServices(&ui);

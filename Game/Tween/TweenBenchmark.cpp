@@ -22,6 +22,7 @@
 #include "ScriptingAPI/ManagedTransform.h"
 #include "ScriptingAPI/Mathf.h"
 #include "Runtime/Player/Services/ScreenManager.h"
+#include "Runtime/Core/Testing/BenchmarkWorlds.h"
 
 // The managed face of a game object (the engine's own GameObject is the
 // native class).
@@ -34,12 +35,13 @@ const int kBenchTweens = 1000;
 const char* const kBenchKeys[10] = {"Position", "Duration", "Delay", "Easing", "Loop",
                                     "UseLocal", "Name", "StartCallback", "UpdateCallback", "CompleteCallback"};
 
-// The fixture's world, made once and kept until the program ends.
+// The fixture's world, made once and torn down when the program ends.
 class TweenBenchWorld : public tweentest::TweenRendererWorld
 {
 public:
     void TestBody() override {}
     void Start() { SetUp(); }
+    void Stop() { TearDown(); }
     using tweentest::TweenFramesTest::Frames;
     using tweentest::TweenFramesTest::MakeObject;
     using tweentest::TweenRendererWorld::MakeMaterial;
@@ -51,6 +53,10 @@ TweenBenchWorld& World()
     static TweenBenchWorld* world = [] {
         auto* made = new TweenBenchWorld();
         made->Start();
+        TearDownAtBenchmarkProgramEnd([made] {
+            made->Stop();
+            delete made;
+        });
         return made;
     }();
     return *world;

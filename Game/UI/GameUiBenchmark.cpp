@@ -28,13 +28,14 @@
 #include "Game/UI/UiEvents.h"
 #include "Game/World/Hero/TouchTarget.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
+#include "Runtime/Core/Testing/BenchmarkWorlds.h"
 
 namespace
 {
 struct UiBenchScene
 {
-    // Kept for the process, as the player is: the HUD's tear-down at exit
-    // would run after the engine's.
+    // Kept until the benchmarks have run (the program tears the world down
+    // before the engine's clean-ups).
     gameplaytest::GameplayWorld* world = nullptr;
     GameHud* hud = nullptr;
     ScreenOverlay* overlay = nullptr;
@@ -56,6 +57,7 @@ UiBenchScene& BenchScene()
         hudtest::LoadLevelTables({{101, 0, 0, 0, 0, 0, 0, 1, true}}, {{1, 5, std::nullopt, 101, 1}});
         LevelStateManager::Instance()->SetCurrentLevelOnly(101);
         made.world = new gameplaytest::GameplayWorld();
+        TearDownAtBenchmarkProgramEnd([world = made.world] { delete world; });
         hudtest::HudCanvas canvas = hudtest::MakeHudCanvas(*made.world);
         hudtest::Activate(canvas);
         made.world->Frames(12);
@@ -87,6 +89,7 @@ UiBenchScene& BenchScene()
             mr::GCHandleNewStrong(kept);
         return made;
     }();
+    [[maybe_unused]] static const bool sceneTornDown = DestroyAtBenchmarkProgramEnd(scene);
     return scene;
 }
 

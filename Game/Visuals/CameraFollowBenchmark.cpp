@@ -11,6 +11,7 @@
 #include "Kits/ManagedRuntime/ManagedArray.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "ScriptingAPI/ManagedGameObject.h"
+#include "Runtime/Core/Testing/BenchmarkWorlds.h"
 
 namespace
 {
@@ -52,6 +53,7 @@ ParallaxScene& ParallaxBenchScene()
         // Kept alive for the process by the engine objects they wrap.
         return made;
     }();
+    [[maybe_unused]] static const bool sceneTornDown = DestroyAtBenchmarkProgramEnd(scene);
     return scene;
 }
 

@@ -11,13 +11,14 @@
 #include "Game/Behaviours/GameBehaviours.h"
 #include "Game/Visuals/CameraFitting.h"
 #include "Game/Visuals/MapPanZoom.h"
-#include "Game/Visuals/Testing/VisualsGLESTestSupport.h"
+#include "Game/Visuals/Testing/VisualsBenchmarkSupport.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Mono/ManagedWrapper.h"
 #include "ScriptingAPI/ManagedGameObject.h"
 #include "ScriptingAPI/ManagedMaterial.h"
 #include "ScriptingAPI/ManagedTexture.h"
+#include "Runtime/Core/Testing/BenchmarkWorlds.h"
 
 namespace qe = QuarnEngine;
 
@@ -42,7 +43,7 @@ EffectScene& EffectBenchScene()
         EffectScene made;
         RegisterGameBehaviours();
         RegisterGameVisuals();
-        made.why = visualstest::StartVisualsGraphics();
+        made.why = visualstest::StartVisualsGraphicsForBenchmarks();
         if (!made.why.empty())
             return made;
         qe::GameObject* object = mr::New<qe::GameObject>();
@@ -63,6 +64,7 @@ EffectScene& EffectBenchScene()
         FinishDrawing();
         return made;
     }();
+    [[maybe_unused]] static const bool sceneTornDown = DestroyAtBenchmarkProgramEnd(scene);
     return scene;
 }
 

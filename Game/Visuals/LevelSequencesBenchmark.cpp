@@ -17,6 +17,7 @@
 #include "Game/World/Testing/GameplayHarness.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "ScriptingAPI/ManagedGameObject.h"
+#include "Runtime/Core/Testing/BenchmarkWorlds.h"
 
 namespace
 {
@@ -67,6 +68,7 @@ ScriptScene& ScriptBenchScene()
         made.ready = true;
         return made;
     }();
+    [[maybe_unused]] static const bool sceneTornDown = DestroyAtBenchmarkProgramEnd(scene);
     return scene;
 }
 

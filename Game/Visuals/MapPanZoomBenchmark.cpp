@@ -10,6 +10,7 @@
 #include "Game/Visuals/MapPanZoom.h"
 #include "Game/World/Testing/GameplayHarnessDefinitions.h"
 #include "ScriptingAPI/Mathf.h"
+#include "Runtime/Core/Testing/BenchmarkWorlds.h"
 
 namespace
 {
@@ -42,6 +43,7 @@ MapScene& Scene()
         made.map = map;
         return made;
     }();
+    [[maybe_unused]] static const bool sceneTornDown = DestroyAtBenchmarkProgramEnd(scene);
     return scene;
 }
 

@@ -26,6 +26,7 @@
 #include "ScriptingAPI/ManagedAnimator.h"
 #include "ScriptingAPI/ManagedGameObject.h"
 #include "ScriptingAPI/ManagedSprite.h"
+#include "Runtime/Core/Testing/BenchmarkWorlds.h"
 
 namespace
 {
@@ -52,6 +53,7 @@ struct ReactionScene
 ReactionScene& ReactionBenchScene()
 {
     static ReactionScene scene;
+    [[maybe_unused]] static const bool sceneTornDown = DestroyAtBenchmarkProgramEnd(scene);
     static const bool made = [] {
         RegisterGameBehaviours();
         RegisterGameVisuals();

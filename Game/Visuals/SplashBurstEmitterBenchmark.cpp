@@ -18,6 +18,7 @@
 #include "ScriptingAPI/ManagedGameObject.h"
 #include "ScriptingAPI/ManagedParticleSystem.h"
 #include "ScriptingAPI/Random.h"
+#include "Runtime/Core/Testing/BenchmarkWorlds.h"
 
 namespace
 {
@@ -51,6 +52,7 @@ SplashScene& SplashBenchScene()
         made.splash = splash;
         return made;
     }();
+    [[maybe_unused]] static const bool sceneTornDown = DestroyAtBenchmarkProgramEnd(scene);
     return scene;
 }
 

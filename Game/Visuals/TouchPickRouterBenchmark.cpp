@@ -25,6 +25,7 @@
 #include "Kits/ManagedRuntime/ManagedGCHandle.h"
 #include "Kits/ManagedRuntime/ManagedIterator.h"
 #include "ScriptingAPI/ManagedPhysics2D.h"
+#include "Runtime/Core/Testing/BenchmarkWorlds.h"
 
 namespace
 {
@@ -55,6 +56,7 @@ struct PickScene
 PickScene* PickWorld()
 {
     static PickScene scene;
+    [[maybe_unused]] static const bool sceneTornDown = DestroyAtBenchmarkProgramEnd(scene);
     static const bool made = [] {
         RegisterGameBehaviours();
         RegisterGameAudio();

@@ -11,7 +11,7 @@
 
 #include "Game/Behaviours/GameBehaviours.h"
 #include "Game/Visuals/MapPanZoom.h"
-#include "Game/Visuals/Testing/VisualsGLESTestSupport.h"
+#include "Game/Visuals/Testing/VisualsBenchmarkSupport.h"
 #include "Game/Visuals/Testing/WaterTestSupport.h"
 #include "Game/Visuals/WaterLine.h"
 #include "Kits/ManagedRuntime/ManagedArray.h"
@@ -23,6 +23,7 @@
 #include "ScriptingAPI/ManagedRenderer.h"
 #include "ScriptingAPI/ManagedTexture.h"
 #include "ScriptingAPI/ManagedTransform.h"
+#include "Runtime/Core/Testing/BenchmarkWorlds.h"
 
 namespace qe = QuarnEngine;
 
@@ -82,7 +83,7 @@ WaterScene& WaterBenchScene()
         WaterScene made;
         RegisterGameBehaviours();
         RegisterGameVisuals();
-        made.why = visualstest::StartVisualsGraphics();
+        made.why = visualstest::StartVisualsGraphicsForBenchmarks();
         if (!made.why.empty())
             return made;
         qe::Material* material = watertest::NewWaterMaterial();
@@ -106,6 +107,7 @@ WaterScene& WaterBenchScene()
         FinishWaterDrawing();
         return made;
     }();
+    [[maybe_unused]] static const bool sceneTornDown = DestroyAtBenchmarkProgramEnd(scene);
     return scene;
 }
 

@@ -11,6 +11,7 @@
 #include "Kits/Gestures/Gesture.h"
 #include "Kits/Gestures/TouchManager.h"
 #include "ScriptingAPI/ManagedPhysics2D.h"
+#include "Runtime/Core/Testing/BenchmarkWorlds.h"
 
 namespace
 {
@@ -53,6 +54,7 @@ HitTestScene& Scene()
         }
         return made;
     }();
+    [[maybe_unused]] static const bool sceneTornDown = DestroyAtBenchmarkProgramEnd(scene);
     return scene;
 }
 

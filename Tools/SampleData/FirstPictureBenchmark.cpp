@@ -13,14 +13,19 @@
 #include "Runtime/Meshes/SpriteRenderer/SpriteRenderer.h"
 #include "Tools/SampleData/FirstPictureScene.h"
 #include "Tools/SampleData/Testing/PlayerHarnessTestSupport.h"
+#include "Runtime/Core/Testing/BenchmarkWorlds.h"
 
 namespace
 {
-// Started on first use; the process ends with it.
+// Started on first use; stopped when the benchmarks have run.
 sampletest::PlayerHarness* StartedPlayer(benchmark::State& state)
 {
     static sampletest::PlayerHarness harness;
-    static const std::string failure = harness.Start(128, 128);
+    static const std::string failure = [] {
+        std::string started = harness.Start(128, 128);
+        StopAtBenchmarkProgramEnd([] { harness.Stop(); });
+        return started;
+    }();
     if (!failure.empty())
     {
         state.SkipWithError(failure.c_str());

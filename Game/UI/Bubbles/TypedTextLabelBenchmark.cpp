@@ -12,6 +12,7 @@
 #include "Game/UI/Bubbles/Testing/BubbleScenes.h"
 #include "Game/UI/Testing/GameUiHarness.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
+#include "Runtime/Core/Testing/BenchmarkWorlds.h"
 
 namespace
 {
@@ -28,8 +29,9 @@ struct TypingScene
 // Null when the player did not start.
 TypingScene* TypingWorld()
 {
-    // Kept for the whole process: torn down by the static destructors, the
-    // world would reach the engine after its clean-up and raise.
+    // Not a static object: torn down by the static destructors, the world
+    // would reach the engine after its clean-up and raise. The program tears
+    // its world down before that clean-up.
     static TypingScene& scene = *new TypingScene();
     static const bool made = [] {
         if (!gameuitest::StartGameUiPlayer().empty())
@@ -37,6 +39,11 @@ TypingScene* TypingWorld()
         InstallGameUiServices();
         scene.world = std::make_unique<gameplaytest::GameplayWorld>();
         scene.scenes = std::make_unique<bubbletest::BubbleScenes>(*scene.world);
+        TearDownAtBenchmarkProgramEnd([] {
+            scene.label = nullptr;
+            scene.scenes.reset();
+            scene.world.reset();
+        });
         scene.label = scene.scenes->MakeTypedLabel();
         scene.world->Frames(1);
         std::string text;

@@ -20,6 +20,7 @@
 #include "ScriptingAPI/ManagedCollider2D.h"
 #include "ScriptingAPI/ManagedGameObject.h"
 #include "ScriptingAPI/ManagedTransform.h"
+#include "Runtime/Core/Testing/BenchmarkWorlds.h"
 
 namespace
 {
@@ -59,6 +60,7 @@ DirectorBench* DirectorBenchWorld()
         InstallGameUiServices();
         InstallGameWorldServices();
         gameplaytest::GameplayWorld* world = bench.world = new gameplaytest::GameplayWorld();
+        TearDownAtBenchmarkProgramEnd([world] { delete world; });
         qe::GameObject* body = world->MakeBox("Hero", qe::Vector2(0.0f, 0.0f), qe::Vector2(0.6f, 1.0f));
         body->SetActive(Bool::From(false));
         body->AddComponent<HeroMotor>();

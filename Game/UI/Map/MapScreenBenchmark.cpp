@@ -20,6 +20,7 @@
 #include "UI/Controls/Button.h"
 #include "UI/Graphics/Image.h"
 #include "UI/Text/Text.h"
+#include "Runtime/Core/Testing/BenchmarkWorlds.h"
 
 namespace
 {
@@ -62,6 +63,7 @@ MapBenchScene* MapWorld()
             save->data->groups->set_Item(SaveKey(group), GroupRecord::New());
 
         gameplaytest::GameplayWorld& world = *(scene.world = new gameplaytest::GameplayWorld());
+        TearDownAtBenchmarkProgramEnd([world = &world] { delete world; });
         MapPanZoom* map = world.MakeObject("Map", Vector2(0.0f, 0.0f))->AddComponent<MapPanZoom>();
         map->pageSize = Vector2(256.0f, 64.0f);
         qe::GameObject* root = world.MakeObject("MapScreen", Vector2(0.0f, 0.0f));

@@ -11,6 +11,7 @@
 #include "ScriptingAPI/ManagedGameObject.h"
 #include "ScriptingAPI/ManagedTransform.h"
 #include "ScriptingAPI/Mathf.h"
+#include "Runtime/Core/Testing/BenchmarkWorlds.h"
 
 namespace
 {
@@ -32,6 +33,7 @@ FadeScene* FadeWorld()
             return false;
         InstallGameUiServices();
         scene.world = new gameplaytest::GameplayWorld();
+        TearDownAtBenchmarkProgramEnd([world = scene.world] { delete world; });
         scene.mover = scene.world->MakeObject("Mover", QuarnEngine::Vector2(3.0f, 1.0f))->get_transform();
         for (int i = 0; i < kFadeCount; ++i)
         {

@@ -10,6 +10,7 @@
 #include "Game/UI/Testing/GameUiHarness.h"
 #include "Game/World/Props/TwoEndCarrier.h"
 #include "ScriptingAPI/ManagedGameObject.h"
+#include "Runtime/Core/Testing/BenchmarkWorlds.h"
 
 namespace
 {
@@ -33,6 +34,7 @@ SensorBench* SensorBenchWorld()
             return false;
         InstallGameUiServices();
         gameplaytest::GameplayWorld* world = bench.world = new gameplaytest::GameplayWorld();
+        TearDownAtBenchmarkProgramEnd([world] { delete world; });
         bench.panel = world->MakeObject("SensorPanel", qe::Vector2(0.0f, 0.0f))->AddComponent<SensorStatePanel>();
         for (int i = 0; i < kEntryCount; ++i)
         {

@@ -46,38 +46,48 @@ inline ShaderAssetDesc InvertingShaderAsset()
 
 inline int SelectVisualsGLES3() { return 3; }
 
-// Takes the engine, its graphics and the display down after the last test,
-// before the program's own clean-ups.
+// The headless display graphics run on once started.
+inline std::unique_ptr<HeadlessDisplayGLES>& VisualsDisplay()
+{
+    static std::unique_ptr<HeadlessDisplayGLES> s_Display;
+    return s_Display;
+}
+
+// Takes the engine, its graphics and the display down, before the program's
+// own clean-ups: after the last test (the environment below) or, in a
+// benchmark program, after the last benchmark. Does nothing once done.
+inline void StopVisualsGraphics()
+{
+    static bool s_Stopped = false;
+    if (s_Stopped || VisualsDisplay() == nullptr)
+        return;
+    s_Stopped = true;
+    PlayerCleanup(true);
+    VisualsDisplay().reset();
+    if (HasGfxDevice())
+        DestroyGfxDevice();
+}
+
 class VisualsGraphicsStop : public ::testing::Environment
 {
 public:
-    explicit VisualsGraphicsStop(std::unique_ptr<HeadlessDisplayGLES>& display) : m_Display(display) {}
-    void TearDown() override
-    {
-        PlayerCleanup(true);
-        m_Display.reset();
-        if (HasGfxDevice())
-            DestroyGfxDevice();
-    }
-
-private:
-    std::unique_ptr<HeadlessDisplayGLES>& m_Display;
+    void TearDown() override { StopVisualsGraphics(); }
 };
 
 // Empty once graphics are up; otherwise why not (no OpenGL ES context
 // here, ...).
 inline const std::string& StartVisualsGraphics()
 {
-    static std::unique_ptr<HeadlessDisplayGLES> s_Display;
     static const std::string s_Why = []() -> std::string {
+        std::unique_ptr<HeadlessDisplayGLES>& display = VisualsDisplay();
         const std::string started = gameplaytest::StartGameplayPlayer();
         if (!started.empty())
             return started;
-        s_Display.reset(new HeadlessDisplayGLES(64, 64));
-        if (!s_Display->IsReady())
+        display.reset(new HeadlessDisplayGLES(64, 64));
+        if (!display->IsReady())
             return "no OpenGL ES context on this machine";
-        s_Display->Install();
-        ::testing::AddGlobalTestEnvironment(new VisualsGraphicsStop(s_Display));
+        display->Install();
+        ::testing::AddGlobalTestEnvironment(new VisualsGraphicsStop());
         SetSelectedRenderingAPIQuery(&SelectVisualsGLES3);
         InstallGfxBackendGLES();
         if (HasGfxDevice())
@@ -85,7 +95,7 @@ inline const std::string& StartVisualsGraphics()
         GfxDevice* device = InitializeGfxDevice(0);
         if (device == nullptr || device->GetRenderer() != kGfxRendererOpenGLES3x)
             return "no OpenGL ES 3 device";
-        s_Display->AttachDevice(static_cast<GfxDeviceGLES&>(*device));
+        display->AttachDevice(static_cast<GfxDeviceGLES&>(*device));
         if (!InitializeEngineGraphics())
             return "graphics start-up failed";
         ShaderAssetDesc desc;

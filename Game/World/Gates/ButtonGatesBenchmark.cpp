@@ -16,6 +16,7 @@
 #include "ScriptingAPI/ManagedCollider2D.h"
 #include "ScriptingAPI/ManagedGameObject.h"
 #include "ScriptingAPI/ManagedPhysics2D.h"
+#include "Runtime/Core/Testing/BenchmarkWorlds.h"
 
 namespace
 {
@@ -58,6 +59,7 @@ DoorScene& DoorsScene()
         made.heroMask = 1 << gameplaytest::GameplayWorld::LayerOf("HeroLayer");
         return made;
     }();
+    [[maybe_unused]] static const bool sceneTornDown = DestroyAtBenchmarkProgramEnd(scene);
     return scene;
 }
 

@@ -14,6 +14,7 @@
 #include "Game/World/Testing/GameplayHarness.h"
 #include "ScriptingAPI/ManagedGameObject.h"
 #include "ScriptingAPI/ManagedTransform.h"
+#include "Runtime/Core/Testing/BenchmarkWorlds.h"
 
 namespace
 {
@@ -47,6 +48,7 @@ BoundsScene& CameraBoundsScene()
         made.world->Frames(1);
         return made;
     }();
+    [[maybe_unused]] static const bool sceneTornDown = DestroyAtBenchmarkProgramEnd(scene);
     return scene;
 }
 

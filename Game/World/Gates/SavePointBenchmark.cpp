@@ -15,6 +15,7 @@
 #include "Game/World/Testing/GameplayHarness.h"
 #include "ScriptingAPI/ManagedGameObject.h"
 #include "ScriptingAPI/ManagedTransform.h"
+#include "Runtime/Core/Testing/BenchmarkWorlds.h"
 
 namespace
 {
@@ -49,6 +50,7 @@ MarkerScene& SavePointsScene()
         made.world->Frames(1);
         return made;
     }();
+    [[maybe_unused]] static const bool sceneTornDown = DestroyAtBenchmarkProgramEnd(scene);
     return scene;
 }
 

@@ -19,6 +19,7 @@
 #include "Game/World/Testing/GameplayHarness.h"
 #include "ScriptingAPI/ManagedGameObject.h"
 #include "ScriptingAPI/ManagedSprite.h"
+#include "Runtime/Core/Testing/BenchmarkWorlds.h"
 
 namespace
 {
@@ -32,6 +33,7 @@ std::unique_ptr<gameplaytest::GameplayWorld>& FadeBenchWorld()
             made = std::make_unique<gameplaytest::GameplayWorld>();
         return made;
     }();
+    [[maybe_unused]] static const bool worldTornDown = DestroyAtBenchmarkProgramEnd(world);
     return world;
 }
 

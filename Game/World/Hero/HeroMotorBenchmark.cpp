@@ -17,6 +17,7 @@
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "ScriptingAPI/ManagedRigidbody2D.h"
 #include "Game/World/Hero/Testing/HeroDoublesDefinitions.h"
+#include "Runtime/Core/Testing/BenchmarkWorlds.h"
 
 namespace
 {
@@ -47,6 +48,7 @@ MotorScene& HeroMotorScene()
         made.walker.motor->WalkDirection(kDirectionRight);
         return made;
     }();
+    [[maybe_unused]] static const bool sceneTornDown = DestroyAtBenchmarkProgramEnd(scene);
     return scene;
 }
 

@@ -12,6 +12,7 @@
 #include "Game/World/Testing/GameplayHarness.h"
 #include "Game/World/Testing/LevelDoublesDefinitions.h"
 #include "ScriptingAPI/ManagedPhysics2D.h"
+#include "Runtime/Core/Testing/BenchmarkWorlds.h"
 
 namespace
 {
@@ -51,6 +52,7 @@ TouchableScene& LevelScene()
         made.maskB = 1 << gameplaytest::GameplayWorld::LayerOf("BlockingLayerB");
         return made;
     }();
+    [[maybe_unused]] static const bool sceneTornDown = DestroyAtBenchmarkProgramEnd(scene);
     return scene;
 }
 

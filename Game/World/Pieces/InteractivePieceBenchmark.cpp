@@ -13,6 +13,7 @@
 #include "Game/World/Pieces/Testing/PieceDoubles.h"
 #include "Game/World/Testing/GameplayHarness.h"
 #include "Game/World/Pieces/Testing/PieceDoublesDefinitions.h"
+#include "Runtime/Core/Testing/BenchmarkWorlds.h"
 
 namespace
 {
@@ -26,6 +27,7 @@ std::unique_ptr<gameplaytest::GameplayWorld>& PieceWorld()
             made = std::make_unique<gameplaytest::GameplayWorld>();
         return made;
     }();
+    [[maybe_unused]] static const bool worldTornDown = DestroyAtBenchmarkProgramEnd(world);
     return world;
 }
 

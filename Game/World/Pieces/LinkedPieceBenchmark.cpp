@@ -19,6 +19,7 @@
 #include "ScriptingAPI/ManagedCollider2D.h"
 #include "ScriptingAPI/ManagedGameObject.h"
 #include "ScriptingAPI/ManagedPhysics2D.h"
+#include "Runtime/Core/Testing/BenchmarkWorlds.h"
 
 namespace
 {
@@ -37,6 +38,7 @@ std::unique_ptr<gameplaytest::GameplayWorld>& GatherWorld()
             made = std::make_unique<gameplaytest::GameplayWorld>();
         return made;
     }();
+    [[maybe_unused]] static const bool worldTornDown = DestroyAtBenchmarkProgramEnd(world);
     return world;
 }
 

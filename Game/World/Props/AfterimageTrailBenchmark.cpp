@@ -11,6 +11,7 @@
 #include "ScriptingAPI/ManagedGameObject.h"
 #include "ScriptingAPI/ManagedSprite.h"
 #include "ScriptingAPI/ManagedTransform.h"
+#include "Runtime/Core/Testing/BenchmarkWorlds.h"
 
 namespace
 {
@@ -35,6 +36,7 @@ TrailScene& TrailBenchScene()
         made.world->Frames(1);
         return made;
     }();
+    [[maybe_unused]] static const bool sceneTornDown = DestroyAtBenchmarkProgramEnd(scene);
     return scene;
 }
 

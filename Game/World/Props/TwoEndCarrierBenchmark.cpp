@@ -19,6 +19,7 @@
 #include "ScriptingAPI/ManagedCollider2D.h"
 #include "ScriptingAPI/ManagedGameObject.h"
 #include "ScriptingAPI/ManagedTransform.h"
+#include "Runtime/Core/Testing/BenchmarkWorlds.h"
 
 namespace
 {
@@ -69,6 +70,7 @@ LiftScene& LiftsScene()
         made.world->Frames(1);
         return made;
     }();
+    [[maybe_unused]] static const bool sceneTornDown = DestroyAtBenchmarkProgramEnd(scene);
     return scene;
 }
 

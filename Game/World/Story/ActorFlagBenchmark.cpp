@@ -15,6 +15,7 @@
 #include "Game/World/Story/ActorFlag.h"
 #include "Game/World/Testing/GameplayHarness.h"
 #include "ScriptingAPI/ManagedGameObject.h"
+#include "Runtime/Core/Testing/BenchmarkWorlds.h"
 
 namespace
 {
@@ -64,6 +65,7 @@ FlagBenchScene& FlagBench()
         EventHub::Instance()->Send(WorldEventType("LevelStateSaved"));
         return made;
     }();
+    [[maybe_unused]] static const bool sceneTornDown = DestroyAtBenchmarkProgramEnd(scene);
     return scene;
 }
 

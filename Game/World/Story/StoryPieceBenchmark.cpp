@@ -17,6 +17,7 @@
 #include "Game/World/Testing/GameplayHarness.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "Game/World/Story/Testing/StoryDoublesDefinitions.h"
+#include "Runtime/Core/Testing/BenchmarkWorlds.h"
 
 namespace
 {
@@ -31,6 +32,7 @@ std::unique_ptr<gameplaytest::GameplayWorld>& StoryBenchWorld()
             made = std::make_unique<gameplaytest::GameplayWorld>();
         return made;
     }();
+    [[maybe_unused]] static const bool worldTornDown = DestroyAtBenchmarkProgramEnd(world);
     return world;
 }
 

@@ -4,6 +4,7 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Process/CommandLine.h"
 #include "Runtime/Core/Process/RuntimeInitCleanup.h"
+#include "Runtime/Core/Testing/BenchmarkWorlds.h"
 #include "Runtime/Core/Threads/Thread.h"
 
 #include <benchmark/benchmark.h>
@@ -20,6 +21,7 @@ int main(int argc, char** argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    TearDownBenchmarkWorlds();
 
     // Upper layers take down what they started (the loading thread among
     // them) in their own runtime clean-ups.

@@ -22,6 +22,7 @@
 #include "Runtime/Textures/Substance/SubstanceProcessingSystem.h"
 #include "Runtime/Textures/Substance/Testing/ProceduralTestSupport.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Core/Testing/BenchmarkWorlds.h"
 
 using namespace proceduraltest;
 using namespace substancetest;
@@ -89,6 +90,23 @@ public:
         // The fence the last delivery asked for.
         m_System->Update(0);
         m_System->ProcessBatch();
+    }
+
+    // The reverse of Start: the system's thread stopped and the system gone,
+    // then what the world made deleted while the real device is current
+    // (the textures give their device records back to it), then the devices.
+    void Stop()
+    {
+        if (m_System != nullptr)
+            m_System->WaitForIdle();
+        SubstanceProcessingSystem::Destroy();
+        m_System = nullptr;
+        DeleteMade();
+        m_Materials.clear();
+        m_Plain.clear();
+        m_GLES.reset();
+        ProceduralTest::TearDown();
+        m_Real.reset();
     }
 
     // The 40 computations of the next frame, done and their results posted.
@@ -181,6 +199,10 @@ DeliveryWorld& World()
     static DeliveryWorld* world = [] {
         auto* made = new DeliveryWorld();
         made->Start();
+        TearDownAtBenchmarkProgramEnd([made] {
+            made->Stop();
+            delete made;
+        });
         return made;
     }();
     return *world;
