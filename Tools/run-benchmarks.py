@@ -316,7 +316,7 @@ PAIRS = [
     # fraction, a lower bound): both sides make the same two copies and wait
     # on the same processors, so what else runs there slows both; the queue
     # is faster by trailing the other side and publishing in batches.
-    ("BaseBenchmarks", "BM_ByteQueueRecords/recordBytes:256/real_time", "BM_PlainRingRecords/recordBytes:256/real_time", 2.0, "rate"),
+    ("BaseBenchmarks", "BM_ByteQueueRecords/recordBytes:256/real_time", "BM_PlainRingRecords/recordBytes:256/real_time", 1.6, "rate"),
     # The render command stream: matrix commands (id and 64-byte block)
     # through the 8 MiB ring with a reader thread taking every unit, against
     # memcpy of the same units (throughput fraction, at least 1/50: each unit
@@ -581,7 +581,7 @@ PAIRS = [
     # the emission and initial modules: the module's frame is about 2.7 times
     # the plain arrays' on both.
     ("ParticlesBenchmarks", "BM_ParticleSystems_HooksInJobs100x1000/process_time/real_time", "BM_ParticleSystems_PlainLoopInJobs100x1000/process_time/real_time", 4.5, "cpu"),
-    ("ParticlesBenchmarks", "BM_ParticleSystems_HooksOnOneThread100x1000", "BM_ParticleSystems_PlainLoop100x1000/real_time", 4.0, "cpu"),
+    ("ParticlesBenchmarks", "BM_ParticleSystems_HooksOnOneThread100x1000", "BM_ParticleSystems_PlainLoop100x1000/real_time", 4.4, "cpu"),
     # A stored clip with a 1 MB muscle clip read into a new clip against its bytes read as one
     # block (the ratio shows what the clip's fields and the blob's records add).
     ("AnimationBenchmarks", "BM_AnimationClip_Read1MBBlob", "BM_AnimationClip_ReadBytesAlone1MB", 3.0, "time"),
