@@ -105,7 +105,11 @@ public:
 
     // (SInt32 m_FileID, SInt64 m_PathID). File-local references resolve
     // through the persistent manager; otherwise m_FileID is the instance ID.
-    void TransferPPtr(InstanceID& id)
+    // In the persistent manager's load mode, returns what the reference
+    // names (live, already made for this load, or made now; null when
+    // nothing can be), so that a routine need not look it up again; null in
+    // every other mode.
+    Object* TransferPPtr(InstanceID& id)
     {
         int32_t fileID;
         int64_t pathID;
@@ -121,12 +125,13 @@ public:
             // is only created here; the manager reads it afterwards in one
             // loop, so reading never recurses into another read.
             if ((m_Options & kSerializedFileLoadMode) != 0 && id != kInstanceIDNone)
-                LoadObjectByInstanceIDThreaded(id);
+                return LoadObjectByInstanceIDThreaded(id);
         }
         else
         {
             id = fileID;
         }
+        return nullptr;
     }
 
     // The byte count of a typeless block.

@@ -1360,6 +1360,10 @@ void Transform::TransferTransformFields(TransferFunction& transfer)
     const TransferOptions options = transfer.GetFlags();
     if constexpr (IsFastBinaryRead<TransferFunction>())
     {
+        // A load's reference transfer already gives the object it names;
+        // other reads look the ID up.
+        const bool loading =
+            (options & kSerializedFileLoadMode) != 0 && (options & kReadWriteFromSerializedFile) != 0;
         // The count comes from the data: it must fit the bytes left before
         // anything is sized by it.
         int32_t count = 0;
@@ -1371,10 +1375,16 @@ void Transform::TransferTransformFields(TransferFunction& transfer)
             for (int32_t i = 0; i < count; ++i)
             {
                 InstanceID id = kInstanceIDNone;
-                transfer.TransferPPtr(id);
-                m_Children[i] = ResolveAs<Transform>(id, options);
+                Object* named = transfer.TransferPPtr(id);
+                m_Children[i] = loading ? dynamic_cast<Transform*>(named) : ResolveAs<Transform>(id, options);
             }
         }
+        const InstanceID fatherBefore = IDOf(m_Father);
+        InstanceID fatherID = fatherBefore;
+        Object* named = transfer.TransferPPtr(fatherID);
+        if (fatherID != fatherBefore)
+            m_Father = loading ? dynamic_cast<Transform*>(named) : ResolveAs<Transform>(fatherID, options);
+        return;
     }
     else
     {

@@ -79,7 +79,16 @@ LoadedObjectEntry* LoadedObjectTable::Insert(const LoadedObjectEntry& entry, boo
         return nullptr;
     if (LoadedObjectEntry* existing = Find(entry.instanceID))
         return existing;
+    LoadedObjectEntry* inserted = InsertAbsent(entry);
+    if (outInserted != nullptr)
+        *outInserted = inserted != nullptr;
+    return inserted;
+}
 
+LoadedObjectEntry* LoadedObjectTable::InsertAbsent(const LoadedObjectEntry& entry)
+{
+    if (IsReservedKey(entry.instanceID))
+        return nullptr;
     MakeRoomForOne();
     if (m_BucketCount == 0 || m_ElementCount + 1 >= m_BucketCount)
         return nullptr;
@@ -93,8 +102,6 @@ LoadedObjectEntry* LoadedObjectTable::Insert(const LoadedObjectEntry& entry, boo
     else
         ++m_ElementCount;
     m_Buckets[bucket] = entry;
-    if (outInserted != nullptr)
-        *outInserted = true;
     return &m_Buckets[bucket];
 }
 

@@ -62,6 +62,9 @@ public:
     // returns the entry kept (the existing one, or null for a reserved ID or
     // want of memory) and whether it was inserted.
     LoadedObjectEntry* Insert(const LoadedObjectEntry& entry, bool* outInserted = nullptr);
+    // The same for an entry the caller knows is absent: no look-up first.
+    // Null for a reserved ID or want of memory.
+    LoadedObjectEntry* InsertAbsent(const LoadedObjectEntry& entry);
     bool Erase(InstanceID id);
     // Grows the table at once to hold `count` entries without growing again,
     // and holds that size against shrinking; 0 lifts the reservation.

@@ -102,6 +102,7 @@ PersistentManager::~PersistentManager()
         // Objects that were never integrated are nobody else's.
         m_LoadedObjects.ForEach([](LoadedObjectEntry& entry) { DestroyUnregisteredObject(entry.object); });
         m_LoadedObjects.Clear();
+        m_FreshIDPass.slots.clear_dealloc();
     }
     for (FileSlot& slot : m_FileSlots)
     {
@@ -597,11 +598,15 @@ LoadedObjectEntry* PersistentManager::GetOrProduceEntry(SerializedAssetFile& fil
                                                         InstanceID id, bool requested)
 {
     MutexLock lock(m_LoadedObjectsMutex);
-    if (LoadedObjectEntry* found = m_LoadedObjects.Find(id))
+    FreshIDSlot* slot = m_FreshIDPass.Find(id);
+    if (slot == nullptr || slot->made)
     {
-        if (requested)
-            found->readRequested = true;
-        return found;
+        if (LoadedObjectEntry* found = m_LoadedObjects.Find(id))
+        {
+            if (requested)
+                found->readRequested = true;
+            return found;
+        }
     }
     Object* object = ProduceObject(file, fileIndex, pathID, id);
     if (object == nullptr)
@@ -611,9 +616,12 @@ LoadedObjectEntry* PersistentManager::GetOrProduceEntry(SerializedAssetFile& fil
     fresh.object = object;
     fresh.readRequested = requested;
     // The pointer is good until the table next changes.
-    LoadedObjectEntry* entry = m_LoadedObjects.Insert(fresh);
+    LoadedObjectEntry* entry = slot != nullptr && !slot->made ? m_LoadedObjects.InsertAbsent(fresh)
+                                                              : m_LoadedObjects.Insert(fresh);
     if (entry == nullptr)
         DestroyUnregisteredObject(object);
+    else if (slot != nullptr)
+        *slot = FreshIDSlot{object, true};
     return entry;
 }
 
@@ -801,10 +809,18 @@ void PersistentManager::LoadPendingObjects()
 Object* PersistentManager::LoadObject(InstanceID id)
 {
     MutexLock loadedLock(m_LoadedObjectsMutex);
-    if (Object* live = FindLiveObject(id))
-        return live;
-    if (LoadedObjectEntry* found = m_LoadedObjects.Find(id))
-        return found->object;
+    // An object of the file being read with fresh IDs is in the table (and
+    // then not live), or was never made, or was made and integrated since.
+    FreshIDSlot* slot = m_FreshIDPass.Find(id);
+    if (slot != nullptr && slot->object != nullptr)
+        return slot->object;
+    if (slot == nullptr || slot->made)
+    {
+        if (Object* live = FindLiveObject(id))
+            return live;
+        if (LoadedObjectEntry* found = m_LoadedObjects.Find(id))
+            return found->object;
+    }
 
     MutexLock lock(m_ManagerMutex);
     SerializedObjectKey key;
@@ -846,6 +862,8 @@ Object* PersistentManager::LoadObjectAndIntegrate(InstanceID id)
 Object* PersistentManager::FindLoadedObject(InstanceID id)
 {
     MutexLock lock(m_LoadedObjectsMutex);
+    if (const FreshIDSlot* slot = m_FreshIDPass.Find(id); slot != nullptr && slot->object != nullptr)
+        return slot->object;
     const LoadedObjectEntry* found = m_LoadedObjects.Find(id);
     return found != nullptr ? found->object : nullptr;
 }
@@ -872,7 +890,7 @@ Object* PersistentManager::IntegrateLoadedObject(InstanceID id)
         return nullptr;
     }
     Object* object = found->object;
-    m_LoadedObjects.Erase(id);
+    EraseLoadedEntry(id);
     Object::RegisterWithIDLocked(object);
     m_LoadedObjectsMutex.Unlock();
     // As when whole queues are woken: links broken in the file are repaired
@@ -893,6 +911,8 @@ void PersistentManager::IntegrateAllLoadedObjects()
                 queue.Add(*entry.object);
         });
         m_LoadedObjects.Clear();
+        for (FreshIDSlot& slot : m_FreshIDPass.slots)
+            slot.object = nullptr;
     }
     queue.RegisterAll();
     queue.AwakeAllLoaded();
@@ -918,7 +938,7 @@ void PersistentManager::ExtractLoadedObjects(const InstanceID* ids, size_t count
             continue;
         if (found->object != nullptr)
             queue.Add(*found->object);
-        m_LoadedObjects.Erase(ids[i]);
+        EraseLoadedEntry(ids[i]);
     }
 }
 
@@ -940,6 +960,13 @@ void PersistentManager::QueueLoadedObjectsForIntegration(LoadedObjectIntegration
         for (const AwakeQueueItem& item : ordered.GetBucket(bucket))
             queue.PushPlain(item.instanceID);
     }
+}
+
+void PersistentManager::EraseLoadedEntry(InstanceID id)
+{
+    m_LoadedObjects.Erase(id);
+    if (FreshIDSlot* slot = m_FreshIDPass.Find(id))
+        slot->object = nullptr;
 }
 
 void PersistentManager::DropLoadedInstanceIDs(dynamic_array<InstanceID>& ids)
@@ -1007,6 +1034,7 @@ int32_t PersistentManager::LoadFileObjects(const char* path, dynamic_array<int64
     instanceIDs.resize_initialized(static_cast<size_t>(count), kInstanceIDNone);
 
     const bool freshIDs = (options & kLoadFileObjectsWithFreshIDs) != 0;
+    bool ownsFreshIDPass = false;
     if (freshIDs)
     {
         // The range covers path IDs 0 up to the largest one listed, so a
@@ -1020,6 +1048,15 @@ int32_t PersistentManager::LoadFileObjects(const char* path, dynamic_array<int64
         }
         InstanceID first = kInstanceIDNone;
         const bool reserved = m_Remapper->ReserveRange(fileIndex, highest, first);
+        if (reserved)
+        {
+            MutexLock loadedLock(m_LoadedObjectsMutex);
+            m_FreshIDPass.first = first;
+            m_FreshIDPass.last = static_cast<InstanceID>(first + 2 * highest);
+            m_FreshIDPass.slots.clear();
+            m_FreshIDPass.slots.resize_initialized(static_cast<size_t>(highest) + 1, FreshIDSlot());
+            ownsFreshIDPass = true;
+        }
         for (int32_t k = 0; k < count; ++k)
         {
             const int64_t pathID = pathIDs[k];
@@ -1067,6 +1104,12 @@ int32_t PersistentManager::LoadFileObjects(const char* path, dynamic_array<int64
     {
         MutexLock loadedLock(m_LoadedObjectsMutex);
         m_LoadedObjects.Reserve(0);
+        if (ownsFreshIDPass)
+        {
+            m_FreshIDPass.first = 0;
+            m_FreshIDPass.last = -1;
+            m_FreshIDPass.slots.clear_dealloc();
+        }
     }
     if (options != 0)
         m_Remapper->ClearReservedRange();

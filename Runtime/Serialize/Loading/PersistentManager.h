@@ -233,6 +233,35 @@ private:
     void LoadPendingObjects();
     void LoadAndIntegrateAll();
     void DropLoadedInstanceIDs(dynamic_array<InstanceID>& ids);
+    // Takes an entry out of the loaded-objects table (and the fresh-ID
+    // pass's list). The caller holds the loaded-objects mutex.
+    void EraseLoadedEntry(InstanceID id);
+
+    // While one file's objects are read with fresh IDs (first + 2 x path
+    // ID), what was made for them so far, by path ID: the object while it is
+    // in the loaded-objects table (null again once it is taken out), and
+    // whether it was made at all (an ID never made in the pass is neither
+    // live nor in the table). References between the file's objects resolve
+    // through it by index instead of through the table's hash and the
+    // instance-ID map. Guarded by the loaded-objects mutex.
+    struct FreshIDSlot
+    {
+        Object* object = nullptr;
+        bool made = false;
+    };
+    struct FreshIDPass
+    {
+        InstanceID first = 0;
+        InstanceID last = -1;
+        dynamic_array<FreshIDSlot> slots = dynamic_array<FreshIDSlot>(kMemSerialization);
+
+        FreshIDSlot* Find(InstanceID id)
+        {
+            if (id < first || id > last || ((id - first) & 1) != 0)
+                return nullptr;
+            return &slots[static_cast<size_t>(id - first) / 2];
+        }
+    };
 
     // Stable addresses: callers keep slot pointers while paths are added.
     std::deque<FileSlot> m_FileSlots;
@@ -248,6 +277,7 @@ private:
     Mutex m_LoadedObjectsMutex;
     Mutex m_ExternalStreamMutex;
     LoadedObjectTable m_LoadedObjects;
+    FreshIDPass m_FreshIDPass;
 };
 
 // The persistent manager of the player: files are named by path strings.

@@ -840,6 +840,14 @@ const SerializedObjectEntry* SerializedAssetFile::FindObject(int64_t pathID) con
 {
     if (m_ObjectIndex.empty())
         return nullptr;
+    // Path IDs are unique and ascending: where they run without gaps (a
+    // built file's usually do), the position follows from the first one.
+    if (!m_Objects.empty())
+    {
+        const uint64_t position = static_cast<uint64_t>(pathID) - static_cast<uint64_t>(m_Objects[0].pathID);
+        if (position < m_Objects.size() && m_Objects[static_cast<size_t>(position)].pathID == pathID)
+            return &m_Objects[static_cast<size_t>(position)];
+    }
     const size_t mask = m_ObjectIndex.size() - 1;
     for (size_t slot = ObjectIndexSlot(pathID, mask);; slot = (slot + 1) & mask)
     {
