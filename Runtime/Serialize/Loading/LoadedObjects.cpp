@@ -9,17 +9,6 @@ namespace
 {
 constexpr size_t kNotFound = ~size_t(0);
 
-LoadedObjectEntry* AllocateBuckets(size_t count)
-{
-    LoadedObjectEntry* buckets = static_cast<LoadedObjectEntry*>(
-        QUARN_MALLOC_ALIGNED(kMemSerialization, count * sizeof(LoadedObjectEntry), 16));
-    if (buckets == nullptr)
-        return nullptr;
-    for (size_t i = 0; i < count; ++i)
-        buckets[i] = LoadedObjectEntry{LoadedObjectTable::kEmptyKey, nullptr, nullptr, false, false, false};
-    return buckets;
-}
-
 size_t MinBucketsFor(size_t count)
 {
     size_t buckets = LoadedObjectTable::kMinBucketCount;
@@ -27,10 +16,19 @@ size_t MinBucketsFor(size_t count)
         buckets *= 2;
     return buckets;
 }
+
+// Live entries never exceed half the buckets (growth past half full), so
+// the packed entries need room for that many; a failed growth may leave one
+// more.
+size_t EntryCapacityFor(size_t bucketCount)
+{
+    return bucketCount / 2 + 1;
+}
 }  // namespace
 
 LoadedObjectTable::LoadedObjectTable()
-    : m_Buckets(nullptr), m_BucketCount(0), m_ElementCount(0), m_DeletedCount(0), m_ReservedCount(0),
+    : m_Buckets(nullptr), m_BucketCount(0), m_Entries(nullptr), m_EntryCount(0), m_EntryCapacity(0),
+      m_FreeEntries(kMemSerialization), m_ElementCount(0), m_DeletedCount(0), m_ReservedCount(0),
       m_ConsiderShrink(false)
 {
     Rebuild(kMinBucketCount);
@@ -40,6 +38,8 @@ LoadedObjectTable::~LoadedObjectTable()
 {
     if (m_Buckets != nullptr)
         QUARN_FREE(kMemSerialization, m_Buckets);
+    if (m_Entries != nullptr)
+        QUARN_FREE(kMemSerialization, m_Entries);
 }
 
 size_t LoadedObjectTable::FindBucket(InstanceID key) const
@@ -50,7 +50,7 @@ size_t LoadedObjectTable::FindBucket(InstanceID key) const
     size_t bucket = InstanceIDMap::Hash(key) & mask;
     for (size_t probes = 1;; ++probes)
     {
-        const InstanceID bucketKey = m_Buckets[bucket].instanceID;
+        const InstanceID bucketKey = m_Buckets[bucket].key;
         if (bucketKey == key)
             return bucket;
         if (bucketKey == kEmptyKey)
@@ -62,13 +62,13 @@ size_t LoadedObjectTable::FindBucket(InstanceID key) const
 LoadedObjectEntry* LoadedObjectTable::Find(InstanceID id)
 {
     const size_t bucket = FindBucket(id);
-    return bucket == kNotFound ? nullptr : &m_Buckets[bucket];
+    return bucket == kNotFound ? nullptr : &m_Entries[m_Buckets[bucket].entry];
 }
 
 const LoadedObjectEntry* LoadedObjectTable::Find(InstanceID id) const
 {
     const size_t bucket = FindBucket(id);
-    return bucket == kNotFound ? nullptr : &m_Buckets[bucket];
+    return bucket == kNotFound ? nullptr : &m_Entries[m_Buckets[bucket].entry];
 }
 
 LoadedObjectEntry* LoadedObjectTable::Insert(const LoadedObjectEntry& entry, bool* outInserted)
@@ -93,16 +93,32 @@ LoadedObjectEntry* LoadedObjectTable::InsertAbsent(const LoadedObjectEntry& entr
     if (m_BucketCount == 0 || m_ElementCount + 1 >= m_BucketCount)
         return nullptr;
 
+    uint32_t position;
+    if (!m_FreeEntries.empty())
+    {
+        position = m_FreeEntries.back();
+        m_FreeEntries.pop_back();
+    }
+    else if (m_EntryCount < m_EntryCapacity)
+    {
+        position = static_cast<uint32_t>(m_EntryCount++);
+    }
+    else
+    {
+        return nullptr;
+    }
+
     const size_t mask = m_BucketCount - 1;
     size_t bucket = InstanceIDMap::Hash(entry.instanceID) & mask;
-    for (size_t probes = 1; !IsReservedKey(m_Buckets[bucket].instanceID) ; ++probes)
+    for (size_t probes = 1; !IsReservedKey(m_Buckets[bucket].key); ++probes)
         bucket = (bucket + probes) & mask;
-    if (m_Buckets[bucket].instanceID == kDeletedKey)
+    if (m_Buckets[bucket].key == kDeletedKey)
         --m_DeletedCount;
     else
         ++m_ElementCount;
-    m_Buckets[bucket] = entry;
-    return &m_Buckets[bucket];
+    m_Buckets[bucket] = Bucket{entry.instanceID, position};
+    m_Entries[position] = entry;
+    return &m_Entries[position];
 }
 
 bool LoadedObjectTable::Erase(InstanceID id)
@@ -110,7 +126,10 @@ bool LoadedObjectTable::Erase(InstanceID id)
     const size_t bucket = FindBucket(id);
     if (bucket == kNotFound)
         return false;
-    m_Buckets[bucket] = LoadedObjectEntry{kDeletedKey, nullptr, nullptr, false, false, false};
+    const uint32_t position = m_Buckets[bucket].entry;
+    m_Entries[position] = LoadedObjectEntry{kDeletedKey, nullptr, nullptr, false, false, false};
+    m_FreeEntries.push_back(position);
+    m_Buckets[bucket].key = kDeletedKey;
     ++m_DeletedCount;
     m_ConsiderShrink = true;
     return true;
@@ -120,8 +139,14 @@ void LoadedObjectTable::Clear()
 {
     if (m_Buckets != nullptr)
         QUARN_FREE(kMemSerialization, m_Buckets);
+    if (m_Entries != nullptr)
+        QUARN_FREE(kMemSerialization, m_Entries);
     m_Buckets = nullptr;
     m_BucketCount = 0;
+    m_Entries = nullptr;
+    m_EntryCount = 0;
+    m_EntryCapacity = 0;
+    m_FreeEntries.clear();
     m_ElementCount = 0;
     m_DeletedCount = 0;
     m_ReservedCount = 0;
@@ -145,8 +170,8 @@ void LoadedObjectTable::GetSortedKeys(dynamic_array<InstanceID>& outKeys) const
     outKeys.reserve(Size());
     for (size_t i = 0; i < m_BucketCount; ++i)
     {
-        if (!IsReservedKey(m_Buckets[i].instanceID))
-            outKeys.push_back(m_Buckets[i].instanceID);
+        if (!IsReservedKey(m_Buckets[i].key))
+            outKeys.push_back(m_Buckets[i].key);
     }
     std::sort(outKeys.begin(), outKeys.end());
 }
@@ -176,26 +201,46 @@ void LoadedObjectTable::MakeRoomForOne()
 
 bool LoadedObjectTable::Rebuild(size_t bucketCount)
 {
-    LoadedObjectEntry* buckets = AllocateBuckets(bucketCount);
+    const size_t entryCapacity = std::max(EntryCapacityFor(bucketCount), Size());
+    Bucket* buckets =
+        static_cast<Bucket*>(QUARN_MALLOC_ALIGNED(kMemSerialization, bucketCount * sizeof(Bucket), 16));
     if (buckets == nullptr)
         return false;
+    LoadedObjectEntry* entries = static_cast<LoadedObjectEntry*>(
+        QUARN_MALLOC_ALIGNED(kMemSerialization, entryCapacity * sizeof(LoadedObjectEntry), 16));
+    if (entries == nullptr)
+    {
+        QUARN_FREE(kMemSerialization, buckets);
+        return false;
+    }
+    for (size_t i = 0; i < bucketCount; ++i)
+        buckets[i] = Bucket{kEmptyKey, 0};
+
+    // Entries are packed again in the old bucket order.
     const size_t mask = bucketCount - 1;
     size_t live = 0;
     for (size_t i = 0; i < m_BucketCount; ++i)
     {
-        const LoadedObjectEntry& old = m_Buckets[i];
-        if (IsReservedKey(old.instanceID))
+        const Bucket& old = m_Buckets[i];
+        if (IsReservedKey(old.key))
             continue;
-        size_t bucket = InstanceIDMap::Hash(old.instanceID) & mask;
-        for (size_t probes = 1; buckets[bucket].instanceID != kEmptyKey; ++probes)
+        size_t bucket = InstanceIDMap::Hash(old.key) & mask;
+        for (size_t probes = 1; buckets[bucket].key != kEmptyKey; ++probes)
             bucket = (bucket + probes) & mask;
-        buckets[bucket] = old;
+        buckets[bucket] = Bucket{old.key, static_cast<uint32_t>(live)};
+        entries[live] = m_Entries[old.entry];
         ++live;
     }
     if (m_Buckets != nullptr)
         QUARN_FREE(kMemSerialization, m_Buckets);
+    if (m_Entries != nullptr)
+        QUARN_FREE(kMemSerialization, m_Entries);
     m_Buckets = buckets;
     m_BucketCount = bucketCount;
+    m_Entries = entries;
+    m_EntryCount = live;
+    m_EntryCapacity = entryCapacity;
+    m_FreeEntries.clear();
     m_ElementCount = live;
     m_DeletedCount = 0;
     return true;

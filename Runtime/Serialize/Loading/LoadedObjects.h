@@ -12,6 +12,12 @@
 // that many entries at once and keeps it from shrinking below that size until
 // it is lifted (Reserve(0), or Clear).
 //
+// The buckets hold only the key and the position of its entry; the entries
+// lie packed in a second array of half the bucket count (the positions of
+// erased entries are used again), so probing and walking the table touch a
+// third of the memory the entries take. Entry addresses stay as they are
+// until the table is rebuilt (it grows, shrinks, is reserved or cleared).
+//
 // Not locked: the persistent manager's loaded-objects mutex guards it.
 #pragma once
 
@@ -82,21 +88,34 @@ public:
     {
         for (size_t i = 0; i < m_BucketCount; ++i)
         {
-            if (!IsReservedKey(m_Buckets[i].instanceID))
-                visit(m_Buckets[i]);
+            if (!IsReservedKey(m_Buckets[i].key))
+                visit(m_Entries[m_Buckets[i].entry]);
         }
     }
     // Every key, ascending.
     void GetSortedKeys(dynamic_array<InstanceID>& outKeys) const;
 
 private:
+    struct Bucket
+    {
+        InstanceID key;
+        // Position in m_Entries; meaningless unless the key is live.
+        uint32_t entry;
+    };
+
     static bool IsReservedKey(InstanceID key) { return key == kEmptyKey || key == kDeletedKey; }
     size_t FindBucket(InstanceID key) const;
     void MakeRoomForOne();
     bool Rebuild(size_t bucketCount);
 
-    LoadedObjectEntry* m_Buckets;
+    Bucket* m_Buckets;
     size_t m_BucketCount;
+    LoadedObjectEntry* m_Entries;
+    // Positions handed out in m_Entries (erased ones included), and its room.
+    size_t m_EntryCount;
+    size_t m_EntryCapacity;
+    // Positions of erased entries, taken again before new ones.
+    dynamic_array<uint32_t> m_FreeEntries;
     // Used buckets, deleted ones included.
     size_t m_ElementCount;
     size_t m_DeletedCount;

@@ -42,17 +42,28 @@ TEST(Serialize_LoadedObjectTable, AgreesWithAnOrderedMapOverRandomOperations)
     for (int step = 0; step < 100000; ++step)
     {
         const InstanceID id = keys(random) * 2;
-        if (operation(random) < 6)
+        const int kind = operation(random);
+        const bool requested = (step & 1) != 0;
+        if (kind < 5)
         {
-            const bool requested = (step & 1) != 0;
             bool inserted = false;
             table.Insert(Entry(id, requested), &inserted);
             EXPECT_EQ(inserted, reference.emplace(id, requested).second);
+        }
+        else if (kind == 5 && reference.count(id) == 0)
+        {
+            // The caller's own knowledge that the key is absent.
+            LoadedObjectEntry* entry = table.InsertAbsent(Entry(id, requested));
+            ASSERT_NE(entry, nullptr);
+            EXPECT_EQ(entry->instanceID, id);
+            reference.emplace(id, requested);
         }
         else
         {
             EXPECT_EQ(table.Erase(id), reference.erase(id) == 1);
         }
+        if (step % 25000 == 0)
+            table.Reserve(step % 50000 == 0 ? 2500 : 0);
     }
     ASSERT_EQ(table.Size(), reference.size());
     for (const auto& [id, requested] : reference)
@@ -61,6 +72,9 @@ TEST(Serialize_LoadedObjectTable, AgreesWithAnOrderedMapOverRandomOperations)
         ASSERT_NE(entry, nullptr) << id;
         EXPECT_EQ(entry->readRequested, requested);
     }
+    std::map<InstanceID, bool> visited;
+    table.ForEach([&](LoadedObjectEntry& entry) { EXPECT_TRUE(visited.emplace(entry.instanceID, entry.readRequested).second); });
+    EXPECT_EQ(visited, reference);
     dynamic_array<InstanceID> sorted(kMemTempAlloc);
     table.GetSortedKeys(sorted);
     ASSERT_EQ(sorted.size(), reference.size());
@@ -101,7 +115,8 @@ TEST(Serialize_LoadedObjectTable, AReservationSizesTheTableOnceAndHoldsItUntilLi
     table.Reserve(1000);
     const size_t reserved = table.BucketCount();
     EXPECT_GE(reserved, 2048u);
-    EXPECT_NE(table.Find(2), nullptr);
+    const LoadedObjectEntry* two = table.Find(2);
+    EXPECT_NE(two, nullptr);
 
     // Filling up to the reservation, with erases on the way (the main thread
     // integrating while the loading thread reads), never moves the buckets.
@@ -112,6 +127,8 @@ TEST(Serialize_LoadedObjectTable, AReservationSizesTheTableOnceAndHoldsItUntilLi
             table.Erase(id - 6);
         EXPECT_EQ(table.BucketCount(), reserved) << id;
     }
+    // Nor the entries.
+    EXPECT_EQ(table.Find(2), two);
     for (InstanceID id = 4; id <= 1900; id += 2)
         table.Erase(id);
     table.Insert(Entry(5000));
