@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -270,12 +271,27 @@ void ReportThroughput(benchmark::State& state, long bytesPerIteration)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytesPerIteration);
 }
 
+// Processor time of every thread of the process, in milliseconds.
+double ProcessProcessorMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 void BM_SceneLoad_LoadingThreadAndIntegration(benchmark::State& state)
 {
     SceneLoadEnvironment environment;
+    // The loading thread's work shows in real time only (the benchmark's
+    // processor time is the main thread's): the process's processor time per
+    // load counts both threads and the read thread, and moves less with the
+    // machine's load than real time does.
+    double processMilliseconds = 0.0;
     for (auto _ : state)
     {
+        const double processBefore = ProcessProcessorMilliseconds();
         LoadedScene* scene = environment.LoadScene();
+        processMilliseconds += ProcessProcessorMilliseconds() - processBefore;
         state.PauseTiming();
         dynamic_array<InstanceID> records(kMemTempAlloc);
         FindInstanceIDsOfClass(kBenchRecordClassID, records, false);
@@ -289,6 +305,7 @@ void BM_SceneLoad_LoadingThreadAndIntegration(benchmark::State& state)
         state.ResumeTiming();
     }
     ReportThroughput(state, environment.GetFileBytes());
+    state.counters["process_cpu_ms"] = benchmark::Counter(processMilliseconds, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_SceneLoad_LoadingThreadAndIntegration)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -28,7 +28,7 @@ size_t EntryCapacityFor(size_t bucketCount)
 
 LoadedObjectTable::LoadedObjectTable()
     : m_Buckets(nullptr), m_BucketCount(0), m_Entries(nullptr), m_EntryCount(0), m_EntryCapacity(0),
-      m_FreeEntries(kMemSerialization), m_ElementCount(0), m_DeletedCount(0), m_ReservedCount(0),
+      m_FreeEntries(kMemSerialization), m_LayoutGeneration(0), m_ElementCount(0), m_DeletedCount(0), m_ReservedCount(0),
       m_ConsiderShrink(false)
 {
     Rebuild(kMinBucketCount);
@@ -243,5 +243,6 @@ bool LoadedObjectTable::Rebuild(size_t bucketCount)
     m_FreeEntries.clear();
     m_ElementCount = live;
     m_DeletedCount = 0;
+    ++m_LayoutGeneration;
     return true;
 }

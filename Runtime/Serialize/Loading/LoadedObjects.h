@@ -81,6 +81,10 @@ public:
     size_t Size() const { return m_ElementCount - m_DeletedCount; }
     bool Empty() const { return Size() == 0; }
     size_t BucketCount() const { return m_BucketCount; }
+    // Changes whenever entry addresses may change (each rebuild): an entry
+    // address taken under one value is good, while its entry is not
+    // erased, as long as the value stays the same.
+    uint32_t GetLayoutGeneration() const { return m_LayoutGeneration; }
 
     // Live entries in bucket order; the table must not change meanwhile.
     template<class Visitor>
@@ -116,6 +120,7 @@ private:
     size_t m_EntryCapacity;
     // Positions of erased entries, taken again before new ones.
     dynamic_array<uint32_t> m_FreeEntries;
+    uint32_t m_LayoutGeneration;
     // Used buckets, deleted ones included.
     size_t m_ElementCount;
     size_t m_DeletedCount;

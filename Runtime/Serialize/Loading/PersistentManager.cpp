@@ -601,7 +601,7 @@ LoadedObjectEntry* PersistentManager::GetOrProduceEntry(SerializedAssetFile& fil
     FreshIDSlot* slot = m_FreshIDPass.Find(id);
     if (slot == nullptr || slot->made)
     {
-        if (LoadedObjectEntry* found = m_LoadedObjects.Find(id))
+        if (LoadedObjectEntry* found = FindLoadedEntry(id))
         {
             if (requested)
                 found->readRequested = true;
@@ -621,7 +621,7 @@ LoadedObjectEntry* PersistentManager::GetOrProduceEntry(SerializedAssetFile& fil
     if (entry == nullptr)
         DestroyUnregisteredObject(object);
     else if (slot != nullptr)
-        *slot = FreshIDSlot{object, true};
+        *slot = FreshIDSlot{object, entry, m_LoadedObjects.GetLayoutGeneration(), true};
     return entry;
 }
 
@@ -738,7 +738,7 @@ void PersistentManager::ReadEntry(SerializedAssetFile& file, int32_t fileIndex, 
 
     MutexLock loadedLock(m_LoadedObjectsMutex);
     object.PostReadData();
-    if (LoadedObjectEntry* found = m_LoadedObjects.Find(id))
+    if (LoadedObjectEntry* found = FindLoadedEntry(id))
     {
         found->storedTree = storedTree;
         found->readWithTypeTree = usedTypeTreeReader;
@@ -912,7 +912,10 @@ void PersistentManager::IntegrateAllLoadedObjects()
         });
         m_LoadedObjects.Clear();
         for (FreshIDSlot& slot : m_FreshIDPass.slots)
+        {
             slot.object = nullptr;
+            slot.entry = nullptr;
+        }
     }
     queue.RegisterAll();
     queue.AwakeAllLoaded();
@@ -966,7 +969,23 @@ void PersistentManager::EraseLoadedEntry(InstanceID id)
 {
     m_LoadedObjects.Erase(id);
     if (FreshIDSlot* slot = m_FreshIDPass.Find(id))
+    {
         slot->object = nullptr;
+        slot->entry = nullptr;
+    }
+}
+
+LoadedObjectEntry* PersistentManager::FindLoadedEntry(InstanceID id)
+{
+    FreshIDSlot* slot = m_FreshIDPass.Find(id);
+    if (slot == nullptr)
+        return m_LoadedObjects.Find(id);
+    if (slot->entry != nullptr && slot->generation == m_LoadedObjects.GetLayoutGeneration())
+        return slot->entry;
+    LoadedObjectEntry* found = m_LoadedObjects.Find(id);
+    slot->entry = found;
+    slot->generation = m_LoadedObjects.GetLayoutGeneration();
+    return found;
 }
 
 void PersistentManager::DropLoadedInstanceIDs(dynamic_array<InstanceID>& ids)

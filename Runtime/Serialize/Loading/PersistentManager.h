@@ -236,6 +236,9 @@ private:
     // Takes an entry out of the loaded-objects table (and the fresh-ID
     // pass's list). The caller holds the loaded-objects mutex.
     void EraseLoadedEntry(InstanceID id);
+    // The table entry of an ID; through the fresh-ID pass's note when it
+    // is still good. The caller holds the loaded-objects mutex.
+    LoadedObjectEntry* FindLoadedEntry(InstanceID id);
 
     // While one file's objects are read with fresh IDs (first + 2 x path
     // ID), what was made for them so far, by path ID: the object while it is
@@ -247,6 +250,10 @@ private:
     struct FreshIDSlot
     {
         Object* object = nullptr;
+        // The object's table entry while the table's layout generation is
+        // the one noted.
+        LoadedObjectEntry* entry = nullptr;
+        uint32_t generation = 0;
         bool made = false;
     };
     struct FreshIDPass
