@@ -14,8 +14,13 @@ constexpr int32_t kBucket6ClassID = 156;
 
 void SortByInstanceID(dynamic_array<AwakeQueueItem>& bucket)
 {
-    std::stable_sort(bucket.begin(), bucket.end(),
-                     [](const AwakeQueueItem& a, const AwakeQueueItem& b) { return a.instanceID < b.instanceID; });
+    const auto byID = [](const AwakeQueueItem& a, const AwakeQueueItem& b) { return a.instanceID < b.instanceID; };
+    // A file's objects usually arrive in ID order already (a scene's fresh
+    // IDs follow its path IDs): one pass sees that, and the sort would keep
+    // the order as it is.
+    if (std::is_sorted(bucket.begin(), bucket.end(), byID))
+        return;
+    std::stable_sort(bucket.begin(), bucket.end(), byID);
 }
 
 // Scripts wake in their execution order; equal orders by descending instance

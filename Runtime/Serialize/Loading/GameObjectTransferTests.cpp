@@ -632,3 +632,106 @@ TEST_F(Serialize_GameObjectTransfer, ClonesCarryTheEnabledFlagAndLinkToTheirCopi
     EXPECT_TRUE(enabled.IsInUpdateList());
     DestroyObjectWithChecks(copy);
 }
+
+TEST_F(Serialize_GameObjectTransfer, HierarchiesLoadWhicheverOfParentAndChildTheFileHoldsFirst)
+{
+    // Game objects 0 (root), 1 (child of 0), 2 (child of 1), 3 (child of 0);
+    // each case gives the game objects and their transforms path IDs, so a
+    // child is read before its parent, after it, or made by a reference
+    // before its own read.
+    struct Case
+    {
+        const char* file;
+        bool bigEndian;
+        bool asScene;
+        int64_t gameObjectPaths[4];
+        int64_t transformPaths[4];
+    };
+    const Case cases[] = {
+        {"parents-first", false, true, {1, 3, 5, 7}, {2, 4, 6, 8}},
+        {"children-first", false, true, {8, 6, 4, 2}, {7, 5, 3, 1}},
+        {"transforms-apart", true, true, {1, 2, 3, 4}, {9, 7, 5, 6}},
+        {"assets", false, false, {8, 6, 4, 2}, {7, 5, 3, 1}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        {
+            GameObject* gos[4];
+            Transform* transforms[4];
+            for (int i = 0; i < 4; ++i)
+            {
+                gos[i] = AuthorGameObject(("node" + std::to_string(i)).c_str(), {});
+                transforms[i] = dynamic_cast<Transform*>(gos[i]->GetTransform());
+                ASSERT_NE(transforms[i], nullptr);
+            }
+            const int parents[4] = {-1, 0, 1, 0};
+            for (int i = 1; i < 4; ++i)
+                transforms[i]->SetParent(transforms[parents[i]], Transform::kLocalPositionStays);
+            SerializedFileBuilder builder(kSerializedFileVersionCurrent, c.bigEndian);
+            for (int i = 0; i < 4; ++i)
+            {
+                builder.AddObject(c.gameObjectPaths[i], *gos[i]);
+                builder.AddObject(c.transformPaths[i], *transforms[i]);
+            }
+            Write(builder, c.file);
+        }
+        DestroyAuthored();
+
+        LogCapture log;
+        const std::string path = PathOf(c.file);
+        PersistentManager& persistent = GetPersistentManager();
+        dynamic_array<int64_t> pathIDs(kMemTempAlloc);
+        dynamic_array<InstanceID> ids(kMemTempAlloc);
+        if (c.asScene)
+        {
+            LoadProgress progress;
+            ASSERT_EQ(persistent.LoadFileObjects(path.c_str(), pathIDs, ids, -1, kLoadFileObjectsWithFreshIDs, progress),
+                      0);
+            persistent.IntegrateAllLoadedObjects();
+        }
+        else
+        {
+            ASSERT_EQ(persistent.LoadWholeFile(path.c_str()), 0);
+        }
+        EXPECT_EQ(persistent.GetLoadedObjectCount(), 0u);
+        const auto transformAt = [&](int64_t pathID) -> Transform* {
+            InstanceID id = kInstanceIDNone;
+            if (!c.asScene)
+                id = persistent.GetInstanceIDFromPath(path.c_str(), pathID);
+            for (size_t i = 0; i < pathIDs.size(); ++i)
+            {
+                if (pathIDs[i] == pathID)
+                    id = ids[i];
+            }
+            return dynamic_cast<Transform*>(Object::IDToPointer(id));
+        };
+        Transform* t[4];
+        for (int i = 0; i < 4; ++i)
+        {
+            t[i] = transformAt(c.transformPaths[i]);
+            ASSERT_NE(t[i], nullptr) << i;
+            ASSERT_NE(t[i]->GetGameObjectPtr(), nullptr) << i;
+            EXPECT_EQ(t[i]->GetGameObjectPtr()->GetName(), "node" + std::to_string(i));
+        }
+        EXPECT_EQ(sceneloadtest::LoggedErrors(log), std::vector<std::string>{});
+        EXPECT_EQ(t[0]->GetParent(), nullptr);
+        ASSERT_EQ(t[0]->GetChildrenCount(), 2u);
+        EXPECT_EQ(&t[0]->GetChild(0), t[1]);
+        EXPECT_EQ(&t[0]->GetChild(1), t[3]);
+        EXPECT_EQ(t[1]->GetParent(), t[0]);
+        ASSERT_EQ(t[1]->GetChildrenCount(), 1u);
+        EXPECT_EQ(&t[1]->GetChild(0), t[2]);
+        EXPECT_EQ(t[2]->GetParent(), t[1]);
+        EXPECT_EQ(t[2]->GetChildrenCount(), 0u);
+        EXPECT_EQ(t[3]->GetParent(), t[0]);
+        // One object per stored one: nothing was made twice for an ID.
+        dynamic_array<InstanceID> transforms(kMemTempAlloc);
+        FindInstanceIDsOfClass(CLASS_Transform, transforms, false);
+        size_t loaded = 0;
+        for (InstanceID id : transforms)
+            loaded += id > 0 ? 1 : 0;
+        EXPECT_EQ(loaded, 4u);
+        sceneloadtest::DestroyAllLoadedObjects();
+    }
+}
