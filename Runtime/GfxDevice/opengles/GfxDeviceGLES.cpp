@@ -664,6 +664,17 @@ bool GfxDeviceGLES::IsScissorOn() { return m_State.scissorEnabled != 0; }
 
 RectInt GfxDeviceGLES::GetScissorBox() { return m_State.scissor; }
 
+bool GfxDeviceGLES::ScissorCoversDepthBuffer()
+{
+    RenderTargetManagerGLES* manager = GetRenderTargetManager();
+    const GfxRenderSurfaceGLES* depth = manager != nullptr ? manager->GetCurrentSet().depth : nullptr;
+    if (depth == nullptr || depth->width <= 0 || depth->height <= 0)
+        return false;
+    const RectInt& box = m_State.scissor;
+    return box.x <= 0 && box.y <= 0 && int64_t(box.x) + box.width >= depth->width &&
+           int64_t(box.y) + box.height >= depth->height;
+}
+
 void GfxDeviceGLES::ClearWithForcedMasks(uint32_t flags, const float color[4], float depth, int stencil)
 {
     GLbitfield bits = 0;
@@ -692,8 +703,10 @@ void GfxDeviceGLES::ClearWithForcedMasks(uint32_t flags, const float color[4], f
     m_GL.Clear(bits, color, false, depth, stencil);
     if (flags & 2)
     {
-        // A whole-buffer clear to the far value (or beyond, stored as 1).
-        m_DepthHoldsFar = depth >= 1.0f && m_State.scissorEnabled == 0;
+        // A whole-buffer clear to the far value (or beyond, stored as 1):
+        // unscissored, or scissored by a box that covers the whole buffer
+        // (a camera drawing to the whole screen sets its own rectangle).
+        m_DepthHoldsFar = depth >= 1.0f && (m_State.scissorEnabled == 0 || ScissorCoversDepthBuffer());
         m_DepthFarSurfaces = GLESGetMakeCurrentCount();
     }
 }

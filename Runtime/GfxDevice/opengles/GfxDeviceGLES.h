@@ -115,6 +115,9 @@ public:
     // and written by no draw since): a LEqual or Always test without depth
     // writes then passes every fragment, and the device leaves the test off.
     bool DepthHoldsFar() const { return m_DepthHoldsFar; }
+    // Whether the scissor box covers the whole depth buffer of the bound
+    // target (a scissored clear then clears all of it).
+    bool ScissorCoversDepthBuffer();
 
     // Binds a texture at a unit for the device (sampler kind 4: none).
     void BindTextureAtUnit(int unit, GfxTextureId texture, int dimension);

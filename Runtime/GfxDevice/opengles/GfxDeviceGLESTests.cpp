@@ -340,7 +340,7 @@ TEST(GfxDeviceGLES_State, DepthTestsThatCannotFailAgainstAFarClearedBufferAreLef
 {
     // {depthWrite, depthFunc}: 2 Less, 4 LEqual, 8 Always.
     const GfxDepthStateDesc lequal{0, 4}, always{0, 8}, less{0, 2}, lequalWrite{1, 4};
-    enum Between { kNothing, kWritingDraw, kOtherTarget, kScissor };
+    enum Between { kNothing, kWritingDraw, kOtherTarget, kScissor, kWholeScissor, kLargerScissor };
     struct Case
     {
         const char* name;
@@ -357,6 +357,8 @@ TEST(GfxDeviceGLES_State, DepthTestsThatCannotFailAgainstAFarClearedBufferAreLef
         {"a draw wrote depth since the clear", 1.0f, lequal, kWritingDraw, true},
         {"another target is bound since", 1.0f, lequal, kOtherTarget, true},
         {"the clear was scissored", 1.0f, lequal, kScissor, true},
+        {"the clear's scissor box is the whole buffer", 1.0f, lequal, kWholeScissor, false},
+        {"the clear's scissor box reaches beyond the buffer", 1.0f, always, kLargerScissor, false},
     };
     for (const Case& c : cases)
     {
@@ -364,6 +366,10 @@ TEST(GfxDeviceGLES_State, DepthTestsThatCannotFailAgainstAFarClearedBufferAreLef
         device->SetDisplaySurfaces(64, 64, 1);
         if (c.between == kScissor)
             device->SetScissorBox(RectInt(0, 0, 8, 8));
+        if (c.between == kWholeScissor)
+            device->SetScissorBox(RectInt(0, 0, 64, 64));
+        if (c.between == kLargerScissor)
+            device->SetScissorBox(RectInt(-4, -4, 80, 72));
         device->ClearTarget(kGfxClearAll, ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f), c.clearDepth, 0);
         if (c.between == kWritingDraw)
         {
