@@ -1441,6 +1441,13 @@ TOOLS = [
     # and frame beyond what the baseline's thread spends (limit 1.5 us, not a
     # ratio).
     ("SpriteBenchmark", ["--sprites", "2000,10000", "--no-search"], "--repetitions"),
+    # The same moving sprites (5,000) drawn by a peer 2D engine on the same
+    # llvmpipe (Debian's godot3 with its renderer, under Xvfb; listed as
+    # missing without them), on each of its two renderers, taking turns
+    # with the engine: llvmpipe's threads' processor time per sprite and
+    # frame, the engine's over the peer's (limit 1.0). The peer samples
+    # bilinearly, so the engine runs at the "Good" level (anisotropy 1).
+    ("SpriteBenchmark", ["--sprites", "5000", "--no-search", "--quality", "3", "--peer"], "--repetitions"),
     # The player started headless to its first presented frame (and its end)
     # on an empty bundle, against a peer 2D engine's headless start of an
     # empty project (Debian's godot3-server; listed as missing without it),
@@ -1462,10 +1469,32 @@ def run_tool(path, arguments, repetitions_argument, repetitions):
 
 def parse_tool_rows(program, output):
     rows = []
-    if program == "SpriteBenchmark":
+    lines = (output or "").splitlines()
+    peer_run = any(line.startswith("peer engine (") or line.startswith("peer missing") for line in lines)
+    if program == "SpriteBenchmark" and peer_run:
+        # peer, sprites, driver, peer rast ms, engine rast ms, ratio, ...
+        for line in lines:
+            fields = line.split()
+            if line.startswith("peer missing"):
+                rows.append(("SpriteBenchmark llvmpipe CPU per sprite against the peer", "missing",
+                             "peer engine's sprites (no godot3 or no Xvfb)", "<= 1", "?"))
+            if len(fields) == 4 and fields[0] == "peer" and fields[3] == "failed":
+                rows.append(("SpriteBenchmark llvmpipe CPU per sprite, %s sprites (peer on %s)" % (fields[1], fields[2]),
+                             "failed", "peer engine's sprites", "<= 1", "?"))
+            if len(fields) < 8 or fields[0] != "peer" or not fields[1].isdigit():
+                continue
+            try:
+                peer_ms, ratio = float(fields[3]), float(fields[5])
+            except ValueError:
+                continue
+            sprites = int(fields[1])
+            rows.append(("SpriteBenchmark llvmpipe CPU per sprite, %d sprites (peer on %s)" % (sprites, fields[2]),
+                         "%.2f" % ratio, "peer engine's sprites (%.2f us)" % (peer_ms * 1000.0 / sprites),
+                         "<= 1", "yes" if ratio <= 1.0 else "NO"))
+    elif program == "SpriteBenchmark":
         # sprites, engine ms, baseline ms, ratio, engine us/spr, base us/spr,
         # own us/spr, ...
-        for line in (output or "").splitlines():
+        for line in lines:
             fields = line.split()
             if len(fields) < 7 or not fields[0].isdigit():
                 continue

@@ -33,6 +33,7 @@
 //                   [--repetitions 5] [--no-search] [--engine-only N]
 //                   [--frames-in-flight K] [--quality L]
 //                   [--baseline-depth-test] [--write-frames PREFIX]
+//                   [--peer] [--peer-program PATH] [--peer-drivers GLES2,GLES3]
 //
 // --frames-in-flight: what the display keeps in flight (default: what the
 // headless player keeps). --quality: the quality level (default: the test
@@ -40,7 +41,17 @@
 // sprites for the given frames (for a profiler). --baseline-depth-test gives
 // the baseline a depth test as the engine's sprite shader has one (to see
 // what it costs). --write-frames writes both sides' last frames of each count
-// as PNG files (PREFIX<count>-engine.png, PREFIX<count>-baseline.png).
+// as PNG files (PREFIX<count>-engine.png, PREFIX<count>-baseline.png,
+// PREFIX<count>-peer-<driver>.png).
+//
+// --peer adds a peer 2D engine drawing the same sprites (Debian's godot3,
+// with its renderer, under Xvfb on the same llvmpipe; see PeerSprites.h),
+// taking its turn after the baseline's in each repetition, on each of its
+// renderers named by --peer-drivers. It prints llvmpipe's threads' CPU per
+// frame and per sprite on both sides and their ratio, and each process's
+// whole CPU per frame. The peer samples its texture bilinearly: compare at a
+// quality level that leaves the texture's anisotropy at 1 (--quality 3).
+// Without godot3 or Xvfb on the PATH the peer is listed as missing.
 // Timings depend on the machine and its load; the ratios are what to compare.
 #include <GLES3/gl3.h>
 #include <GLES2/gl2ext.h>
@@ -87,6 +98,7 @@
 #include "Runtime/Textures/Texture2D.h"
 #include "Tools/SampleData/SampleShaders.h"
 #include "Tools/SampleData/Testing/PlayerHarnessTestSupport.h"
+#include "Tools/SpriteBenchmark/PeerSprites.h"
 
 namespace
 {
@@ -749,6 +761,9 @@ struct Options
     int quality = -1;
     bool baselineDepthTest = false;
     std::string writeFrames;
+    bool peer = false;
+    std::string peerProgram;
+    std::vector<std::string> peerDrivers{"GLES2", "GLES3"};
 };
 
 bool ParseOptions(int argc, char** argv, Options& options)
@@ -788,12 +803,32 @@ bool ParseOptions(int argc, char** argv, Options& options)
             options.writeFrames = argv[++i];
         else if (arg == "--baseline-depth-test")
             options.baselineDepthTest = true;
+        else if (arg == "--peer")
+            options.peer = true;
+        else if (arg == "--peer-program" && hasValue)
+        {
+            options.peer = true;
+            options.peerProgram = argv[++i];
+        }
+        else if (arg == "--peer-drivers" && hasValue)
+        {
+            options.peer = true;
+            options.peerDrivers.clear();
+            const std::string list = argv[++i];
+            for (size_t start = 0; start < list.size();)
+            {
+                const size_t comma = std::min(list.find(',', start), list.size());
+                if (comma > start)
+                    options.peerDrivers.push_back(list.substr(start, comma - start));
+                start = comma + 1;
+            }
+        }
         else
         {
             std::fprintf(stderr,
                          "usage: SpriteBenchmark [--sprites N,N,...] [--frames F] [--warmup W] [--repetitions R] "
                          "[--no-search] [--engine-only N] [--frames-in-flight K] [--quality L] [--baseline-depth-test] "
-                         "[--write-frames PREFIX]\n");
+                         "[--write-frames PREFIX] [--peer] [--peer-program PATH] [--peer-drivers GLES2,GLES3]\n");
             return false;
         }
     }
@@ -876,6 +911,25 @@ void CountDrawsAndPresent(void* display)
 
 int EngineDrawCalls() { return s_EngineDrawCalls; }
 
+// The peer engine's figures at one count on one of its renderers.
+struct PeerRow
+{
+    std::string driver;
+    double rasterMs = 0;  // llvmpipe's threads' CPU per frame
+    double allMs = 0;     // the whole process's CPU per frame
+    bool ok = false;
+};
+
+// What the peer needs for its runs (set when --peer finds it): an X server
+// for each of its renderers (a window another one covers is not drawn).
+struct Peer
+{
+    std::string program;
+    std::vector<spritepeer::VirtualDisplay> displays;
+    spritepeer::PeerProject project;
+};
+Peer* s_Peer = nullptr;
+
 struct Row
 {
     int sprites = 0;
@@ -886,6 +940,8 @@ struct Row
     int engineDraws = 0, baselineDraws = 0;
     int differingPixels = 0;  // in the last frames of the last repetition
     int largestDifference = 0;
+    double engineAllMs = 0;  // the engine process's CPU per frame
+    std::vector<PeerRow> peers;
 };
 
 // Pixels (and the largest channel difference) in which two frames differ.
@@ -917,7 +973,31 @@ Row MeasureCount(EngineSprites& engine, Baseline& baseline, int count, const Opt
     engine.Frame();
     engine.Resize(count);
     baseline.SetDrawOrder(engine.DrawOrder());
-    std::vector<double> engineMs, baselineMs, engineCpu, baselineCpu, engineRaster, baselineRaster;
+    std::vector<double> engineMs, baselineMs, engineCpu, baselineCpu, engineRaster, baselineRaster, engineAll;
+    // The peer on each renderer, its sprites made before the first
+    // repetition; each repetition asks it for warm-up and measured frames.
+    const size_t peerCount = s_Peer != nullptr ? options.peerDrivers.size() : 0;
+    std::vector<spritepeer::PeerRun> peerRuns(peerCount);
+    std::vector<std::vector<double>> peerRaster(peerCount), peerAll(peerCount);
+    std::vector<bool> peerOk(peerCount, false);
+    for (size_t p = 0; p < peerCount; ++p)
+    {
+        std::vector<int> blocks;
+        for (int rep = 0; rep < options.repetitions; ++rep)
+        {
+            blocks.push_back(std::max(1, options.warmup));
+            blocks.push_back(options.frames);
+        }
+        const std::string frame = options.writeFrames.empty()
+                                      ? std::string()
+                                      : options.writeFrames + std::to_string(count) + "-peer-" +
+                                            options.peerDrivers[p] + ".png";
+        std::string error;
+        peerOk[p] = peerRuns[p].Start(s_Peer->program, s_Peer->project, s_Peer->displays[p], options.peerDrivers[p],
+                                      count, kSeed, blocks, frame, error);
+        if (!peerOk[p])
+            std::fprintf(stderr, "SpriteBenchmark: %s\n", error.c_str());
+    }
     for (int rep = 0; rep < options.repetitions; ++rep)
     {
         const Block e = RunEngine(engine, options.warmup, options.frames);
@@ -929,8 +1009,31 @@ Row MeasureCount(EngineSprites& engine, Baseline& baseline, int count, const Opt
         baselineCpu.push_back(b.cpu.main * perSprite);
         engineRaster.push_back(e.cpu.rasteriser / options.frames);
         baselineRaster.push_back(b.cpu.rasteriser / options.frames);
+        engineAll.push_back((e.cpu.main + e.cpu.jobs + e.cpu.rasteriser + e.cpu.other) / options.frames);
+        for (size_t p = 0; p < peerCount; ++p)
+        {
+            spritepeer::ProcessTimes warm, measured;
+            if (peerOk[p] && peerRuns[p].RunBlock(warm) && peerRuns[p].RunBlock(measured))
+            {
+                peerRaster[p].push_back(measured.rasteriser / options.frames);
+                peerAll[p].push_back(measured.all / options.frames);
+            }
+            else
+                peerOk[p] = false;
+        }
     }
     Row row;
+    for (size_t p = 0; p < peerCount; ++p)
+    {
+        peerRuns[p].Stop();
+        PeerRow peer;
+        peer.driver = options.peerDrivers[p];
+        peer.ok = peerOk[p] && !peerRaster[p].empty();
+        peer.rasterMs = Median(peerRaster[p]);
+        peer.allMs = Median(peerAll[p]);
+        row.peers.push_back(peer);
+    }
+    row.engineAllMs = Median(engineAll);
     CompareFrames(s_EngineDisplay->GetLastFrame(), baseline.LastFrame(), row.differingPixels, row.largestDifference);
     if (!options.writeFrames.empty())
     {
@@ -989,6 +1092,40 @@ int SearchLargestCount(Run run)
     return good;
 }
 
+// The peer's rows: llvmpipe's CPU per frame and per sprite on both sides
+// and their ratio, then each process's whole CPU per frame.
+void PrintPeerRows(const std::vector<Row>& rows, int anisotropy)
+{
+    if (s_Peer == nullptr)
+    {
+        std::printf("\npeer missing (no godot3 or no Xvfb on the PATH)\n");
+        return;
+    }
+    std::printf("\npeer engine (%s under Xvfb, llvmpipe)%s\n", s_Peer->program.c_str(),
+                anisotropy > 1 ? "; the engine's texture has anisotropy > 1, the peer's not: not like for like" : "");
+    std::printf("%4s %8s %7s %13s %15s %10s %14s %16s %13s %15s %10s\n", "", "sprites", "driver", "peer rast ms",
+                "engine rast ms", "ratio", "peer rast us/spr", "engine rast us/spr", "peer proc ms", "engine proc ms",
+                "proc ratio");
+    for (const Row& row : rows)
+    {
+        for (const PeerRow& peer : row.peers)
+        {
+            if (!peer.ok)
+            {
+                std::printf("peer %8d %7s failed\n", row.sprites, peer.driver.c_str());
+                continue;
+            }
+            const double perSprite = 1000.0 / row.sprites;
+            std::printf("peer %8d %7s %13.2f %15.2f %10.3f %14.3f %16.3f %13.2f %15.2f %10.3f\n", row.sprites,
+                        peer.driver.c_str(), peer.rasterMs, row.engineRasterMs, row.engineRasterMs / peer.rasterMs,
+                        peer.rasterMs * perSprite, row.engineRasterMs * perSprite, peer.allMs, row.engineAllMs,
+                        row.engineAllMs / peer.allMs);
+        }
+    }
+    std::printf("(rast: llvmpipe's threads' CPU; proc: every thread of the process; ratio: the engine's over the "
+                "peer's)\n");
+}
+
 int Run(const Options& options)
 {
     sampletest::PlayerHarness harness;
@@ -1008,6 +1145,24 @@ int Run(const Options& options)
         QualitySettings* quality = GetQualitySettingsPtr();
         quality->m_CurrentQuality = std::min<int>(options.quality, int(quality->m_QualitySettings.size()) - 1);
         quality->ApplySettings();
+    }
+    Peer peer;
+    if (options.peer && options.engineOnly == 0)
+    {
+        peer.program = spritepeer::FindProgram(options.peerProgram, "godot3");
+        const std::string xvfb = spritepeer::FindProgram(std::string(), "Xvfb");
+        std::string error;
+        bool started = !peer.program.empty() && !xvfb.empty() && peer.project.Write(kWidth, kHeight, error);
+        peer.displays = std::vector<spritepeer::VirtualDisplay>(options.peerDrivers.size());
+        for (spritepeer::VirtualDisplay& display : peer.displays)
+            started = started && display.Start(xvfb, kWidth, kHeight, error);
+        if (peer.program.empty() || xvfb.empty())
+            std::fprintf(stderr, "SpriteBenchmark: the peer is missing (no %s on the PATH)\n",
+                         peer.program.empty() ? "godot3" : "Xvfb");
+        else if (!started)
+            std::fprintf(stderr, "SpriteBenchmark: the peer cannot run: %s\n", error.c_str());
+        else
+            s_Peer = &peer;
     }
     EngineSprites engine;
     Baseline baseline;
@@ -1043,6 +1198,7 @@ int Run(const Options& options)
         std::printf("%8s %11s %11s %7s %14s %14s %14s %11s %11s %6s %s\n", "sprites", "engine ms", "baseline ms",
                     "ratio", "engine us/spr", "base us/spr", "own us/spr", "eng rast ms", "base rast ms", "draws",
                     "pixels differing");
+        std::vector<Row> rows;
         for (int count : options.sprites)
         {
             const Row row = MeasureCount(engine, baseline, count, options);
@@ -1052,7 +1208,10 @@ int Run(const Options& options)
                         row.baselineRasterMs, row.engineDraws, row.baselineDraws, row.differingPixels,
                         row.largestDifference);
             std::fflush(stdout);
+            rows.push_back(row);
         }
+        if (options.peer)
+            PrintPeerRows(rows, engine.Anisotropy());
         std::printf("\n(engine us/spr: CPU of the engine's main and job threads per sprite and frame; base us/spr: "
                     "the baseline thread's; own: the difference; rast ms: llvmpipe's threads' CPU per frame)\n");
         if (options.search)
@@ -1073,6 +1232,7 @@ int Run(const Options& options)
     baseline.Destroy();
     engine.Destroy();
     harness.Stop();
+    s_Peer = nullptr;
     return status;
 }
 }  // namespace
