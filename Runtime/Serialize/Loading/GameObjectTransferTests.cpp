@@ -638,20 +638,24 @@ TEST_F(Serialize_GameObjectTransfer, HierarchiesLoadWhicheverOfParentAndChildThe
     // Game objects 0 (root), 1 (child of 0), 2 (child of 1), 3 (child of 0);
     // each case gives the game objects and their transforms path IDs, so a
     // child is read before its parent, after it, or made by a reference
-    // before its own read.
+    // before its own read. A root-only load lists the root's game object
+    // alone: everything else is reached through references and read by the
+    // rounds after the listed objects.
     struct Case
     {
         const char* file;
         bool bigEndian;
         bool asScene;
+        bool rootOnly;
         int64_t gameObjectPaths[4];
         int64_t transformPaths[4];
     };
     const Case cases[] = {
-        {"parents-first", false, true, {1, 3, 5, 7}, {2, 4, 6, 8}},
-        {"children-first", false, true, {8, 6, 4, 2}, {7, 5, 3, 1}},
-        {"transforms-apart", true, true, {1, 2, 3, 4}, {9, 7, 5, 6}},
-        {"assets", false, false, {8, 6, 4, 2}, {7, 5, 3, 1}},
+        {"parents-first", false, true, false, {1, 3, 5, 7}, {2, 4, 6, 8}},
+        {"children-first", false, true, false, {8, 6, 4, 2}, {7, 5, 3, 1}},
+        {"transforms-apart", true, true, false, {1, 2, 3, 4}, {9, 7, 5, 6}},
+        {"root-only", false, true, true, {8, 6, 4, 2}, {7, 5, 3, 1}},
+        {"assets", false, false, false, {8, 6, 4, 2}, {7, 5, 3, 1}},
     };
     for (const Case& c : cases)
     {
@@ -686,8 +690,22 @@ TEST_F(Serialize_GameObjectTransfer, HierarchiesLoadWhicheverOfParentAndChildThe
         if (c.asScene)
         {
             LoadProgress progress;
-            ASSERT_EQ(persistent.LoadFileObjects(path.c_str(), pathIDs, ids, -1, kLoadFileObjectsWithFreshIDs, progress),
+            if (c.rootOnly)
+                pathIDs.push_back(c.gameObjectPaths[0]);
+            ASSERT_EQ(persistent.LoadFileObjects(path.c_str(), pathIDs, ids, c.rootOnly ? 1 : -1,
+                                                 kLoadFileObjectsWithFreshIDs, progress),
                       0);
+            if (c.rootOnly)
+            {
+                // The fresh IDs of the others follow from the first one.
+                ASSERT_EQ(ids.size(), 1u);
+                const InstanceID first = static_cast<InstanceID>(ids[0] - 2 * c.gameObjectPaths[0]);
+                for (int64_t pathID : c.transformPaths)
+                {
+                    pathIDs.push_back(pathID);
+                    ids.push_back(static_cast<InstanceID>(first + 2 * pathID));
+                }
+            }
             persistent.IntegrateAllLoadedObjects();
         }
         else

@@ -102,6 +102,7 @@ PersistentManager::~PersistentManager()
         // Objects that were never integrated are nobody else's.
         m_LoadedObjects.ForEach([](LoadedObjectEntry& entry) { DestroyUnregisteredObject(entry.object); });
         m_LoadedObjects.Clear();
+        m_UnrequestedCount = 0;
         m_FreshIDPass.slots.clear_dealloc();
     }
     for (FileSlot& slot : m_FileSlots)
@@ -603,8 +604,11 @@ LoadedObjectEntry* PersistentManager::GetOrProduceEntry(SerializedAssetFile& fil
     {
         if (LoadedObjectEntry* found = FindLoadedEntry(id))
         {
-            if (requested)
+            if (requested && !found->readRequested)
+            {
                 found->readRequested = true;
+                --m_UnrequestedCount;
+            }
             return found;
         }
     }
@@ -619,8 +623,13 @@ LoadedObjectEntry* PersistentManager::GetOrProduceEntry(SerializedAssetFile& fil
     LoadedObjectEntry* entry = slot != nullptr && !slot->made ? m_LoadedObjects.InsertAbsent(fresh)
                                                               : m_LoadedObjects.Insert(fresh);
     if (entry == nullptr)
+    {
         DestroyUnregisteredObject(object);
-    else if (slot != nullptr)
+        return nullptr;
+    }
+    if (!requested)
+        ++m_UnrequestedCount;
+    if (slot != nullptr)
         *slot = FreshIDSlot{object, entry, m_LoadedObjects.GetLayoutGeneration(), true};
     return entry;
 }
@@ -778,10 +787,15 @@ void PersistentManager::LoadPendingObjects()
         pending.clear();
         {
             MutexLock loadedLock(m_LoadedObjectsMutex);
-            m_LoadedObjects.ForEach([&](LoadedObjectEntry& entry) {
-                if (!entry.readRequested)
-                    pending.push_back(entry.instanceID);
-            });
+            // Most loads reach nothing beyond what they asked for: the
+            // count spares them a walk over the whole table.
+            if (m_UnrequestedCount != 0)
+            {
+                m_LoadedObjects.ForEach([&](LoadedObjectEntry& entry) {
+                    if (!entry.readRequested)
+                        pending.push_back(entry.instanceID);
+                });
+            }
         }
         if (pending.empty())
         {
@@ -801,6 +815,7 @@ void PersistentManager::LoadPendingObjects()
             {
                 found->readRequested = true;
                 found->readComplete = true;
+                --m_UnrequestedCount;
             }
         }
     }
@@ -911,6 +926,7 @@ void PersistentManager::IntegrateAllLoadedObjects()
                 queue.Add(*entry.object);
         });
         m_LoadedObjects.Clear();
+        m_UnrequestedCount = 0;
         for (FreshIDSlot& slot : m_FreshIDPass.slots)
         {
             slot.object = nullptr;
@@ -967,6 +983,11 @@ void PersistentManager::QueueLoadedObjectsForIntegration(LoadedObjectIntegration
 
 void PersistentManager::EraseLoadedEntry(InstanceID id)
 {
+    const LoadedObjectEntry* found = FindLoadedEntry(id);
+    if (found == nullptr)
+        return;
+    if (!found->readRequested)
+        --m_UnrequestedCount;
     m_LoadedObjects.Erase(id);
     if (FreshIDSlot* slot = m_FreshIDPass.Find(id))
     {

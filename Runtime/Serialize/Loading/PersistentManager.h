@@ -285,6 +285,9 @@ private:
     Mutex m_ExternalStreamMutex;
     LoadedObjectTable m_LoadedObjects;
     FreshIDPass m_FreshIDPass;
+    // Entries of the table not asked for yet (made because something read
+    // referred to them); guarded by the loaded-objects mutex.
+    size_t m_UnrequestedCount = 0;
 };
 
 // The persistent manager of the player: files are named by path strings.
