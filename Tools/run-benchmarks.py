@@ -315,8 +315,10 @@ PAIRS = [
     # publishing its count for each one, spinning while it waits (throughput
     # fraction, a lower bound): both sides make the same two copies and wait
     # on the same processors, so what else runs there slows both; the queue
-    # is faster by trailing the other side and publishing in batches.
-    ("BaseBenchmarks", "BM_ByteQueueRecords/recordBytes:256/real_time", "BM_PlainRingRecords/recordBytes:256/real_time", 1.6, "rate"),
+    # is faster by trailing the other side and publishing in batches (2.0 to
+    # 9.8 times the ring in seven runs at load 4 to 30: the lower bound says
+    # the queue is never slower than the plain ring).
+    ("BaseBenchmarks", "BM_ByteQueueRecords/recordBytes:256/real_time", "BM_PlainRingRecords/recordBytes:256/real_time", 1.0, "rate"),
     # The render command stream: matrix commands (id and 64-byte block)
     # through the 8 MiB ring with a reader thread taking every unit, against
     # memcpy of the same units (throughput fraction, at least 1/50: each unit

@@ -5,11 +5,15 @@
 // against calling their callback directly.
 #include <benchmark/benchmark.h>
 
+#include <unordered_set>
+
 #include "Kits/ManagedRuntime/ManagedClassBuilder.h"
 #include "Kits/ManagedRuntime/ManagedGCHandle.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "Kits/Shell/ShellGameKit.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Core/BaseClasses/InstanceIDMap.h"
+#include "Runtime/Core/BaseClasses/Object.h"
 #include "Runtime/Mono/ManagedMethodLookup.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Platform/iOS/GameCenter/GameCenterGlue.h"
@@ -101,6 +105,36 @@ namespace
 int64_t s_Reported = 0;
 void CountReport(ManagedObject*, Bool success) { s_Reported += success.IsTrue() ? 1 : 0; }
 
+// The first report of each round makes the local user's placeholder picture
+// (a texture, as the player makes it) that no record of the round keeps; the
+// textures a round made are deleted once it is over, so that rounds do not
+// pile them up and none is left at exit.
+std::unordered_set<InstanceID> ExistingTextures()
+{
+    std::unordered_set<InstanceID> ids;
+    if (InstanceIDMap* objects = Object::GetInstanceIDMap())
+    {
+        for (InstanceIDMap::iterator it = objects->begin(); it != objects->end(); ++it)
+        {
+            if (it->object != nullptr && it->object->GetClassID() == CLASS_Texture2D)
+                ids.insert(it->key);
+        }
+    }
+    return ids;
+}
+
+void DeleteTexturesMadeSince(const std::unordered_set<InstanceID>& before)
+{
+    for (InstanceID id : ExistingTextures())
+    {
+        if (before.count(id) == 0)
+        {
+            if (Object* texture = Object::IDToPointer(id))
+                DeleteObject(texture);
+        }
+    }
+}
+
 void BM_GameCenter_ProgressReportsAnsweredByTheStandIn(benchmark::State& state)
 {
     if (!apitest::EnsureScriptingAPITestRuntime())
@@ -131,9 +165,11 @@ void BM_GameCenter_ProgressReportsAnsweredByTheStandIn(benchmark::State& state)
     mr::GCHandleNewStrong(callback);
     ManagedString* id = mr::StringFromUtf8("benchmark.progress");
     mr::GCHandleNewStrong(id);
+    const std::unordered_set<InstanceID> texturesBefore = ExistingTextures();
     for (auto _ : state)
     {
         state.PauseTiming();
+        DeleteTexturesMadeSince(texturesBefore);
         ResetGameCenterStateForTests();
         world.reportedAchievements.clear();
         world.achievements.clear();
@@ -146,6 +182,7 @@ void BM_GameCenter_ProgressReportsAnsweredByTheStandIn(benchmark::State& state)
     }
     benchmark::DoNotOptimize(s_Reported);
     state.SetItemsProcessed(state.iterations() * kAnswers);
+    DeleteTexturesMadeSince(texturesBefore);
     ShellGameKitSetWorld(nullptr);
     ResetGameCenterStateForTests();
     SetGameCenterAnswerClass(nullptr);

@@ -101,6 +101,13 @@ public:
             m_System->WaitForIdle();
         SubstanceProcessingSystem::Destroy();
         m_System = nullptr;
+        // The plain textures' pixels went to the device past the textures
+        // (UploadPlain), which therefore do not free them themselves.
+        if (HasGfxDevice())
+        {
+            for (Texture2D* plain : m_Plain)
+                GetGfxDevice().FreeTexture(plain->GetTextureID());
+        }
         DeleteMade();
         m_Materials.clear();
         m_Plain.clear();
