@@ -7,6 +7,7 @@
 // given back, against a new list filled the same way.
 #include <benchmark/benchmark.h>
 
+#define QUARN_UI_HARNESS_IN_BENCHMARKS
 #include "UI/Testing/UIHarnessDefinitions.h"
 #include "UI/Testing/RebuildDoublesDefinitions.h"
 

@@ -1,8 +1,14 @@
 // The definitions of the UI test harness (UIHarness.h): included by exactly
-// one file of each test or benchmark program.
+// one file of each test or benchmark program (a benchmark program's defines
+// QUARN_UI_HARNESS_IN_BENCHMARKS first, so that the started player is taken
+// down when its benchmarks have run).
 #pragma once
 
 #include "UI/Testing/UIHarness.h"
+
+#ifdef QUARN_UI_HARNESS_IN_BENCHMARKS
+#include "Runtime/Core/Testing/BenchmarkWorlds.h"
+#endif
 
 #include <cstdarg>
 #include <filesystem>
@@ -295,8 +301,24 @@ std::string StartGraphicsOnce()
 }
 }  // namespace
 
-// A test program takes the player down after its last test, in the shell's
-// order, so that nothing the engine made is left for the leak checker.
+// Takes the started player down in the shell's order, so that nothing the
+// engine made is left for the leak checker.
+void StopUIPlayer()
+{
+    ConsolePrintHook previous = GetConsolePrintHook();
+    SetConsolePrintHook(&QuietUIConsole);
+    StopInputTracking();
+    SetShellTouchReceiver(nullptr);
+    PlayerCleanup(true);
+    UIDisplay().reset();
+    if (HasGfxDevice())
+        DestroyGfxDevice();
+    ManagedRuntimeShutdown();
+    PlayerFinalCleanup();
+    SetConsolePrintHook(previous);
+}
+
+// A test program takes the player down after its last test.
 class UIPlayerShutdown : public ::testing::Environment
 {
 public:
@@ -304,17 +326,7 @@ public:
     {
         if (!s_Started)
             return;
-        ConsolePrintHook previous = GetConsolePrintHook();
-        SetConsolePrintHook(&QuietUIConsole);
-        StopInputTracking();
-        SetShellTouchReceiver(nullptr);
-        PlayerCleanup(true);
-        UIDisplay().reset();
-        if (HasGfxDevice())
-            DestroyGfxDevice();
-        ManagedRuntimeShutdown();
-        PlayerFinalCleanup();
-        SetConsolePrintHook(previous);
+        StopUIPlayer();
         s_Started = false;
     }
 
@@ -369,6 +381,11 @@ const std::string& StartUIPlayer()
             UIPlayerShutdown::s_Started = true;
             ::testing::AddGlobalTestEnvironment(new UIPlayerShutdown());
         }
+#ifdef QUARN_UI_HARNESS_IN_BENCHMARKS
+        // A benchmark program takes it down after its benchmarks' worlds.
+        if (why.empty())
+            StopAtBenchmarkProgramEnd(&StopUIPlayer);
+#endif
         return why;
     }();
     return error;
