@@ -9,6 +9,7 @@
 #include "Kits/ManagedRuntime/InternalCallRegistry.h"
 #include "ScriptingAPI/ManagedGameObject.h"
 #include "ScriptingAPI/ManagedRectTransform.h"
+#include "Runtime/Core/Testing/BenchmarkWorlds.h"
 #include "UI/EventSystem/EventSystem.h"
 #include "UI/EventSystem/PointerInputModules.h"
 #include "UI/EventSystem/Raycasters.h"
@@ -50,6 +51,7 @@ TapBench& TapBenchWorld()
         mr::RegisterStaticRoot(&roots[0]);
         mr::RegisterStaticRoot(&roots[1]);
         world->Frames(2);
+        TearDownAtBenchmarkProgramEnd([world] { delete world; });
         return made;
     }();
     return bench;
