@@ -879,6 +879,10 @@ extern const char* const kSampleWalkTokenSpritePath;      // "Scenery/Token"
 extern const char* const kSampleWalkLiftSpritePath;       // "Scenery/Lift"
 extern const char* const kSampleWalkLiftFrameSpritePath;  // "Scenery/LiftFrame"
 extern const char* const kSampleWalkHolderName;           // "WalkHolder"
+// Makes the inactive object a trigger zone of the given size that sends
+// Engage to the station when the hero comes in (the game's delayed message
+// trigger, as a level's zone is wired), then activates it.
+void MakeSampleStationZone(QuarnEngine::GameObject* zone, QuarnEngine::Vector2 size, QuarnEngine::GameObject* station);
 struct Hero;
 bool StageSampleLevelWalk(Hero* hero);
 void HearSampleLevelWalk(const std::string& type);

@@ -194,20 +194,7 @@ bool StageWalkStation()
     const qe::Vector3 stand = station->get_transform()->TransformPoint(heroStation->standPoint->get_localPosition());
     qe::GameObject* zone = WalkObject("WalkStationZone", nullptr, qe::Vector3(stand.x, kWalkZoneMiddle, 0.0f));
     zone->SetActive(Bool::From(false));
-    qe::BoxCollider2D* box = zone->AddComponent<qe::BoxCollider2D>();
-    box->set_size(kWalkZoneBox);
-    box->set_isTrigger(Bool::From(true));
-    DelayedMessageTrigger* trigger = zone->AddComponent<DelayedMessageTrigger>();
-    DelayedMessageStarter* messages = mr::New<DelayedMessageStarter>();
-    messages->Construct();
-    DelayedMessage* engage = mr::New<DelayedMessage>();
-    engage->Construct();
-    engage->target = station;
-    engage->methodName = mr::StringFromUtf8("Engage");
-    engage->delay = 0.0f;
-    messages->messages->Add(engage);
-    trigger->enterMessages = messages;
-    zone->SetActive(Bool::From(true));
+    MakeSampleStationZone(zone, kWalkZoneBox, station);
     return true;
 }
 

@@ -91,6 +91,25 @@ float RideFaceScale(SampleStationWatch* watch)
 }
 }  // namespace
 
+// The zone's trigger box and the Engage message its entering hero sends.
+void MakeSampleStationZone(qe::GameObject* zone, qe::Vector2 size, qe::GameObject* station)
+{
+    qe::BoxCollider2D* box = zone->AddComponent<qe::BoxCollider2D>();
+    box->set_size(size);
+    box->set_isTrigger(Bool::From(true));
+    DelayedMessageTrigger* trigger = zone->AddComponent<DelayedMessageTrigger>();
+    DelayedMessageStarter* messages = mr::New<DelayedMessageStarter>();
+    messages->Construct();
+    DelayedMessage* engage = mr::New<DelayedMessage>();
+    engage->Construct();
+    engage->target = station;
+    engage->methodName = mr::StringFromUtf8("Engage");
+    engage->delay = 0.0f;
+    messages->messages->Add(engage);
+    trigger->enterMessages = messages;
+    zone->SetActive(Bool::From(true));
+}
+
 bool SampleStationRun() { return HasCommandLineArgument(kSampleStationOption); }
 
 void ShowSampleStationRide(int32_t update)
@@ -132,20 +151,7 @@ void ShowSampleStationRide(int32_t update)
     zone->Construct(mr::StringFromUtf8("StationZone"));
     zone->SetActive(Bool::From(false));
     zone->get_transform()->set_position(stand);
-    qe::BoxCollider2D* box = zone->AddComponent<qe::BoxCollider2D>();
-    box->set_size(qe::Vector2(kRideZoneWidth, kRideZoneHeight));
-    box->set_isTrigger(Bool::From(true));
-    DelayedMessageTrigger* trigger = zone->AddComponent<DelayedMessageTrigger>();
-    DelayedMessageStarter* messages = mr::New<DelayedMessageStarter>();
-    messages->Construct();
-    DelayedMessage* engage = mr::New<DelayedMessage>();
-    engage->Construct();
-    engage->target = stationObject;
-    engage->methodName = mr::StringFromUtf8("Engage");
-    engage->delay = 0.0f;
-    messages->messages->Add(engage);
-    trigger->enterMessages = messages;
-    zone->SetActive(Bool::From(true));
+    MakeSampleStationZone(zone, qe::Vector2(kRideZoneWidth, kRideZoneHeight), stationObject);
 
     qe::GameObject* watchObject = mr::New<qe::GameObject>();
     watchObject->Construct(mr::StringFromUtf8("SampleStationWatch"));
