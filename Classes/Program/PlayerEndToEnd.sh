@@ -2397,11 +2397,11 @@ PY
     # step lets the hero off at once, the hop down releasing it on the lift;
     # the touch held from frame 623 walks it off the lift, and it falls to
     # the ground on its way into the gate. The level run sends no empty lift.
-    count "SampleLevel: the hero walked into the station's zone at x 78.77, which engaged the station: it boards the hero at frame 380, the hero's control off: True" 1
-    count "SampleLevel: the hero rides the station's lift up from end A at frame 550, standing at x 79.15 on it: True" 1
+    count "SampleLevel: the hero walked into the station's zone at x 77.77, which engaged the station: it boards the hero at frame 349, the hero's control off: True" 1
+    count "SampleLevel: the hero rides the station's lift up from end A at frame 520, standing at x 79.15 on it: True" 1
     count "SampleLevel: the lift carried the hero 1.30 up to end B in 24 frames, 1.50 above end A" 1
     count "SampleLevel: at end B the station lets the hero off 1 frames after the arrival, under control: True, at (79.15, 1.32)" 1
-    count "SampleLevel: the hero stepped off the lift and came down to the ground at x 79.87, 77 frames after it was let off" 1
+    count "SampleLevel: the hero stepped off the lift and came down to the ground at x 79.87, 107 frames after it was let off" 1
     lacks "sends its empty lift"
     # The station's boarding shows its end A hint panel through the game
     # interface's hint rows, busy with its showing, and its ride hides it
@@ -2640,7 +2640,7 @@ PY
     "$BIN/FramePixelCheck" "$WORK/frames/frame110.png" 480 320 2 32,288=245,220,49 \
       >>"$OUT" 2>&1 || fail "frame110.png does not show the clicked button"
     # The ride. The camera moves with the hero, its rig in the middle of the
-    # view: at the station's foot (frame 540, after the lift's hop up) the
+    # view: at the station's foot (frame 510, after the lift's hop up) the
     # hero stands on the lift's plank, whose top is level with the ground
     # (the plank just under its feet: the rig's rows end by 186 and the
     # plank's begin by 190), in front of the lift's frame and its rope, the
@@ -2648,12 +2648,12 @@ PY
     # Carried up (frame 574, at end B), the rig stands 1.3 units (65
     # pixels) higher on the plank, and none of its orange shows below row
     # 130 in the middle of the view.
-    "$BIN/FramePixelCheck" "$WORK/frames/frame540.png" 480 320 2 "find:200,120,280,186=230,115,26~8@24-40,36-54" \
+    "$BIN/FramePixelCheck" "$WORK/frames/frame510.png" 480 320 2 "find:200,120,280,186=230,115,26~8@24-40,36-54" \
       "find:200,184,290,215=176,118,60~4@46-54,8-10" "find:190,40,300,190=100,70,44~4@70-80,130-140" \
       "find:260,120,330,200=255,240,180~6@6-24,10-34" \
-      >>"$OUT" 2>&1 || fail "frame540.png does not show the hero on the lift at its foot"
-    high=$("$BIN/FramePixelCheck" "$WORK/frames/frame540.png" 480 320 2 "find:200,0,280,130=230,115,26~8@1-81,1-131" 2>&1)
-    case "$high" in *"has no pixel"*) ;; *) fail "frame540.png shows the hero above the lift's foot: $high" ;; esac
+      >>"$OUT" 2>&1 || fail "frame510.png does not show the hero on the lift at its foot"
+    high=$("$BIN/FramePixelCheck" "$WORK/frames/frame510.png" 480 320 2 "find:200,0,280,130=230,115,26~8@1-81,1-131" 2>&1)
+    case "$high" in *"has no pixel"*) ;; *) fail "frame510.png shows the hero above the lift's foot: $high" ;; esac
     "$BIN/FramePixelCheck" "$WORK/frames/frame574.png" 480 320 2 "find:200,55,280,121=230,115,26~8@24-40,36-54" \
       "find:200,119,290,140=176,118,60~4@46-54,8-10" \
       >>"$OUT" 2>&1 || fail "frame574.png does not show the hero carried up on the lift"

@@ -88,9 +88,13 @@ const float kWalkStationX = 78.9f;
 const float kWalkLiftRise = 1.3f;
 const int32_t kWalkLiftOrder = -7;
 const int32_t kWalkLiftFrameOrder = -8;
-// The station's zone: a trigger box at its stand point, narrow, and tall
-// enough that the hero stays in it on the risen lift.
-const qe::Vector2 kWalkZoneBox(0.3f, 4.0f);
+// The station's zone: a trigger box that ends just past its stand point,
+// tall enough that the hero stays in it on the risen lift, and reaching a
+// unit back along the hero's way, so that a hero walking in at a low frame
+// rate is boarded before its step can carry it on into the gate's trigger
+// beside the lift.
+const qe::Vector2 kWalkZoneBox(1.3f, 4.0f);
+const float kWalkZoneBack = 0.5f;
 const float kWalkZoneMiddle = 1.0f;
 // Where the hero counts as down from the lift: its middle within this of
 // where it walked on the ground.
@@ -192,7 +196,7 @@ bool StageWalkStation()
     // station boards it (the game's DelayedMessageTrigger, as a level's
     // zone is wired).
     const qe::Vector3 stand = station->get_transform()->TransformPoint(heroStation->standPoint->get_localPosition());
-    qe::GameObject* zone = WalkObject("WalkStationZone", nullptr, qe::Vector3(stand.x, kWalkZoneMiddle, 0.0f));
+    qe::GameObject* zone = WalkObject("WalkStationZone", nullptr, qe::Vector3(stand.x - kWalkZoneBack, kWalkZoneMiddle, 0.0f));
     zone->SetActive(Bool::From(false));
     MakeSampleStationZone(zone, kWalkZoneBox, station);
     return true;
