@@ -192,9 +192,8 @@ bool StageWalkStation()
                 kSampleWalkLiftSpritePath, kWalkLiftOrder);
     WalkPicture(WalkObject("LiftFrame", station->get_transform(), qe::Vector3(standX, 0.0f, 0.0f)), kSampleWalkLiftFrameSpritePath,
                 kWalkLiftFrameOrder);
-    // Its zone at the stand point: the hero coming in sends Engage, and the
-    // station boards it (the game's DelayedMessageTrigger, as a level's
-    // zone is wired).
+    // Its zone, ending just past the stand point: the hero coming in sends
+    // Engage, and the station boards it.
     const qe::Vector3 stand = station->get_transform()->TransformPoint(heroStation->standPoint->get_localPosition());
     qe::GameObject* zone = WalkObject("WalkStationZone", nullptr, qe::Vector3(stand.x - kWalkZoneBack, kWalkZoneMiddle, 0.0f));
     zone->SetActive(Bool::From(false));
