@@ -100,10 +100,9 @@ PersistentManager::~PersistentManager()
     {
         MutexLock lock(m_LoadedObjectsMutex);
         // Objects that were never integrated are nobody else's.
-        m_LoadedObjects.ForEach([](LoadedObjectEntry& entry) { DestroyUnregisteredObject(entry.object); });
-        m_LoadedObjects.Clear();
-        m_UnrequestedCount = 0;
-        m_FreshIDPass.slots.clear_dealloc();
+        ForEachLoadedEntry([](LoadedObjectEntry& entry) { DestroyUnregisteredObject(entry.object); });
+        m_FreshIDPass.reading = false;
+        ClearLoadedEntries();
     }
     for (FileSlot& slot : m_FileSlots)
     {
@@ -580,7 +579,7 @@ void PersistentManager::BindProducedScriptComponent(Object& component, int32_t f
     Object* found = nullptr;
     {
         MutexLock loadedLock(m_LoadedObjectsMutex);
-        if (LoadedObjectEntry* entry = m_LoadedObjects.Find(scriptID))
+        if (LoadedObjectEntry* entry = FindLoadedEntry(scriptID))
             found = entry->object;
     }
     if (found == nullptr)
@@ -599,18 +598,14 @@ LoadedObjectEntry* PersistentManager::GetOrProduceEntry(SerializedAssetFile& fil
                                                         InstanceID id, bool requested)
 {
     MutexLock lock(m_LoadedObjectsMutex);
-    FreshIDSlot* slot = m_FreshIDPass.Find(id);
-    if (slot == nullptr || slot->made)
+    if (LoadedObjectEntry* found = FindLoadedEntry(id))
     {
-        if (LoadedObjectEntry* found = FindLoadedEntry(id))
+        if (requested && !found->readRequested)
         {
-            if (requested && !found->readRequested)
-            {
-                found->readRequested = true;
-                --m_UnrequestedCount;
-            }
-            return found;
+            found->readRequested = true;
+            --m_UnrequestedCount;
         }
+        return found;
     }
     Object* object = ProduceObject(file, fileIndex, pathID, id);
     if (object == nullptr)
@@ -619,9 +614,9 @@ LoadedObjectEntry* PersistentManager::GetOrProduceEntry(SerializedAssetFile& fil
     fresh.instanceID = id;
     fresh.object = object;
     fresh.readRequested = requested;
-    // The pointer is good until the table next changes.
-    LoadedObjectEntry* entry = slot != nullptr && !slot->made ? m_LoadedObjects.InsertAbsent(fresh)
-                                                              : m_LoadedObjects.Insert(fresh);
+    // The pointer is good until the table next changes (a pass's entry
+    // stays where it is).
+    LoadedObjectEntry* entry = InsertLoadedEntry(fresh);
     if (entry == nullptr)
     {
         DestroyUnregisteredObject(object);
@@ -629,8 +624,6 @@ LoadedObjectEntry* PersistentManager::GetOrProduceEntry(SerializedAssetFile& fil
     }
     if (!requested)
         ++m_UnrequestedCount;
-    if (slot != nullptr)
-        *slot = FreshIDSlot{object, entry, m_LoadedObjects.GetLayoutGeneration(), true};
     return entry;
 }
 
@@ -673,7 +666,7 @@ void PersistentManager::ReadScriptBeforeComponent(SerializedAssetFile& file, int
     std::vector<Waiting> waiting;
     {
         MutexLock loadedLock(m_LoadedObjectsMutex);
-        m_LoadedObjects.ForEach([&](LoadedObjectEntry& entry) {
+        ForEachLoadedEntry([&](LoadedObjectEntry& entry) {
             SerializedObjectKey key;
             if (entry.readComplete || entry.object == nullptr ||
                 !ClassRegistry::IsDerivedFrom(entry.object->GetClassID(), CLASS_MonoBehaviour) ||
@@ -718,7 +711,7 @@ bool PersistentManager::ReadScriptIfUnread(InstanceID scriptID, int32_t componen
         // two looks and be made a second time with its ID, a copy the
         // instance-ID map refuses and nothing ever destroys.
         MutexLock loadedLock(m_LoadedObjectsMutex);
-        const LoadedObjectEntry* loaded = m_LoadedObjects.Find(scriptID);
+        const LoadedObjectEntry* loaded = FindLoadedEntry(scriptID);
         if (loaded != nullptr && (loaded->readComplete || loaded->readRequested))
             return false;
         if (loaded == nullptr && FindLiveObject(scriptID) != nullptr)
@@ -760,7 +753,7 @@ Object* PersistentManager::LoadOneObject(InstanceID id)
     MutexLock lock(m_ManagerMutex);
     {
         MutexLock loadedLock(m_LoadedObjectsMutex);
-        LoadedObjectEntry* found = m_LoadedObjects.Find(id);
+        LoadedObjectEntry* found = FindLoadedEntry(id);
         if (found != nullptr && found->readRequested)
             return found->object;
     }
@@ -791,7 +784,7 @@ void PersistentManager::LoadPendingObjects()
             // count spares them a walk over the whole table.
             if (m_UnrequestedCount != 0)
             {
-                m_LoadedObjects.ForEach([&](LoadedObjectEntry& entry) {
+                ForEachLoadedEntry([&](LoadedObjectEntry& entry) {
                     if (!entry.readRequested)
                         pending.push_back(entry.instanceID);
                 });
@@ -810,7 +803,7 @@ void PersistentManager::LoadPendingObjects()
             LoadOneObject(id);
             // An entry that could not be read must not keep the loop going.
             MutexLock loadedLock(m_LoadedObjectsMutex);
-            LoadedObjectEntry* found = m_LoadedObjects.Find(id);
+            LoadedObjectEntry* found = FindLoadedEntry(id);
             if (found != nullptr && !found->readRequested)
             {
                 found->readRequested = true;
@@ -824,17 +817,20 @@ void PersistentManager::LoadPendingObjects()
 Object* PersistentManager::LoadObject(InstanceID id)
 {
     MutexLock loadedLock(m_LoadedObjectsMutex);
-    // An object of the file being read with fresh IDs is in the table (and
-    // then not live), or was never made, or was made and integrated since.
+    // An object of a fresh-ID pass is held by the pass (and then not live),
+    // or was never made, or was made and integrated since.
     FreshIDSlot* slot = m_FreshIDPass.Find(id);
-    if (slot != nullptr && slot->object != nullptr)
-        return slot->object;
+    if (slot != nullptr && slot->held)
+        return slot->entry.object;
     if (slot == nullptr || slot->made)
     {
         if (Object* live = FindLiveObject(id))
             return live;
-        if (LoadedObjectEntry* found = m_LoadedObjects.Find(id))
-            return found->object;
+        if (slot == nullptr)
+        {
+            if (LoadedObjectEntry* found = m_LoadedObjects.Find(id))
+                return found->object;
+        }
     }
 
     MutexLock lock(m_ManagerMutex);
@@ -877,28 +873,26 @@ Object* PersistentManager::LoadObjectAndIntegrate(InstanceID id)
 Object* PersistentManager::FindLoadedObject(InstanceID id)
 {
     MutexLock lock(m_LoadedObjectsMutex);
-    if (const FreshIDSlot* slot = m_FreshIDPass.Find(id); slot != nullptr && slot->object != nullptr)
-        return slot->object;
-    const LoadedObjectEntry* found = m_LoadedObjects.Find(id);
+    const LoadedObjectEntry* found = FindLoadedEntry(id);
     return found != nullptr ? found->object : nullptr;
 }
 
 Object* PersistentManager::FindReadLoadedObject(InstanceID id)
 {
     MutexLock lock(m_LoadedObjectsMutex);
-    const LoadedObjectEntry* found = m_LoadedObjects.Find(id);
+    const LoadedObjectEntry* found = FindLoadedEntry(id);
     return found != nullptr && found->readComplete ? found->object : nullptr;
 }
 
 size_t PersistentManager::GetLoadedObjectCount()
 {
     MutexLock lock(m_LoadedObjectsMutex);
-    return m_LoadedObjects.Size();
+    return LoadedEntryCount();
 }
 
 Object* PersistentManager::IntegrateLoadedObject(InstanceID id)
 {
-    const LoadedObjectEntry* found = m_LoadedObjects.Find(id);
+    const LoadedObjectEntry* found = FindLoadedEntry(id);
     if (found == nullptr || !found->readComplete || found->object == nullptr)
     {
         m_LoadedObjectsMutex.Unlock();
@@ -920,18 +914,12 @@ void PersistentManager::IntegrateAllLoadedObjects()
     AwakeQueue queue(kMemTempAlloc);
     {
         MutexLock lock(m_LoadedObjectsMutex);
-        queue.Reserve(m_LoadedObjects.Size());
-        m_LoadedObjects.ForEach([&](LoadedObjectEntry& entry) {
+        queue.Reserve(LoadedEntryCount());
+        ForEachLoadedEntry([&](LoadedObjectEntry& entry) {
             if (entry.object != nullptr)
                 queue.Add(*entry.object);
         });
-        m_LoadedObjects.Clear();
-        m_UnrequestedCount = 0;
-        for (FreshIDSlot& slot : m_FreshIDPass.slots)
-        {
-            slot.object = nullptr;
-            slot.entry = nullptr;
-        }
+        ClearLoadedEntries();
     }
     queue.RegisterAll();
     queue.AwakeAllLoaded();
@@ -940,7 +928,7 @@ void PersistentManager::IntegrateAllLoadedObjects()
 void PersistentManager::LoadAndIntegrateAll()
 {
     MutexLock lock(m_LoadedObjectsMutex);
-    while (!m_LoadedObjects.Empty())
+    while (LoadedEntryCount() != 0)
     {
         LoadPendingObjects();
         IntegrateAllLoadedObjects();
@@ -952,7 +940,7 @@ void PersistentManager::ExtractLoadedObjects(const InstanceID* ids, size_t count
     MutexLock lock(m_LoadedObjectsMutex);
     for (size_t i = 0; i < count; ++i)
     {
-        const LoadedObjectEntry* found = m_LoadedObjects.Find(ids[i]);
+        const LoadedObjectEntry* found = FindLoadedEntry(ids[i]);
         if (found == nullptr)
             continue;
         if (found->object != nullptr)
@@ -966,8 +954,8 @@ void PersistentManager::QueueLoadedObjectsForIntegration(LoadedObjectIntegration
     AwakeQueue ordered(kMemTempAlloc);
     {
         MutexLock lock(m_LoadedObjectsMutex);
-        ordered.Reserve(m_LoadedObjects.Size());
-        m_LoadedObjects.ForEach([&](LoadedObjectEntry& entry) {
+        ordered.Reserve(LoadedEntryCount());
+        ForEachLoadedEntry([&](LoadedObjectEntry& entry) {
             if (entry.object != nullptr)
                 ordered.Add(*entry.object);
         });
@@ -983,30 +971,97 @@ void PersistentManager::QueueLoadedObjectsForIntegration(LoadedObjectIntegration
 
 void PersistentManager::EraseLoadedEntry(InstanceID id)
 {
-    const LoadedObjectEntry* found = FindLoadedEntry(id);
-    if (found == nullptr)
-        return;
-    if (!found->readRequested)
-        --m_UnrequestedCount;
-    m_LoadedObjects.Erase(id);
-    if (FreshIDSlot* slot = m_FreshIDPass.Find(id))
+    FreshIDSlot* slot = m_FreshIDPass.Find(id);
+    if (slot == nullptr)
     {
-        slot->object = nullptr;
-        slot->entry = nullptr;
+        const LoadedObjectEntry* found = m_LoadedObjects.Find(id);
+        if (found == nullptr)
+            return;
+        if (!found->readRequested)
+            --m_UnrequestedCount;
+        m_LoadedObjects.Erase(id);
+        return;
     }
+    if (!slot->held)
+        return;
+    if (!slot->entry.readRequested)
+        --m_UnrequestedCount;
+    slot->held = false;
+    slot->entry = LoadedObjectEntry();
+    --m_FreshIDPass.heldCount;
+    ReleaseFreshIDPassIfIdle();
 }
 
 LoadedObjectEntry* PersistentManager::FindLoadedEntry(InstanceID id)
 {
-    FreshIDSlot* slot = m_FreshIDPass.Find(id);
+    if (FreshIDSlot* slot = m_FreshIDPass.Find(id))
+        return slot->held ? &slot->entry : nullptr;
+    return m_LoadedObjects.Find(id);
+}
+
+LoadedObjectEntry* PersistentManager::InsertLoadedEntry(const LoadedObjectEntry& entry)
+{
+    FreshIDSlot* slot = m_FreshIDPass.Find(entry.instanceID);
     if (slot == nullptr)
-        return m_LoadedObjects.Find(id);
-    if (slot->entry != nullptr && slot->generation == m_LoadedObjects.GetLayoutGeneration())
-        return slot->entry;
-    LoadedObjectEntry* found = m_LoadedObjects.Find(id);
-    slot->entry = found;
-    slot->generation = m_LoadedObjects.GetLayoutGeneration();
-    return found;
+        return m_LoadedObjects.Insert(entry);
+    if (!slot->held)
+    {
+        slot->entry = entry;
+        slot->held = true;
+        slot->made = true;
+        ++m_FreshIDPass.heldCount;
+    }
+    return &slot->entry;
+}
+
+void PersistentManager::ClearLoadedEntries()
+{
+    m_LoadedObjects.Clear();
+    m_UnrequestedCount = 0;
+    if (m_FreshIDPass.heldCount != 0)
+    {
+        for (FreshIDSlot& slot : m_FreshIDPass.slots)
+        {
+            slot.held = false;
+            slot.entry = LoadedObjectEntry();
+        }
+        m_FreshIDPass.heldCount = 0;
+    }
+    ReleaseFreshIDPassIfIdle();
+}
+
+void PersistentManager::BeginFreshIDPass(InstanceID first, int64_t highest)
+{
+    // What an earlier pass still holds goes to the table, in path-ID order.
+    if (m_FreshIDPass.heldCount != 0)
+    {
+        for (FreshIDSlot& slot : m_FreshIDPass.slots)
+        {
+            if (slot.held)
+                m_LoadedObjects.Insert(slot.entry);
+        }
+    }
+    m_FreshIDPass.first = first;
+    m_FreshIDPass.last = static_cast<InstanceID>(first + 2 * highest);
+    m_FreshIDPass.slots.clear();
+    m_FreshIDPass.slots.resize_initialized(static_cast<size_t>(highest) + 1, FreshIDSlot());
+    m_FreshIDPass.heldCount = 0;
+    m_FreshIDPass.reading = true;
+}
+
+void PersistentManager::EndFreshIDPassRead()
+{
+    m_FreshIDPass.reading = false;
+    ReleaseFreshIDPassIfIdle();
+}
+
+void PersistentManager::ReleaseFreshIDPassIfIdle()
+{
+    if (m_FreshIDPass.reading || m_FreshIDPass.heldCount != 0 || m_FreshIDPass.last < m_FreshIDPass.first)
+        return;
+    m_FreshIDPass.first = 0;
+    m_FreshIDPass.last = -1;
+    m_FreshIDPass.slots.clear_dealloc();
 }
 
 void PersistentManager::DropLoadedInstanceIDs(dynamic_array<InstanceID>& ids)
@@ -1015,6 +1070,17 @@ void PersistentManager::DropLoadedInstanceIDs(dynamic_array<InstanceID>& ids)
         MutexLock lock(m_LoadedObjectsMutex);
         dynamic_array<InstanceID> keys(kMemTempAlloc);
         m_LoadedObjects.GetSortedKeys(keys);
+        if (m_FreshIDPass.heldCount != 0)
+        {
+            // The pass's IDs ascend with their path IDs.
+            const size_t tableKeys = keys.size();
+            for (const FreshIDSlot& slot : m_FreshIDPass.slots)
+            {
+                if (slot.held)
+                    keys.push_back(slot.entry.instanceID);
+            }
+            std::inplace_merge(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(tableKeys), keys.end());
+        }
         for (InstanceID& id : ids)
         {
             if (std::binary_search(keys.begin(), keys.end(), id))
@@ -1091,10 +1157,7 @@ int32_t PersistentManager::LoadFileObjects(const char* path, dynamic_array<int64
         if (reserved)
         {
             MutexLock loadedLock(m_LoadedObjectsMutex);
-            m_FreshIDPass.first = first;
-            m_FreshIDPass.last = static_cast<InstanceID>(first + 2 * highest);
-            m_FreshIDPass.slots.clear();
-            m_FreshIDPass.slots.resize_initialized(static_cast<size_t>(highest) + 1, FreshIDSlot());
+            BeginFreshIDPass(first, highest);
             ownsFreshIDPass = true;
         }
         for (int32_t k = 0; k < count; ++k)
@@ -1115,8 +1178,10 @@ int32_t PersistentManager::LoadFileObjects(const char* path, dynamic_array<int64
 
     if (!freshIDs || count > 0)
     {
+        if (!ownsFreshIDPass)
         {
-            // Sized once for the whole file instead of doubling on the way.
+            // Sized once for the whole file instead of doubling on the way
+            // (a fresh-ID pass holds its file's entries itself).
             MutexLock loadedLock(m_LoadedObjectsMutex);
             m_LoadedObjects.Reserve(m_LoadedObjects.Size() + static_cast<size_t>(count));
         }
@@ -1145,11 +1210,7 @@ int32_t PersistentManager::LoadFileObjects(const char* path, dynamic_array<int64
         MutexLock loadedLock(m_LoadedObjectsMutex);
         m_LoadedObjects.Reserve(0);
         if (ownsFreshIDPass)
-        {
-            m_FreshIDPass.first = 0;
-            m_FreshIDPass.last = -1;
-            m_FreshIDPass.slots.clear_dealloc();
-        }
+            EndFreshIDPassRead();
     }
     if (options != 0)
         m_Remapper->ClearReservedRange();

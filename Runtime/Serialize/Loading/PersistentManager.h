@@ -233,27 +233,57 @@ private:
     void LoadPendingObjects();
     void LoadAndIntegrateAll();
     void DropLoadedInstanceIDs(dynamic_array<InstanceID>& ids);
-    // Takes an entry out of the loaded-objects table (and the fresh-ID
-    // pass's list). The caller holds the loaded-objects mutex.
-    void EraseLoadedEntry(InstanceID id);
-    // The table entry of an ID; through the fresh-ID pass's note when it
-    // is still good. The caller holds the loaded-objects mutex.
+    // The loaded objects are the table's entries and those the fresh-ID
+    // pass holds (below). Every helper here expects the loaded-objects mutex
+    // held by the caller.
+    //
+    // The entry of an ID, or null.
     LoadedObjectEntry* FindLoadedEntry(InstanceID id);
+    // Enters an entry unless its ID has one; returns the entry kept (null
+    // for a reserved ID or want of memory).
+    LoadedObjectEntry* InsertLoadedEntry(const LoadedObjectEntry& entry);
+    // Takes an entry out (of the table or the pass).
+    void EraseLoadedEntry(InstanceID id);
+    size_t LoadedEntryCount() const { return m_LoadedObjects.Size() + m_FreshIDPass.heldCount; }
+    // The table's entries in bucket order, then the pass's in path-ID order;
+    // nothing may be entered or erased meanwhile.
+    template<class Visitor>
+    void ForEachLoadedEntry(Visitor&& visit)
+    {
+        m_LoadedObjects.ForEach(visit);
+        if (m_FreshIDPass.heldCount == 0)
+            return;
+        for (FreshIDSlot& slot : m_FreshIDPass.slots)
+        {
+            if (slot.held)
+                visit(slot.entry);
+        }
+    }
+    // Every entry gone, the pass's too; the pass itself stays while its
+    // file is read, remembering what it made.
+    void ClearLoadedEntries();
+    // Starts a pass over fresh IDs first .. first + 2 x highest; the entries
+    // an earlier pass still holds move into the table first.
+    void BeginFreshIDPass(InstanceID first, int64_t highest);
+    // The file's read is over: the pass goes once it holds nothing more.
+    void EndFreshIDPassRead();
+    void ReleaseFreshIDPassIfIdle();
 
-    // While one file's objects are read with fresh IDs (first + 2 x path
-    // ID), what was made for them so far, by path ID: the object while it is
-    // in the loaded-objects table (null again once it is taken out), and
-    // whether it was made at all (an ID never made in the pass is neither
-    // live nor in the table). References between the file's objects resolve
-    // through it by index instead of through the table's hash and the
-    // instance-ID map. Guarded by the loaded-objects mutex.
+    // The objects made for one file read with fresh IDs (first + 2 x path
+    // ID), by path ID, with their loaded-objects entries: a scene's objects
+    // are entered, found, handed to the awake queue and taken out by index
+    // instead of through the table's hash. An ID never made in the pass is
+    // neither live nor loaded. The pass outlives its file's read while it
+    // still holds entries (assets that the main thread integrates later), so
+    // their IDs keep resolving here; its range's IDs are never handed out
+    // again. Guarded by the loaded-objects mutex.
     struct FreshIDSlot
     {
-        Object* object = nullptr;
-        // The object's table entry while the table's layout generation is
-        // the one noted.
-        LoadedObjectEntry* entry = nullptr;
-        uint32_t generation = 0;
+        LoadedObjectEntry entry;
+        // The entry is among the loaded objects.
+        bool held = false;
+        // An object was made for the ID in this pass (it may have been
+        // integrated since).
         bool made = false;
     };
     struct FreshIDPass
@@ -261,6 +291,9 @@ private:
         InstanceID first = 0;
         InstanceID last = -1;
         dynamic_array<FreshIDSlot> slots = dynamic_array<FreshIDSlot>(kMemSerialization);
+        size_t heldCount = 0;
+        // LoadFileObjects is reading the pass's file.
+        bool reading = false;
 
         FreshIDSlot* Find(InstanceID id)
         {
