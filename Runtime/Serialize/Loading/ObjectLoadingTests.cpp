@@ -16,6 +16,7 @@
 #include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/Core/Testing/LogCapture.h"
 #include "Runtime/Files/FileSystem.h"
+#include "Runtime/Serialize/AwakeQueue.h"
 #include "Runtime/Serialize/Loading/AsyncReadManager.h"
 #include "Runtime/Serialize/Loading/GlobalManagersLoading.h"
 #include "Runtime/Serialize/Loading/PersistentManager.h"
@@ -631,4 +632,80 @@ TEST_F(Serialize_ObjectLoading, ReloadingReadsTheFileAgainAndRepairsBeforeWaking
     EXPECT_TRUE(GetPersistentManager().ReloadObjectFromFile(*asset));
     EXPECT_EQ(asset->m_Value, 9);
     EXPECT_EQ(s_Journal, (std::vector<std::string>{"check reloaded", "reloaded awake(3)"}));
+}
+
+TEST_F(Serialize_ObjectLoading, FreshFileObjectsStayLoadedAfterTheReadUntilTakenIntegratedOrMovedAside)
+{
+    SerializedFileBuilder builder;
+    TestAsset* first = Author<TestAsset>("first", 1);
+    TestAsset* second = Author<TestAsset>("second", 2);
+    first->m_Ref = second;
+    builder.AddObject(1, *first);
+    builder.AddObject(2, *second);
+    builder.AddObject(3, *Author<TestAsset>("third", 3));
+    Write(builder, "level0");
+    SerializedFileBuilder next;
+    next.AddObject(1, *Author<TestAsset>("next", 4));
+    Write(next, "level1");
+    DestroyAuthored();
+
+    PersistentManager& persistent = GetPersistentManager();
+    dynamic_array<int64_t> pathIDs(kMemTempAlloc);
+    dynamic_array<InstanceID> ids(kMemTempAlloc);
+    LoadProgress progress;
+    ASSERT_EQ(persistent.LoadFileObjects(PathOf("level0").c_str(), pathIDs, ids, -1, kLoadFileObjectsWithFreshIDs,
+                                         progress),
+              0);
+    ASSERT_EQ(ids.size(), 3u);
+    EXPECT_EQ(persistent.GetLoadedObjectCount(), 3u);
+    for (InstanceID id : ids)
+    {
+        ASSERT_NE(persistent.FindReadLoadedObject(id), nullptr) << id;
+        EXPECT_EQ(Object::IDToPointer(id), nullptr) << id;
+    }
+    TestAsset* firstRead = As<TestAsset>(persistent.FindLoadedObject(ids[0]));
+    ASSERT_NE(firstRead, nullptr);
+    EXPECT_EQ(firstRead->m_Ref.GetInstanceID(), ids[1]);
+
+    // Taken into an awake queue: gone from the loaded objects.
+    AwakeQueue queue(kMemTempAlloc);
+    persistent.ExtractLoadedObjects(&ids[0], 1, queue);
+    EXPECT_EQ(queue.Size(), 1u);
+    EXPECT_TRUE(queue.Contains(ids[0]));
+    EXPECT_EQ(persistent.FindLoadedObject(ids[0]), nullptr);
+    EXPECT_EQ(persistent.GetLoadedObjectCount(), 2u);
+    queue.RegisterAll();
+    queue.AwakeAllLoaded();
+
+    // Integrated one by one, as the main thread does after the read.
+    persistent.GetLoadedObjectsMutex().Lock();
+    Object* integrated = persistent.IntegrateLoadedObject(ids[1]);
+    ASSERT_NE(integrated, nullptr);
+    EXPECT_EQ(Object::IDToPointer(ids[1]), integrated);
+    EXPECT_EQ(persistent.LoadObject(ids[1]), integrated);
+    EXPECT_EQ(persistent.GetLoadedObjectCount(), 1u);
+
+    // Another fresh file's read keeps what the first one left.
+    dynamic_array<int64_t> nextPathIDs(kMemTempAlloc);
+    dynamic_array<InstanceID> nextIDs(kMemTempAlloc);
+    ASSERT_EQ(persistent.LoadFileObjects(PathOf("level1").c_str(), nextPathIDs, nextIDs, -1,
+                                         kLoadFileObjectsWithFreshIDs, progress),
+              0);
+    ASSERT_EQ(nextIDs.size(), 1u);
+    EXPECT_GT(nextIDs[0], ids[2]);
+    EXPECT_EQ(persistent.GetLoadedObjectCount(), 2u);
+    TestAsset* third = As<TestAsset>(persistent.FindReadLoadedObject(ids[2]));
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(third->m_Value, 3);
+    ASSERT_NE(persistent.FindReadLoadedObject(nextIDs[0]), nullptr);
+
+    persistent.IntegrateAllLoadedObjects();
+    EXPECT_EQ(persistent.GetLoadedObjectCount(), 0u);
+    EXPECT_EQ(Object::IDToPointer(ids[2]), third);
+    TestAsset* nextAsset = As<TestAsset>(Object::IDToPointer(nextIDs[0]));
+    ASSERT_NE(nextAsset, nullptr);
+    EXPECT_EQ(nextAsset->m_Value, 4);
+    TestAsset* firstAsset = As<TestAsset>(Object::IDToPointer(ids[0]));
+    ASSERT_NE(firstAsset, nullptr);
+    EXPECT_EQ(firstAsset->m_Ref.GetInstanceID(), ids[1]);
 }
