@@ -28,6 +28,12 @@ PersistentManager* s_PersistentManager = nullptr;
 // The largest path ID a reserved range of fresh IDs is stretched to.
 const int64_t kMaxFreshRangePathID = int64_t(1) << 24;
 
+// A file's objects are read with the loaded-objects mutex held across runs
+// of this many, so that the takes inside each object's read are the owner's
+// cheap recursive ones; between runs the main thread's integration gets its
+// turn.
+const int32_t kObjectsPerLoadedLockRun = 64;
+
 bool IsBuiltinResourcePath(const std::string& path)
 {
     return CompareCaseInsensitiveASCII(path.c_str(), kDefaultResourcesPath) == 0 ||
@@ -1185,8 +1191,16 @@ int32_t PersistentManager::LoadFileObjects(const char* path, dynamic_array<int64
             MutexLock loadedLock(m_LoadedObjectsMutex);
             m_LoadedObjects.Reserve(m_LoadedObjects.Size() + static_cast<size_t>(count));
         }
+        bool loadedLockHeld = false;
         for (int32_t k = 0; k < count; ++k)
         {
+            if (k % kObjectsPerLoadedLockRun == 0)
+            {
+                if (loadedLockHeld)
+                    m_LoadedObjectsMutex.Unlock();
+                m_LoadedObjectsMutex.Lock();
+                loadedLockHeld = true;
+            }
             progress.Step();
             if (instanceIDs[k] == kInstanceIDNone)
                 continue;
@@ -1204,6 +1218,8 @@ int32_t PersistentManager::LoadFileObjects(const char* path, dynamic_array<int64
             for (const auto& callback : progress.callbacks)
                 callback.first(*object, callback.second);
         }
+        if (loadedLockHeld)
+            m_LoadedObjectsMutex.Unlock();
     }
     LoadPendingObjects();
     {
