@@ -1334,6 +1334,17 @@ T* ResolveAs(InstanceID id, TransferOptions options)
 {
     return dynamic_cast<T*>(ResolveTransferredReference(id, options));
 }
+
+// The transform a load's reference transfer gave, or null for an object of
+// another class. A plain transform needs no run-time type walk.
+Transform* AsTransform(Object* object)
+{
+    if (object == nullptr)
+        return nullptr;
+    if (object->GetClassID() == CLASS_Transform)
+        return static_cast<Transform*>(object);
+    return dynamic_cast<Transform*>(object);
+}
 }  // namespace
 
 template<class TransferFunction>
@@ -1376,14 +1387,14 @@ void Transform::TransferTransformFields(TransferFunction& transfer)
             {
                 InstanceID id = kInstanceIDNone;
                 Object* named = transfer.TransferPPtr(id);
-                m_Children[i] = loading ? dynamic_cast<Transform*>(named) : ResolveAs<Transform>(id, options);
+                m_Children[i] = loading ? AsTransform(named) : ResolveAs<Transform>(id, options);
             }
         }
         const InstanceID fatherBefore = IDOf(m_Father);
         InstanceID fatherID = fatherBefore;
         Object* named = transfer.TransferPPtr(fatherID);
         if (fatherID != fatherBefore)
-            m_Father = loading ? dynamic_cast<Transform*>(named) : ResolveAs<Transform>(fatherID, options);
+            m_Father = loading ? AsTransform(named) : ResolveAs<Transform>(fatherID, options);
         return;
     }
     else

@@ -825,14 +825,14 @@ Object* PersistentManager::LoadObject(InstanceID id)
     MutexLock loadedLock(m_LoadedObjectsMutex);
     // An object of a fresh-ID pass is held by the pass (and then not live),
     // or was never made, or was made and integrated since.
-    FreshIDSlot* slot = m_FreshIDPass.Find(id);
-    if (slot != nullptr && slot->held)
-        return slot->entry.object;
-    if (slot == nullptr || slot->made)
+    const ptrdiff_t position = m_FreshIDPass.Find(id);
+    if (position >= 0 && m_FreshIDPass.IsHeld(position))
+        return m_FreshIDPass.entries[static_cast<size_t>(position)].object;
+    if (position < 0 || m_FreshIDPass.IsMade(position))
     {
         if (Object* live = FindLiveObject(id))
             return live;
-        if (slot == nullptr)
+        if (position < 0)
         {
             if (LoadedObjectEntry* found = m_LoadedObjects.Find(id))
                 return found->object;
@@ -977,8 +977,8 @@ void PersistentManager::QueueLoadedObjectsForIntegration(LoadedObjectIntegration
 
 void PersistentManager::EraseLoadedEntry(InstanceID id)
 {
-    FreshIDSlot* slot = m_FreshIDPass.Find(id);
-    if (slot == nullptr)
+    const ptrdiff_t position = m_FreshIDPass.Find(id);
+    if (position < 0)
     {
         const LoadedObjectEntry* found = m_LoadedObjects.Find(id);
         if (found == nullptr)
@@ -988,36 +988,37 @@ void PersistentManager::EraseLoadedEntry(InstanceID id)
         m_LoadedObjects.Erase(id);
         return;
     }
-    if (!slot->held)
+    if (!m_FreshIDPass.IsHeld(position))
         return;
-    if (!slot->entry.readRequested)
+    const size_t index = static_cast<size_t>(position);
+    if (!m_FreshIDPass.entries[index].readRequested)
         --m_UnrequestedCount;
-    slot->held = false;
-    slot->entry = LoadedObjectEntry();
+    m_FreshIDPass.states[index] &= static_cast<uint8_t>(~kFreshIDHeld);
     --m_FreshIDPass.heldCount;
     ReleaseFreshIDPassIfIdle();
 }
 
 LoadedObjectEntry* PersistentManager::FindLoadedEntry(InstanceID id)
 {
-    if (FreshIDSlot* slot = m_FreshIDPass.Find(id))
-        return slot->held ? &slot->entry : nullptr;
-    return m_LoadedObjects.Find(id);
+    const ptrdiff_t position = m_FreshIDPass.Find(id);
+    if (position < 0)
+        return m_LoadedObjects.Find(id);
+    return m_FreshIDPass.IsHeld(position) ? &m_FreshIDPass.entries[static_cast<size_t>(position)] : nullptr;
 }
 
 LoadedObjectEntry* PersistentManager::InsertLoadedEntry(const LoadedObjectEntry& entry)
 {
-    FreshIDSlot* slot = m_FreshIDPass.Find(entry.instanceID);
-    if (slot == nullptr)
+    const ptrdiff_t position = m_FreshIDPass.Find(entry.instanceID);
+    if (position < 0)
         return m_LoadedObjects.Insert(entry);
-    if (!slot->held)
+    const size_t index = static_cast<size_t>(position);
+    if (!m_FreshIDPass.IsHeld(position))
     {
-        slot->entry = entry;
-        slot->held = true;
-        slot->made = true;
+        m_FreshIDPass.entries[index] = entry;
+        m_FreshIDPass.states[index] = kFreshIDHeld | kFreshIDMade;
         ++m_FreshIDPass.heldCount;
     }
-    return &slot->entry;
+    return &m_FreshIDPass.entries[index];
 }
 
 void PersistentManager::ClearLoadedEntries()
@@ -1026,11 +1027,8 @@ void PersistentManager::ClearLoadedEntries()
     m_UnrequestedCount = 0;
     if (m_FreshIDPass.heldCount != 0)
     {
-        for (FreshIDSlot& slot : m_FreshIDPass.slots)
-        {
-            slot.held = false;
-            slot.entry = LoadedObjectEntry();
-        }
+        for (uint8_t& state : m_FreshIDPass.states)
+            state &= static_cast<uint8_t>(~kFreshIDHeld);
         m_FreshIDPass.heldCount = 0;
     }
     ReleaseFreshIDPassIfIdle();
@@ -1041,16 +1039,19 @@ void PersistentManager::BeginFreshIDPass(InstanceID first, int64_t highest)
     // What an earlier pass still holds goes to the table, in path-ID order.
     if (m_FreshIDPass.heldCount != 0)
     {
-        for (FreshIDSlot& slot : m_FreshIDPass.slots)
+        for (size_t i = 0; i < m_FreshIDPass.states.size(); ++i)
         {
-            if (slot.held)
-                m_LoadedObjects.Insert(slot.entry);
+            if ((m_FreshIDPass.states[i] & kFreshIDHeld) != 0)
+                m_LoadedObjects.Insert(m_FreshIDPass.entries[i]);
         }
     }
+    const size_t count = static_cast<size_t>(highest) + 1;
     m_FreshIDPass.first = first;
     m_FreshIDPass.last = static_cast<InstanceID>(first + 2 * highest);
-    m_FreshIDPass.slots.clear();
-    m_FreshIDPass.slots.resize_initialized(static_cast<size_t>(highest) + 1, FreshIDSlot());
+    m_FreshIDPass.states.clear();
+    m_FreshIDPass.states.resize_initialized(count, 0);
+    m_FreshIDPass.entries.clear();
+    m_FreshIDPass.entries.resize_uninitialized(count);
     m_FreshIDPass.heldCount = 0;
     m_FreshIDPass.reading = true;
 }
@@ -1067,7 +1068,8 @@ void PersistentManager::ReleaseFreshIDPassIfIdle()
         return;
     m_FreshIDPass.first = 0;
     m_FreshIDPass.last = -1;
-    m_FreshIDPass.slots.clear_dealloc();
+    m_FreshIDPass.states.clear_dealloc();
+    m_FreshIDPass.entries.clear_dealloc();
 }
 
 void PersistentManager::DropLoadedInstanceIDs(dynamic_array<InstanceID>& ids)
@@ -1080,10 +1082,10 @@ void PersistentManager::DropLoadedInstanceIDs(dynamic_array<InstanceID>& ids)
         {
             // The pass's IDs ascend with their path IDs.
             const size_t tableKeys = keys.size();
-            for (const FreshIDSlot& slot : m_FreshIDPass.slots)
+            for (size_t i = 0; i < m_FreshIDPass.states.size(); ++i)
             {
-                if (slot.held)
-                    keys.push_back(slot.entry.instanceID);
+                if ((m_FreshIDPass.states[i] & kFreshIDHeld) != 0)
+                    keys.push_back(m_FreshIDPass.entries[i].instanceID);
             }
             std::inplace_merge(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(tableKeys), keys.end());
         }

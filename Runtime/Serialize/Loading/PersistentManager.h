@@ -17,6 +17,7 @@
 // called from reads that already hold the manager mutex.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -253,10 +254,10 @@ private:
         m_LoadedObjects.ForEach(visit);
         if (m_FreshIDPass.heldCount == 0)
             return;
-        for (FreshIDSlot& slot : m_FreshIDPass.slots)
+        for (size_t i = 0; i < m_FreshIDPass.states.size(); ++i)
         {
-            if (slot.held)
-                visit(slot.entry);
+            if ((m_FreshIDPass.states[i] & kFreshIDHeld) != 0)
+                visit(m_FreshIDPass.entries[i]);
         }
     }
     // Every entry gone, the pass's too; the pass itself stays while its
@@ -277,30 +278,35 @@ private:
     // still holds entries (assets that the main thread integrates later), so
     // their IDs keep resolving here; its range's IDs are never handed out
     // again. Guarded by the loaded-objects mutex.
-    struct FreshIDSlot
+    enum : uint8_t
     {
-        LoadedObjectEntry entry;
         // The entry is among the loaded objects.
-        bool held = false;
+        kFreshIDHeld = 1,
         // An object was made for the ID in this pass (it may have been
         // integrated since).
-        bool made = false;
+        kFreshIDMade = 2,
     };
     struct FreshIDPass
     {
         InstanceID first = 0;
         InstanceID last = -1;
-        dynamic_array<FreshIDSlot> slots = dynamic_array<FreshIDSlot>(kMemSerialization);
+        // One byte per path ID, apart from the entries (written only when
+        // held), so that the look-ups of a file's read stay in the cache.
+        dynamic_array<uint8_t> states = dynamic_array<uint8_t>(kMemSerialization);
+        dynamic_array<LoadedObjectEntry> entries = dynamic_array<LoadedObjectEntry>(kMemSerialization);
         size_t heldCount = 0;
         // LoadFileObjects is reading the pass's file.
         bool reading = false;
 
-        FreshIDSlot* Find(InstanceID id)
+        // The position of an ID of the pass; -1 for any other ID.
+        ptrdiff_t Find(InstanceID id) const
         {
             if (id < first || id > last || ((id - first) & 1) != 0)
-                return nullptr;
-            return &slots[static_cast<size_t>(id - first) / 2];
+                return -1;
+            return static_cast<ptrdiff_t>(id - first) / 2;
         }
+        bool IsHeld(ptrdiff_t position) const { return (states[static_cast<size_t>(position)] & kFreshIDHeld) != 0; }
+        bool IsMade(ptrdiff_t position) const { return (states[static_cast<size_t>(position)] & kFreshIDMade) != 0; }
     };
 
     // Stable addresses: callers keep slot pointers while paths are added.
