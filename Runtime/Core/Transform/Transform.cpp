@@ -179,6 +179,43 @@ void ZeroIfNotFinite(float& value)
 }
 }  // namespace
 
+namespace
+{
+// Where the last child checked against its father's list was found. A file's
+// transforms are checked in ascending ID order, which is usually the order in
+// which their father lists them, so the next child of the same father is
+// looked for from the slot after it: each check takes a step instead of a
+// walk over the siblings before it. Only a starting point: the search still
+// covers the whole list, so a stale hint costs time, never a wrong answer.
+struct ChildSlotHint
+{
+    const Transform* father = nullptr;
+    size_t slot = 0;
+};
+thread_local ChildSlotHint t_ChildSlotHint;
+}  // namespace
+
+bool Transform::FatherListsChild(const Transform& father, const Transform& child)
+{
+    const dynamic_array<Transform*>& children = father.m_Children;
+    const size_t count = children.size();
+    size_t start = t_ChildSlotHint.father == &father ? t_ChildSlotHint.slot + 1 : 0;
+    if (start >= count)
+        start = 0;
+    for (size_t step = 0; step < count; ++step)
+    {
+        size_t slot = start + step;
+        if (slot >= count)
+            slot -= count;
+        if (children[slot] == &child)
+        {
+            t_ChildSlotHint = ChildSlotHint{&father, slot};
+            return true;
+        }
+    }
+    return false;
+}
+
 void Transform::CheckConsistency()
 {
     Super::CheckConsistency();
@@ -197,7 +234,7 @@ void Transform::CheckConsistency()
     else
         m_LocalRotation = Quaternionf(q.x / length, q.y / length, q.z / length, q.w / length);
 
-    if (m_Father != nullptr && m_Father->FindChildSlot(*this) == m_Father->m_Children.size())
+    if (m_Father != nullptr && !FatherListsChild(*m_Father, *this))
         m_Father->m_Children.push_back(this);
 
     // One pass over the stored links, whatever their number: entries that

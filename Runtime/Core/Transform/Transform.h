@@ -227,6 +227,8 @@ private:
     void SetWorldRotationInternal(const Quaternionf& rotation, bool& changed);
     void SetPositionAndRotationNotifyInternal(const Vector3f& position, const Quaternionf& rotation, bool notifySelf);
     Transform* FindRelativeImpl(const char* path, bool activeOnly);
+    // Whether father's children hold child (CheckConsistency's search).
+    static bool FatherListsChild(const Transform& father, const Transform& child);
 
     friend Transform* FindTransformByPath(const char* path);
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -786,6 +787,77 @@ TEST_F(Core_TransformParenting, CheckConsistencyRepairsManyStoredLinksInOnePass)
     EXPECT_EQ(static_cast<int>(valid.size()),
               log.Count("CheckConsistency: Transform child is linked multiple times to parent; removed extraneous "
                         "links from parent"));
+}
+
+TEST_F(Core_TransformParenting, CheckingChildrenInAnyOrderAppendsOnlyThoseTheirFatherDoesNotList)
+{
+    // Two fathers of six children each; each father's list leaves out its
+    // children 2 and 5. Whatever the order the children are checked in (the
+    // fathers' orders, reversed, alternating between the fathers, one child
+    // twice), each father ends with its listed children in place and the
+    // missing ones appended once, in the order they were checked.
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<int, int>> checks;  // (father, child)
+    };
+    const auto inOrder = [](bool reversed, bool alternate) {
+        std::vector<std::pair<int, int>> checks;
+        for (int i = 0; i < 6; ++i)
+        {
+            const int c = reversed ? 5 - i : i;
+            checks.emplace_back(0, c);
+            if (alternate)
+                checks.emplace_back(1, c);
+        }
+        if (!alternate)
+        {
+            for (int i = 0; i < 6; ++i)
+                checks.emplace_back(1, reversed ? 5 - i : i);
+        }
+        return checks;
+    };
+    std::vector<Case> cases = {
+        {"list order", inOrder(false, false)},
+        {"reversed", inOrder(true, false)},
+        {"alternating fathers", inOrder(false, true)},
+        {"alternating and reversed", inOrder(true, true)},
+        {"a child twice", {{0, 3}, {0, 4}, {0, 5}, {0, 0}, {0, 5}, {0, 1}, {0, 2}, {1, 5}, {1, 5}, {1, 2}}},
+    };
+    for (const Case& c : cases)
+    {
+        Transform* fathers[2] = {Make<Transform>(), Make<Transform>()};
+        Transform* children[2][6];
+        for (int f = 0; f < 2; ++f)
+        {
+            for (int i = 0; i < 6; ++i)
+            {
+                children[f][i] = Make<Transform>();
+                children[f][i]->SetParentInternal(fathers[f]);
+                if (i != 2 && i != 5)
+                    fathers[f]->GetChildrenInternal().push_back(children[f][i]);
+            }
+        }
+        std::vector<Transform*> expected[2];
+        for (int f = 0; f < 2; ++f)
+            expected[f] = {children[f][0], children[f][1], children[f][3], children[f][4]};
+        for (const auto& [f, i] : c.checks)
+        {
+            if ((i == 2 || i == 5) &&
+                std::find(expected[f].begin(), expected[f].end(), children[f][i]) == expected[f].end())
+                expected[f].push_back(children[f][i]);
+        }
+
+        LogCapture log;
+        for (const auto& [f, i] : c.checks)
+            children[f][i]->CheckConsistency();
+        for (int f = 0; f < 2; ++f)
+        {
+            const Transform::TransformList& list = fathers[f]->GetChildrenInternal();
+            EXPECT_EQ(std::vector<Transform*>(list.begin(), list.end()), expected[f]) << c.what << ", father " << f;
+        }
+        EXPECT_EQ(log.Count("CheckConsistency"), 0) << c.what;
+    }
 }
 
 // ---------------------------------------------------------------------------
