@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Core/BaseClasses/InstanceIDMap.h"
 #include "Runtime/Core/BaseClasses/Object.h"
 #include "Runtime/Core/Scripting/ScriptingBridge.h"
 
@@ -11,6 +12,18 @@ namespace
 // A class the engine buckets with the material-like assets; it has no class
 // of its own in this player.
 constexpr int32_t kBucket6ClassID = 156;
+
+// The objects of a load were last written by the loading thread, so every
+// walk over them misses the cache object by object: asking for the object a
+// few items ahead lets those misses overlap. A prefetch never faults, so an
+// item whose object an earlier wake-up destroyed costs nothing either.
+constexpr size_t kPrefetchDistance = 8;
+
+inline void PrefetchAhead(const dynamic_array<AwakeQueueItem>& bucket, size_t i)
+{
+    if (i + kPrefetchDistance < bucket.size())
+        __builtin_prefetch(bucket[i + kPrefetchDistance].object);
+}
 
 void SortByInstanceID(dynamic_array<AwakeQueueItem>& bucket)
 {
@@ -103,12 +116,17 @@ void AwakeQueue::Add(Object& object)
 void AwakeQueue::RegisterAll()
 {
     GlobalObjectMutexLock lock;
+    // Room for the whole queue at once: the map grows in one rebuild to the
+    // size the insertions would have grown it to through every power of two.
+    if (InstanceIDMap* map = Object::GetInstanceIDMap())
+        map->Reserve(Size());
     for (dynamic_array<AwakeQueueItem>& bucket : m_Buckets)
     {
-        for (const AwakeQueueItem& item : bucket)
+        for (size_t i = 0; i < bucket.size(); ++i)
         {
-            if (item.object != nullptr)
-                Object::RegisterWithID(item.object);
+            PrefetchAhead(bucket, i);
+            if (bucket[i].object != nullptr)
+                Object::RegisterWithID(bucket[i].object);
         }
     }
 }
@@ -124,6 +142,7 @@ void AwakeQueue::AwakeAllLoaded()
     {
         for (size_t i = 0; i < bucket.size(); ++i)
         {
+            PrefetchAhead(bucket, i);
             if (Object* object = Object::IDToPointer(bucket[i].instanceID))
                 object->CheckConsistency();
         }
@@ -133,6 +152,7 @@ void AwakeQueue::AwakeAllLoaded()
     {
         for (size_t i = 0; i < bucket.size(); ++i)
         {
+            PrefetchAhead(bucket, i);
             if (Object* object = Object::IDToPointer(bucket[i].instanceID))
                 object->AwakeFromLoad(kAwakeFromLoadFromFile);
         }

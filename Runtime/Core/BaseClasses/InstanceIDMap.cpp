@@ -223,18 +223,25 @@ void InstanceIDMap::Erase(iterator it)
     m_ConsiderShrink = true;
 }
 
-void InstanceIDMap::MakeRoomFor(size_t delta)
+bool InstanceIDMap::MakeRoomFor(size_t delta)
 {
     if (m_ConsiderShrink)
         MaybeShrink();
 
     if (m_BucketCount != 0 && m_ElementCount + delta <= m_EnlargeThreshold)
-        return;
+        return true;
     if (MinBucketsFor(m_ElementCount + delta) <= m_BucketCount)
-        return;
+        return true;
     // Rebuilding drops the deleted markers, so the new size is sized for the
     // live entries only.
-    Rebuild(MinBucketsFor(m_ElementCount - m_DeletedCount + delta));
+    return Rebuild(MinBucketsFor(m_ElementCount - m_DeletedCount + delta));
+}
+
+bool InstanceIDMap::Reserve(size_t count)
+{
+    if (count == 0)
+        return true;
+    return MakeRoomFor(count);
 }
 
 void InstanceIDMap::MaybeShrink()

@@ -151,6 +151,12 @@ public:
     // and whether it was inserted. The reserved keys -1 and -2, and a map that
     // could not get memory for its buckets, give (end, false).
     std::pair<iterator, bool> Insert(InstanceID key, Object* object);
+    // Makes room for count more entries at once, as an insertion makes room
+    // for one: a pending shrink is tried first, then the array grows in one
+    // rebuild to the size the count's insertions would have grown it to.
+    // Inserting a batch after it rebuilds nothing on the way. False when the
+    // memory for the grown array cannot be had (the map stays as it was).
+    bool Reserve(size_t count);
     // Whether something was erased.
     bool Erase(InstanceID key);
     void Erase(iterator it);
@@ -217,7 +223,7 @@ private:
     }
     // Find's probes from the third on; second is the second probe's bucket.
     iterator FindBeyondSecondProbe(InstanceID key, size_t second) const;
-    void MakeRoomFor(size_t delta);
+    bool MakeRoomFor(size_t delta);
     void MaybeShrink();
     bool Rebuild(size_t bucketCount);
     void SetBuckets(Bucket* buckets, size_t bucketCount);

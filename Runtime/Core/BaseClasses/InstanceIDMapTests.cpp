@@ -234,6 +234,84 @@ TEST(Core_InstanceIDMap, RebuildForDeletedBucketsSizesForLiveEntries)
         EXPECT_EQ(map.Find(2 * (i + 1))->object, FakeObject(i));
 }
 
+TEST(Core_InstanceIDMap, ReservingForABatchGrowsOnceToTheSizeItsInsertionsReach)
+{
+    // Each case prepares a map, then inserts a batch of new keys: once one by
+    // one, once after reserving room for the whole batch. Both end at the
+    // same size and thresholds with the same entries; the reserved map
+    // rebuilds nothing while the batch goes in.
+    struct Case
+    {
+        const char* what;
+        InstanceID prepared;  // keys inserted first
+        InstanceID erased;    // of those, erased again (a shrink is pending)
+        InstanceID batch;
+    };
+    const Case cases[] = {
+        {"fresh map", 0, 0, 10000},
+        {"after an unload that leaves a few", 10020, 10000, 9000},
+        {"room already there", 100, 0, 20},
+        {"deleted markers to drop", 16, 8, 9},
+        {"nothing to insert", 40, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        InstanceIDMap grown;
+        InstanceIDMap reserved;
+        for (InstanceIDMap* map : {&grown, &reserved})
+        {
+            for (InstanceID i = 0; i < c.prepared; ++i)
+                map->Insert(2 * (i + 1), FakeObject(i));
+            for (InstanceID i = 0; i < c.erased; ++i)
+                map->Erase(2 * (i + 1));
+        }
+        const InstanceID first = 2 * (c.prepared + 1);
+        for (InstanceID i = 0; i < c.batch; ++i)
+            grown.Insert(first + 2 * i, FakeObject(c.prepared + i));
+
+        ASSERT_TRUE(reserved.Reserve(static_cast<size_t>(c.batch))) << c.what;
+        const size_t bucketsAfterReserve = reserved.BucketCount();
+        for (InstanceID i = 0; i < c.batch; ++i)
+        {
+            ASSERT_TRUE(reserved.Insert(first + 2 * i, FakeObject(c.prepared + i)).second) << c.what;
+            ASSERT_EQ(reserved.BucketCount(), bucketsAfterReserve) << c.what << ": rebuilt at entry " << i;
+        }
+
+        EXPECT_EQ(reserved.BucketCount(), grown.BucketCount()) << c.what;
+        EXPECT_EQ(reserved.GetEnlargeThreshold(), grown.GetEnlargeThreshold()) << c.what;
+        EXPECT_EQ(reserved.GetShrinkThreshold(), grown.GetShrinkThreshold()) << c.what;
+        EXPECT_EQ(reserved.Size(), grown.Size()) << c.what;
+        for (InstanceID key = 2; key < first + 2 * c.batch; key += 2)
+            ASSERT_EQ(reserved.FindObject(key), grown.FindObject(key)) << c.what << " " << key;
+    }
+}
+
+TEST(Core_InstanceIDMap, AReservationWithoutMemoryLeavesTheMapAsItWas)
+{
+    SwitchableAllocator heap;
+    const int label = GetMemoryManager().RegisterCustomAllocator(&heap);
+    ASSERT_GE(label, 0);
+    {
+        InstanceIDMap map(InstanceIDMap::kMinBucketCount, static_cast<MemoryLabel>(label));
+        for (InstanceID i = 0; i < 10; ++i)
+            ASSERT_TRUE(map.Insert(2 * (i + 1), FakeObject(i)).second);
+        heap.failing = true;
+        EXPECT_FALSE(map.Reserve(1000));
+        EXPECT_EQ(map.BucketCount(), 32u);
+        EXPECT_EQ(map.Size(), 10u);
+        EXPECT_TRUE(map.Reserve(5)) << "room for five more is there without growing";
+        heap.failing = false;
+        for (InstanceID i = 0; i < 10; ++i)
+            EXPECT_EQ(map.FindObject(2 * (i + 1)), FakeObject(i));
+        // Growing one insertion at a time still works once memory is back.
+        for (InstanceID i = 10; i < 1000; ++i)
+            ASSERT_TRUE(map.Insert(2 * (i + 1), FakeObject(i)).second);
+        EXPECT_EQ(map.BucketCount(), 2048u);
+    }
+    EXPECT_EQ(heap.LiveBlocks(), 0u);
+    GetMemoryManager().UnregisterCustomAllocator(label);
+}
+
 TEST(Core_InstanceIDMap, ShrinksOnInsertAfterMassErase)
 {
     struct Case
