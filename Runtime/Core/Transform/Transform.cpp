@@ -342,11 +342,16 @@ void Transform::RebuildHierarchyFromRoot()
     };
     dynamic_array<Visited> order(kMemTempAlloc);
     dynamic_array<Frame> stack(kMemTempAlloc);
+    // At least the root and its children.
+    order.reserve(root->m_Children.size() + 1);
 
+    // The layout count moves on once before the first transform is marked
+    // and once after the last one got its node: nothing reads it in between
+    // on this thread, and a count compared for change sees the same.
+    TransformHierarchy::NoteLayoutChanged();
     auto visit = [&](Transform* t, int32_t parent) {
         const int32_t position = static_cast<int32_t>(order.size());
         order.push_back(Visited{t, t->m_Hierarchy, t->m_Index, parent, 1});
-        TransformHierarchy::NoteLayoutChanged();
         t->m_Hierarchy = &s_VisitMarker;
         stack.push_back(Frame{t, 0, position});
     };
@@ -395,10 +400,10 @@ void Transform::RebuildHierarchyFromRoot()
             h->SetInterest(node, go != nullptr && go->WillHandleMessage(kOnTransformChanged));
             h->changed[node] = 1;
         }
-        TransformHierarchy::NoteLayoutChanged();
         t->m_Hierarchy = h;
         t->m_Index = node;
     }
+    TransformHierarchy::NoteLayoutChanged();
     for (TransformHierarchy* old : oldRecords)
         TransformHierarchy::Destroy(old);
 }
@@ -1229,12 +1234,13 @@ void Transform::RemoveFromSceneRootList()
 
 void Transform::JoinSceneAsRoot(bool preferIntegrationScene)
 {
-    if (IsInSceneRootList() || s_SceneInterface == nullptr)
+    // Only a root joins: a child needs no scene looked up.
+    if (IsInSceneRootList() || s_SceneInterface == nullptr || m_Father != nullptr)
         return;
     LoadedScene* scene = preferIntegrationScene ? s_SceneInterface->GetIntegrationScene() : nullptr;
     if (scene == nullptr)
         scene = s_SceneInterface->GetCurrentScene();
-    if (m_Father == nullptr && scene != nullptr && !IsPersistent())
+    if (scene != nullptr && !IsPersistent())
         AddToSceneRootList(*scene);
 }
 
