@@ -171,11 +171,22 @@ void LoadSceneOperation::Perform()
         persistent->GetAllPathIDsAndClassIDs(m_ScenePath.c_str(), pathIDs, classIDs);
         loadList.reserve(pathIDs.size());
         awakePositions.reserve(pathIDs.size());
+        // A file's objects of one class usually follow each other: each run
+        // of them is classified once.
+        int32_t runClassID = 0;
+        bool runIsManager = false;
+        bool runIsAwoken = false;
         for (size_t i = 0; i < pathIDs.size(); ++i)
         {
-            if (ClassRegistry::IsDerivedFrom(classIDs[i], CLASS_GlobalGameManager))
+            if (i == 0 || classIDs[i] != runClassID)
+            {
+                runClassID = classIDs[i];
+                runIsManager = ClassRegistry::IsDerivedFrom(runClassID, CLASS_GlobalGameManager);
+                runIsAwoken = !IsIntegratedWithoutAwakeQueue(runClassID);
+            }
+            if (runIsManager)
                 continue;
-            if (!IsIntegratedWithoutAwakeQueue(classIDs[i]))
+            if (runIsAwoken)
                 awakePositions.push_back(static_cast<int32_t>(loadList.size()));
             loadList.push_back(pathIDs[i]);
         }

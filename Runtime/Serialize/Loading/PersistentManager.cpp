@@ -449,11 +449,29 @@ void PersistentManager::GetAllPathIDsAndClassIDs(const char* path, dynamic_array
                                                  dynamic_array<int32_t>& outClassIDs)
 {
     MutexLock lock(m_ManagerMutex);
-    const size_t first = outPathIDs.size();
-    GetAllPathIDsInFile(path, outPathIDs);
-    SerializedAssetFile* file = OpenFileIndex(InsertPathName(path, true));
-    for (size_t i = first; i < outPathIDs.size(); ++i)
-        outClassIDs.push_back(file != nullptr ? file->GetClassID(outPathIDs[i]) : -1);
+    const int32_t fileIndex = InsertPathName(path, true);
+    SerializedAssetFile* file = OpenFileIndex(fileIndex);
+    if (file == nullptr)
+        return;
+    dynamic_array<int64_t> allPathIDs(kMemTempAlloc);
+    dynamic_array<int32_t> allClassIDs(kMemTempAlloc);
+    file->GetAllPathIDsAndClassIDs(allPathIDs, allClassIDs);
+    const FileSlot& slot = *GetSlot(fileIndex);
+    dynamic_array<int64_t> detached(kMemTempAlloc);
+    if (slot.detachedPathIDs != nullptr)
+    {
+        detached.assign(slot.detachedPathIDs->begin(), slot.detachedPathIDs->end());
+        std::sort(detached.begin(), detached.end());
+    }
+    outPathIDs.reserve(outPathIDs.size() + allPathIDs.size());
+    outClassIDs.reserve(outClassIDs.size() + allPathIDs.size());
+    for (size_t i = 0; i < allPathIDs.size(); ++i)
+    {
+        if (!detached.empty() && std::binary_search(detached.begin(), detached.end(), allPathIDs[i]))
+            continue;
+        outPathIDs.push_back(allPathIDs[i]);
+        outClassIDs.push_back(allClassIDs[i]);
+    }
 }
 
 bool PersistentManager::ForgetFileInstanceIDs(const char* path)

@@ -893,11 +893,43 @@ bool SerializedAssetFile::GetObjectInfo(int64_t pathID, int32_t& outClassID, Scr
 
 void SerializedAssetFile::GetAllPathIDs(dynamic_array<int64_t>& outPathIDs) const
 {
+    outPathIDs.reserve(outPathIDs.size() + m_Objects.size());
+    // Objects of a class usually follow each other: the registry is asked
+    // once per run of them.
+    int32_t lastClassID = -1;
+    bool lastLoadable = false;
     for (const SerializedObjectEntry& entry : m_Objects)
     {
-        const ClassRecord* record = ClassRegistry::FindClass(entry.classID);
-        if (record != nullptr && record->factory != nullptr)
+        if (entry.classID != lastClassID || lastClassID == -1)
+        {
+            const ClassRecord* record = ClassRegistry::FindClass(entry.classID);
+            lastClassID = entry.classID;
+            lastLoadable = record != nullptr && record->factory != nullptr;
+        }
+        if (lastLoadable)
             outPathIDs.push_back(entry.pathID);
+    }
+}
+
+void SerializedAssetFile::GetAllPathIDsAndClassIDs(dynamic_array<int64_t>& outPathIDs,
+                                                   dynamic_array<int32_t>& outClassIDs) const
+{
+    outPathIDs.reserve(outPathIDs.size() + m_Objects.size());
+    outClassIDs.reserve(outClassIDs.size() + m_Objects.size());
+    int32_t lastClassID = -1;
+    bool lastLoadable = false;
+    for (const SerializedObjectEntry& entry : m_Objects)
+    {
+        if (entry.classID != lastClassID || lastClassID == -1)
+        {
+            const ClassRecord* record = ClassRegistry::FindClass(entry.classID);
+            lastClassID = entry.classID;
+            lastLoadable = record != nullptr && record->factory != nullptr;
+        }
+        if (!lastLoadable)
+            continue;
+        outPathIDs.push_back(entry.pathID);
+        outClassIDs.push_back(entry.classID);
     }
 }
 

@@ -125,6 +125,8 @@ public:
     // Appends, in table order, the path ID of every object whose class is
     // registered and has a factory.
     void GetAllPathIDs(dynamic_array<int64_t>& outPathIDs) const;
+    // The same, with each object's class ID beside its path ID.
+    void GetAllPathIDsAndClassIDs(dynamic_array<int64_t>& outPathIDs, dynamic_array<int32_t>& outClassIDs) const;
     // Bit c set when some object has class ID c (IDs from 327 up are not
     // recorded).
     std::bitset<kClassIDSpace> GetUsedClassIDs() const;
