@@ -634,13 +634,9 @@ LoadedObjectEntry* PersistentManager::GetOrProduceEntry(SerializedAssetFile& fil
     Object* object = ProduceObject(file, fileIndex, pathID, id);
     if (object == nullptr)
         return nullptr;
-    LoadedObjectEntry fresh;
-    fresh.instanceID = id;
-    fresh.object = object;
-    fresh.readRequested = requested;
     // The pointer is good until the table next changes (a pass's entry
     // stays where it is).
-    LoadedObjectEntry* entry = InsertLoadedEntry(fresh);
+    LoadedObjectEntry* entry = InsertLoadedEntry(id, object, requested);
     if (entry == nullptr)
     {
         DestroyUnregisteredObject(object);
@@ -1024,19 +1020,33 @@ LoadedObjectEntry* PersistentManager::FindLoadedEntry(InstanceID id)
     return m_FreshIDPass.IsHeld(position) ? &m_FreshIDPass.entries[static_cast<size_t>(position)] : nullptr;
 }
 
-LoadedObjectEntry* PersistentManager::InsertLoadedEntry(const LoadedObjectEntry& entry)
+LoadedObjectEntry* PersistentManager::InsertLoadedEntry(InstanceID id, Object* object, bool requested)
 {
-    const ptrdiff_t position = m_FreshIDPass.Find(entry.instanceID);
+    const ptrdiff_t position = m_FreshIDPass.Find(id);
     if (position < 0)
+    {
+        LoadedObjectEntry entry;
+        entry.instanceID = id;
+        entry.object = object;
+        entry.readRequested = requested;
         return m_LoadedObjects.Insert(entry);
+    }
     const size_t index = static_cast<size_t>(position);
+    LoadedObjectEntry& entry = m_FreshIDPass.entries[index];
     if (!m_FreshIDPass.IsHeld(position))
     {
-        m_FreshIDPass.entries[index] = entry;
+        // Field by field: a copy of a record just written on the stack
+        // would wait for every store before it (the new object's) to land.
+        entry.instanceID = id;
+        entry.storedTree = nullptr;
+        entry.object = object;
+        entry.readWithTypeTree = false;
+        entry.readComplete = false;
+        entry.readRequested = requested;
         m_FreshIDPass.states[index] = kFreshIDHeld | kFreshIDMade;
         ++m_FreshIDPass.heldCount;
     }
-    return &m_FreshIDPass.entries[index];
+    return &entry;
 }
 
 void PersistentManager::ClearLoadedEntries()

@@ -240,9 +240,9 @@ private:
     //
     // The entry of an ID, or null.
     LoadedObjectEntry* FindLoadedEntry(InstanceID id);
-    // Enters an entry unless its ID has one; returns the entry kept (null
-    // for a reserved ID or want of memory).
-    LoadedObjectEntry* InsertLoadedEntry(const LoadedObjectEntry& entry);
+    // Enters a fresh entry (not read yet) for the object unless its ID has
+    // one; returns the entry kept (null for a reserved ID or want of memory).
+    LoadedObjectEntry* InsertLoadedEntry(InstanceID id, Object* object, bool requested);
     // Takes an entry out (of the table or the pass).
     void EraseLoadedEntry(InstanceID id);
     size_t LoadedEntryCount() const { return m_LoadedObjects.Size() + m_FreshIDPass.heldCount; }
