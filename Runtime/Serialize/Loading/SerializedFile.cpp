@@ -620,9 +620,17 @@ bool SerializedAssetFile::ReadObjectTable(MetadataReader& reader, uint32_t dataO
         return Refuse("its object table of %d entries does not fit in its metadata", count);
 
     m_Objects.reserve(static_cast<size_t>(count));
+    auto RefuseObjectEntry = [this](const char* format, auto... arguments) {
+        m_Objects.pop_back();
+        return Refuse(format, arguments...);
+    };
+    int64_t previousPathID = 0;
     for (int32_t i = 0; i < count; ++i)
     {
-        SerializedObjectEntry entry;
+        // Filled where it stays: a copy of an entry just written on the
+        // stack would wait for those stores to land. A refused entry is
+        // taken out again.
+        SerializedObjectEntry& entry = m_Objects.emplace_back();
         if (longIDs)
         {
             reader.Align();
@@ -644,13 +652,13 @@ bool SerializedAssetFile::ReadObjectTable(MetadataReader& reader, uint32_t dataO
                 entry.stripped = reader.Read<uint8_t>();
         }
         if (reader.Failed())
-            return Refuse("its metadata ends inside the object table");
+            return RefuseObjectEntry("its metadata ends inside the object table");
 
         if (indexed)
         {
             auto type = m_Types.find(entry.typeKey);
             if (type == m_Types.end())
-                return Refuse("object %lld names type %d of a table of %d types", static_cast<long long>(entry.pathID),
+                return RefuseObjectEntry("object %lld names type %d of a table of %d types", static_cast<long long>(entry.pathID),
                               entry.typeKey, static_cast<int>(m_Types.size()));
             entry.classID = type->second.classID;
             entry.scriptTypeIndex = type->second.scriptTypeIndex;
@@ -660,16 +668,16 @@ bool SerializedAssetFile::ReadObjectTable(MetadataReader& reader, uint32_t dataO
         const uint64_t start = static_cast<uint64_t>(byteStart) + dataOffset;
         const uint64_t end = start + entry.byteSize;
         if (end > 0xFFFFFFFFull || end > dataEnd)
-            return Refuse("object %lld (bytes %llu to %llu) lies outside the object data, which ends at %llu",
+            return RefuseObjectEntry("object %lld (bytes %llu to %llu) lies outside the object data, which ends at %llu",
                           static_cast<long long>(entry.pathID), static_cast<unsigned long long>(start),
                           static_cast<unsigned long long>(end), static_cast<unsigned long long>(dataEnd));
         entry.byteStart = static_cast<uint32_t>(start);
 
         // Path IDs are unique and listed in ascending order.
-        if (!m_Objects.empty() && entry.pathID <= m_Objects.back().pathID)
-            return Refuse("its object table is not in ascending path-ID order (path ID %lld after %lld)",
-                          static_cast<long long>(entry.pathID), static_cast<long long>(m_Objects.back().pathID));
-        m_Objects.push_back(entry);
+        if (i > 0 && entry.pathID <= previousPathID)
+            return RefuseObjectEntry("its object table is not in ascending path-ID order (path ID %lld after %lld)",
+                          static_cast<long long>(entry.pathID), static_cast<long long>(previousPathID));
+        previousPathID = entry.pathID;
     }
     IndexObjects();
     return true;
