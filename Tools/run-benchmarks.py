@@ -295,7 +295,7 @@ PAIRS = [
     ("FilesBenchmarks", "BM_ArchiveLz4ChunksCold64KiBReads", "BM_Lz4PreadAndDecode64KiBReads", 1.1, "time"),
     # Scene loading against reading the scene's bytes (the objects per second
     # are in the benchmark's own output).
-    ("ScenesBenchmarks", "BM_SceneLoad_LoadingThreadAndIntegration/real_time", "BM_SceneLoad_RawFileBytes/real_time", 600.0, "time"),
+    ("ScenesBenchmarks", "BM_SceneLoad_LoadingThreadAndIntegration/real_time", "BM_SceneLoad_RawFileBytes/real_time", 300.0, "time"),
     # A small scene load whose start-up method table lists 100 static managed
     # methods against the same load with an empty table.
     ("ScriptingAPIBenchmarks", "BM_SceneLoad_With100StartupMethods/real_time", "BM_SceneLoad_WithoutStartupMethods/real_time", 1.5, "time"),
