@@ -862,3 +862,33 @@ TEST_F(Serialize_SerializedFile, SideFilesAreReadWholeExceptStreamedOnes)
     if (ownFileSystem)
         DestroyFileSystem();
 }
+
+TEST_F(Serialize_SerializedFile, ObjectListsGiveEachLoadableObjectWithItsClassAcrossRunsOfOneClass)
+{
+    // Runs of one class broken by classes that cannot be made.
+    const uint8_t data[4] = {};
+    TestAsset asset(kMemBaseObject, ObjectCreationMode::CreateDefault);
+    SerializedFileBuilder builder;
+    builder.AddObject(1, asset);
+    builder.AddObject(2, asset);
+    builder.AddRawObject(3, 5, data, sizeof(data));
+    builder.AddRawObject(4, 5, data, sizeof(data));
+    builder.AddObject(5, asset);
+    builder.AddRawObject(6, kTestAbstractAssetClassID, data, sizeof(data));
+    builder.AddObject(7, asset);
+    int32_t result;
+    FileRef file(OpenBytes(Build(builder), result));
+    ASSERT_EQ(kSerializedFileOpened, result);
+
+    dynamic_array<int64_t> pathIDs(kMemTempAlloc);
+    file->GetAllPathIDs(pathIDs);
+    dynamic_array<int64_t> listedPathIDs(kMemTempAlloc);
+    dynamic_array<int32_t> listedClassIDs(kMemTempAlloc);
+    file->GetAllPathIDsAndClassIDs(listedPathIDs, listedClassIDs);
+    const std::vector<int64_t> expected = {1, 2, 5, 7};
+    EXPECT_EQ(std::vector<int64_t>(pathIDs.begin(), pathIDs.end()), expected);
+    EXPECT_EQ(std::vector<int64_t>(listedPathIDs.begin(), listedPathIDs.end()), expected);
+    ASSERT_EQ(listedClassIDs.size(), expected.size());
+    for (int32_t classID : listedClassIDs)
+        EXPECT_EQ(classID, kTestAssetClassID);
+}
