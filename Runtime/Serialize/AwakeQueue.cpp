@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
+
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/InstanceIDMap.h"
 #include "Runtime/Core/BaseClasses/Object.h"
@@ -14,15 +18,48 @@ namespace
 constexpr int32_t kBucket6ClassID = 156;
 
 // The objects of a load were last written by the loading thread, so every
-// walk over them misses the cache object by object: asking for the object a
-// few items ahead lets those misses overlap. A prefetch never faults, so an
-// item whose object an earlier wake-up destroyed costs nothing either.
+// walk over them misses the cache object by object, and every walk writes to
+// them (the class stamp, repaired fields, hierarchy links), which must take
+// each line away from the loading thread's cache. Asking for the first two
+// lines of the object a few items ahead, for writing, lets those misses
+// overlap. A prefetch never faults, so an item whose object an earlier
+// wake-up destroyed costs nothing either.
 constexpr size_t kPrefetchDistance = 8;
+
+#if defined(__x86_64__) || defined(__i386__)
+// The compiler's write prefetch is a read prefetch unless the build targets
+// processors with PREFETCHW; a read leaves the line shared, and the write
+// that follows still waits for the other cache to give it up. The
+// instruction is used where the processor reports it.
+bool ProcessorHasWritePrefetch()
+{
+    unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
+    return __get_cpuid(0x80000001u, &eax, &ebx, &ecx, &edx) != 0 && (ecx & bit_PRFCHW) != 0;
+}
+const bool s_HasWritePrefetch = ProcessorHasWritePrefetch();
+
+inline void PrefetchForWrite(const char* address)
+{
+    if (s_HasWritePrefetch)
+        asm volatile("prefetchw (%0)\n\tprefetchw 64(%0)" ::"r"(address));
+    else
+    {
+        __builtin_prefetch(address, 1);
+        __builtin_prefetch(address + 64, 1);
+    }
+}
+#else
+inline void PrefetchForWrite(const char* address)
+{
+    __builtin_prefetch(address, 1);
+    __builtin_prefetch(address + 64, 1);
+}
+#endif
 
 inline void PrefetchAhead(const dynamic_array<AwakeQueueItem>& bucket, size_t i)
 {
     if (i + kPrefetchDistance < bucket.size())
-        __builtin_prefetch(bucket[i + kPrefetchDistance].object);
+        PrefetchForWrite(reinterpret_cast<const char*>(bucket[i + kPrefetchDistance].object));
 }
 
 void SortByInstanceID(dynamic_array<AwakeQueueItem>& bucket)
