@@ -64,6 +64,7 @@ public:
     // The launch picture fills the window until the first frame is shown;
     // the launch view going away leaves it there until then.
     void ShowLaunchView(const uint8_t* rgbaTopDown, int width, int height) override;
+    bool ShowsLaunchView() const override { return true; }
     bool IsShowingLaunchView() const { return m_ShowingLaunch; }
     // The window is the main screen: its size in points at scale 1 (the
     // player's display has the same size).

@@ -294,7 +294,9 @@ void SplashScreen::Compose(int pixelWidth, int pixelHeight, double screenScale, 
 
 void SplashScreen::PublishToHost() const
 {
-    if (s_LaunchView != this)
+    // A host that shows no launch view (the headless one) gets no picture:
+    // nothing would see it.
+    if (s_LaunchView != this || !ShellHostShowsLaunchView())
         return;
     float width = 0.0f;
     float height = 0.0f;

@@ -6,7 +6,8 @@
 // activity indicator over it. The launch view turns with the device only on
 // pads and 736-point phones; elsewhere it is held in the orientation its
 // picture was made for. The picture goes to the installed host
-// (ShellHostShowLaunchView), laid out at the main screen's pixel size.
+// (ShellHostShowLaunchView), laid out at the main screen's pixel size,
+// when the host shows launch views at all (ShellHostShowsLaunchView).
 //
 // Main thread only.
 

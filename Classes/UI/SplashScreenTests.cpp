@@ -223,6 +223,67 @@ TEST_F(Shell_LaunchScreenView, PicturesThatAreMissingOrBrokenLeaveTheViewEmpty)
     EXPECT_EQ(ShellGetRootViewController(), nullptr);
 }
 
+// The picture is composed and handed over only to a host that shows launch
+// views; every host hears that the launch view is gone.
+TEST_F(Shell_LaunchScreenView, ThePictureGoesOnlyToAHostThatShowsLaunchViews)
+{
+    struct PictureHost : ShellHost
+    {
+        bool shows = false;
+        int pictures = 0;
+        int removals = 0;
+        int width = 0;
+        int height = 0;
+        uint8_t firstRed = 0;
+        void PresentFrame(const uint8_t*, int, int) override {}
+        void ShowLaunchView(const uint8_t* rgba, int w, int h) override
+        {
+            if (rgba == nullptr)
+            {
+                ++removals;
+                return;
+            }
+            ++pictures;
+            width = w;
+            height = h;
+            firstRed = rgba[0];
+        }
+        bool ShowsLaunchView() const override { return shows; }
+    };
+    SetPlatformVersionFlags("6.1");
+    host.screenWidth = 320;
+    host.screenHeight = 480;
+    host.scale = 1;
+    bundle.WriteInfo("");
+    bundle.WritePicture("LaunchImage.png", 2, 2, 255, 0, 0);
+    for (const bool shows : {false, true})
+    {
+        SCOPED_TRACE(shows ? "a host that shows launch views" : "a host that shows none");
+        PictureHost pictureHost;
+        pictureHost.shows = shows;
+        ShellHost* previous = SetShellHost(&pictureHost);
+        EXPECT_EQ(ShellHostShowsLaunchView(), shows);
+        ShowSplashScreen();
+        ASSERT_NE(SplashScreen::Instance(), nullptr);
+        EXPECT_EQ(SplashScreen::Instance()->GetShownName(), "LaunchImage.png");
+        HideSplashScreen();
+        SetShellHost(previous);
+        if (shows)
+        {
+            EXPECT_GE(pictureHost.pictures, 1);
+            EXPECT_EQ(pictureHost.width, 320);
+            EXPECT_EQ(pictureHost.height, 480);
+            EXPECT_EQ(pictureHost.firstRed, 255);
+        }
+        else
+        {
+            EXPECT_EQ(pictureHost.pictures, 0);
+        }
+        EXPECT_EQ(pictureHost.removals, 1);
+    }
+    EXPECT_FALSE(ShellHostShowsLaunchView()) << "no host installed";
+}
+
 TEST_F(Shell_LaunchScreenView, TheIndicatorShowsOnceForAStyleAndGoesWithTheGame)
 {
     bundle.WriteInfo("");

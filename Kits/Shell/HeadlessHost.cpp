@@ -40,6 +40,8 @@ void ShellHostShowLaunchView(const uint8_t* rgbaTopDown, int width, int height)
         s_Host->ShowLaunchView(rgbaTopDown, width, height);
 }
 
+bool ShellHostShowsLaunchView() { return s_Host != nullptr && s_Host->ShowsLaunchView(); }
+
 bool ShellWriteFramePNG(const char* path, const uint8_t* rgbaTopDown, int width, int height, std::string* outError)
 {
     std::string error;

@@ -21,6 +21,9 @@ public:
     // null picture means the launch view is gone. Valid during the call
     // only. Nothing by default.
     virtual void ShowLaunchView(const uint8_t* rgbaTopDown, int width, int height) {}
+    // Whether the host shows the launch view's picture at all: the launch
+    // view composes its picture only for a host that does. No by default.
+    virtual bool ShowsLaunchView() const { return false; }
 };
 
 // Installs the host (null uninstalls); returns the previous one.
@@ -31,3 +34,5 @@ ShellHost* GetShellHost();
 void ShellHostPresentFrame(void* user, const uint8_t* rgbaTopDown, int width, int height);
 // Hands the launch view's picture to the installed host (null: removed).
 void ShellHostShowLaunchView(const uint8_t* rgbaTopDown, int width, int height);
+// Whether a host is installed and shows the launch view's picture.
+bool ShellHostShowsLaunchView();
