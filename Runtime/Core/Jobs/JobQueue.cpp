@@ -97,9 +97,10 @@ namespace
     // it sleeps. Sleeping and being woken again costs system calls and tens
     // of microseconds of wake-up latency, more than short jobs take: work
     // that follows soon (the rest of a group other threads are finishing,
-    // the next for-each of the frame) then finds the thread awake. The
-    // thread yields between looks, so that on a busy machine it gives its
-    // processor to threads that still run jobs.
+    // the next for-each of the frame) then finds the thread awake. Past the
+    // first moments of a look (kKeepProcessorTime below) the thread yields
+    // between looks, so that on a busy machine it gives its processor to
+    // threads that still run jobs.
     //
     // A worker whose look ran out without work looks a quarter as long the
     // next time (down to a single yield), and goes back to the whole time
@@ -120,15 +121,28 @@ namespace
     constexpr std::chrono::microseconds kWorkerTailLookTime(1000);
     constexpr std::chrono::microseconds kMainThreadLookTime(500);
 
+    // A yield on a loaded machine hands the processor to whatever else is
+    // runnable there, and the thread gets it back only once that has used up
+    // its time slice: milliseconds, while the work looked for usually comes
+    // within microseconds (the next group of a frame, the last jobs of a
+    // group others are finishing). So a look first keeps its processor for
+    // this long, pausing between tries, and yields only after that. On an idle
+    // machine a yield returns at once and the two cost the same.
+    constexpr std::chrono::microseconds kKeepProcessorTime(25);
+
     class LookDeadline
     {
     public:
-        explicit LookDeadline(std::chrono::microseconds budget) : m_Budget(budget) {}
+        // keepProcessor: how much of the look pauses instead of yielding.
+        LookDeadline(std::chrono::microseconds budget, std::chrono::microseconds keepProcessor)
+            : m_Budget(budget), m_KeepProcessor(keepProcessor)
+        {
+        }
         void Restart() { m_Started = false; }
         bool IsLooking() const { return m_Started; }
         std::chrono::microseconds GetBudget() const { return m_Budget; }
         void SetBudget(std::chrono::microseconds budget) { m_Budget = budget; }
-        // Yields once; false once the time is up.
+        // Pauses or yields once; false once the time is up.
         bool YieldAndLookAgain()
         {
             const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
@@ -136,16 +150,26 @@ namespace
             {
                 m_Started = true;
                 m_End = now + m_Budget;
+                m_KeepUntil = now + m_KeepProcessor;
             }
             else if (now >= m_End)
                 return false;
-            sched_yield();
+            if (now < m_KeepUntil)
+            {
+                // A microsecond or two between two looks at the clock.
+                for (int i = 0; i < 32; ++i)
+                    CpuPause();
+            }
+            else
+                sched_yield();
             return true;
         }
 
     private:
         std::chrono::microseconds m_Budget;
+        std::chrono::microseconds m_KeepProcessor;
         std::chrono::steady_clock::time_point m_End;
+        std::chrono::steady_clock::time_point m_KeepUntil;
         bool m_Started = false;
     };
 
@@ -1049,7 +1073,10 @@ void JobQueue::WaitForJobGroup(const JobFence& fence, bool runMainThreadJobs)
         return;
     }
 
-    LookDeadline look(kMainThreadLookTime);
+    // The main thread keeps its processor for the whole look: what it
+    // waits for is what the frame waits for, and on a loaded machine a yield
+    // would have it come back only milliseconds after the group completed.
+    LookDeadline look(kMainThreadLookTime, kMainThreadLookTime);
     for (;;)
     {
         JobRecord* chain;
@@ -1357,8 +1384,8 @@ void* JobQueue::WorkerEntry(void* userData)
 void JobQueue::WorkerLoop()
 {
     __atomic_add_fetch(&m_AwakeWorkers, 1, __ATOMIC_ACQ_REL);
-    LookDeadline look(kWorkerLookTime);
-    LookDeadline tailLook(kWorkerTailLookTime);
+    LookDeadline look(kWorkerLookTime, kKeepProcessorTime);
+    LookDeadline tailLook(kWorkerTailLookTime, kKeepProcessorTime);
     // The group of the last job this worker ran.
     JobFence lastGroup;
     for (;;)

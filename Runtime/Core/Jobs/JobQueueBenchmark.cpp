@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <memory>
+#include <time.h>
 #include <vector>
 
 #include "Runtime/Core/Jobs/JobBatch.h"
@@ -51,6 +52,29 @@ namespace
         for (size_t i = begin; i < end; ++i)
             data[i] += static_cast<uint32_t>(i);
     }
+
+    // Processor time of the whole process over a benchmark's loop (every
+    // thread: the caller, the workers, their looking for work), reported per
+    // iteration beside the real time the rows compare, so that a side that
+    // is faster only by keeping more processors busy shows it.
+    class ProcessCpuCounter
+    {
+    public:
+        ProcessCpuCounter() { m_Start = Now(); }
+        void Report(benchmark::State& state) const
+        {
+            state.counters["process_cpu"] = benchmark::Counter(Now() - m_Start, benchmark::Counter::kAvgIterations);
+        }
+
+    private:
+        static double Now()
+        {
+            timespec now;
+            clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+            return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+        }
+        double m_Start;
+    };
 
     // Round trip of one job: schedule, wait (helping), done.
     void BM_ScheduleAndWaitOneJob(benchmark::State& state)
@@ -149,6 +173,7 @@ namespace
         auto queue = MakeQueue(static_cast<int>(state.range(0)));
         RangeWork work;
         work.data.assign(static_cast<size_t>(state.range(1)), 0);
+        ProcessCpuCounter cpu;
         for (auto _ : state)
         {
             int count = SplitIntoJobRanges(work.ranges, static_cast<int>(work.data.size()), 256,
@@ -157,6 +182,7 @@ namespace
             queue->ScheduleJobForEach(fence, RangeJob, &work, count, nullptr);
             queue->WaitForJobGroup(fence, true);
         }
+        cpu.Report(state);
         state.SetItemsProcessed(state.iterations() * state.range(1));
     }
     BENCHMARK(BM_ForEachOverRanges)
@@ -178,6 +204,7 @@ namespace
     {
         auto queue = MakeQueue(static_cast<int>(state.range(0)));
         std::vector<uint32_t> data(static_cast<size_t>(state.range(1)), 0);
+        ProcessCpuCounter cpu;
         for (auto _ : state)
         {
             JobFence fence;
@@ -185,6 +212,7 @@ namespace
                                 nullptr);
             queue->WaitForJobGroup(fence, true);
         }
+        cpu.Report(state);
         state.SetItemsProcessed(state.iterations() * state.range(1));
     }
     BENCHMARK(BM_ForItems)
@@ -215,6 +243,7 @@ namespace
     {
         tbb::global_control threads(tbb::global_control::max_allowed_parallelism, static_cast<size_t>(state.range(0)) + 1);
         std::vector<uint32_t> data(static_cast<size_t>(state.range(1)), 0);
+        ProcessCpuCounter cpu;
         for (auto _ : state)
         {
             uint32_t* items = data.data();
@@ -223,6 +252,7 @@ namespace
             });
             benchmark::ClobberMemory();
         }
+        cpu.Report(state);
         state.SetItemsProcessed(state.iterations() * state.range(1));
     }
     BENCHMARK(BM_TbbParallelFor)->ArgNames({"workers", "items"})->Args({3, 4000000})->Args({7, 4000000})->UseRealTime();
@@ -237,6 +267,7 @@ namespace
         std::vector<uint32_t> data(static_cast<size_t>(state.range(1)), 0);
         JobRange ranges[kMaxJobRanges];
         const int count = SplitIntoJobRanges(ranges, static_cast<int>(data.size()), 256, workers);
+        ProcessCpuCounter cpu;
         for (auto _ : state)
         {
             uint32_t* items = data.data();
@@ -249,6 +280,7 @@ namespace
             }, tbb::simple_partitioner());
             benchmark::ClobberMemory();
         }
+        cpu.Report(state);
         state.SetItemsProcessed(state.iterations() * state.range(1));
     }
     BENCHMARK(BM_TbbParallelForEngineSplit)->ArgNames({"workers", "items"})->Args({3, 4000000})->Args({7, 4000000})->UseRealTime();
