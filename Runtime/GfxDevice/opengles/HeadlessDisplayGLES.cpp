@@ -213,14 +213,30 @@ bool HeadlessDisplayGLES::Present()
 
 GLESFrameReader* HeadlessDisplayGLES::StartedReader()
 {
-    if (m_Reader != nullptr || m_ReaderTried)
+    if (m_Reader != nullptr || m_ReaderTried || m_PendingCount == 0)
         return m_Reader;
     m_ReaderTried = true;
     GLESFrameReader* reader = QUARN_NEW(GLESFrameReader, kMemGfxDevice)();
-    if (reader->Start(m_Context, m_Width, m_Height))
-        m_Reader = reader;
-    else
+    if (!reader->Start(m_Context, m_Width, m_Height))
+    {
         QUARN_DELETE(reader, kMemGfxDevice);
+        return nullptr;
+    }
+    // Every frame in flight becomes the reader's, with its fence. A fresh
+    // reader takes them all (it queues more than there can be in flight);
+    // one that refuses the first takes none and is not used.
+    static_assert(GLESFrameReader::kMaxQueued > kMaxFramesInFlight, "the reader holds every frame in flight");
+    for (int i = 0; i < m_PendingCount; ++i)
+    {
+        PendingFrame& pending = m_Pending[(m_PendingFirst + i) % (kMaxFramesInFlight + 1)];
+        if (!reader->Queue(m_Surfaces[pending.surface], pending.fence))
+        {
+            QUARN_DELETE(reader, kMemGfxDevice);
+            return nullptr;
+        }
+        pending.fence = nullptr;
+    }
+    m_Reader = reader;
     return m_Reader;
 }
 

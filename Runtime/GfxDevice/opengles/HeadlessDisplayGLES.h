@@ -15,7 +15,8 @@
 // the read waits for the rasteriser to finish it. With frames in flight the
 // display has one more pbuffer per frame: a present only marks the end of the
 // frame's work (a fence), hands the frame's pbuffer to a read-back thread with
-// a context of its own (GLESFrameReader) and the next frame draws into a free
+// a context of its own (GLESFrameReader; started by the first present that
+// finds a frame already in flight) and the next frame draws into a free
 // pbuffer, so the engine's next frames are prepared while the rasteriser
 // finishes the earlier ones. (A read on the drawing thread would not do: on
 // the software rasteriser it waits for every frame queued so far.) A frame is
@@ -61,6 +62,8 @@ public:
     int GetHeight() const { return m_Height; }
     // Frames read back (and handed to the frame handler) so far.
     int GetPresentCount() const { return m_PresentCount; }
+    // Whether the read-back thread runs (see StartedReader).
+    bool HasFrameReader() const { return m_Reader != nullptr; }
     // The pixels of the frame read back last (empty before the first).
     const dynamic_array<uint8_t>& GetLastFrame() const { return m_LastFrame; }
     // Reads framebuffer 0 now (RGBA, rows from the top). False without a
@@ -125,8 +128,11 @@ private:
     bool FinishOldestFrame();
     // A pbuffer no frame in flight uses (made when missing), or -1.
     int FindFreeSurface();
-    // The read-back thread, started on the first present with frames in
-    // flight; null when it could not start.
+    // The read-back thread, started by the first present that finds a frame
+    // already in flight (a run that shows one frame reads it on the drawing
+    // thread and makes neither thread nor context); the frames in flight
+    // then go to it first, in order. Null before, or when it could not
+    // start.
     GLESFrameReader* StartedReader();
     void UseSurface(int index);
     // Reads a pbuffer into the last frame (the current pbuffer stays the

@@ -152,3 +152,33 @@ TEST_F(HeadlessDisplayGLES_FramesInFlight, TheDeviceGoingAwayHandsOverTheFramesI
         EXPECT_TRUE(IsFrame(handed.frames[static_cast<size_t>(frame)], frame));
     EXPECT_EQ(4, real->display.GetPresentCount());
 }
+
+// A single frame in flight is read on the drawing thread: the read-back
+// thread and its context start only with the next present that finds a frame
+// still in flight, which it then takes first. Every frame comes out whole and
+// in order either way.
+TEST_F(HeadlessDisplayGLES_FramesInFlight, TheReadBackThreadStartsWithASecondFrameInFlight)
+{
+    real->display.SetFramesInFlight(2);
+    DrawAndPresent(0);
+    EXPECT_FALSE(real->display.HasFrameReader());
+    EXPECT_EQ(1, real->display.GetPendingFrameCount());
+    real->display.FinishFrames();
+    EXPECT_FALSE(real->display.HasFrameReader()) << "a lone frame makes no read-back thread";
+    ASSERT_EQ(1u, handed.frames.size());
+    EXPECT_TRUE(IsFrame(handed.frames[0], 0));
+
+    DrawAndPresent(1);
+    EXPECT_FALSE(real->display.HasFrameReader());
+    DrawAndPresent(2);
+    EXPECT_TRUE(real->display.HasFrameReader()) << "the second frame in flight starts it";
+    EXPECT_EQ(2, real->display.GetPendingFrameCount());
+    EXPECT_EQ(1u, handed.frames.size());
+    DrawAndPresent(3);
+    EXPECT_EQ(2u, handed.frames.size());
+    real->display.FinishFrames();
+    ASSERT_EQ(4u, handed.frames.size());
+    for (int frame = 0; frame < 4; ++frame)
+        EXPECT_TRUE(IsFrame(handed.frames[static_cast<size_t>(frame)], frame));
+    EXPECT_EQ(4, real->display.GetPresentCount());
+}
