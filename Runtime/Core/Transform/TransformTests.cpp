@@ -789,6 +789,60 @@ TEST_F(Core_TransformParenting, CheckConsistencyRepairsManyStoredLinksInOnePass)
                         "links from parent"));
 }
 
+TEST_F(Core_TransformParenting, CheckConsistencyRepairsLinksWhateverTheOrderOfTheChildrenInMemory)
+{
+    // The same stored links with the children at ascending, descending and
+    // mixed addresses: every order keeps each valid child once, where it was
+    // first linked, and reports what it dropped alike.
+    struct Case
+    {
+        const char* what;
+        std::vector<int> links;  // child number; -1 null, -2 a transform of another father
+        std::vector<int> kept;
+        int nulls;
+        int strangers;
+        int repeated;
+    };
+    const Case cases[] = {
+        {"clean", {0, 1, 2, 3}, {0, 1, 2, 3}, 0, 0, 0},
+        {"clean, backwards", {3, 2, 1, 0}, {3, 2, 1, 0}, 0, 0, 0},
+        {"clean, mixed", {2, 0, 3, 1}, {2, 0, 3, 1}, 0, 0, 0},
+        {"nulls and strangers", {0, -1, 1, -2, 2, -1, 3}, {0, 1, 2, 3}, 2, 1, 0},
+        {"nulls and strangers, backwards", {3, -2, 2, -1, 1, 0}, {3, 2, 1, 0}, 1, 1, 0},
+        {"a repeat at the end", {0, 1, 2, 3, 0}, {0, 1, 2, 3}, 0, 0, 1},
+        {"repeats, backwards", {3, 3, 2, -1, 2, 1}, {3, 2, 1}, 1, 0, 2},
+    };
+    for (const Case& c : cases)
+    {
+        Transform* father = Make<Transform>();
+        Transform* stranger = Make<Transform>();
+        std::vector<Transform*> children;
+        for (int i = 0; i < 4; ++i)
+        {
+            children.push_back(Make<Transform>());
+            children.back()->SetParentInternal(father);
+        }
+        // Child number i is the i-th lowest address.
+        std::sort(children.begin(), children.end());
+        Transform::TransformList& list = father->GetChildrenInternal();
+        for (int link : c.links)
+            list.push_back(link == -1 ? nullptr : link == -2 ? stranger : children[static_cast<size_t>(link)]);
+
+        LogCapture log;
+        father->CheckConsistency();
+        std::vector<Transform*> expected;
+        for (int k : c.kept)
+            expected.push_back(children[static_cast<size_t>(k)]);
+        EXPECT_EQ(std::vector<Transform*>(list.begin(), list.end()), expected) << c.what;
+        EXPECT_EQ(log.Count("CheckConsistency: Transform child can't be loaded"), c.nulls) << c.what;
+        EXPECT_EQ(log.Count("CheckConsistency: Transform child has another parent"), c.strangers) << c.what;
+        EXPECT_EQ(log.Count("CheckConsistency: Transform child is linked multiple times to parent; removed extraneous "
+                            "links from parent"),
+                  c.repeated)
+            << c.what;
+    }
+}
+
 TEST_F(Core_TransformParenting, CheckingChildrenInAnyOrderAppendsOnlyThoseTheirFatherDoesNotList)
 {
     // Two fathers of six children each; each father's list leaves out its
