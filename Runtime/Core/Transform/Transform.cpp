@@ -340,6 +340,7 @@ void Transform::RebuildHierarchyFromRoot()
         size_t nextChild;
         int32_t order;
     };
+    constexpr size_t kVisitAhead = 6;
     dynamic_array<Visited> order(kMemTempAlloc);
     dynamic_array<Frame> stack(kMemTempAlloc);
     // At least the root and its children.
@@ -359,9 +360,19 @@ void Transform::RebuildHierarchyFromRoot()
     while (!stack.empty())
     {
         Frame& frame = stack.back();
-        if (frame.nextChild < frame.transform->m_Children.size())
+        const TransformList& children = frame.transform->m_Children;
+        if (frame.nextChild < children.size())
         {
-            Transform* child = frame.transform->m_Children[frame.nextChild++];
+            // A fresh load's transforms are not in the cache any more when
+            // the first of a tree wakes: ask for the siblings a few ahead.
+            if (frame.nextChild + kVisitAhead < children.size())
+            {
+                const char* ahead = reinterpret_cast<const char*>(children[frame.nextChild + kVisitAhead]);
+                __builtin_prefetch(ahead, 1);
+                __builtin_prefetch(ahead + 64, 1);
+                __builtin_prefetch(ahead + 128, 1);
+            }
+            Transform* child = children[frame.nextChild++];
             if (child == nullptr || child->m_Father != frame.transform || child->m_Hierarchy == &s_VisitMarker)
                 continue;
             visit(child, frame.order);
