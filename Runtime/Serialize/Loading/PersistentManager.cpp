@@ -749,7 +749,6 @@ bool PersistentManager::ReadScriptIfUnread(InstanceID scriptID, int32_t componen
 void PersistentManager::ReadEntry(SerializedAssetFile& file, int32_t fileIndex, int64_t pathID, InstanceID id,
                                   Object& object, bool persistent)
 {
-    MutexLock lock(m_ManagerMutex);
     ReadScriptBeforeComponent(file, fileIndex, pathID, persistent);
     const int32_t previous = m_ActiveReadFile;
     m_ActiveReadFile = fileIndex;

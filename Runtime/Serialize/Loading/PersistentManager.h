@@ -227,7 +227,8 @@ private:
     bool ReadScriptIfUnread(InstanceID scriptID, int32_t componentFileIndex, bool persistent);
     LoadedObjectEntry* GetOrProduceEntry(SerializedAssetFile& file, int32_t fileIndex, int64_t pathID, InstanceID id,
                                          bool requested);
-    // Reads an entry's object and marks the entry complete.
+    // Reads an entry's object and marks the entry complete. The caller holds
+    // the manager mutex (every read does).
     void ReadEntry(SerializedAssetFile& file, int32_t fileIndex, int64_t pathID, InstanceID id, Object& object,
                    bool persistent);
     Object* LoadOneObject(InstanceID id);
