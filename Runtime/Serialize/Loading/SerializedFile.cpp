@@ -899,14 +899,16 @@ bool SerializedAssetFile::GetObjectInfo(int64_t pathID, int32_t& outClassID, Scr
     return true;
 }
 
-void SerializedAssetFile::GetAllPathIDs(dynamic_array<int64_t>& outPathIDs) const
+namespace
 {
-    outPathIDs.reserve(outPathIDs.size() + m_Objects.size());
-    // Objects of a class usually follow each other: the registry is asked
-    // once per run of them.
+// Calls visit for each entry whose class can be made. Objects of a class
+// usually follow each other: the registry is asked once per run of them.
+template <typename Entries, typename Visit>
+void ForEachLoadableEntry(const Entries& entries, Visit visit)
+{
     int32_t lastClassID = -1;
     bool lastLoadable = false;
-    for (const SerializedObjectEntry& entry : m_Objects)
+    for (const SerializedObjectEntry& entry : entries)
     {
         if (entry.classID != lastClassID || lastClassID == -1)
         {
@@ -915,8 +917,15 @@ void SerializedAssetFile::GetAllPathIDs(dynamic_array<int64_t>& outPathIDs) cons
             lastLoadable = record != nullptr && record->factory != nullptr;
         }
         if (lastLoadable)
-            outPathIDs.push_back(entry.pathID);
+            visit(entry);
     }
+}
+}  // namespace
+
+void SerializedAssetFile::GetAllPathIDs(dynamic_array<int64_t>& outPathIDs) const
+{
+    outPathIDs.reserve(outPathIDs.size() + m_Objects.size());
+    ForEachLoadableEntry(m_Objects, [&](const SerializedObjectEntry& entry) { outPathIDs.push_back(entry.pathID); });
 }
 
 void SerializedAssetFile::GetAllPathIDsAndClassIDs(dynamic_array<int64_t>& outPathIDs,
@@ -924,21 +933,10 @@ void SerializedAssetFile::GetAllPathIDsAndClassIDs(dynamic_array<int64_t>& outPa
 {
     outPathIDs.reserve(outPathIDs.size() + m_Objects.size());
     outClassIDs.reserve(outClassIDs.size() + m_Objects.size());
-    int32_t lastClassID = -1;
-    bool lastLoadable = false;
-    for (const SerializedObjectEntry& entry : m_Objects)
-    {
-        if (entry.classID != lastClassID || lastClassID == -1)
-        {
-            const ClassRecord* record = ClassRegistry::FindClass(entry.classID);
-            lastClassID = entry.classID;
-            lastLoadable = record != nullptr && record->factory != nullptr;
-        }
-        if (!lastLoadable)
-            continue;
+    ForEachLoadableEntry(m_Objects, [&](const SerializedObjectEntry& entry) {
         outPathIDs.push_back(entry.pathID);
         outClassIDs.push_back(entry.classID);
-    }
+    });
 }
 
 std::bitset<kClassIDSpace> SerializedAssetFile::GetUsedClassIDs() const
