@@ -422,6 +422,15 @@ std::string PersistentManager::GetLoadError(const char* path)
     return message;
 }
 
+void PersistentManager::GetSortedDetachedPathIDs(int32_t fileIndex, dynamic_array<int64_t>& outDetached)
+{
+    const FileSlot& slot = *GetSlot(fileIndex);
+    if (slot.detachedPathIDs == nullptr)
+        return;
+    outDetached.assign(slot.detachedPathIDs->begin(), slot.detachedPathIDs->end());
+    std::sort(outDetached.begin(), outDetached.end());
+}
+
 void PersistentManager::GetAllPathIDsInFile(const char* path, dynamic_array<int64_t>& outPathIDs)
 {
     MutexLock lock(m_ManagerMutex);
@@ -431,13 +440,8 @@ void PersistentManager::GetAllPathIDsInFile(const char* path, dynamic_array<int6
         return;
     dynamic_array<int64_t> all(kMemTempAlloc);
     file->GetAllPathIDs(all);
-    const FileSlot& slot = *GetSlot(fileIndex);
     dynamic_array<int64_t> detached(kMemTempAlloc);
-    if (slot.detachedPathIDs != nullptr)
-    {
-        detached.assign(slot.detachedPathIDs->begin(), slot.detachedPathIDs->end());
-        std::sort(detached.begin(), detached.end());
-    }
+    GetSortedDetachedPathIDs(fileIndex, detached);
     for (int64_t pathID : all)
     {
         if (!std::binary_search(detached.begin(), detached.end(), pathID))
@@ -456,13 +460,8 @@ void PersistentManager::GetAllPathIDsAndClassIDs(const char* path, dynamic_array
     dynamic_array<int64_t> allPathIDs(kMemTempAlloc);
     dynamic_array<int32_t> allClassIDs(kMemTempAlloc);
     file->GetAllPathIDsAndClassIDs(allPathIDs, allClassIDs);
-    const FileSlot& slot = *GetSlot(fileIndex);
     dynamic_array<int64_t> detached(kMemTempAlloc);
-    if (slot.detachedPathIDs != nullptr)
-    {
-        detached.assign(slot.detachedPathIDs->begin(), slot.detachedPathIDs->end());
-        std::sort(detached.begin(), detached.end());
-    }
+    GetSortedDetachedPathIDs(fileIndex, detached);
     outPathIDs.reserve(outPathIDs.size() + allPathIDs.size());
     outClassIDs.reserve(outClassIDs.size() + allPathIDs.size());
     for (size_t i = 0; i < allPathIDs.size(); ++i)

@@ -207,6 +207,8 @@ private:
     typedef std::vector<std::pair<int32_t, int32_t>> FileIDTable;
 
     FileSlot* GetSlot(int32_t fileIndex);
+    // The path IDs detached from the file, sorted (none: left empty).
+    void GetSortedDetachedPathIDs(int32_t fileIndex, dynamic_array<int64_t>& outDetached);
     SerializedAssetFile* OpenFileIndex(int32_t fileIndex);
     // The same, for a caller that holds the manager mutex.
     SerializedAssetFile* OpenFileIndexLocked(int32_t fileIndex);
