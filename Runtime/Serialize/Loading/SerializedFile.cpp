@@ -658,8 +658,9 @@ bool SerializedAssetFile::ReadObjectTable(MetadataReader& reader, uint32_t dataO
         {
             auto type = m_Types.find(entry.typeKey);
             if (type == m_Types.end())
-                return RefuseObjectEntry("object %lld names type %d of a table of %d types", static_cast<long long>(entry.pathID),
-                              entry.typeKey, static_cast<int>(m_Types.size()));
+                return RefuseObjectEntry("object %lld names type %d of a table of %d types",
+                                         static_cast<long long>(entry.pathID), entry.typeKey,
+                                         static_cast<int>(m_Types.size()));
             entry.classID = type->second.classID;
             entry.scriptTypeIndex = type->second.scriptTypeIndex;
             entry.stripped = type->second.stripped;
@@ -669,14 +670,14 @@ bool SerializedAssetFile::ReadObjectTable(MetadataReader& reader, uint32_t dataO
         const uint64_t end = start + entry.byteSize;
         if (end > 0xFFFFFFFFull || end > dataEnd)
             return RefuseObjectEntry("object %lld (bytes %llu to %llu) lies outside the object data, which ends at %llu",
-                          static_cast<long long>(entry.pathID), static_cast<unsigned long long>(start),
-                          static_cast<unsigned long long>(end), static_cast<unsigned long long>(dataEnd));
+                                     static_cast<long long>(entry.pathID), static_cast<unsigned long long>(start),
+                                     static_cast<unsigned long long>(end), static_cast<unsigned long long>(dataEnd));
         entry.byteStart = static_cast<uint32_t>(start);
 
         // Path IDs are unique and listed in ascending order.
         if (i > 0 && entry.pathID <= previousPathID)
             return RefuseObjectEntry("its object table is not in ascending path-ID order (path ID %lld after %lld)",
-                          static_cast<long long>(entry.pathID), static_cast<long long>(previousPathID));
+                                     static_cast<long long>(entry.pathID), static_cast<long long>(previousPathID));
         previousPathID = entry.pathID;
     }
     IndexObjects();
