@@ -35,6 +35,7 @@ void CachedStreamReader::Init(CacheReaderBase* source, uint64_t start, uint64_t 
     m_Source = source;
     m_Failed = false;
     m_BlockSize = source->GetCacheSize();
+    m_SourceLength = source->GetSourceLength();
     m_RangeStart = start;
     m_RangeEnd = start + size;
     m_Block = -1;
@@ -71,7 +72,7 @@ bool CachedStreamReader::CheckBounds(uint64_t position, uint64_t size)
     if (m_Failed)
         return false;
     const uint64_t end = position + size;
-    if (m_Source->GetSourceLength() < end || m_RangeEnd < end || position < m_RangeStart)
+    if (m_SourceLength < end || m_RangeEnd < end || position < m_RangeStart)
     {
         ReportOutOfBounds();
         return false;
@@ -91,7 +92,7 @@ void CachedStreamReader::LockBlock(int32_t block)
         // A block that should hold bytes of the range but could not be
         // obtained (a failed file read) is as bad as reading out of range:
         // its buffer is never parsed.
-        if (blockStart < std::min(m_RangeEnd, m_Source->GetSourceLength()) && !m_Failed)
+        if (blockStart < std::min(m_RangeEnd, m_SourceLength) && !m_Failed)
             ReportOutOfBounds();
         m_BlockBegin = m_BlockEnd = s_NoBytes;
         return;
@@ -131,7 +132,7 @@ void CachedStreamReader::Skip(int64_t size)
 
 uint64_t CachedStreamReader::GetBytesLeft() const
 {
-    const uint64_t limit = std::min(m_RangeEnd, m_Source->GetSourceLength());
+    const uint64_t limit = std::min(m_RangeEnd, m_SourceLength);
     const uint64_t position = GetPosition();
     return position < limit ? limit - position : 0;
 }
@@ -212,7 +213,7 @@ void CachedStreamReader::ReadLarge(void* destination, size_t size)
     }
 
     // Whole blocks straight into the destination.
-    const uint64_t limit = std::min<uint64_t>(m_Source->GetSourceLength(), position + remaining);
+    const uint64_t limit = std::min<uint64_t>(m_SourceLength, position + remaining);
     const uint64_t wholeBlocks = limit > position ? (limit - position) / m_BlockSize : 0;
     if (wholeBlocks > 0 && !m_Failed)
     {

@@ -47,7 +47,8 @@ public:
     CachedStreamReader(const CachedStreamReader&) = delete;
     CachedStreamReader& operator=(const CachedStreamReader&) = delete;
 
-    // Reads [start, start + size) of the source.
+    // Reads [start, start + size) of the source, whose length stays what
+    // it is at this call until End.
     void Init(CacheReaderBase* source, uint64_t start, uint64_t size);
     // Unlocks the block and returns the final position.
     uint64_t End();
@@ -180,6 +181,7 @@ public:
         std::swap(m_Source, other.m_Source);
         std::swap(m_Block, other.m_Block);
         std::swap(m_BlockSize, other.m_BlockSize);
+        std::swap(m_SourceLength, other.m_SourceLength);
         std::swap(m_RangeStart, other.m_RangeStart);
         std::swap(m_RangeEnd, other.m_RangeEnd);
         std::swap(m_Failed, other.m_Failed);
@@ -206,6 +208,8 @@ private:
     CacheReaderBase* m_Source = nullptr;
     int32_t m_Block = -1;
     uint64_t m_BlockSize = 0;
+    // The source's length, taken once at Init.
+    uint64_t m_SourceLength = 0;
     uint64_t m_RangeStart = 0;
     uint64_t m_RangeEnd = 0;
     bool m_Failed = false;

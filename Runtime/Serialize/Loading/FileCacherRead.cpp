@@ -160,7 +160,9 @@ void FileCacherRead::LockCacheBlock(int32_t block, uint8_t** outBegin, uint8_t**
     }
 
     AsyncReadRequest& request = m_Requests[chosen];
-    WaitForAsyncRead(request);
+    // Most locks find their block read long ago.
+    if (request.IsInProgress())
+        WaitForAsyncRead(request);
     Slot& slot = m_Slots[chosen];
     if (request.status.load(std::memory_order_acquire) != AsyncReadRequest::kStatusDone && slot.blockCount > 1)
     {
