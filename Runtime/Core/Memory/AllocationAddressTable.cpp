@@ -183,18 +183,45 @@ bool AllocationAddressTable::Insert(const void* p)
     return m_Concurrent ? InsertConcurrent(root, a) : InsertExclusive(root, a);
 }
 
-bool AllocationAddressTable::InsertConcurrent(RootTable* root, uint32_t a)
+std::atomic<uint32_t>* AllocationAddressTable::ConcurrentLeafBits(RootTable* root, uint32_t a)
 {
     SecondTable* second = ChildOrCreate(root->seconds[RootIndex(a)], m_TableBytes);
     if (!second)
-        return false;
+        return nullptr;
     ThirdTable* third = ChildOrCreate(second->thirds[SecondIndex(a)], m_TableBytes);
     if (!third)
-        return false;
+        return nullptr;
     LeafTable* leaf = ChildOrCreate(third->leaves[ThirdIndex(a)], m_TableBytes);
     if (!leaf)
+        return nullptr;
+    return leaf->bits;
+}
+
+bool AllocationAddressTable::InsertConcurrent(RootTable* root, uint32_t a)
+{
+    std::atomic<uint32_t>* bits = ConcurrentLeafBits(root, a);
+    if (!bits)
         return false;
-    leaf->bits[WordIndex(a)].fetch_or(1u << BitIndex(a), std::memory_order_release);
+    bits[WordIndex(a)].fetch_or(1u << BitIndex(a), std::memory_order_release);
+    return true;
+}
+
+bool AllocationAddressTable::InsertAndHint(const void* p, LeafHint& hint)
+{
+    if (!m_Concurrent)
+        return Insert(p);
+    uint64_t address = reinterpret_cast<uintptr_t>(p);
+    RootTable* root = FindOrAddRoot(static_cast<uint32_t>(address >> 32));
+    if (!root)
+        return false;
+    uint32_t a = static_cast<uint32_t>(address);
+    std::atomic<uint32_t>* bits = ConcurrentLeafBits(root, a);
+    if (!bits)
+        return false;
+    bits[WordIndex(a)].fetch_or(1u << BitIndex(a), std::memory_order_release);
+    // Leaves stay where they are in this mode: the hint stays good.
+    hint.key = address >> 13;
+    hint.leaf = bits;
     return true;
 }
 

@@ -54,6 +54,22 @@ public:
             return (static_cast<const std::atomic<uint32_t>*>(hint.leaf)[(address >> 9) & 15].load(std::memory_order_acquire) >> ((address >> 4) & 31)) & 1u;
         return ContainsAndHint(p, hint);
     }
+    // Insert with the same memory (concurrent mode; the exclusive mode walks
+    // the table and leaves the hint alone): a block start inside the leaf
+    // the hint names sets its bit without the table walk, any other insert
+    // walks and leaves the hint naming the block's leaf.
+    bool Insert(const void* p, LeafHint& hint)
+    {
+        uint64_t address = reinterpret_cast<uintptr_t>(p);
+        if (hint.key == (address >> 13) && !(address & 15))
+        {
+            // The hint's leaf is a table's bit array; only the lookups see it as const.
+            std::atomic<uint32_t>* bits = const_cast<std::atomic<uint32_t>*>(static_cast<const std::atomic<uint32_t>*>(hint.leaf));
+            bits[(address >> 9) & 15].fetch_or(1u << ((address >> 4) & 31), std::memory_order_release);
+            return true;
+        }
+        return InsertAndHint(p, hint);
+    }
     // The hint's part alone: false, without a walk, also for an address the
     // hint's leaf does not cover (Contains then answers).
     bool ContainsByHint(const void* p, const LeafHint& hint) const
@@ -91,6 +107,10 @@ private:
     RootTable* FindOrAddRoot(uint32_t upperBits);
     bool InsertExclusive(RootTable* root, uint32_t a);
     bool InsertConcurrent(RootTable* root, uint32_t a);
+    // The leaf for a, with the levels above it made as needed; null when a
+    // table could not be allocated.
+    std::atomic<uint32_t>* ConcurrentLeafBits(RootTable* root, uint32_t a);
+    bool InsertAndHint(const void* p, LeafHint& hint);
     bool RemoveExclusive(RootTable* root, uint32_t a);
     const std::atomic<uint32_t>* FindLeafBits(uint64_t address) const;
     bool ContainsAndHint(const void* p, LeafHint& hint) const;

@@ -56,7 +56,7 @@ void* IphoneNewLabelAllocator::Allocate(size_t size, size_t alignment)
     // to the C library: clear its mark so that it reads as live.
     if (blockSize >= sizeof(CachedNewBlock))
         static_cast<CachedNewBlock*>(p)->mark = 0;
-    if (!Record(p))
+    if (!Record(shard, p))
     {
         std::free(p);
         return nullptr;

@@ -56,7 +56,7 @@ void* QuarnDefaultAllocator::AllocateFresh(Shard* shard, size_t size, size_t ali
     if (!system)
         return nullptr;
     void* block = AllocationHeader::Write(system, size, alignment);
-    if (!Record(block))
+    if (!Record(shard, block))
     {
         LowLevelAllocator::Free(system);
         return nullptr;

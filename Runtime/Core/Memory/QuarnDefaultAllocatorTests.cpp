@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -166,6 +167,44 @@ TEST(Core_AllocationAddressTable, TracksAddressesInAnyNumberOfRegions)
     for (uintptr_t a : addresses)
         EXPECT_FALSE(table.Contains(reinterpret_cast<void*>(a)));
     EXPECT_LT(table.TableBytes(), bytesWithAll); // emptied tables were released
+}
+
+TEST(Core_AllocationAddressTable, InsertsThroughAHintRecordExactlyTheirOwnGranules)
+{
+    // Runs inside one 8 KB leaf, across leaf and region boundaries, back
+    // into a leaf hinted before, and an address off the 16-byte grid: each
+    // insert records its own granule and nothing else, whether the hint
+    // served it or the walk did.
+    const uintptr_t base = 0x7F1200000000ull;
+    std::vector<uintptr_t> addresses;
+    for (uintptr_t offset = 0; offset < 0x2000; offset += 0x1F0)
+        addresses.push_back(base + 0x10000 + offset);
+    for (uintptr_t offset : {0x1FF0ull, 0x2000ull, 0x2010ull, 0x5FF0ull})
+        addresses.push_back(base + 0x10000 + offset);
+    addresses.push_back(base + (3ull << 32) + 0x40);
+    addresses.push_back(base + 0x10000 + 0x20);
+    addresses.push_back(base + 0x10000 + 0x3008);
+    for (bool concurrent : {true, false})
+    {
+        AllocationAddressTable table(concurrent);
+        AllocationAddressTable::LeafHint hint;
+        std::set<uintptr_t> granules;
+        for (uintptr_t a : addresses)
+        {
+            ASSERT_TRUE(table.Insert(reinterpret_cast<void*>(a), hint)) << std::hex << a;
+            granules.insert(a & ~uintptr_t(15));
+            if (concurrent && (a & 15) == 0)
+                EXPECT_EQ(hint.key, a >> 13) << "the hint names the last block's leaf";
+        }
+        if (!concurrent)
+            EXPECT_EQ(hint.key, ~uint64_t(0)) << "the exclusive mode leaves the hint alone";
+        for (uintptr_t a : addresses)
+        {
+            for (uintptr_t probe : {a & ~uintptr_t(15), (a & ~uintptr_t(15)) + 16, (a & ~uintptr_t(15)) - 16})
+                EXPECT_EQ(table.Contains(reinterpret_cast<void*>(probe)), granules.count(probe) != 0)
+                    << std::hex << probe << (concurrent ? " concurrent" : " exclusive");
+        }
+    }
 }
 
 TEST(Core_IphoneNewLabelAllocator, OwnsItsBlocksWithoutAskingTheCLibraryAboutOthers)

@@ -197,6 +197,12 @@ protected:
     void CountResize(Shard* shard, ptrdiff_t used);
 
     bool Record(const void* block);
+    // The same through the calling thread's shard (null: no shard), whose
+    // leaf hint spares the table walk for a block near the previous one.
+    bool Record(Shard* shard, const void* block)
+    {
+        return shard ? m_Table.Insert(block, shard->leafHint) : m_Table.Insert(block);
+    }
     void Unrecord(const void* block);
 
     AllocationAddressTable m_Table;
