@@ -120,12 +120,12 @@ public:
             FileAndPathID pair;
             pair.fileID = fileID;
             pair.pathID = pathID;
-            FileAndPathIDToInstanceID(pair, id);
             // While the persistent manager reads an object, what it refers to
             // is only created here; the manager reads it afterwards in one
             // loop, so reading never recurses into another read.
-            if ((m_Options & kSerializedFileLoadMode) != 0 && id != kInstanceIDNone)
-                return LoadObjectByInstanceIDThreaded(id);
+            if ((m_Options & kSerializedFileLoadMode) != 0)
+                return LoadObjectByFileAndPathIDThreaded(pair, id);
+            FileAndPathIDToInstanceID(pair, id);
         }
         else
         {

@@ -565,11 +565,12 @@ void TypeTreeReadTransfer::TransferPPtr(InstanceID& id)
         FileAndPathID pair;
         pair.fileID = fileID;
         pair.pathID = pathID;
-        FileAndPathIDToInstanceID(pair, id);
         // As in the binary reader: in the persistent manager's load mode the
         // referenced object is created now and read after this one.
-        if ((m_Options & kSerializedFileLoadMode) != 0 && id != kInstanceIDNone)
-            LoadObjectByInstanceIDThreaded(id);
+        if ((m_Options & kSerializedFileLoadMode) != 0)
+            LoadObjectByFileAndPathIDThreaded(pair, id);
+        else
+            FileAndPathIDToInstanceID(pair, id);
     }
     else
     {

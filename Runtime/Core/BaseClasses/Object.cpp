@@ -501,3 +501,12 @@ void FileAndPathIDToInstanceID(const FileAndPathID& pair, InstanceID& outID)
     if (PersistentManagerInterface* manager = GetPersistentManagerInterface())
         manager->FileIDToInstanceID(pair, outID);
 }
+
+Object* LoadObjectByFileAndPathIDThreaded(const FileAndPathID& pair, InstanceID& outID)
+{
+    outID = kInstanceIDNone;
+    if (pair.pathID == 0)
+        return nullptr;
+    PersistentManagerInterface* manager = GetPersistentManagerInterface();
+    return manager != nullptr ? manager->LoadReferencedObject(pair, outID) : nullptr;
+}

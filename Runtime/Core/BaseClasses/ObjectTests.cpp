@@ -458,6 +458,9 @@ TEST_F(Core_Object, WithoutAPersistentManagerFileObjectsAreAbsent)
     InstanceID id = 5;
     FileAndPathIDToInstanceID(FileAndPathID{1, 44000}, id);
     EXPECT_EQ(id, kInstanceIDNone);
+    id = 5;
+    EXPECT_EQ(LoadObjectByFileAndPathIDThreaded(FileAndPathID{1, 44000}, id), nullptr);
+    EXPECT_EQ(id, kInstanceIDNone);
     DestroyObjectByInstanceID(4400);
 }
 
@@ -511,6 +514,30 @@ TEST_F(Core_Object, LoadingThreadLookUpsAndFilters)
 
     EXPECT_EQ(LoadObjectByInstanceIDThreaded(4600), nullptr);
     EXPECT_EQ(files.threadedLoadRequests, std::vector<InstanceID>{4600});
+
+    // A reference in file form: a manager without a combined answer is
+    // asked for the ID, then for the object of an ID that is not 0 only.
+    files.loadable[4610] = live;
+    struct ReferenceCase
+    {
+        FileAndPathID pair;
+        InstanceID id;
+        Object* object;
+    };
+    const ReferenceCase references[] = {
+        {FileAndPathID{1, 46100}, 4610, live},
+        {FileAndPathID{1, 46120}, 4612, nullptr},
+        {FileAndPathID{1, 5}, kInstanceIDNone, nullptr},
+        {FileAndPathID{1, 0}, kInstanceIDNone, nullptr},
+    };
+    files.threadedLoadRequests.clear();
+    for (const ReferenceCase& reference : references)
+    {
+        InstanceID id = 77;
+        EXPECT_EQ(LoadObjectByFileAndPathIDThreaded(reference.pair, id), reference.object) << reference.pair.pathID;
+        EXPECT_EQ(id, reference.id) << reference.pair.pathID;
+    }
+    EXPECT_EQ(files.threadedLoadRequests, (std::vector<InstanceID>{4610, 4612}));
     DestroyUnregisteredObject(reading);
 }
 

@@ -39,6 +39,14 @@ public:
     virtual int32_t GetSerializedClassID(InstanceID id) = 0;
     virtual void InstanceIDToFileID(InstanceID id, FileAndPathID& outPair) = 0;
     virtual void FileIDToInstanceID(const FileAndPathID& pair, InstanceID& outID) = 0;
+    // A reference met by a read in the loading path: its ID, as
+    // FileIDToInstanceID gives it, and the object LoadObject gives for that
+    // ID (null for no ID). A manager may answer both in one look.
+    virtual Object* LoadReferencedObject(const FileAndPathID& pair, InstanceID& outID)
+    {
+        FileIDToInstanceID(pair, outID);
+        return outID != kInstanceIDNone ? LoadObject(outID) : nullptr;
+    }
 };
 
 // Installs the persistent manager (null uninstalls); returns the previous one.
@@ -49,3 +57,7 @@ PersistentManagerInterface* GetPersistentManagerInterface();
 // when no persistent manager is installed.
 void InstanceIDToFileAndPathID(InstanceID id, FileAndPathID& outPair);
 void FileAndPathIDToInstanceID(const FileAndPathID& pair, InstanceID& outID);
+// Both of the load path's steps for a reference in file form: the ID, as
+// above, and the object LoadObjectByInstanceIDThreaded gives for it (null for
+// ID 0, or when no persistent manager is installed).
+Object* LoadObjectByFileAndPathIDThreaded(const FileAndPathID& pair, InstanceID& outID);

@@ -34,6 +34,36 @@ const int64_t kMaxFreshRangePathID = int64_t(1) << 24;
 // turn.
 const int32_t kObjectsPerLoadedLockRun = 64;
 
+// The manager whose loaded-objects mutex this thread holds across a run of
+// a file's objects, and the manager one of whose objects this thread is
+// reading (every read holds the manager mutex throughout): a take of those
+// mutexes inside them would only count the recursive mutex up and down
+// again, so it is left out. Per thread, so no other thread ever sees them.
+thread_local const PersistentManager* t_LoadedObjectsRunOf = nullptr;
+thread_local const PersistentManager* t_ReadingFor = nullptr;
+
+// A scoped take of a mutex the caller may hold already.
+class LockUnlessHeld
+{
+public:
+    LockUnlessHeld(Mutex& mutex, bool held) : m_Mutex(held ? nullptr : &mutex)
+    {
+        if (m_Mutex != nullptr)
+            m_Mutex->Lock();
+    }
+    ~LockUnlessHeld()
+    {
+        if (m_Mutex != nullptr)
+            m_Mutex->Unlock();
+    }
+
+    LockUnlessHeld(const LockUnlessHeld&) = delete;
+    LockUnlessHeld& operator=(const LockUnlessHeld&) = delete;
+
+private:
+    Mutex* m_Mutex;
+};
+
 bool IsBuiltinResourcePath(const std::string& path)
 {
     return CompareCaseInsensitiveASCII(path.c_str(), kDefaultResourcesPath) == 0 ||
@@ -527,10 +557,11 @@ SerializedAssetFile* PersistentManager::GetFileIfObjectAvailable(int32_t fileInd
 
 SerializedAssetFile* PersistentManager::GetFileIfObjectAvailableLocked(int32_t fileIndex, int64_t pathID)
 {
-    if (fileIndex < 0)
+    const FileSlot* slot = GetSlot(fileIndex);
+    if (slot == nullptr)
         return nullptr;
-    SerializedAssetFile* file = OpenFileIndexLocked(fileIndex);
-    if (file == nullptr || !file->HasObject(pathID) || IsDetached(*GetSlot(fileIndex), pathID))
+    SerializedAssetFile* file = slot->file != nullptr ? slot->file : OpenFileIndexLocked(fileIndex);
+    if (file == nullptr || !file->HasObject(pathID) || IsDetached(*slot, pathID))
         return nullptr;
     return file;
 }
@@ -601,7 +632,7 @@ void PersistentManager::BindProducedScriptComponent(Object& component, int32_t f
     const InstanceID scriptID = ScriptInstanceIDOf(fileIndex, script);
     Object* found = nullptr;
     {
-        MutexLock loadedLock(m_LoadedObjectsMutex);
+        LockUnlessHeld loadedLock(m_LoadedObjectsMutex, t_LoadedObjectsRunOf == this);
         if (LoadedObjectEntry* entry = FindLoadedEntry(scriptID))
             found = entry->object;
     }
@@ -620,7 +651,7 @@ void PersistentManager::BindProducedScriptComponent(Object& component, int32_t f
 LoadedObjectEntry* PersistentManager::GetOrProduceEntry(SerializedAssetFile& file, int32_t fileIndex, int64_t pathID,
                                                         InstanceID id, bool requested)
 {
-    MutexLock lock(m_LoadedObjectsMutex);
+    LockUnlessHeld lock(m_LoadedObjectsMutex, t_LoadedObjectsRunOf == this);
     if (LoadedObjectEntry* found = FindLoadedEntry(id))
     {
         if (requested && !found->readRequested)
@@ -657,6 +688,9 @@ LoadedObjectEntry* PersistentManager::GetOrProduceEntry(SerializedAssetFile& fil
 void PersistentManager::ReadScriptBeforeComponent(SerializedAssetFile& file, int32_t fileIndex, int64_t pathID,
                                                   bool persistent)
 {
+    // Only an object of a file with script types can name a script.
+    if (file.GetScriptTypes().empty())
+        return;
     int32_t classID;
     ScriptTypeEntry script;
     MemoryLabel label;
@@ -753,10 +787,13 @@ void PersistentManager::ReadEntry(SerializedAssetFile& file, int32_t fileIndex, 
     m_ActiveReadFile = fileIndex;
     bool usedTypeTreeReader = false;
     const TypeTree* storedTree = nullptr;
+    const PersistentManager* previousReading = t_ReadingFor;
+    t_ReadingFor = this;
     file.ReadObject(pathID, 1, persistent, &storedTree, &usedTypeTreeReader, object);
+    t_ReadingFor = previousReading;
     m_ActiveReadFile = previous;
 
-    MutexLock loadedLock(m_LoadedObjectsMutex);
+    LockUnlessHeld loadedLock(m_LoadedObjectsMutex, t_LoadedObjectsRunOf == this);
     object.PostReadData();
     if (LoadedObjectEntry* found = FindLoadedEntry(id))
     {
@@ -832,9 +869,8 @@ void PersistentManager::LoadPendingObjects()
     }
 }
 
-Object* PersistentManager::LoadObject(InstanceID id)
+Object* PersistentManager::FindReferencedObject(InstanceID id)
 {
-    MutexLock loadedLock(m_LoadedObjectsMutex);
     // An object of a fresh-ID pass is held by the pass (and then not live),
     // or was never made, or was made and integrated since.
     const ptrdiff_t position = m_FreshIDPass.Find(id);
@@ -850,16 +886,52 @@ Object* PersistentManager::LoadObject(InstanceID id)
                 return found->object;
         }
     }
+    return nullptr;
+}
 
-    MutexLock lock(m_ManagerMutex);
-    SerializedObjectKey key;
-    if (!m_Remapper->Find(id, key))
-        return nullptr;
+Object* PersistentManager::ProduceReferencedObject(const SerializedObjectKey& key, InstanceID id)
+{
     SerializedAssetFile* file = GetFileIfObjectAvailableLocked(key.serializedFileIndex, key.pathID);
     if (file == nullptr)
         return nullptr;
     LoadedObjectEntry* entry = GetOrProduceEntry(*file, key.serializedFileIndex, key.pathID, id, false);
     return entry != nullptr ? entry->object : nullptr;
+}
+
+Object* PersistentManager::LoadObject(InstanceID id)
+{
+    LockUnlessHeld loadedLock(m_LoadedObjectsMutex, t_LoadedObjectsRunOf == this);
+    if (Object* found = FindReferencedObject(id))
+        return found;
+    LockUnlessHeld lock(m_ManagerMutex, t_ReadingFor == this);
+    SerializedObjectKey key;
+    if (!m_Remapper->Find(id, key))
+        return nullptr;
+    return ProduceReferencedObject(key, id);
+}
+
+Object* PersistentManager::LoadReferencedObject(const FileAndPathID& pair, InstanceID& outID)
+{
+    outID = kInstanceIDNone;
+    if (pair.pathID == 0)
+        return nullptr;
+    // The order of FileIDToInstanceID, then of LoadObject (whose callers
+    // hold the manager mutex before the loaded-objects mutex).
+    LockUnlessHeld lock(m_ManagerMutex, t_ReadingFor == this);
+    if (m_ActiveReadFile < 0)
+        return nullptr;
+    int32_t fileIndex = m_ActiveReadFile;
+    if (pair.fileID != 0 &&
+        !FindTableEntry(m_LocalToGlobal[static_cast<size_t>(m_ActiveReadFile)], pair.fileID, fileIndex))
+        return nullptr;
+    const SerializedObjectKey key(fileIndex, pair.pathID);
+    outID = m_Remapper->GetOrCreate(key);
+    if (outID == kInstanceIDNone)
+        return nullptr;
+    LockUnlessHeld loadedLock(m_LoadedObjectsMutex, t_LoadedObjectsRunOf == this);
+    if (Object* found = FindReferencedObject(outID))
+        return found;
+    return ProduceReferencedObject(key, outID);
 }
 
 Object* PersistentManager::LoadObjectAndIntegrate(InstanceID id)
@@ -1219,21 +1291,29 @@ int32_t PersistentManager::LoadFileObjects(const char* path, dynamic_array<int64
             MutexLock loadedLock(m_LoadedObjectsMutex);
             m_LoadedObjects.Reserve(m_LoadedObjects.Size() + static_cast<size_t>(count));
         }
+        // Slots never move: the file's is looked up once for the loop (as
+        // GetFileIfObjectAvailableLocked would for each object).
+        const FileSlot& slot = *GetSlot(fileIndex);
+        const PersistentManager* previousRun = t_LoadedObjectsRunOf;
         bool loadedLockHeld = false;
         for (int32_t k = 0; k < count; ++k)
         {
             if (k % kObjectsPerLoadedLockRun == 0)
             {
                 if (loadedLockHeld)
+                {
+                    t_LoadedObjectsRunOf = previousRun;
                     m_LoadedObjectsMutex.Unlock();
+                }
                 m_LoadedObjectsMutex.Lock();
+                t_LoadedObjectsRunOf = this;
                 loadedLockHeld = true;
             }
             progress.Step();
             if (instanceIDs[k] == kInstanceIDNone)
                 continue;
-            SerializedAssetFile* file = GetFileIfObjectAvailableLocked(fileIndex, pathIDs[k]);
-            if (file == nullptr)
+            SerializedAssetFile* file = slot.file != nullptr ? slot.file : OpenFileIndexLocked(fileIndex);
+            if (file == nullptr || !file->HasObject(pathIDs[k]) || IsDetached(slot, pathIDs[k]))
                 continue;
             LoadedObjectEntry* entry = GetOrProduceEntry(*file, fileIndex, pathIDs[k], instanceIDs[k], true);
             if (entry == nullptr)
@@ -1247,7 +1327,10 @@ int32_t PersistentManager::LoadFileObjects(const char* path, dynamic_array<int64
                 callback.first(*object, callback.second);
         }
         if (loadedLockHeld)
+        {
+            t_LoadedObjectsRunOf = previousRun;
             m_LoadedObjectsMutex.Unlock();
+        }
     }
     LoadPendingObjects();
     {

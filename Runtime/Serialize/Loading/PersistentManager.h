@@ -14,7 +14,10 @@
 // loaded-objects mutex (the loaded-objects table), the global object mutex.
 // The external-stream mutex is taken only under the manager mutex. All three
 // are recursive. LoadObject takes the loaded-objects mutex first; it is only
-// called from reads that already hold the manager mutex.
+// called from reads that already hold the manager mutex. Inside an object's
+// read, and inside a run of a file's objects read with the loaded-objects
+// mutex held, the manager leaves out its own takes of the mutex that the
+// thread is known to hold.
 #pragma once
 
 #include <cstddef>
@@ -168,6 +171,10 @@ public:
     // A live object, else a loaded one, else one created (not read) for the
     // ID; reads use it for the references they meet.
     Object* LoadObject(InstanceID id) override;
+    // Both at once under one take of each mutex: the read that meets the
+    // reference holds the manager mutex already, and the object's file and
+    // path ID are known without asking the remapper back.
+    Object* LoadReferencedObject(const FileAndPathID& pair, InstanceID& outID) override;
     // The object of a loaded-objects entry, read or not.
     Object* FindLoadedObject(InstanceID id) override;
     // The object of a loaded-objects entry whose read is complete.
@@ -229,6 +236,12 @@ private:
     bool ReadScriptIfUnread(InstanceID scriptID, int32_t componentFileIndex, bool persistent);
     LoadedObjectEntry* GetOrProduceEntry(SerializedAssetFile& file, int32_t fileIndex, int64_t pathID, InstanceID id,
                                          bool requested);
+    // LoadObject's steps, the caller holding the loaded-objects mutex: the
+    // object of an ID that a fresh-ID pass holds, or that is live or loaded
+    // already (null when none is), and the object made (not read) for an ID
+    // that has none, with the manager mutex held too.
+    Object* FindReferencedObject(InstanceID id);
+    Object* ProduceReferencedObject(const SerializedObjectKey& key, InstanceID id);
     // Reads an entry's object and marks the entry complete. The caller holds
     // the manager mutex (every read does).
     void ReadEntry(SerializedAssetFile& file, int32_t fileIndex, int64_t pathID, InstanceID id, Object& object,

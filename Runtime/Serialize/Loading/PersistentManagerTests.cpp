@@ -214,6 +214,9 @@ TEST_F(Serialize_PersistentManager, ReferencesToNothingReadAsNoObject)
     pair.pathID = 1;
     Manager().FileIDToInstanceID(pair, id);
     EXPECT_EQ(kInstanceIDNone, id);
+    id = 123;
+    EXPECT_EQ(nullptr, Manager().LoadReferencedObject(pair, id));
+    EXPECT_EQ(kInstanceIDNone, id);
 }
 
 TEST_F(Serialize_PersistentManager, DestroyedAssetsAreNeverReadAgain)

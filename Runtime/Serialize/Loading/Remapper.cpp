@@ -10,7 +10,11 @@ constexpr int64_t kMaxInstanceID = std::numeric_limits<InstanceID>::max();
 }
 
 InstanceIDRemapper::InstanceIDRemapper()
-    : m_HighestInstanceID(0), m_ReservedFirst(0), m_ReservedLast(0), m_ReservedFileIndex(-1)
+    : m_HighestInstanceID(0),
+      m_ReservedFirst(0),
+      m_ReservedLast(0),
+      m_ReservedHighestPathID(-1),
+      m_ReservedFileIndex(-1)
 {
 }
 
@@ -19,7 +23,7 @@ bool InstanceIDRemapper::IsInReservedRange(const SerializedObjectKey& key) const
     // Only the path IDs the range was made for: a path ID beyond them (or
     // negative) would land on IDs that belong to others.
     return m_ReservedFileIndex != -1 && key.serializedFileIndex == m_ReservedFileIndex && key.pathID >= 0 &&
-           key.pathID <= (static_cast<int64_t>(m_ReservedLast) - m_ReservedFirst) / 2;
+           key.pathID <= m_ReservedHighestPathID;
 }
 
 InstanceID InstanceIDRemapper::GetOrCreate(const SerializedObjectKey& key)
@@ -105,6 +109,7 @@ bool InstanceIDRemapper::ReserveRange(int32_t fileIndex, int64_t highestPathID, 
     }
     m_ReservedFirst = static_cast<InstanceID>(first);
     m_ReservedLast = static_cast<InstanceID>(first + 2 * highestPathID);
+    m_ReservedHighestPathID = highestPathID;
     m_ReservedFileIndex = fileIndex;
     m_HighestInstanceID = m_ReservedLast;
     outFirst = m_ReservedFirst;
@@ -115,5 +120,6 @@ void InstanceIDRemapper::ClearReservedRange()
 {
     m_ReservedFirst = 0;
     m_ReservedLast = 0;
+    m_ReservedHighestPathID = -1;
     m_ReservedFileIndex = -1;
 }

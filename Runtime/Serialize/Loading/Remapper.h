@@ -70,5 +70,7 @@ private:
     InstanceID m_HighestInstanceID;
     InstanceID m_ReservedFirst;
     InstanceID m_ReservedLast;
+    // The highest path ID the range covers: (last - first) / 2.
+    int64_t m_ReservedHighestPathID;
     int32_t m_ReservedFileIndex;
 };
