@@ -242,6 +242,8 @@ void Transform::CheckConsistency()
     // links are recognised through a sorted copy of the valid ones. The
     // first link of a child keeps its place.
     const size_t count = m_Children.size();
+    if (count == 0)
+        return;
     dynamic_array<Transform*> valid(kMemTempAlloc);
     valid.reserve(count);
     for (Transform* child : m_Children)
@@ -249,7 +251,10 @@ void Transform::CheckConsistency()
         if (child != nullptr && child->m_Father == this)
             valid.push_back(child);
     }
-    std::sort(valid.begin(), valid.end());
+    // Children made one after another for a load usually lie in ascending
+    // order already.
+    if (!std::is_sorted(valid.begin(), valid.end()))
+        std::sort(valid.begin(), valid.end());
     dynamic_array<uint8_t> kept(kMemTempAlloc);
     kept.resize_initialized(valid.size(), 0);
 

@@ -810,6 +810,7 @@ TEST_F(Core_TransformParenting, CheckConsistencyRepairsLinksWhateverTheOrderOfTh
         {"nulls and strangers", {0, -1, 1, -2, 2, -1, 3}, {0, 1, 2, 3}, 2, 1, 0},
         {"nulls and strangers, backwards", {3, -2, 2, -1, 1, 0}, {3, 2, 1, 0}, 1, 1, 0},
         {"a repeat at the end", {0, 1, 2, 3, 0}, {0, 1, 2, 3}, 0, 0, 1},
+        {"repeats next to their first link, ascending", {0, 0, 1, -1, 2, 2, 2, 3}, {0, 1, 2, 3}, 1, 0, 2},
         {"repeats, backwards", {3, 3, 2, -1, 2, 1}, {3, 2, 1}, 1, 0, 2},
     };
     for (const Case& c : cases)
