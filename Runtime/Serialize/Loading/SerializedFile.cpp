@@ -620,6 +620,18 @@ bool SerializedAssetFile::ReadObjectTable(MetadataReader& reader, uint32_t dataO
         return Refuse("its object table of %d entries does not fit in its metadata", count);
 
     m_Objects.reserve(static_cast<size_t>(count));
+    // Version 17 keys are positions in the type table: each entry finds its
+    // type by position instead of searching the table for it.
+    dynamic_array<const SerializedTypeEntry*> typesByKey(kMemTempAlloc);
+    if (indexed)
+    {
+        typesByKey.resize_initialized(m_Types.size(), nullptr);
+        for (const auto& type : m_Types)
+        {
+            if (type.first >= 0 && static_cast<size_t>(type.first) < typesByKey.size())
+                typesByKey[static_cast<size_t>(type.first)] = &type.second;
+        }
+    }
     auto RefuseObjectEntry = [this](const char* format, auto... arguments) {
         m_Objects.pop_back();
         return Refuse(format, arguments...);
@@ -656,14 +668,16 @@ bool SerializedAssetFile::ReadObjectTable(MetadataReader& reader, uint32_t dataO
 
         if (indexed)
         {
-            auto type = m_Types.find(entry.typeKey);
-            if (type == m_Types.end())
+            const SerializedTypeEntry* type = static_cast<uint32_t>(entry.typeKey) < typesByKey.size()
+                                                  ? typesByKey[static_cast<size_t>(entry.typeKey)]
+                                                  : nullptr;
+            if (type == nullptr)
                 return RefuseObjectEntry("object %lld names type %d of a table of %d types",
                                          static_cast<long long>(entry.pathID), entry.typeKey,
                                          static_cast<int>(m_Types.size()));
-            entry.classID = type->second.classID;
-            entry.scriptTypeIndex = type->second.scriptTypeIndex;
-            entry.stripped = type->second.stripped;
+            entry.classID = type->classID;
+            entry.scriptTypeIndex = type->scriptTypeIndex;
+            entry.stripped = type->stripped;
         }
 
         const uint64_t start = static_cast<uint64_t>(byteStart) + dataOffset;
@@ -696,10 +710,16 @@ size_t ObjectIndexSlot(int64_t pathID, size_t mask)
 
 void SerializedAssetFile::IndexObjects()
 {
+    m_ObjectIndex.clear();
+    // Ascending path IDs without gaps (a built file's usually are) are found
+    // by their position alone: such a file needs no index.
+    if (m_Objects.empty() ||
+        static_cast<uint64_t>(m_Objects.back().pathID) - static_cast<uint64_t>(m_Objects[0].pathID) ==
+            m_Objects.size() - 1)
+        return;
     size_t slots = 16;
     while (slots < 2 * m_Objects.size())
         slots *= 2;
-    m_ObjectIndex.clear();
     m_ObjectIndex.resize_initialized(slots, -1);
     const size_t mask = slots - 1;
     for (size_t i = 0; i < m_Objects.size(); ++i)
@@ -847,16 +867,16 @@ void SerializedAssetFile::ApplyClassReplacements()
 
 const SerializedObjectEntry* SerializedAssetFile::FindObject(int64_t pathID) const
 {
-    if (m_ObjectIndex.empty())
+    if (m_Objects.empty())
         return nullptr;
     // Path IDs are unique and ascending: where they run without gaps (a
     // built file's usually do), the position follows from the first one.
-    if (!m_Objects.empty())
-    {
-        const uint64_t position = static_cast<uint64_t>(pathID) - static_cast<uint64_t>(m_Objects[0].pathID);
-        if (position < m_Objects.size() && m_Objects[static_cast<size_t>(position)].pathID == pathID)
-            return &m_Objects[static_cast<size_t>(position)];
-    }
+    const uint64_t position = static_cast<uint64_t>(pathID) - static_cast<uint64_t>(m_Objects[0].pathID);
+    if (position < m_Objects.size() && m_Objects[static_cast<size_t>(position)].pathID == pathID)
+        return &m_Objects[static_cast<size_t>(position)];
+    // A file without gaps has no index: the position was the only place.
+    if (m_ObjectIndex.empty())
+        return nullptr;
     const size_t mask = m_ObjectIndex.size() - 1;
     for (size_t slot = ObjectIndexSlot(pathID, mask);; slot = (slot + 1) & mask)
     {

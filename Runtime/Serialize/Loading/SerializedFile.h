@@ -191,7 +191,8 @@ private:
     // An open-addressing table of positions in m_Objects (-1 for an empty
     // slot) keyed by path ID, a power of two at least twice the object count:
     // a load asks for every object several times, so a look-up is a hash and
-    // a probe or two instead of a binary search.
+    // a probe or two instead of a binary search. Empty when the path IDs run
+    // without gaps (each is then found by its position).
     dynamic_array<int32_t> m_ObjectIndex;
     uint8_t m_BigEndian;
     uint8_t m_OpenedAsExternalStream;

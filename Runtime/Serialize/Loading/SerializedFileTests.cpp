@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <string>
@@ -815,6 +816,52 @@ TEST_F(Serialize_SerializedFile, ClassQueriesSkipUnknownAndHighClassIDs)
     FileRef emptyFile(OpenBytes(Build(empty), result));
     ASSERT_EQ(kSerializedFileOpened, result);
     EXPECT_EQ(0, emptyFile->GetHighestPathID());
+}
+
+TEST_F(Serialize_SerializedFile, ObjectsAreFoundByPathIDWithOrWithoutGapsBetweenThem)
+{
+    // Path IDs without gaps are found by position alone; with gaps through
+    // the index. Either way every listed path ID is found with its own class
+    // and nothing else is, below, between or beyond them.
+    struct Case
+    {
+        const char* what;
+        std::vector<int64_t> listed;
+        std::vector<int64_t> absent;
+    };
+    const Case cases[] = {
+        {"one object", {5}, {4, 6, 0, -5}},
+        {"a run from 1", {1, 2, 3, 4, 5, 6, 7, 8}, {0, 9, -1, 100, INT64_MIN, INT64_MAX}},
+        {"a run through 0", {-2, -1, 0, 1, 2}, {-3, 3, INT64_MIN}},
+        {"gaps", {1, 2, 4, 8, 9, 1000}, {0, 3, 5, 7, 10, 999, 1001, -1}},
+        {"far apart", {INT64_MIN + 1, -7, 3, INT64_MAX}, {INT64_MIN, 0, 4, INT64_MAX - 1}},
+    };
+    const uint8_t data[4] = {};
+    for (const Case& c : cases)
+    {
+        SerializedFileBuilder builder;
+        for (size_t i = 0; i < c.listed.size(); ++i)
+            builder.AddRawObject(c.listed[i], 100 + static_cast<int32_t>(i), data, sizeof(data));
+        int32_t result;
+        FileRef file(OpenBytes(Build(builder), result));
+        ASSERT_EQ(kSerializedFileOpened, result) << c.what;
+        for (size_t i = 0; i < c.listed.size(); ++i)
+        {
+            EXPECT_TRUE(file->HasObject(c.listed[i])) << c.what << " " << c.listed[i];
+            EXPECT_EQ(100 + static_cast<int32_t>(i), file->GetClassID(c.listed[i])) << c.what << " " << c.listed[i];
+        }
+        for (int64_t pathID : c.absent)
+        {
+            EXPECT_FALSE(file->HasObject(pathID)) << c.what << " " << pathID;
+            EXPECT_EQ(-1, file->GetClassID(pathID)) << c.what << " " << pathID;
+        }
+    }
+    SerializedFileBuilder empty;
+    int32_t result;
+    FileRef emptyFile(OpenBytes(Build(empty), result));
+    ASSERT_EQ(kSerializedFileOpened, result);
+    EXPECT_FALSE(emptyFile->HasObject(0));
+    EXPECT_FALSE(emptyFile->HasObject(1));
 }
 
 TEST_F(Serialize_SerializedFile, OnlyLittleEndianReadsSeeResourceImages)
