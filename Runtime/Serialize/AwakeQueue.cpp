@@ -147,7 +147,12 @@ void AwakeQueue::Reserve(size_t count)
 void AwakeQueue::Add(Object& object)
 {
     const int32_t classID = object.GetClassID();
-    m_Buckets[GetBucketOfClass(classID)].push_back(AwakeQueueItem{&object, object.GetInstanceID(), classID});
+    if (classID != m_LastClassID)
+    {
+        m_LastBucket = GetBucketOfClass(classID);
+        m_LastClassID = classID;
+    }
+    m_Buckets[m_LastBucket].push_back(AwakeQueueItem{&object, object.GetInstanceID(), classID});
 }
 
 void AwakeQueue::RegisterAll()

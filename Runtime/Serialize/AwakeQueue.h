@@ -69,4 +69,8 @@ public:
 
 private:
     dynamic_array<AwakeQueueItem> m_Buckets[kBucketCount];
+    // The class of the object added last and its bucket: a load's objects of
+    // one class usually come one after another.
+    int32_t m_LastClassID = -1;
+    int m_LastBucket = 0;
 };

@@ -157,6 +157,36 @@ TEST_F(Serialize_AwakeQueue, ClassesFallIntoTheirBuckets)
         EXPECT_EQ(AwakeQueue::GetBucketOfClass(c.classID), c.bucket) << "class " << c.classID;
 }
 
+TEST_F(Serialize_AwakeQueue, ObjectsAddedInRunsAndAlternatelyFallIntoTheirOwnBuckets)
+{
+    // Runs of one class, classes alternating, and a class met again after
+    // others: each object lands in its own class's bucket, in the order of
+    // its class's additions.
+    const int32_t classes[] = {CLASS_Transform, CLASS_Transform, CLASS_Texture2D, CLASS_Transform, CLASS_Shader,
+                               CLASS_Shader,    CLASS_Texture2D, CLASS_Transform, CLASS_GameObject};
+    AwakeQueue queue(kMemTempAlloc);
+    InstanceID id = 60;
+    for (int32_t classID : classes)
+    {
+        queue.Add(*Make(classID, id, "probe"));
+        id += 2;
+    }
+    EXPECT_EQ(queue.Size(), 9u);
+    const auto idsOf = [&](int bucket) {
+        std::vector<InstanceID> ids;
+        for (const AwakeQueueItem& item : queue.GetBucket(bucket))
+        {
+            EXPECT_EQ(item.classID, item.object->GetClassID());
+            ids.push_back(item.instanceID);
+        }
+        return ids;
+    };
+    EXPECT_EQ(idsOf(2), (std::vector<InstanceID>{60, 62, 66, 74}));
+    EXPECT_EQ(idsOf(7), (std::vector<InstanceID>{64, 72}));
+    EXPECT_EQ(idsOf(4), (std::vector<InstanceID>{68, 70}));
+    EXPECT_EQ(idsOf(1), (std::vector<InstanceID>{76}));
+}
+
 TEST_F(Serialize_AwakeQueue, AddTakesIDAndClassFromTheObject)
 {
     AwakeQueue queue(kMemTempAlloc);

@@ -1027,9 +1027,18 @@ void PersistentManager::LoadAndIntegrateAll()
 
 void PersistentManager::ExtractLoadedObjects(const InstanceID* ids, size_t count, AwakeQueue& queue)
 {
+    // The queue asks each object its class: objects a few ahead are asked
+    // for early, so that a whole file's worth does not wait on each one.
+    const size_t kAhead = 8;
     MutexLock lock(m_LoadedObjectsMutex);
     for (size_t i = 0; i < count; ++i)
     {
+        if (i + kAhead < count)
+        {
+            const LoadedObjectEntry* ahead = FindLoadedEntry(ids[i + kAhead]);
+            if (ahead != nullptr && ahead->object != nullptr)
+                __builtin_prefetch(ahead->object);
+        }
         const LoadedObjectEntry* found = FindLoadedEntry(ids[i]);
         if (found == nullptr)
             continue;
