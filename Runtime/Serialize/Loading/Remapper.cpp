@@ -26,15 +26,37 @@ bool InstanceIDRemapper::IsInReservedRange(const SerializedObjectKey& key) const
            key.pathID <= m_ReservedHighestPathID;
 }
 
+size_t InstanceIDRemapper::RecentSlot(const SerializedObjectKey& key)
+{
+    const uint64_t mixed = (static_cast<uint64_t>(key.pathID) ^
+                            (static_cast<uint64_t>(static_cast<uint32_t>(key.serializedFileIndex)) << 40)) *
+                           0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(mixed >> 58) & (kRecentKeyCount - 1);
+}
+
+void InstanceIDRemapper::ForgetRecent(const SerializedObjectKey& key)
+{
+    RecentKey& recent = m_Recent[RecentSlot(key)];
+    if (recent.id != kInstanceIDNone && recent.key == key)
+        recent = RecentKey();
+}
+
 InstanceID InstanceIDRemapper::GetOrCreate(const SerializedObjectKey& key)
 {
     if (key.serializedFileIndex == -1)
         return kInstanceIDNone;
     if (IsInReservedRange(key))
         return static_cast<InstanceID>(m_ReservedFirst + 2 * key.pathID);
+    RecentKey& recent = m_Recent[RecentSlot(key)];
+    if (recent.id != kInstanceIDNone && recent.key == key)
+        return recent.id;
     auto found = m_KeyToID.find(key);
     if (found != m_KeyToID.end())
+    {
+        recent.key = key;
+        recent.id = found->second;
         return found->second;
+    }
     if (static_cast<int64_t>(m_HighestInstanceID) + 2 > kMaxInstanceID)
     {
         LogFormat(kLogModeError, 0, "No instance IDs are left for objects of serialized files.");
@@ -43,6 +65,8 @@ InstanceID InstanceIDRemapper::GetOrCreate(const SerializedObjectKey& key)
     m_HighestInstanceID += 2;
     m_KeyToID.emplace(key, m_HighestInstanceID);
     m_IDToKey.emplace(m_HighestInstanceID, key);
+    recent.key = key;
+    recent.id = m_HighestInstanceID;
     return m_HighestInstanceID;
 }
 
@@ -68,6 +92,7 @@ void InstanceIDRemapper::Remove(InstanceID id)
     auto found = m_IDToKey.find(id);
     if (found == m_IDToKey.end())
         return;
+    ForgetRecent(found->second);
     m_KeyToID.erase(found->second);
     m_IDToKey.erase(found);
 }
@@ -84,6 +109,7 @@ void InstanceIDRemapper::RemoveFile(int32_t fileIndex, dynamic_array<InstanceID>
         }
         if (outIDs != nullptr)
             outIDs->push_back(i->second);
+        ForgetRecent(i->first);
         m_IDToKey.erase(i->second);
         i = m_KeyToID.erase(i);
     }

@@ -64,7 +64,22 @@ public:
 
 private:
     bool IsInReservedRange(const SerializedObjectKey& key) const;
+    // The keys asked for lately with their IDs, by a hash of the key (ID 0
+    // for an empty slot): a read asks for the same few objects of another
+    // file again and again, and the map's walk is then left out.
+    struct RecentKey
+    {
+        SerializedObjectKey key;
+        InstanceID id = kInstanceIDNone;
+    };
+    enum : size_t
+    {
+        kRecentKeyCount = 64
+    };
+    static size_t RecentSlot(const SerializedObjectKey& key);
+    void ForgetRecent(const SerializedObjectKey& key);
 
+    RecentKey m_Recent[kRecentKeyCount];
     std::map<SerializedObjectKey, InstanceID> m_KeyToID;
     std::map<InstanceID, SerializedObjectKey> m_IDToKey;
     InstanceID m_HighestInstanceID;

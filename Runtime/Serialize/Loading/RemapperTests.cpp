@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <limits>
+#include <map>
 
 #include "Runtime/Core/Testing/LogCapture.h"
 
@@ -50,6 +52,55 @@ TEST(Serialize_Remapper, RemoveFileTakesOnlyThatFilesKeys)
     EXPECT_FALSE(remapper.Find(6, key));
     remapper.RemoveFile(7, nullptr);
     EXPECT_EQ(2u, remapper.Size());
+}
+
+TEST(Serialize_Remapper, RepeatedRequestsKeepTheirIDsUntilRemovedAmongManyKeys)
+{
+    // Many more keys than the remapper remembers lately, asked for in
+    // rounds with removals between them: each answer is the ID the key got
+    // first until that ID is removed (alone or with its file), then a new
+    // one, checked against a plain map of what was handed out.
+    InstanceIDRemapper remapper;
+    std::map<SerializedObjectKey, InstanceID> expected;
+    InstanceID highest = 0;
+    const auto ask = [&](const SerializedObjectKey& key) {
+        auto found = expected.find(key);
+        if (found == expected.end())
+            found = expected.emplace(key, highest += 2).first;
+        EXPECT_EQ(found->second, remapper.GetOrCreate(key)) << key.serializedFileIndex << "/" << key.pathID;
+    };
+    for (int round = 0; round < 4; ++round)
+    {
+        for (int32_t file = 0; file < 3; ++file)
+        {
+            for (int64_t pathID = 1; pathID <= 300; pathID += 1 + round)
+                ask(SerializedObjectKey(file, pathID));
+        }
+        // The same few keys again and again, as the references of a read.
+        for (int repeat = 0; repeat < 3; ++repeat)
+        {
+            for (int64_t pathID = 1; pathID <= 16; ++pathID)
+                ask(SerializedObjectKey(2, pathID * 7));
+        }
+        if (round == 1)
+        {
+            remapper.RemoveFile(1, nullptr);
+            for (auto it = expected.begin(); it != expected.end();)
+                it = it->first.serializedFileIndex == 1 ? expected.erase(it) : std::next(it);
+        }
+        if (round == 2)
+        {
+            for (int64_t pathID : {7, 14, 21, 300})
+            {
+                const auto found = expected.find(SerializedObjectKey(2, pathID));
+                ASSERT_NE(found, expected.end());
+                remapper.Remove(found->second);
+                expected.erase(found);
+            }
+        }
+    }
+    EXPECT_EQ(expected.size(), remapper.Size());
+    EXPECT_EQ(highest, remapper.GetHighestInstanceID());
 }
 
 TEST(Serialize_Remapper, ReservedRangeIsArithmeticAndLeavesNoEntries)
