@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <type_traits>
 
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
@@ -246,14 +247,24 @@ void Transform::CheckConsistency()
         return;
     dynamic_array<Transform*> valid(kMemTempAlloc);
     valid.reserve(count);
-    for (Transform* child : m_Children)
+    // Each child is looked at: those a few ahead are asked for early.
+    const size_t kAhead = 8;
+    for (size_t i = 0; i < count; ++i)
     {
+        if (i + kAhead < count && m_Children[i + kAhead] != nullptr)
+            __builtin_prefetch(&m_Children[i + kAhead]->m_Father);
+        Transform* child = m_Children[i];
         if (child != nullptr && child->m_Father == this)
             valid.push_back(child);
     }
     // Children made one after another for a load usually lie in ascending
-    // order already.
-    if (!std::is_sorted(valid.begin(), valid.end()))
+    // order already: when every link is valid and the addresses strictly
+    // ascend, no link is repeated and nothing needs repair.
+    const bool ascending =
+        std::adjacent_find(valid.begin(), valid.end(), std::greater_equal<Transform*>()) == valid.end();
+    if (ascending && valid.size() == count)
+        return;
+    if (!ascending)
         std::sort(valid.begin(), valid.end());
     dynamic_array<uint8_t> kept(kMemTempAlloc);
     kept.resize_initialized(valid.size(), 0);
