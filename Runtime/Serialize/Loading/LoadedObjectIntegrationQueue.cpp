@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Core/Threads/TicksToNanoseconds.h"
@@ -283,6 +284,18 @@ bool LoadedObjectIntegrationQueue::PushUpload(uint64_t handle, uint64_t fence, I
 bool LoadedObjectIntegrationQueue::IsEmpty() const
 {
     return m_Plain.IsEmpty() && m_Upload.IsEmpty();
+}
+
+bool LoadedObjectIntegrationQueue::IntegratesClass(int32_t classID)
+{
+    if (classID != m_LastClassID)
+    {
+        m_LastClassIntegrated = ClassRegistry::IsDerivedFrom(classID, CLASS_AnimationClip) ||
+                                ClassRegistry::IsDerivedFrom(classID, CLASS_Texture) ||
+                                ClassRegistry::IsDerivedFrom(classID, CLASS_Mesh);
+        m_LastClassID = classID;
+    }
+    return m_LastClassIntegrated;
 }
 
 bool LoadedObjectIntegrationQueue::Drain(int budgetMs)

@@ -115,7 +115,15 @@ public:
     ChunkedRecordQueue& GetPlainQueue() { return m_Plain; }
     ChunkedRecordQueue& GetUploadQueue() { return m_Upload; }
 
+    // Loading thread: whether read objects of the class without a pending
+    // upload are integrated through the queue (animation clips, textures,
+    // meshes and their subclasses). The class asked last keeps its answer:
+    // a file's objects of one class usually follow each other.
+    bool IntegratesClass(int32_t classID);
+
 private:
     ChunkedRecordQueue m_Plain;
     ChunkedRecordQueue m_Upload;
+    int32_t m_LastClassID = -1;
+    bool m_LastClassIntegrated = false;
 };

@@ -134,9 +134,7 @@ void OnObjectLoaded(Object& object, void* integrationQueue)
         queue.PushUpload(handle, fence, id);
         return;
     }
-    const int32_t classID = object.GetClassID();
-    if (ClassRegistry::IsDerivedFrom(classID, CLASS_AnimationClip) || ClassRegistry::IsDerivedFrom(classID, CLASS_Texture) ||
-        ClassRegistry::IsDerivedFrom(classID, CLASS_Mesh))
+    if (queue.IntegratesClass(object.GetClassID()))
         queue.PushPlain(id);
 }
 

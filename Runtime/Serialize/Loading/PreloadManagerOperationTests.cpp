@@ -263,7 +263,10 @@ TEST_F(Serialize_PreloadManagerOperation, LoadedObjectsWithAnUploadOrOfAMainThre
     Object* objects[] = {Author<TestAsset>("asset"),           Author<Texture2D>("texture"),
                          Author<Mesh>("mesh"),                 Author<AnimationClip>("clip"),
                          Author<Material>("material"),         Author<Texture2D>("uploadTexture"),
-                         Author<TestAsset>("uploadAsset")};
+                         Author<TestAsset>("uploadAsset"),
+                         // Runs of one class, each after a class of the other kind.
+                         Author<Mesh>("mesh2"), Author<Mesh>("mesh3"), Author<TestAsset>("asset2"),
+                         Author<TestAsset>("asset3"), Author<Texture2D>("texture2")};
     auto id = [&](int index) { return objects[index]->GetInstanceID(); };
 
     for (bool withUploader : {false, true})
@@ -278,6 +281,7 @@ TEST_F(Serialize_PreloadManagerOperation, LoadedObjectsWithAnUploadOrOfAMainThre
         std::vector<InstanceID> expectedPlain = {id(1), id(2), id(3)};
         if (!withUploader)
             expectedPlain.push_back(id(5));  // a texture after all
+        expectedPlain.insert(expectedPlain.end(), {id(7), id(8), id(11)});
         EXPECT_EQ(plain, expectedPlain);
 
         uint64_t record[3] = {};
