@@ -282,6 +282,7 @@ int32_t SerializedAssetFile::OpenWithReader(CacheReaderBase* reader, const Resou
             QUARN_DELETE(type.second.tree, kMemTypeTree);
     }
     m_Types.clear();
+    m_LastReadType = nullptr;
     m_Objects.clear();
     m_ObjectIndex.clear();
     m_ScriptTypes.clear();
@@ -1000,7 +1001,14 @@ void SerializedAssetFile::ReadObject(int64_t pathID, int32_t readMode, bool pers
     const SerializedObjectEntry* entry = FindObject(pathID);
     if (entry == nullptr || m_Reader == nullptr)
         return;
-    SerializedTypeEntry& type = GetTypeEntry(entry->typeKey);
+    // A file's objects of one type usually follow each other; the table's
+    // entries stay where they are until the file is opened again.
+    if (m_LastReadType == nullptr || m_LastReadTypeKey != entry->typeKey)
+    {
+        m_LastReadType = &GetTypeEntry(entry->typeKey);
+        m_LastReadTypeKey = entry->typeKey;
+    }
+    SerializedTypeEntry& type = *m_LastReadType;
 
     // The comparison is made once per type. Version 17 keys are positions in
     // the type table, so there the type's class stands for the key.

@@ -185,6 +185,9 @@ private:
     void ReportLayoutMismatch(const SerializedObjectEntry& entry, Object& object, uint64_t bytesRead);
 
     std::map<int32_t, SerializedTypeEntry> m_Types;
+    // The type of the object read last (null before the first read).
+    SerializedTypeEntry* m_LastReadType = nullptr;
+    int32_t m_LastReadTypeKey = 0;
     int64_t m_BaseOffset;
     int64_t m_AvailableSize;
     dynamic_array<SerializedObjectEntry> m_Objects;
