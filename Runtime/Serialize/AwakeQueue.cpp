@@ -10,6 +10,7 @@
 #include "Runtime/Core/BaseClasses/InstanceIDMap.h"
 #include "Runtime/Core/BaseClasses/Object.h"
 #include "Runtime/Core/Scripting/ScriptingBridge.h"
+#include "Runtime/Core/Threads/Thread.h"
 
 namespace
 {
@@ -61,6 +62,27 @@ inline void PrefetchAhead(const dynamic_array<AwakeQueueItem>& bucket, size_t i)
     if (i + kPrefetchDistance < bucket.size())
         PrefetchForWrite(reinterpret_cast<const char*>(bucket[i + kPrefetchDistance].object));
 }
+
+// A queued object is looked up again before each step: an earlier object's
+// step may have destroyed it. Only the main thread changes the instance-ID
+// map, and there it is read without the mutex (as Object::IDToPointer does);
+// the thread is asked once per walk instead of once per object.
+class QueuedObjects
+{
+public:
+    QueuedObjects() : m_OnMainThread(Thread::CurrentThreadIsMainThread()) {}
+
+    Object* Find(InstanceID id) const
+    {
+        if (!m_OnMainThread)
+            return Object::IDToPointer(id);
+        const InstanceIDMap* map = Object::GetInstanceIDMap();
+        return map != nullptr ? map->FindObject(id) : nullptr;
+    }
+
+private:
+    bool m_OnMainThread;
+};
 
 void SortByInstanceID(dynamic_array<AwakeQueueItem>& bucket)
 {
@@ -180,12 +202,13 @@ void AwakeQueue::AwakeAllLoaded()
 
     // Every object's links are repaired before the first one wakes: a woken
     // object may look at the others.
+    const QueuedObjects objects;
     for (dynamic_array<AwakeQueueItem>& bucket : m_Buckets)
     {
         for (size_t i = 0; i < bucket.size(); ++i)
         {
             PrefetchAhead(bucket, i);
-            if (Object* object = Object::IDToPointer(bucket[i].instanceID))
+            if (Object* object = objects.Find(bucket[i].instanceID))
                 object->CheckConsistency();
         }
     }
@@ -195,7 +218,7 @@ void AwakeQueue::AwakeAllLoaded()
         for (size_t i = 0; i < bucket.size(); ++i)
         {
             PrefetchAhead(bucket, i);
-            if (Object* object = Object::IDToPointer(bucket[i].instanceID))
+            if (Object* object = objects.Find(bucket[i].instanceID))
                 object->AwakeFromLoad(kAwakeFromLoadFromFile);
         }
     }
