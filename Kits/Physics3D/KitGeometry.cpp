@@ -1241,8 +1241,42 @@ PxReal SignedDistance(const GeomInstance& a, const GeomInstance& b, PxVec3* norm
     return sep;
 }
 
+namespace
+{
+// Whether two boxes overlap (touching counts), by their fifteen separating
+// axes. Exact where the distance search of the cores is not: a box a hundred
+// times longer than the other can end that search short of the origin.
+bool BoxesOverlap(const BoxFrame& a, const BoxFrame& b)
+{
+    const PxVec3 d = a.c - b.c;
+    for (int i = 0; i < 3; ++i)
+    {
+        if (PxAbs(d.dot(a.axis[i])) > a.h[static_cast<unsigned>(i)] + ProjectedRadius(b, a.axis[i]))
+            return false;
+        if (PxAbs(d.dot(b.axis[i])) > ProjectedRadius(a, b.axis[i]) + b.h[static_cast<unsigned>(i)])
+            return false;
+    }
+    for (int i = 0; i < 3; ++i)
+    {
+        for (int j = 0; j < 3; ++j)
+        {
+            PxVec3 l = a.axis[i].cross(b.axis[j]);
+            // Edges this close to parallel: the face axes decide.
+            if (l.magnitudeSquared() < 1e-6f)
+                continue;
+            l = l.getNormalized();
+            if (PxAbs(d.dot(l)) > ProjectedRadius(a, l) + ProjectedRadius(b, l))
+                return false;
+        }
+    }
+    return true;
+}
+}  // namespace
+
 bool Overlap(const GeomInstance& a, const GeomInstance& b)
 {
+    if (a.type == PxGeometryType::eBOX && b.type == PxGeometryType::eBOX)
+        return BoxesOverlap(FrameOf(a), FrameOf(b));
     return SignedDistance(a, b, nullptr) <= 0.0f;
 }
 

@@ -99,6 +99,45 @@ TEST(Physics3DKit_Geometry, CoreDistanceOfBoxesAndSegments)
                 -1.0f, 1e-5f);
 }
 
+// Overlaps where one shape is a hundred or more times longer than the other:
+// deep inside a long box, just outside it and beside its end.
+TEST(Physics3DKit_Geometry, OverlapsOfSmallShapesWithLongBoxes)
+{
+    const PxQuat turn(PxPi / 6.0f, PxVec3(0.0f, 1.0f, 0.0f));
+    struct Case
+    {
+        const char* what;
+        GeomInstance a, b;
+        bool overlap;
+    } cases[] = {
+        {"unit box inside, near the middle", Box(PxVec3(600.0f, 1.0f, 1.0f), PxTransform()),
+         Box(PxVec3(0.5f), PxTransform(PxVec3(14.0f, 0.0f, 0.0f))), true},
+        {"unit box inside, far along", Box(PxVec3(100.0f, 1.0f, 1.0f), PxTransform(PxVec3(14.0f, 0.0f, 0.0f))),
+         Box(PxVec3(0.5f), PxTransform(PxVec3(80.0f, 0.0f, 0.0f))), true},
+        {"unit box inside, turned", Box(PxVec3(300.0f, 1.0f, 1.0f), PxTransform(PxVec3(0.0f), turn)),
+         Box(PxVec3(0.5f), PxTransform(turn.rotate(PxVec3(-211.0f, 0.2f, 0.1f)), turn)), true},
+        {"unit box beside, a little above", Box(PxVec3(600.0f, 1.0f, 1.0f), PxTransform()),
+         Box(PxVec3(0.5f), PxTransform(PxVec3(14.0f, 1.6f, 0.0f))), false},
+        {"unit box past the end", Box(PxVec3(600.0f, 1.0f, 1.0f), PxTransform()),
+         Box(PxVec3(0.5f), PxTransform(PxVec3(600.6f, 0.0f, 0.0f))), false},
+        {"unit box over the end", Box(PxVec3(600.0f, 1.0f, 1.0f), PxTransform()),
+         Box(PxVec3(0.5f), PxTransform(PxVec3(600.4f, 0.0f, 0.0f))), true},
+        {"sphere inside", Box(PxVec3(600.0f, 1.0f, 1.0f), PxTransform()), Sphere(0.5f, PxVec3(37.0f, 0.0f, 0.0f)),
+         true},
+        {"sphere above", Box(PxVec3(600.0f, 1.0f, 1.0f), PxTransform()), Sphere(0.5f, PxVec3(37.0f, 1.6f, 0.0f)),
+         false},
+        {"capsule inside", Box(PxVec3(600.0f, 1.0f, 1.0f), PxTransform()),
+         Capsule(0.2f, 0.5f, PxTransform(PxVec3(-123.0f, 0.0f, 0.3f))), true},
+        {"sphere inside a long capsule", Capsule(1.0f, 600.0f, PxTransform()),
+         Sphere(0.5f, PxVec3(14.0f, 0.0f, 0.0f)), true},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(Overlap(c.a, c.b), c.overlap) << c.what;
+        EXPECT_EQ(Overlap(c.b, c.a), c.overlap) << c.what << ", the other way round";
+    }
+}
+
 TEST(Physics3DKit_Geometry, InertiaAxesComeOutOfATurnedTensor)
 {
     // diag(1, 2, 3) turned by 30 degrees about z.
