@@ -145,6 +145,7 @@ struct ActorCore
     const PxU32 id;
     Physics& physics;
     Scene* scene = nullptr;
+    PxU32 sceneIndex = 0;  // the position in the scene's actor list while in a scene
     Array<Shape*> shapes;
     Array<JointCore*> joints;
     PxTransform pose;

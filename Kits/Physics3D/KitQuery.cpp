@@ -276,6 +276,8 @@ const QueryTree& Scene::QueryShapes() const
     queryTree.entries.clear();
     for (ActorCore* actor : actors)
     {
+        if (actor == nullptr)
+            continue;
         for (Shape* shape : actor->shapes)
             queryTree.entries.push_back({GeometryBounds(shape->geometry.any(), shape->GlobalPose()), shape});
     }

@@ -140,9 +140,21 @@ void Scene::addActor(PxActor& actor)
         KIT_REPORT(eINVALID_OPERATION, "PxScene::addActor: the actor is in a scene already");
         return;
     }
-    auto at = std::lower_bound(actors.begin(), actors.end(), core.id,
-                               [](const ActorCore* a, PxU32 id) { return a->id < id; });
-    actors.insert(at, &core);
+    if (actors.empty() || actors.back()->id < core.id)
+    {
+        // The common case: the newest actor goes last.
+        core.sceneIndex = static_cast<PxU32>(actors.size());
+        actors.push_back(&core);
+    }
+    else
+    {
+        CompactActors();
+        auto at = std::lower_bound(actors.begin(), actors.end(), core.id,
+                                   [](const ActorCore* a, PxU32 id) { return a->id < id; });
+        at = actors.insert(at, &core);
+        for (auto it = at; it != actors.end(); ++it)
+            (*it)->sceneIndex = static_cast<PxU32>(it - actors.begin());
+    }
     core.scene = this;
     shapeCount += static_cast<PxU32>(core.shapes.size());
     if (!core.IsDynamic())
@@ -200,7 +212,17 @@ void Scene::RemoveActorCore(ActorCore& core, bool wakeOnLostTouch, bool& reporte
     reported = false;
     for (Shape* shape : core.shapes)
         reported |= RemoveShapePairs(*shape, true, wakeOnLostTouch);
-    EraseValue(actors, &core);
+    // The actor's place becomes a gap (an ordered erase from a long list,
+    // one actor at a time, would move the list's tail every time).
+    actors[core.sceneIndex] = nullptr;
+    ++actorGaps;
+    while (!actors.empty() && actors.back() == nullptr)
+    {
+        actors.pop_back();
+        --actorGaps;
+    }
+    if (actorGaps > 32 && actorGaps * 2 > actors.size())
+        CompactActors();
     shapeCount -= static_cast<PxU32>(core.shapes.size());
     if (!core.IsDynamic())
         --staticCount;
@@ -210,6 +232,22 @@ void Scene::RemoveActorCore(ActorCore& core, bool wakeOnLostTouch, bool& reporte
         --dynamicCount;
     core.scene = nullptr;
     core.hasTarget = false;
+}
+
+void Scene::CompactActors()
+{
+    if (actorGaps == 0)
+        return;
+    PxU32 kept = 0;
+    for (ActorCore* a : actors)
+    {
+        if (a == nullptr)
+            continue;
+        a->sceneIndex = kept;
+        actors[kept++] = a;
+    }
+    actors.resize(kept);
+    actorGaps = 0;
 }
 
 namespace
@@ -313,6 +351,8 @@ PxU32 Scene::getActors(PxActorTypeSelectionFlags types, PxActor** buffer, PxU32 
     PxU32 index = 0, written = 0;
     for (ActorCore* core : actors)
     {
+        if (core == nullptr)
+            continue;
         const bool wanted = core->IsDynamic() ? types.isSet(PxActorTypeSelectionFlag::eRIGID_DYNAMIC)
                                               : types.isSet(PxActorTypeSelectionFlag::eRIGID_STATIC);
         if (!wanted)
@@ -389,6 +429,7 @@ void Scene::simulate(PxReal elapsedTime, PxBaseTask* completionTask, void*, PxU3
         KIT_REPORT(eINVALID_PARAMETER, "PxScene::simulate: the kit always controls its own step");
         return;
     }
+    CompactActors();
     simulating = true;
     dt = elapsedTime;
     completion = completionTask;
@@ -569,7 +610,7 @@ void Scene::getSimulationStatistics(PxSimulationStatistics& out) const
     {
         for (const ActorCore* core : actors)
         {
-            if (!core->IsDynamic())
+            if (core == nullptr || !core->IsDynamic())
                 continue;
             if (core->IsKinematic())
                 activeKinematic += core->hasTarget ? 1 : 0;

@@ -206,6 +206,9 @@ public:
     void KeepUntilReported(Shape* shape) { graveyardShapes.push_back(shape); }
     void KeepUntilReported(ActorCore* actor) { graveyardActors.push_back(actor); }
     void RemoveActorCore(ActorCore& core, bool wakeOnLostTouch, bool& reported);
+    // Closes the gaps removed actors left in the actor list, keeping its
+    // order (done before a step and when gaps are half the list).
+    void CompactActors();
     // A released joint leaves the step's lists.
     void ForgetJoint(JointCore* joint);
 
@@ -235,7 +238,11 @@ public:
     PxU32 maxContactPoints;
     PxReal wakeCounterReset;
 
-    Array<ActorCore*> actors;  // by id
+    // By id. A removed actor leaves a null in its place until the list is
+    // next compacted (before every step, so the step's stages see none; the
+    // readers between steps skip them); the last entry is never null.
+    Array<ActorCore*> actors;
+    PxU32 actorGaps = 0;  // the nulls in actors
     Array<JointCore*> joints;  // the step's active joints, by id
     Array<Cloth*> cloths;      // by id
     PxU32 stepCount = 0;

@@ -431,5 +431,117 @@ TEST_F(Physics3DKit_Scene, ChangesDuringAStepAreRefused)
     EXPECT_EQ(scene->getNbActors(PxActorTypeSelectionFlags(PxActorTypeSelectionFlag::eCLOTH)), 0u);
     late->release();
 }
+
+// Actors leave and rejoin a long list in scattered orders: every listing,
+// count, query and step between sees the remaining actors in creation order.
+TEST_F(Physics3DKit_Scene, RemovalsAndReAddsKeepTheActorsInCreationOrder)
+{
+    Start();
+    const int count = 300;
+    std::vector<PxRigidActor*> made;
+    for (int i = 0; i < count; ++i)
+    {
+        PxRigidActor* actor = nullptr;
+        if (i % 5 == 0)
+            actor = physics->createRigidDynamic(PxTransform(PxVec3(2.0f * static_cast<PxReal>(i), 0.0f, 0.0f)));
+        else
+            actor = physics->createRigidStatic(PxTransform(PxVec3(2.0f * static_cast<PxReal>(i), 0.0f, 0.0f)));
+        actor->createShape(PxBoxGeometry(0.5f, 0.5f, 0.5f), *material);
+        if (PxRigidDynamic* body = actor->is<PxRigidDynamic>())
+            body->setActorFlag(PxActorFlag::eDISABLE_GRAVITY, true);
+        scene->addActor(*actor);
+        made.push_back(actor);
+    }
+    std::vector<bool> in(count, true);
+    const PxActorTypeSelectionFlags rigid(static_cast<PxU16>(PxActorTypeSelectionFlag::eRIGID_STATIC |
+                                                             PxActorTypeSelectionFlag::eRIGID_DYNAMIC));
+    const auto check = [&](const char* after) {
+        std::vector<PxActor*> expected;
+        for (int i = 0; i < count; ++i)
+        {
+            if (in[static_cast<size_t>(i)])
+                expected.push_back(made[static_cast<size_t>(i)]);
+        }
+        const PxU32 live = static_cast<PxU32>(expected.size());
+        EXPECT_EQ(scene->getNbActors(rigid), live) << after;
+        PxU32 bodies = 0;
+        for (PxActor* a : expected)
+            bodies += a->is<PxRigidDynamic>() != nullptr ? 1 : 0;
+        PxSimulationStatistics stats;
+        scene->getSimulationStatistics(stats);
+        EXPECT_EQ(stats.nbStaticBodies, live - bodies) << after;
+        EXPECT_EQ(stats.nbActiveDynamicBodies, bodies) << after;  // none has slept yet
+        std::vector<PxActor*> listed(count + 1, nullptr);
+        EXPECT_EQ(scene->getActors(rigid, listed.data(), count + 1), live) << after;
+        listed.resize(live);
+        EXPECT_TRUE(listed == expected) << after;
+        // Paged from a start index, seven at a time.
+        std::vector<PxActor*> paged;
+        PxActor* page[7];
+        for (PxU32 start = 0;; start += 7)
+        {
+            const PxU32 n = scene->getActors(rigid, page, 7, start);
+            paged.insert(paged.end(), page, page + n);
+            if (n < 7)
+                break;
+        }
+        EXPECT_TRUE(paged == expected) << after;
+        // A box over the whole row touches every remaining shape once, in order.
+        std::vector<PxOverlapHit> hits(count);
+        PxOverlapBuffer buffer(hits.data(), count);
+        const PxQueryFilterData touches(PxQueryFlags(static_cast<PxU16>(PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC |
+                                                                        PxQueryFlag::eNO_BLOCK)));
+        scene->overlap(PxBoxGeometry(2.0f * count, 1.0f, 1.0f), PxTransform(PxVec3(0.0f)), buffer, touches);
+        std::vector<PxActor*> touched;
+        for (PxU32 i = 0; i < buffer.getNbTouches(); ++i)
+            touched.push_back(buffer.getTouch(i).actor);
+        EXPECT_TRUE(touched == expected) << after << ": " << touched.size() << " touched of " << expected.size();
+    };
+    const auto remove = [&](int i) {
+        scene->removeActor(*made[static_cast<size_t>(i)]);
+        in[static_cast<size_t>(i)] = false;
+    };
+    // Every third actor from the front: gaps, but fewer than half the list.
+    for (int i = 0; i < count; i += 3)
+        remove(i);
+    check("every third removed");
+    // Scattered removals from the back half until most are gone (the list
+    // closes its gaps on the way).
+    for (int i = count - 2; i > count / 3; i -= 2)
+    {
+        if (in[static_cast<size_t>(i)])
+            remove(i);
+    }
+    check("most removed");
+    // Removed actors come back between the remaining ones and after them.
+    for (int i : {3, 150, 297, 0, 298})
+    {
+        scene->addActor(*made[static_cast<size_t>(i)]);
+        in[static_cast<size_t>(i)] = true;
+    }
+    check("some added again");
+    Step();
+    check("a step");
+    // The newest ones leave from the end, then the step runs over the rest.
+    for (int i = count - 1; i >= count - 20; --i)
+    {
+        if (in[static_cast<size_t>(i)])
+            remove(i);
+    }
+    check("the last removed");
+    Step();
+    check("another step");
+    for (int i = 0; i < count; ++i)
+    {
+        if (!in[static_cast<size_t>(i)])
+            scene->addActor(*made[static_cast<size_t>(i)]);
+        in[static_cast<size_t>(i)] = true;
+    }
+    check("all added again");
+    EXPECT_EQ(errors.Count(PxErrorCode::eINVALID_OPERATION) + errors.Count(PxErrorCode::eINVALID_PARAMETER), 0);
+    for (PxRigidActor* actor : made)
+        actor->release();
+    EXPECT_EQ(scene->getNbActors(rigid), 0u);
+}
 }  // namespace
 }  // namespace physkittest
