@@ -155,19 +155,12 @@ void BoxCollider::AwakeFromLoad(AwakeFromLoadMode mode)
     Super::AwakeFromLoad(mode);
 }
 
-Vector3f BoxCollider::GetScaledHalfExtents(const Vector3f& extra)
+Vector3f BoxCollider::PositiveHalfExtents(const Vector3f& extra, bool& negative) const
 {
     const Vector3f s = ShapeLossyScale(GetColliderTransform());
     Vector3f h(m_Size.x * (s.x * extra.x) * 0.5f, m_Size.y * (s.y * extra.y) * 0.5f,
                m_Size.z * (s.z * extra.z) * 0.5f);
-    PhysicsManager::RemoveDeferredMessage(m_NegativeSizeWarning);
-    if (GetShape() != nullptr && (h.x != std::fabs(h.x) || h.y != std::fabs(h.y) || h.z != std::fabs(h.z)))
-    {
-        m_NegativeSizeWarning.text = kNegativeSizeText;
-        m_NegativeSizeWarning.object = GetInstanceID();
-        m_NegativeSizeWarning.warning = true;
-        PhysicsManager::AddDeferredMessage(m_NegativeSizeWarning);
-    }
+    negative = h.x != std::fabs(h.x) || h.y != std::fabs(h.y) || h.z != std::fabs(h.z);
     for (float* component : {&h.x, &h.y, &h.z})
     {
         *component = std::fabs(*component);
@@ -177,24 +170,45 @@ Vector3f BoxCollider::GetScaledHalfExtents(const Vector3f& extra)
     return h;
 }
 
+void BoxCollider::RepostNegativeSizeWarning(bool negative)
+{
+    PhysicsManager::RemoveDeferredMessage(m_NegativeSizeWarning);
+    if (GetShape() != nullptr && negative)
+    {
+        m_NegativeSizeWarning.text = kNegativeSizeText;
+        m_NegativeSizeWarning.object = GetInstanceID();
+        m_NegativeSizeWarning.warning = true;
+        PhysicsManager::AddDeferredMessage(m_NegativeSizeWarning);
+    }
+}
+
+Vector3f BoxCollider::GetScaledHalfExtents(const Vector3f& extra)
+{
+    bool negative = false;
+    const Vector3f h = PositiveHalfExtents(extra, negative);
+    RepostNegativeSizeWarning(negative);
+    return h;
+}
+
 void BoxCollider::Create(Rigidbody* ignoredBody)
 {
     if (GetShape() != nullptr)
         Cleanup();
-    Vector3f h = GetScaledHalfExtents();
+    bool negative = false;
+    const Vector3f h = PositiveHalfExtents(Vector3f(1.0f, 1.0f, 1.0f), negative);
     // A scale that is not finite gives no shape (and no NaN geometry to the
     // kit): the pose check names the object.
     if (!IsFiniteShapeVector(h))
     {
+        RepostNegativeSizeWarning(negative);
         Matrix4x4f ignored;
         if (Transform* transform = GetColliderTransform())
             CalculateRelativeMatrix(*transform, ignored);
         return;
     }
     CreateWithGeometry(PxBoxGeometry(ToPx(h)), ignoredBody);
-    // The warning waits on a shape: post it now that there is one.
-    if (GetShape() != nullptr)
-        GetScaledHalfExtents();
+    // The warning waits on a shape: posted once there is one.
+    RepostNegativeSizeWarning(negative);
 }
 
 void BoxCollider::ScaleChanged()

@@ -47,6 +47,13 @@ public:
     static void RegisterClass();
 
 private:
+    // The half extents as GetScaledHalfExtents gives them; negative tells
+    // whether making them positive changed anything.
+    Vector3f PositiveHalfExtents(const Vector3f& extra, bool& negative) const;
+    // Drops the negative-size warning, posted again when negative and the
+    // collider has a shape.
+    void RepostNegativeSizeWarning(bool negative);
+
     Vector3f m_Center;
     Vector3f m_Size;
     DeferredPhysicsMessage m_NegativeSizeWarning;
