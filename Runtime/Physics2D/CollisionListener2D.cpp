@@ -1113,44 +1113,109 @@ struct SensorOverlapQuery : public b2QueryCallback
 };
 }  // namespace
 
+namespace
+{
+// The bounds of one body that is not dynamic: all its fixtures' boxes.
+struct StillBodyBounds
+{
+    const b2Body* body;
+    b2AABB bounds;
+};
+
+// Beyond this many bodies that are not dynamic every sensor is queried.
+constexpr size_t kMostBoundedBodies = 64;
+
+// Whether a sensor's box (grown by the library's own margin, well beyond the
+// rounding of the boxes) meets the bounds of a body other than its own. A
+// sensor's query keeps only fixtures of other bodies that are not dynamic and
+// whose shape overlaps it, so where this is false the query finds nothing.
+bool MeetsAnotherStillBody(const dynamic_array<StillBodyBounds>& still, const b2Body* own, const b2AABB& box)
+{
+    b2AABB grown;
+    grown.lowerBound = box.lowerBound - b2Vec2(b2_aabbExtension, b2_aabbExtension);
+    grown.upperBound = box.upperBound + b2Vec2(b2_aabbExtension, b2_aabbExtension);
+    for (const StillBodyBounds& other : still)
+    {
+        if (other.body != own && b2TestOverlap(grown, other.bounds))
+            return true;
+    }
+    return false;
+}
+}  // namespace
+
 void CollisionListener2D::UpdateStaticSensorOverlaps()
 {
     b2World* world = GetPhysics2DWorld();
     dynamic_array<SensorOverlap> current(kMemTempAlloc);
     if (world != nullptr)
     {
-        dynamic_array<b2Fixture*> found(kMemTempAlloc);
+        // Static colliders without a body of their own share one static body,
+        // so most of what a sensor's query meets is on its own body. One walk
+        // over the bodies takes the sensors in order and the bounds of every
+        // body that is not dynamic, which let a sensor that reaches no other
+        // body skip its query (the queries change nothing).
+        dynamic_array<b2Fixture*> sensors(kMemTempAlloc);
+        dynamic_array<StillBodyBounds> still(kMemTempAlloc);
+        bool bounded = true;
         for (b2Body* body = world->GetBodyList(); body != nullptr; body = body->GetNext())
         {
             if (body->GetType() == b2_dynamicBody)
                 continue;
+            // A disabled body's fixtures are not in the broad phase: no query meets them.
+            const bool inBroadPhase = body->IsEnabled();
+            StillBodyBounds entry{body, b2AABB()};
+            bool first = true;
             for (b2Fixture* fixture = body->GetFixtureList(); fixture != nullptr; fixture = fixture->GetNext())
             {
-                if (!fixture->IsSensor() || ColliderOfFixture(fixture) == nullptr)
+                if (fixture->IsSensor() && ColliderOfFixture(fixture) != nullptr)
+                    sensors.push_back(fixture);
+                if (!inBroadPhase || !bounded)
                     continue;
-                found.clear();
-                SensorOverlapQuery query;
-                query.sensor = fixture;
-                query.transform = body->GetTransform();
-                query.found = &found;
                 for (int32_t child = 0; child < fixture->GetShape()->GetChildCount(); ++child)
                 {
-                    query.child = child;
-                    world->QueryAABB(&query, fixture->GetAABB(child));
+                    if (first)
+                        entry.bounds = fixture->GetAABB(child);
+                    else
+                        entry.bounds.Combine(fixture->GetAABB(child));
+                    first = false;
                 }
-                for (b2Fixture* other : found)
-                {
-                    // A is the collider of the lower instance ID (its lower
-                    // fixture for a pair of one collider's pieces).
-                    const InstanceID idSelf = ColliderOfFixture(fixture)->GetInstanceID();
-                    const InstanceID idOther = ColliderOfFixture(other)->GetInstanceID();
-                    const bool selfFirst = idSelf != idOther ? idSelf < idOther : fixture < other;
-                    b2Fixture* a = selfFirst ? fixture : other;
-                    b2Fixture* b = selfFirst ? other : fixture;
-                    SensorOverlap overlap{a, b, ColliderOfFixture(a), ColliderOfFixture(b)};
-                    if (std::find(current.begin(), current.end(), overlap) == current.end())
-                        current.push_back(overlap);
-                }
+            }
+            if (first)
+                continue;
+            if (still.size() == kMostBoundedBodies)
+                bounded = false;
+            else
+                still.push_back(entry);
+        }
+        dynamic_array<b2Fixture*> found(kMemTempAlloc);
+        for (b2Fixture* fixture : sensors)
+        {
+            b2Body* body = fixture->GetBody();
+            found.clear();
+            SensorOverlapQuery query;
+            query.sensor = fixture;
+            query.transform = body->GetTransform();
+            query.found = &found;
+            for (int32_t child = 0; child < fixture->GetShape()->GetChildCount(); ++child)
+            {
+                // (A disabled body's sensor is queried with the box it has, as always.)
+                if (bounded && body->IsEnabled() && !MeetsAnotherStillBody(still, body, fixture->GetAABB(child)))
+                    continue;
+                query.child = child;
+                world->QueryAABB(&query, fixture->GetAABB(child));
+            }
+            for (b2Fixture* other : found)
+            {
+                // A is the collider of the lower instance ID (its lower
+                // fixture for a pair of one collider's pieces).
+                const InstanceID idSelf = ColliderOfFixture(fixture)->GetInstanceID();
+                const InstanceID idOther = ColliderOfFixture(other)->GetInstanceID();
+                const bool selfFirst = idSelf != idOther ? idSelf < idOther : fixture < other;
+                b2Fixture* a = selfFirst ? fixture : other;
+                b2Fixture* b = selfFirst ? other : fixture;
+                SensorOverlap overlap{a, b, ColliderOfFixture(a), ColliderOfFixture(b)};
+                if (std::find(current.begin(), current.end(), overlap) == current.end())
+                    current.push_back(overlap);
             }
         }
     }

@@ -604,6 +604,44 @@ TEST_F(Physics2D_Contacts, KinematicSensorsMeetStaticColliders)
     EXPECT_TRUE(Heard().empty());
 }
 
+TEST_F(Physics2D_Contacts, StaticSensorsMeetOnlyOtherBodiesTheyReach)
+{
+    // Static colliders without a body share the static body: a trigger among
+    // them never meets them. A kinematic box far from it is skipped by the
+    // pass, and met once it moves in (by its offset), also by a trigger past
+    // the others. The crate's collider is the youngest: collider A.
+    ground = MakeNode("ground");
+    groundBox = AddBox(*ground, Vector2f(10.0f, 1.0f));
+    Transform* pad = MakeNode("pad");
+    pad->SetPosition(Vector3f(2.0f, 1.0f, 0.0f));
+    AddBox(*pad, Vector2f(1.0f, 1.0f))->SetIsTrigger(true);
+    Listen(*pad);
+    Transform* far = MakeNode("far");
+    far->SetPosition(Vector3f(400.0f, 0.0f, 0.0f));
+    AddBox(*far, Vector2f(1.0f, 1.0f))->SetIsTrigger(true);
+    Listen(*far);
+    Transform* crate = MakeNode("crate");
+    crate->SetPosition(Vector3f(-200.0f, 1.0f, 0.0f));
+    AddBody(*crate, [](Rigidbody2D& b) { b.SetIsKinematic(true); });
+    BoxCollider2D* crateBox = AddBox(*crate, Vector2f(1.0f, 1.0f));
+    Listen(*crate);
+    Step();
+    Step();
+    EXPECT_TRUE(Heard().empty());
+    crateBox->SetOffset(Vector2f(202.5f, 0.0f));
+    Step();
+    EXPECT_EQ(Heard(), (MessageList{"OnTriggerEnter2D@crate", "OnTriggerEnter2D@pad"}));
+    Step();
+    EXPECT_EQ(Heard(), (MessageList{"OnTriggerStay2D@crate", "OnTriggerStay2D@pad"}));
+    crateBox->SetOffset(Vector2f(600.4f, -1.0f));
+    Step();
+    EXPECT_EQ(Heard(), (MessageList{"OnTriggerExit2D@crate", "OnTriggerExit2D@pad", "OnTriggerEnter2D@crate",
+                                    "OnTriggerEnter2D@far"}));
+    crateBox->SetOffset(Vector2f(0.0f, 0.0f));
+    Step();
+    EXPECT_EQ(Heard(), (MessageList{"OnTriggerExit2D@crate", "OnTriggerExit2D@far"}));
+}
+
 // Stands in front of the engine's listener and works out, at pre-solve time,
 // each collider pair's geometry in its record's sense from the library's
 // contact and bodies as they are at that moment.
