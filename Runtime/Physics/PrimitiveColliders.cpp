@@ -97,7 +97,6 @@ BoxCollider::BoxCollider(MemoryLabel label, ObjectCreationMode mode)
 BoxCollider::~BoxCollider()
 {
     PhysicsManager::RemoveDeferredMessage(m_NegativeSizeWarning);
-    PhysicsManager::RemoveDeferredMessage(m_StaticBatchWarning);
 }
 
 template<class TransferFunction>
@@ -226,7 +225,6 @@ void BoxCollider::ScaleChanged()
 void BoxCollider::Cleanup()
 {
     PhysicsManager::RemoveDeferredMessage(m_NegativeSizeWarning);
-    PhysicsManager::RemoveDeferredMessage(m_StaticBatchWarning);
     Collider::Cleanup();
 }
 

@@ -57,7 +57,6 @@ private:
     Vector3f m_Center;
     Vector3f m_Size;
     DeferredPhysicsMessage m_NegativeSizeWarning;
-    DeferredPhysicsMessage m_StaticBatchWarning;
 };
 
 class SphereCollider : public Collider
