@@ -13,8 +13,13 @@
 // page cache, the preferences written). The medians are printed:
 //
 //   StartupBenchmark [--repetitions N] [--peer PATH] [--player PATH]
+//                    [--other-player PATH]
 //
-// (--player: another build's player program, to compare builds).
+// (--player: another build's player program instead of this build's;
+// --other-player: a second player program run by turns with the first on
+// the same bundles, as the kinds "empty-other" and "sample-other", with the
+// ratios "empty/other" and "sample/other": a change's before and after in
+// one run).
 //
 //   kind   processor_s  wall_s  runs
 //   empty  0.180        0.420   10
@@ -174,6 +179,7 @@ int main(int argc, char** argv)
     int repetitions = 10;
     std::string peerNamed;
     std::string playerNamed;
+    std::string otherPlayer;
     for (int i = 1; i < argc; ++i)
     {
         const std::string argument = argv[i];
@@ -183,11 +189,20 @@ int main(int argc, char** argv)
             peerNamed = argv[++i];
         else if (argument == "--player" && i + 1 < argc)
             playerNamed = argv[++i];
+        else if (argument == "--other-player" && i + 1 < argc)
+            otherPlayer = argv[++i];
         else
         {
-            std::fprintf(stderr, "usage: StartupBenchmark [--repetitions N] [--peer PATH] [--player PATH]\n");
+            std::fprintf(stderr, "usage: StartupBenchmark [--repetitions N] [--peer PATH] [--player PATH] "
+                                 "[--other-player PATH]\n");
             return 2;
         }
+    }
+    if (!otherPlayer.empty() && !IsExecutable(otherPlayer))
+    {
+        std::fprintf(stderr, "StartupBenchmark: the other player %s is not an executable program\n",
+                     otherPlayer.c_str());
+        return 2;
     }
     if (repetitions < 1)
     {
@@ -239,6 +254,11 @@ int main(int argc, char** argv)
         std::vector<std::string> sample = playerEnvironment;
         sample.push_back("QUARN_BUNDLE=" + sampleBundle);
         kinds.push_back({"sample", {player, "-headless-frames", "1"}, sample, {}, {}});
+        if (!otherPlayer.empty())
+        {
+            kinds.push_back({"empty-other", {otherPlayer, "-headless-frames", "1"}, empty, {}, {}});
+            kinds.push_back({"sample-other", {otherPlayer, "-headless-frames", "1"}, sample, {}, {}});
+        }
         if (!peer.empty())
             kinds.push_back({"peer", {peer, "--path", project, "--quit"},
                              {"HOME=" + home, "XDG_DATA_HOME=", "XDG_CONFIG_HOME=", "DISPLAY=", "LANG=C.UTF-8"}, {}, {}});
@@ -265,10 +285,28 @@ int main(int argc, char** argv)
     if (status != 0)
         return status;
 
-    std::printf("%-7s %-12s %-8s %s\n", "kind", "processor_s", "wall_s", "runs");
+    std::printf("%-12s %-12s %-8s %s\n", "kind", "processor_s", "wall_s", "runs");
     for (const Kind& kind : kinds)
-        std::printf("%-7s %-12.4f %-8.4f %zu\n", kind.name, Median(kind.processor), Median(kind.wall),
+        std::printf("%-12s %-12.4f %-8.4f %zu\n", kind.name, Median(kind.processor), Median(kind.wall),
                     kind.processor.size());
+    if (!otherPlayer.empty())
+    {
+        for (const char* name : {"empty", "sample"})
+        {
+            const std::string otherName = std::string(name) + "-other";
+            const Kind* mine = nullptr;
+            const Kind* other = nullptr;
+            for (const Kind& kind : kinds)
+            {
+                if (kind.name == std::string(name))
+                    mine = &kind;
+                if (kind.name == otherName)
+                    other = &kind;
+            }
+            if (mine != nullptr && other != nullptr)
+                std::printf("%s/other processor %.3f\n", name, Median(mine->processor) / Median(other->processor));
+        }
+    }
     if (peer.empty())
         std::printf("peer    missing (no godot3-server)\n");
     else
