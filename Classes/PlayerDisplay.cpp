@@ -129,6 +129,7 @@ bool PlayerDisplay::Offers(int32_t api)
         }
         m_Display->SetPresentHandler(&DevicePresented, this);
         m_Display->SetFrameHandler(&FrameRead, this);
+        m_Display->SetFrameTakenQuery(&FrameTaken, this);
         m_Display->SetFramesInFlight(m_FramesInFlight);
         m_Display->Install();
     }
@@ -187,6 +188,12 @@ void PlayerDisplay::Present()
 void PlayerDisplay::FrameRead(const uint8_t* rgbaTopDown, int width, int height, void*)
 {
     ShellHostPresentFrame(nullptr, rgbaTopDown, width, height);
+}
+
+bool PlayerDisplay::FrameTaken(void*)
+{
+    // The pixels go to the host; without one a frame is not read back.
+    return GetShellHost() != nullptr;
 }
 
 int PlayerDisplay::GetPresentCount() const

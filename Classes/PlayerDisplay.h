@@ -2,7 +2,7 @@
 // off-screen surface of the screen's size (EGL, made when the device is
 // first asked for OpenGL ES), and a shown frame is read back and handed to
 // the installed host (ShellHost.h), which keeps it (headless) or puts it in
-// its window. The device's presents go to the application controller,
+// its window; without a host a shown frame is submitted, not read back. The device's presents go to the application controller,
 // which decides whether a frame is shown (not the first one, nothing while
 // resigned) and then asks the display to present; a screenshot the engine
 // was asked for is captured from the frame first. With frames in flight (a
@@ -63,6 +63,7 @@ public:
 private:
     static void DevicePresented(void* user);
     static void FrameRead(const uint8_t* rgbaTopDown, int width, int height, void* user);
+    static bool FrameTaken(void* user);
 
     int m_Width;
     int m_Height;

@@ -42,6 +42,8 @@ HeadlessDisplayGLES::HeadlessDisplayGLES(int width, int height, bool softwareRas
       m_ReadsBGRA(-1),
       m_FrameHandler(nullptr),
       m_FrameUser(nullptr),
+      m_FrameTaken(nullptr),
+      m_FrameTakenUser(nullptr),
       m_PreviousCalls(nullptr),
       m_PresentHandler(nullptr),
       m_PresentUser(nullptr),
@@ -158,6 +160,17 @@ void HeadlessDisplayGLES::HandOver()
 bool HeadlessDisplayGLES::Present()
 {
     GLInterfaceGLES* gl = GetCurrentGLInterfaceGLES();
+    if (m_FrameTaken != nullptr && !m_FrameTaken(m_FrameTakenUser))
+    {
+        // No one takes the pixels: the frame's work is only submitted, and
+        // the frames before it are handed over first.
+        FinishFrames();
+        if (gl == nullptr)
+            return false;
+        gl->gl.glFlush();
+        ++m_PresentCount;
+        return true;
+    }
     if (m_FramesInFlight == 0 || gl == nullptr || !HasFences(*gl) || GLESGetCurrentContext() != m_Context)
     {
         // Frames are handed over in order: any still in flight go first.

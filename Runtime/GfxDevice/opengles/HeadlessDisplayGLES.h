@@ -70,8 +70,9 @@ public:
     // current interface object.
     bool ReadFrame(dynamic_array<uint8_t>& outPixels);
     // Ends the frame drawn into framebuffer 0: without frames in flight it is
-    // read back now; with them it is read back later (see above). False when
-    // it could not be read (or, in flight, ended).
+    // read back now; with them it is read back later (see above); a frame no
+    // one takes (SetFrameTakenQuery) is not read back. False when it could
+    // not be read (or, in flight, ended).
     bool Present();
 
     enum
@@ -96,6 +97,19 @@ public:
     {
         m_FrameHandler = handler;
         m_FrameUser = user;
+    }
+    // Asked at each present whether anyone takes the frame's pixels; when it
+    // answers no, the frame is not read back: its work goes to the
+    // rasteriser (a flush, as a platform's present submits it), it counts as
+    // presented (GetPresentCount), the frame handler is not called, the
+    // last frame stays what it was, and the next frame draws into the same
+    // pbuffer. Frames still in flight are handed over first, in order. Null
+    // (the default): every frame is read back.
+    typedef bool (*FrameTakenQuery)(void* user);
+    void SetFrameTakenQuery(FrameTakenQuery query, void* user)
+    {
+        m_FrameTaken = query;
+        m_FrameTakenUser = user;
     }
     // The device's presents go to the handler (the shell decides whether a
     // frame is shown, then calls Present); null: every present reads the
@@ -157,6 +171,8 @@ private:
     int m_ReadsBGRA;
     FrameHandler m_FrameHandler;
     void* m_FrameUser;
+    FrameTakenQuery m_FrameTaken;
+    void* m_FrameTakenUser;
     const ShellCallsGLES* m_PreviousCalls;
     PresentHandler m_PresentHandler;
     void* m_PresentUser;

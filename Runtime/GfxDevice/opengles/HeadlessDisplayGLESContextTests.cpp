@@ -182,3 +182,55 @@ TEST_F(HeadlessDisplayGLES_FramesInFlight, TheReadBackThreadStartsWithASecondFra
         EXPECT_TRUE(IsFrame(handed.frames[static_cast<size_t>(frame)], frame));
     EXPECT_EQ(4, real->display.GetPresentCount());
 }
+
+// A frame no one takes is counted as presented but not read back: the frames
+// still in flight before it are handed over first, in order, it reaches no
+// handler and leaves the last frame as it was, and the frames after it come
+// out whole once they are taken again.
+TEST_F(HeadlessDisplayGLES_FramesInFlight, AFrameNoOneTakesIsCountedButNotReadBack)
+{
+    struct Taker
+    {
+        bool takes = true;
+        int asked = 0;
+        static bool Query(void* user)
+        {
+            Taker* taker = static_cast<Taker*>(user);
+            ++taker->asked;
+            return taker->takes;
+        }
+    };
+    for (int inFlight : {0, 1, 2})
+    {
+        SCOPED_TRACE(inFlight);
+        handed.frames.clear();
+        real->display.SetFramesInFlight(inFlight);
+        Taker taker;
+        real->display.SetFrameTakenQuery(&Taker::Query, &taker);
+        const int presentsBefore = real->display.GetPresentCount();
+        DrawAndPresent(0);
+        DrawAndPresent(1);
+        taker.takes = false;
+        DrawAndPresent(2);
+        EXPECT_EQ(0, real->display.GetPendingFrameCount());
+        ASSERT_EQ(2u, handed.frames.size()) << "the frames before it are handed over";
+        EXPECT_TRUE(IsFrame(handed.frames[0], 0));
+        EXPECT_TRUE(IsFrame(handed.frames[1], 1));
+        EXPECT_TRUE(IsFrame(std::vector<uint8_t>(real->display.GetLastFrame().begin(),
+                                                 real->display.GetLastFrame().end()),
+                            1))
+            << "the last frame read stays";
+        EXPECT_EQ(presentsBefore + 3, real->display.GetPresentCount());
+
+        taker.takes = true;
+        DrawAndPresent(3);
+        DrawAndPresent(4);
+        real->display.FinishFrames();
+        ASSERT_EQ(4u, handed.frames.size());
+        EXPECT_TRUE(IsFrame(handed.frames[2], 3));
+        EXPECT_TRUE(IsFrame(handed.frames[3], 4));
+        EXPECT_EQ(presentsBefore + 5, real->display.GetPresentCount());
+        EXPECT_EQ(5, taker.asked) << "asked once a present";
+        real->display.SetFrameTakenQuery(nullptr, nullptr);
+    }
+}
