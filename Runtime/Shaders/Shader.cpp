@@ -510,6 +510,9 @@ void Shader::SetDependencies(const dynamic_array<PPtr<Shader>>& dependencies)
 Shader* Shader::GetErrorShader()
 {
     bool foundNow = false;
+    // Loaded here, the error shader is parsed without building its programs:
+    // the first draw that falls back to it builds them.
+    Tintwork::ScopedGpuProgramsAtFirstUse atFirstUse;
     Shader* shader = FindBuiltinShader(s_ErrorShader, "Internal-ErrorShader.shader", foundNow);
     if (foundNow && s_DefaultRuntimeShader == nullptr)
         s_DefaultRuntimeShader = shader->GetRuntimeShader();

@@ -318,6 +318,15 @@ void ConvertPassState(PassState& passState, const ParserState& parsed, dynamic_a
     }
 }
 
+namespace
+{
+thread_local int t_GpuProgramsAtFirstUse = 0;
+}
+
+ScopedGpuProgramsAtFirstUse::ScopedGpuProgramsAtFirstUse() { ++t_GpuProgramsAtFirstUse; }
+ScopedGpuProgramsAtFirstUse::~ScopedGpuProgramsAtFirstUse() { --t_GpuProgramsAtFirstUse; }
+bool ScopedGpuProgramsAtFirstUse::IsActive() { return t_GpuProgramsAtFirstUse > 0; }
+
 Program* BuildProgram(const ParserProgram& program, int32_t stage, int32_t gpuProgramID,
                       dynamic_array<int32_t>* usedProperties, Shader* shader)
 {
@@ -329,7 +338,7 @@ Program* BuildProgram(const ParserProgram& program, int32_t stage, int32_t gpuPr
             continue;
         built->AddSubProgram(subProgram);
         // Text-only variants (type 0) hold no program a device could run.
-        if (i == 0 && subProgram->GetProgramType() != 0)
+        if (i == 0 && subProgram->GetProgramType() != 0 && !ScopedGpuProgramsAtFirstUse::IsActive())
             subProgram->EnsureGpuProgram();
     }
     return built;

@@ -68,9 +68,25 @@ Pass* BuildGrabPass(const ParserGrabPass& parsed);
 // declared properties the stencil reference names join usedProperties.
 void ConvertPassState(PassState& passState, const ParserState& parsed, dynamic_array<int32_t>& usedProperties);
 // A program holding one reference; the first variant's GPU program is
-// created at once.
+// created at once, unless programs are built at first use (below).
 Program* BuildProgram(const ParserProgram& program, int32_t stage, int32_t gpuProgramID,
                       dynamic_array<int32_t>* usedProperties, Shader* shader);
 // Null when the variant's program type cannot run on the device.
 SubProgram* BuildSubProgram(const ParsedSubProgram& parsed, dynamic_array<int32_t>* usedProperties, Shader* shader);
+
+// While one of these lives on the calling thread, BuildProgram creates no GPU
+// program: every variant's is created when it is first selected for drawing
+// (Program::GetMatchingSubProgram, the error shader's fall-back). For a
+// shader whose programs are known to build (the built-in error shader, which
+// most runs never draw with), so that its compile is not paid at start.
+class ScopedGpuProgramsAtFirstUse
+{
+public:
+    ScopedGpuProgramsAtFirstUse();
+    ~ScopedGpuProgramsAtFirstUse();
+    ScopedGpuProgramsAtFirstUse(const ScopedGpuProgramsAtFirstUse&) = delete;
+    ScopedGpuProgramsAtFirstUse& operator=(const ScopedGpuProgramsAtFirstUse&) = delete;
+    // Whether one lives on the calling thread.
+    static bool IsActive();
+};
 }  // namespace Tintwork

@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/opengles/Testing/ProgramGLESTestSupport.h"
 #include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderBuild.h"
 #include "Runtime/Shaders/ShaderErrors.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderProgram.h"
@@ -186,62 +187,79 @@ TEST_P(GfxDeviceGLES_BuiltinShaders, BuilderMadeAssetsBuildTheirLevelsProgramsAn
     EXPECT_TRUE(glestest::PixelNear(real->PixelAt(56, 56), 255, 255, 255, 255));
 }
 
+// The error shader is drawn with whether its programs were built when it was
+// read or are built by the first draw that falls back to it (as the player
+// loads it: Shader::GetErrorShader).
 TEST_P(GfxDeviceGLES_BuiltinShaders, AShaderWhoseProgramFailsDrawsTheErrorColour)
 {
-    ShaderAssetDesc errorDesc;
-    ASSERT_TRUE(MakeBuiltinShader("Internal-ErrorShader.shader", errorDesc));
-    shadertest::ScopedShader errorShader("");
-    shadertest::ReadShaderAsset(errorDesc, *errorShader.shader, 0);
-    ASSERT_TRUE(errorShader->IsSupported());
-    Shader::SetErrorShader(errorShader.shader);
-
-    // A program that does not compile, in both subprograms.
-    const std::string bad = std::string(GetParam().level >= 2 ? "#version 300 es\n" : "") +
-                            "#ifdef VERTEX\nvoid main() { gl_Position = undefinedThing; }\n#endif\n"
-                            "#ifdef FRAGMENT\nvoid main() { }\n#endif\n";
-    ShaderAssetDesc brokenDesc;
-    brokenDesc.name = "Broken";
-    brokenDesc.script =
-        "Shader \"Test/Broken\" { SubShader { Pass { Cull Off"
-        " Program \"vp\" { SubProgram \"gles \" { GpuProgramIndex 0 } SubProgram \"gles3 \" { GpuProgramIndex 1 } }"
-        " Program \"fp\" { SubProgram \"gles \" { GpuProgramIndex 0 } SubProgram \"gles3 \" { GpuProgramIndex 1 } }"
-        " } } }";
-    for (int type : {5, 4})
+    for (bool atFirstUse : {false, true})
     {
-        BinarySubProgramDesc entry;
-        entry.programType = type;
-        entry.code = bad;
-        entry.constantBuffers.push_back(BinarySubProgramDesc::ConstantBuffer{});
-        brokenDesc.entries.push_back(WriteBinarySubProgram(entry));
+        SCOPED_TRACE(atFirstUse ? "the error shader's programs built at its first draw" : "built when read");
+        ShaderAssetDesc errorDesc;
+        ASSERT_TRUE(MakeBuiltinShader("Internal-ErrorShader.shader", errorDesc));
+        shadertest::ScopedShader errorShader("");
+        {
+            std::unique_ptr<Tintwork::ScopedGpuProgramsAtFirstUse> deferred;
+            if (atFirstUse)
+                deferred = std::make_unique<Tintwork::ScopedGpuProgramsAtFirstUse>();
+            shadertest::ReadShaderAsset(errorDesc, *errorShader.shader, 0);
+        }
+        ASSERT_TRUE(errorShader->IsSupported());
+        const FirstPassPrograms errorPass(*errorShader.shader);
+        ASSERT_NE(errorPass.variants[Tintwork::kProgramVertex], nullptr);
+        EXPECT_EQ(errorPass.variants[Tintwork::kProgramVertex]->GetGpuProgram() == nullptr, atFirstUse);
+        EXPECT_EQ(errorPass.variants[Tintwork::kProgramFragment]->GetGpuProgram() == nullptr, atFirstUse);
+        Shader::SetErrorShader(errorShader.shader);
+
+        // A program that does not compile, in both subprograms.
+        const std::string bad = std::string(GetParam().level >= 2 ? "#version 300 es\n" : "") +
+                                "#ifdef VERTEX\nvoid main() { gl_Position = undefinedThing; }\n#endif\n"
+                                "#ifdef FRAGMENT\nvoid main() { }\n#endif\n";
+        ShaderAssetDesc brokenDesc;
+        brokenDesc.name = "Broken";
+        brokenDesc.script =
+            "Shader \"Test/Broken\" { SubShader { Pass { Cull Off"
+            " Program \"vp\" { SubProgram \"gles \" { GpuProgramIndex 0 } SubProgram \"gles3 \" { GpuProgramIndex 1 } }"
+            " Program \"fp\" { SubProgram \"gles \" { GpuProgramIndex 0 } SubProgram \"gles3 \" { GpuProgramIndex 1 } }"
+            " } } }";
+        for (int type : {5, 4})
+        {
+            BinarySubProgramDesc entry;
+            entry.programType = type;
+            entry.code = bad;
+            entry.constantBuffers.push_back(BinarySubProgramDesc::ConstantBuffer{});
+            brokenDesc.entries.push_back(WriteBinarySubProgram(entry));
+        }
+        shadertest::ScopedShader broken("");
+        LogCapture log;
+        shadertest::ReadShaderAsset(brokenDesc, *broken.shader, 0);
+        const FirstPassPrograms brokenPass(*broken.shader);
+        ASSERT_NE(brokenPass.pass, nullptr);
+
+        // Making the pass current finds the failure and binds the error
+        // shader's programs in its place; the shader waits for the repair.
+        ShaderPassContext context(kMemShader);
+        Tintwork::SubProgram* bound[Tintwork::kProgramKindCount] = {};
+        BeginFrame();
+        const ShaderChannelBindings* bindings =
+            brokenPass.pass->MakeCurrent(0, nullptr, context, broken.shader, nullptr, bound);
+        ASSERT_NE(bindings, nullptr);
+        EXPECT_EQ(bound[Tintwork::kProgramVertex], errorPass.variants[Tintwork::kProgramVertex]);
+        EXPECT_NE(errorPass.variants[Tintwork::kProgramVertex]->GetGpuProgram(), nullptr);
+        EXPECT_NE(errorPass.variants[Tintwork::kProgramFragment]->GetGpuProgram(), nullptr);
+        glestest::QuadGLES quad(Device());
+        quad.Draw(*bindings);
+        Present();
+        EXPECT_TRUE(glestest::PixelNear(real->PixelAt(32, 32), 255, 0, 255, 255));
+        EXPECT_EQ(Shader::GetPassCleanupQueue().size(), 1u);
+
+        // The repair takes the subshader that cannot run away; none is left,
+        // so the shader goes onto the default runtime shader.
+        Shader::ProcessPendingShaderFixups();
+        EXPECT_EQ(broken->GetRuntimeShader(), Shader::GetDefaultRuntimeShader());
+        EXPECT_FALSE(broken->IsSupported());
+        Shader::SetErrorShader(nullptr);
     }
-    shadertest::ScopedShader broken("");
-    LogCapture log;
-    shadertest::ReadShaderAsset(brokenDesc, *broken.shader, 0);
-    const FirstPassPrograms brokenPass(*broken.shader);
-    ASSERT_NE(brokenPass.pass, nullptr);
-
-    // Making the pass current finds the failure and binds the error
-    // shader's programs in its place; the shader waits for the repair.
-    ShaderPassContext context(kMemShader);
-    Tintwork::SubProgram* bound[Tintwork::kProgramKindCount] = {};
-    BeginFrame();
-    const ShaderChannelBindings* bindings =
-        brokenPass.pass->MakeCurrent(0, nullptr, context, broken.shader, nullptr, bound);
-    ASSERT_NE(bindings, nullptr);
-    EXPECT_EQ(bound[Tintwork::kProgramVertex],
-              FirstPassPrograms(*errorShader.shader).variants[Tintwork::kProgramVertex]);
-    glestest::QuadGLES quad(Device());
-    quad.Draw(*bindings);
-    Present();
-    EXPECT_TRUE(glestest::PixelNear(real->PixelAt(32, 32), 255, 0, 255, 255));
-    EXPECT_EQ(Shader::GetPassCleanupQueue().size(), 1u);
-
-    // The repair takes the subshader that cannot run away; none is left, so
-    // the shader goes onto the default runtime shader.
-    Shader::ProcessPendingShaderFixups();
-    EXPECT_EQ(broken->GetRuntimeShader(), Shader::GetDefaultRuntimeShader());
-    EXPECT_FALSE(broken->IsSupported());
-    Shader::SetErrorShader(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, GfxDeviceGLES_BuiltinShaders,
