@@ -58,7 +58,7 @@ inline uint32_t GetU32(const unsigned char* in)
     return (uint32_t(in[0]) << 24) | (uint32_t(in[1]) << 16) | (uint32_t(in[2]) << 8) | uint32_t(in[3]);
 }
 
-// 64 bits from OpenSSL's random generator, never all ones.
+// 64 bits from the kernel's random generator, never all ones.
 uint64_t RandomU64();
 }  // namespace kit
 }  // namespace RakNet

@@ -3,16 +3,16 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <sys/random.h>
 #include <sys/socket.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-#include <openssl/rand.h>
 
 #include "Kits/Net/NetKitPrivate.h"
 
@@ -194,12 +194,33 @@ void CountDamagedDatagram()
     gDamagedDatagrams.fetch_add(1, std::memory_order_relaxed);
 }
 
+namespace
+{
+// The kernel's generator (the one OpenSSL's seeds from): a peer's GUID is
+// made when the network manager is, at every start, and the first call of
+// OpenSSL's generator would load its configuration and providers first.
+bool KernelRandomBytes(unsigned char* bytes, size_t count)
+{
+    size_t done = 0;
+    while (done < count)
+    {
+        const ssize_t got = getrandom(bytes + done, count - done, 0);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        done += static_cast<size_t>(got);
+    }
+    return true;
+}
+}  // namespace
+
 uint64_t RandomU64()
 {
     for (;;)
     {
         unsigned char bytes[8];
-        if (RAND_bytes(bytes, sizeof(bytes)) != 1)
+        if (!KernelRandomBytes(bytes, sizeof(bytes)))
         {
             // The generator failing is unrecoverable for the handshake's
             // nonces: never fall back to a predictable value.
