@@ -154,6 +154,7 @@ void GLInterfaceGLES::Initialise(GfxDeviceCaps& caps, int& inOutLevel, GLResolve
     // 1. The context this object now serves.
     m_ContextHandle = GLESGetCurrentContext();
     m_OwnerThread = Thread::GetCurrentThreadID();
+    m_ExtensionsListed = false;
     SetCurrentGLInterfaceGLES(this);
     // 2. The requested level.
     m_Caps = &caps;
@@ -337,10 +338,26 @@ bool GLInterfaceGLES::HasExtension(const char* name) const
         return false;
     GLint count = 0;
     gl.glGetIntegerv(GL_NUM_EXTENSIONS, &count);
-    for (GLint i = 0; i < count; ++i)
+    const void* entryPoint = reinterpret_cast<const void*>(gl.glGetStringi);
+    if (!m_ExtensionsListed || m_ListedExtensionsContext != m_ContextHandle ||
+        m_ListedExtensionsEntryPoint != entryPoint ||
+        m_ListedExtensions.size() != static_cast<size_t>(count > 0 ? count : 0))
     {
-        const GLubyte* listed = gl.glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i));
-        if (listed != nullptr && std::strcmp(reinterpret_cast<const char*>(listed), name) == 0)
+        m_ListedExtensions.clear();
+        for (GLint i = 0; i < count; ++i)
+        {
+            const GLubyte* listed = gl.glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i));
+            m_ListedExtensions.emplace_back(listed != nullptr ? reinterpret_cast<const char*>(listed) : "");
+        }
+        m_ListedExtensionsContext = m_ContextHandle;
+        m_ListedExtensionsEntryPoint = entryPoint;
+        m_ExtensionsListed = true;
+    }
+    if (name[0] == '\0')
+        return false;
+    for (const std::string& listed : m_ListedExtensions)
+    {
+        if (listed == name)
             return true;
     }
     return false;

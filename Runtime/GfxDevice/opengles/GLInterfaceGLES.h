@@ -30,6 +30,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct GfxDeviceCaps;
 class GLInterfaceGLES;
@@ -157,7 +158,10 @@ public:
     // "no-extensions" on the command line. At level 1 the name must occur in
     // the GL_EXTENSIONS text as a whole blank-separated word (any occurrence,
     // not only the first); at other levels one glGetStringi name must equal
-    // it.
+    // it. The glGetStringi names are asked once and kept (asked again after
+    // Initialise, when the count GL_NUM_EXTENSIONS answers changes, or for
+    // another context or entry point): each glGetStringi of a driver may
+    // walk its whole table.
     bool HasExtension(const char* name) const;
     // Level 1: the whole GL_EXTENSIONS text; other levels: each glGetStringi
     // name preceded by one blank.
@@ -443,6 +447,13 @@ private:
     void* m_ContextHandle;
     Thread::ThreadID m_OwnerThread;
     bool m_CacheValid;
+
+    // The glGetStringi names HasExtension asked, with what they were asked
+    // of (a name GL answered null for is empty).
+    mutable std::vector<std::string> m_ListedExtensions;
+    mutable void* m_ListedExtensionsContext = nullptr;
+    mutable const void* m_ListedExtensionsEntryPoint = nullptr;
+    mutable bool m_ExtensionsListed = false;
 
     uint32_t* m_DeviceDirtyBits;
     const GLContextQueriesGLES* m_ContextQueries;

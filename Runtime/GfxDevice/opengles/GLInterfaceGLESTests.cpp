@@ -201,8 +201,17 @@ TEST(GfxDeviceGLES_Extensions, WholeWordsAtLevelOneExactNamesAtOtherLevels)
     EXPECT_TRUE(level2.gl.HasExtension("GL_EXT_texture_storage"));
     EXPECT_FALSE(level2.gl.HasExtension("GL_EXT_texture"));
     EXPECT_FALSE(level2.gl.HasExtension("GL_OES_texture_half_float"));
+    EXPECT_FALSE(level2.gl.HasExtension(""));
+    EXPECT_EQ(2, level2.fake.Count("glGetStringi")) << "the names are asked once for all the questions";
     EXPECT_EQ(" GL_EXT_texture_storage GL_OES_texture_half_float_linear", level2.gl.GetExtensionString());
     EXPECT_EQ(0, level2.fake.Count("glGetString"));
+    // A list of another length is asked again.
+    level2.fake.extensions.push_back("GL_OES_texture_half_float");
+    EXPECT_TRUE(level2.gl.HasExtension("GL_OES_texture_half_float"));
+    EXPECT_TRUE(level2.gl.HasExtension("GL_EXT_texture_storage"));
+    level2.fake.extensions.erase(level2.fake.extensions.begin());
+    EXPECT_FALSE(level2.gl.HasExtension("GL_EXT_texture_storage"));
+    EXPECT_TRUE(level2.gl.HasExtension("GL_OES_texture_half_float"));
 
     level2.fake.strings[GL_RENDERER] = "Fake Renderer";
     EXPECT_STREQ("Fake Renderer", level2.gl.GetString(1));
