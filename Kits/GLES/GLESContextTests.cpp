@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 TEST(GLES_Context, MakesCurrentSharesObjectsAndDrawsIntoThePbuffer)
 {
@@ -101,5 +102,22 @@ TEST(GLES_ExtensionProcs, AnswersOnlyNamesWhoseExtensionTheContextLists)
     EXPECT_TRUE(GLESCurrentContextHasExtension("GL_OES_draw_elements_base_vertex"));
     EXPECT_EQ(nullptr, GLESGetExtensionProcAddress("glBufferStorage"));
     EXPECT_GE(answered, 3);
+    EXPECT_FALSE(GLESCurrentContextHasExtension("GL_OES_draw_elements_base"));
+    EXPECT_FALSE(GLESCurrentContextHasExtension(""));
+
+    // Every name the driver lists is answered, also for the next context
+    // made current on the thread.
+    std::vector<std::string> listed;
+    GLint count = 0;
+    glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+    for (GLint i = 0; i < count; ++i)
+        listed.emplace_back(reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i))));
+    ASSERT_FALSE(listed.empty());
+    for (const std::string& name : listed)
+        EXPECT_TRUE(GLESCurrentContextHasExtension(name.c_str())) << name;
+    glestest::ScopedGLESContext other;
+    ASSERT_TRUE(other.IsCurrent());
+    for (const std::string& name : listed)
+        EXPECT_TRUE(GLESCurrentContextHasExtension(name.c_str())) << name;
     EXPECT_FALSE(GLESCurrentContextHasExtension("GL_OES_draw_elements_base"));
 }

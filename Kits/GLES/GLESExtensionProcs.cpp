@@ -6,6 +6,8 @@
 #include <GLES3/gl3.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -105,18 +107,44 @@ const char* GLESGetProvidingExtensions(const char* name)
     return nullptr;
 }
 
+namespace
+{
+// The extension names of the context current on this thread, asked once:
+// each glGetStringi of the driver may walk its whole table, and the back
+// end asks for dozens of names while it loads its entry points. Asked again
+// for another context or when the count changes.
+struct ListedExtensions
+{
+    GLESContextHandle context = nullptr;
+    std::vector<std::string> names;
+};
+thread_local ListedExtensions t_Listed;
+}  // namespace
+
 bool GLESCurrentContextHasExtension(const char* extension)
 {
-    if (extension == nullptr || GLESGetCurrentContext() == nullptr)
+    const GLESContextHandle context = GLESGetCurrentContext();
+    if (extension == nullptr || context == nullptr)
         return false;
     // Every context the kit makes is OpenGL ES 3, which lists extensions one
     // by one.
     GLint count = 0;
     glGetIntegerv(GL_NUM_EXTENSIONS, &count);
-    for (GLint i = 0; i < count; ++i)
+    if (t_Listed.context != context || t_Listed.names.size() != static_cast<size_t>(count > 0 ? count : 0))
     {
-        const GLubyte* listed = glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i));
-        if (listed != nullptr && std::strcmp(reinterpret_cast<const char*>(listed), extension) == 0)
+        t_Listed.names.clear();
+        for (GLint i = 0; i < count; ++i)
+        {
+            const GLubyte* listed = glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i));
+            t_Listed.names.emplace_back(listed != nullptr ? reinterpret_cast<const char*>(listed) : "");
+        }
+        t_Listed.context = context;
+    }
+    if (extension[0] == '\0')
+        return false;
+    for (const std::string& listed : t_Listed.names)
+    {
+        if (listed == extension)
             return true;
     }
     return false;

@@ -15,7 +15,8 @@ void* GLESGetExtensionProcAddress(const char* name);
 
 // Whether the current context lists the extension (null context: false).
 // This is the driver's answer; the back end's own extension query also obeys
-// the "no-extensions" option.
+// the "no-extensions" option. The names are asked of GL once per context
+// current on the thread (again when their count changes).
 bool GLESCurrentContextHasExtension(const char* extension);
 
 // The extensions that provide a name, separated by blanks, or null when the
