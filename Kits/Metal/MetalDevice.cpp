@@ -62,6 +62,8 @@ public:
 
     void Push(CommandBuffer* buffer)
     {
+        // This thread's reference, given up by the buffer itself at the end
+        // of complete().
         buffer->retain();
         {
             std::lock_guard<std::mutex> lock(m_Mutex);
@@ -95,7 +97,6 @@ private:
                 m_Queue.pop_front();
             }
             buffer->complete();
-            buffer->release();
         }
     }
 
@@ -355,6 +356,9 @@ CommandBuffer::CommandBuffer(CommandQueue* queue) : Object("MTLCommandBuffer"), 
 
 CommandBuffer::~CommandBuffer()
 {
+    // The completion thread may still be leaving complete()'s last locked
+    // section when another holder releases the last reference.
+    { std::lock_guard<std::mutex> lock(m_Mutex); }
     for (Drawable* drawable : m_Presented)
         drawable->release();
     m_Queue->release();
@@ -481,11 +485,19 @@ void CommandBuffer::complete()
     }
     for (Handler& handler : handlers)
         handler(this);
+    // What the handlers hold goes now, on this thread, not after a waiter
+    // has gone on (a waiter at the process's end tears the heap down).
+    std::vector<Handler>().swap(handlers);
+    std::vector<Drawable*>().swap(presented);
+    bool last = false;
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         m_Status = kCompleted;
+        m_Completed.notify_all();
+        last = dropReference();
     }
-    m_Completed.notify_all();
+    if (last)
+        delete this;
 }
 
 void CommandBuffer::waitUntilCompleted()

@@ -187,6 +187,11 @@ private:
     friend class BlitCommandEncoder;
     friend class CompletionThread;
     void encoderEnded() { m_EncoderOpen = false; }
+    // Runs on the completion thread, which hands its reference over here:
+    // the buffer is done with it (its handlers and drawables let go) before
+    // it says it is complete, so a waiter that then releases the last
+    // reference destroys it on its own thread and the completion thread
+    // touches neither the buffer nor the heap for it afterwards.
     void complete();
     // Moves the device's waiting uploads into the record (m_Mutex held).
     void takeDeviceUploadsLocked();

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -447,6 +448,46 @@ TEST(MetalKit_Completion, HandlersRunAfterCommitAndWaitingReturnsAfterThem)
     buffer->addCompletedHandler([](CommandBuffer*) {});
     EXPECT_TRUE(log.Contains("after commit"));
     buffer->release();
+}
+
+// When a wait returns, the completion thread is done with the buffer: what
+// its handlers held is gone before the buffer says it is complete, and the
+// waiter's reference is the last one, so its release destroys the buffer
+// on the waiter's thread. (A program that waits for its last buffer and
+// ends at once tears the heap down under anything the completion thread
+// still frees.)
+TEST(MetalKit_Completion, AWaiterFindsTheCompletionThreadDoneWithTheBuffer)
+{
+    Queue q;
+    struct Witness
+    {
+        CommandBuffer* buffer;
+        std::atomic<int>* statusAtRelease;
+        ~Witness() { statusAtRelease->store((int)buffer->status()); }
+    };
+    for (int round = 0; round < 20; ++round)
+    {
+        CommandBuffer* buffer = q.Buffer();
+        buffer->retain();
+        q.pool.drain();
+        std::atomic<int> statusAtRelease{-1};
+        {
+            std::shared_ptr<Witness> witness(new Witness{buffer, &statusAtRelease});
+            buffer->addCompletedHandler([witness](CommandBuffer*) {});
+        }
+        EXPECT_EQ(-1, statusAtRelease.load()) << "the handler holds the witness until the buffer completes";
+        const int64_t aliveBefore = MetalObjectsAlive();
+        buffer->commit();
+        buffer->waitUntilCompleted();
+        // Waits for the witness's release, however late it comes.
+        while (statusAtRelease.load() == -1)
+            std::this_thread::yield();
+        EXPECT_EQ((int)CommandBuffer::kScheduled, statusAtRelease.load())
+            << "the handler's hold outlived the buffer's completion";
+        EXPECT_EQ(1u, buffer->retainCount()) << "the completion thread still holds the buffer";
+        buffer->release();
+        EXPECT_EQ(aliveBefore - 1, MetalObjectsAlive()) << "the waiter's release destroys the buffer";
+    }
 }
 
 TEST(MetalKit_Layer, AtMostThreeDrawablesAreInFlight)

@@ -40,15 +40,20 @@ Object* Object::retain()
 
 void Object::release()
 {
+    if (dropReference())
+        delete this;
+}
+
+bool Object::dropReference()
+{
     const uint32_t before = m_References.fetch_sub(1, std::memory_order_acq_rel);
     if (before == 0)
     {
         m_References.store(0, std::memory_order_relaxed);
         MetalKitError("release of %s, which holds no reference", name().c_str());
-        return;
+        return false;
     }
-    if (before == 1)
-        delete this;
+    return before == 1;
 }
 
 Object* Object::autorelease()

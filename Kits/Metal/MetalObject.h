@@ -51,6 +51,9 @@ public:
 protected:
     explicit Object(const char* className);
     virtual ~Object();
+    // Gives up one reference without destroying the object: true when it
+    // was the last one, and the caller then deletes it.
+    bool dropReference();
 
 private:
     const char* m_ClassName;
