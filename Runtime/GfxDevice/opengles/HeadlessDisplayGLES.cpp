@@ -162,12 +162,16 @@ bool HeadlessDisplayGLES::Present()
     GLInterfaceGLES* gl = GetCurrentGLInterfaceGLES();
     if (m_FrameTaken != nullptr && !m_FrameTaken(m_FrameTakenUser))
     {
-        // No one takes the pixels: the frame's work is only submitted, and
-        // the frames before it are handed over first.
+        // No one takes the pixels: the frame's work is finished but not
+        // read back, and the frames before it are handed over first. A
+        // flush alone left the rasteriser's threads on the frame while the
+        // next one began or the context went away, an order the driver's
+        // own locking is not checked in (under the thread checker its
+        // threads were seen locking a mutex it still counted as held).
         FinishFrames();
         if (gl == nullptr)
             return false;
-        gl->gl.glFlush();
+        gl->gl.glFinish();
         ++m_PresentCount;
         return true;
     }

@@ -99,8 +99,8 @@ public:
         m_FrameUser = user;
     }
     // Asked at each present whether anyone takes the frame's pixels; when it
-    // answers no, the frame is not read back: its work goes to the
-    // rasteriser (a flush, as a platform's present submits it), it counts as
+    // answers no, the frame is not read back: its work is finished by the
+    // rasteriser before the present returns (as a read-back would), it counts as
     // presented (GetPresentCount), the frame handler is not called, the
     // last frame stays what it was, and the next frame draws into the same
     // pbuffer. Frames still in flight are handed over first, in order. Null
