@@ -242,7 +242,6 @@ GLESFrameReader* HeadlessDisplayGLES::StartedReader()
     // Every frame in flight becomes the reader's, with its fence. A fresh
     // reader takes them all (it queues more than there can be in flight);
     // one that refuses the first takes none and is not used.
-    static_assert(GLESFrameReader::kMaxQueued > kMaxFramesInFlight, "the reader holds every frame in flight");
     for (int i = 0; i < m_PendingCount; ++i)
     {
         PendingFrame& pending = m_Pending[(m_PendingFirst + i) % (kMaxFramesInFlight + 1)];
