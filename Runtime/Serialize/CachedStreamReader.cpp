@@ -39,11 +39,70 @@ void CachedStreamReader::Init(CacheReaderBase* source, uint64_t start, uint64_t 
     m_RangeStart = start;
     m_RangeEnd = start + size;
     m_Block = -1;
-    m_BlockBegin = m_BlockEnd = m_Cursor = nullptr;
+    m_BlockBegin = m_BlockEnd = m_LockedEnd = m_Cursor = nullptr;
     const int32_t block = static_cast<int32_t>(start / m_BlockSize);
     LockBlock(block);
     m_Cursor = m_BlockBegin + (start - static_cast<uint64_t>(block) * m_BlockSize);
     Seek(start);
+}
+
+void CachedStreamReader::Init(CacheReaderBase* source, uint64_t start, uint64_t size, HeldStreamBlock& held)
+{
+    if (held.source != source)
+    {
+        held.Release();
+        held.source = source;
+        held.blockSize = source->GetCacheSize();
+    }
+    m_Source = source;
+    m_Failed = false;
+    m_BlockSize = held.blockSize;
+    m_SourceLength = source->GetSourceLength();
+    m_RangeStart = start;
+    m_RangeEnd = start + size;
+    const int32_t block = static_cast<int32_t>(start / m_BlockSize);
+    if (held.block == block)
+    {
+        AdoptBlock(block, held.begin, held.end);
+        held.block = -1;
+    }
+    else
+    {
+        held.Release();
+        held.source = source;
+        m_Block = -1;
+        LockBlock(block);
+    }
+    m_Cursor = m_BlockBegin + (start - static_cast<uint64_t>(block) * m_BlockSize);
+    // As Seek(start) would: the block is the right one already.
+    CheckBounds(start, 0);
+}
+
+uint64_t CachedStreamReader::End(HeldStreamBlock& held)
+{
+    const uint64_t position = GetPosition();
+    CheckBounds(position, 0);
+    if (m_Block >= 0 && m_BlockBegin != s_NoBytes && held.block < 0 && held.source == m_Source)
+    {
+        held.block = m_Block;
+        held.begin = m_BlockBegin;
+        held.end = m_LockedEnd;
+    }
+    else
+    {
+        UnlockBlock();
+    }
+    m_Block = -1;
+    m_BlockBegin = m_BlockEnd = m_LockedEnd = m_Cursor = nullptr;
+    return position;
+}
+
+void HeldStreamBlock::Release()
+{
+    if (block >= 0 && source != nullptr)
+        source->UnlockCacheBlock(block);
+    block = -1;
+    begin = end = nullptr;
 }
 
 uint64_t CachedStreamReader::End()
@@ -52,7 +111,7 @@ uint64_t CachedStreamReader::End()
     CheckBounds(position, 0);
     UnlockBlock();
     m_Block = -1;
-    m_BlockBegin = m_BlockEnd = m_Cursor = nullptr;
+    m_BlockBegin = m_BlockEnd = m_LockedEnd = m_Cursor = nullptr;
     return position;
 }
 
@@ -94,9 +153,17 @@ void CachedStreamReader::LockBlock(int32_t block)
         // its buffer is never parsed.
         if (blockStart < std::min(m_RangeEnd, m_SourceLength) && !m_Failed)
             ReportOutOfBounds();
-        m_BlockBegin = m_BlockEnd = s_NoBytes;
+        m_BlockBegin = m_BlockEnd = m_LockedEnd = s_NoBytes;
         return;
     }
+    AdoptBlock(block, begin, end);
+}
+
+void CachedStreamReader::AdoptBlock(int32_t block, uint8_t* begin, uint8_t* end)
+{
+    m_Block = block;
+    m_LockedEnd = end;
+    const uint64_t blockStart = static_cast<uint64_t>(block) * m_BlockSize;
     // The inline paths must not run past the readable range.
     if (blockStart + static_cast<uint64_t>(end - begin) > m_RangeEnd)
         end = begin + (m_RangeEnd > blockStart ? m_RangeEnd - blockStart : 0);

@@ -40,6 +40,26 @@ struct ResourceImageRecord
     uint64_t words[3] = {0, 0, 0};
 };
 
+// A block that one owner's reads keep locked from the end of one read to the
+// start of the next (a serialized file reading its objects one after
+// another): a read that starts in it takes it over without locking it again,
+// one that starts elsewhere unlocks it first, and each hands its last block
+// back at its end. At most one block of the source is locked at any time,
+// as with reads that lock and unlock their own. Release unlocks it; the
+// owner calls it before the source goes, or before anything else reads it.
+struct HeldStreamBlock
+{
+    CacheReaderBase* source = nullptr;
+    int32_t block = -1;
+    // The block's bytes as the source reported them.
+    uint8_t* begin = nullptr;
+    uint8_t* end = nullptr;
+    // The source's block size, asked once.
+    uint64_t blockSize = 0;
+
+    void Release();
+};
+
 class CachedStreamReader
 {
 public:
@@ -50,8 +70,13 @@ public:
     // Reads [start, start + size) of the source, whose length stays what
     // it is at this call until End.
     void Init(CacheReaderBase* source, uint64_t start, uint64_t size);
+    // The same, taking the held block over when the range starts in it.
+    void Init(CacheReaderBase* source, uint64_t start, uint64_t size, HeldStreamBlock& held);
     // Unlocks the block and returns the final position.
     uint64_t End();
+    // The same, handing the block back to held locked instead of unlocking
+    // it (a block whose bytes could not be obtained is unlocked as above).
+    uint64_t End(HeldStreamBlock& held);
 
     template<class T>
     void Read(T& value)
@@ -178,6 +203,7 @@ public:
         std::swap(m_Cursor, other.m_Cursor);
         std::swap(m_BlockBegin, other.m_BlockBegin);
         std::swap(m_BlockEnd, other.m_BlockEnd);
+        std::swap(m_LockedEnd, other.m_LockedEnd);
         std::swap(m_Source, other.m_Source);
         std::swap(m_Block, other.m_Block);
         std::swap(m_BlockSize, other.m_BlockSize);
@@ -197,6 +223,8 @@ private:
     bool CheckBounds(uint64_t position, uint64_t size);
     void ReportOutOfBounds();
     void LockBlock(int32_t block);
+    // Takes block's bytes, locked by someone else, as the current block.
+    void AdoptBlock(int32_t block, uint8_t* begin, uint8_t* end);
     void UnlockBlock();
 
     // The cursor may lie outside the current block (positions are kept as
@@ -205,6 +233,9 @@ private:
     uint8_t* m_Cursor = nullptr;
     uint8_t* m_BlockBegin = nullptr;
     uint8_t* m_BlockEnd = nullptr;
+    // The end the source reported for the block (m_BlockEnd stops at the
+    // readable range).
+    uint8_t* m_LockedEnd = nullptr;
     CacheReaderBase* m_Source = nullptr;
     int32_t m_Block = -1;
     uint64_t m_BlockSize = 0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <numeric>
 #include <set>
@@ -41,6 +42,7 @@ public:
     {
         lockedBlocks.push_back(block);
         ++locked;
+        mostLocked = std::max(mostLocked, locked);
         const size_t start = static_cast<size_t>(block) * m_BlockSize;
         if (failingBlocks.count(block) != 0 || start >= m_Bytes.size())
         {
@@ -60,6 +62,7 @@ public:
     std::vector<int32_t> lockedBlocks;
     std::set<int32_t> failingBlocks;
     int locked = 0;
+    int mostLocked = 0;
 
 private:
     std::vector<uint8_t> m_Bytes;
@@ -194,6 +197,93 @@ TEST(Serialize_CachedStreamReader, BlockThatCouldNotBeObtainedIsNeverParsed)
     EXPECT_TRUE(reader.HasFailed());
     EXPECT_TRUE(log.Contains(std::string("The file 'recorded.assets") + kOutOfBoundsTail));
     EXPECT_EQ(1, log.Count(kOutOfBoundsTail));
+}
+
+// Reads one after another that keep their last block locked for the next:
+// each sees only its own range, and the source never has two blocks locked.
+TEST(Serialize_CachedStreamReader, ReadsHandTheirLastBlockOnLockedAndSeeOnlyTheirRange)
+{
+    const std::vector<uint8_t> bytes = StreamPattern(256);
+    RecordingSource source(bytes, 64);
+    HeldStreamBlock held;
+    LogCapture log;
+    {
+        CachedStreamReader reader;
+        reader.Init(&source, 4, 8, held);
+        uint32_t value = 0;
+        reader.Read(value);
+        EXPECT_EQ(LittleEndian32(bytes, 4), value);
+        EXPECT_EQ(8u, reader.End(held));
+        EXPECT_EQ(1, source.locked);
+    }
+    {
+        // The same block, taken over without locking it again; a read past
+        // this range's end fails although the block holds the bytes.
+        CachedStreamReader reader;
+        reader.Init(&source, 12, 8, held);
+        uint32_t value = 0;
+        reader.Read(value);
+        EXPECT_EQ(LittleEndian32(bytes, 12), value);
+        uint64_t past = 0xFFFFFFFFFFFFFFFFull;
+        reader.Read(past);
+        EXPECT_EQ(0u, past);
+        EXPECT_TRUE(reader.HasFailed());
+        reader.End(held);
+        EXPECT_EQ(1, log.Count(kOutOfBoundsTail));
+    }
+    EXPECT_EQ((std::vector<int32_t>{0}), source.lockedBlocks);
+    {
+        // Another block: the held one is unlocked before it is locked. The
+        // read goes on into the next block, which is the one handed back.
+        CachedStreamReader reader;
+        reader.Init(&source, 124, 8, held);
+        uint64_t straddling = 0;
+        reader.Read(straddling);
+        uint64_t expected = 0;
+        std::memcpy(&expected, bytes.data() + 124, 8);
+        EXPECT_EQ(expected, straddling);
+        EXPECT_FALSE(reader.HasFailed());
+        EXPECT_EQ(132u, reader.End(held));
+    }
+    {
+        CachedStreamReader reader;
+        reader.Init(&source, 132, 4, held);
+        uint32_t value = 0;
+        reader.Read(value);
+        EXPECT_EQ(LittleEndian32(bytes, 132), value);
+        reader.End(held);
+    }
+    EXPECT_EQ((std::vector<int32_t>{0, 1, 2}), source.lockedBlocks);
+    EXPECT_EQ(1, source.mostLocked);
+    held.Release();
+    EXPECT_EQ(0, source.locked);
+
+    // A block that could not be obtained is not handed on: the next read
+    // asks for it again.
+    source.failingBlocks.insert(3);
+    {
+        CachedStreamReader reader;
+        reader.Init(&source, 200, 4, held);
+        uint32_t value = 0xFFFFFFFF;
+        reader.Read(value);
+        EXPECT_EQ(0u, value);
+        reader.End(held);
+        EXPECT_EQ(0, source.locked);
+    }
+    source.failingBlocks.clear();
+    {
+        CachedStreamReader reader;
+        reader.Init(&source, 200, 4, held);
+        uint32_t value = 0;
+        reader.Read(value);
+        EXPECT_EQ(LittleEndian32(bytes, 200), value);
+        EXPECT_FALSE(reader.HasFailed());
+        reader.End(held);
+    }
+    EXPECT_EQ((std::vector<int32_t>{0, 1, 2, 3, 3}), source.lockedBlocks);
+    held.Release();
+    EXPECT_EQ(0, source.locked);
+    EXPECT_EQ(1, source.mostLocked);
 }
 
 TEST(Serialize_CachedStreamReader, EmptyOrUnobtainableBlocksGiveZerosWithoutABlockPointer)
