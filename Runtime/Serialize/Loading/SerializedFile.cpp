@@ -187,6 +187,18 @@ public:
         m_Cursor += padding;
     }
 
+    // A value the caller has made sure lies before the end (Remaining).
+    template<class T>
+    T ReadKnownToFit()
+    {
+        T value;
+        std::memcpy(&value, m_Cursor, sizeof(T));
+        m_Cursor += sizeof(T);
+        if (m_Swap)
+            SwapEndianBytes(value);
+        return value;
+    }
+
     // A count about to drive a loop: negative, or needing more than the bytes
     // left at minimumSize bytes per element, fails.
     bool ValidateCount(int32_t count, size_t minimumSize)
@@ -238,6 +250,7 @@ SerializedAssetFile::SerializedAssetFile()
 
 SerializedAssetFile::~SerializedAssetFile()
 {
+    m_HeldBlock.Release();
     if (m_Reader != nullptr)
         QUARN_DELETE(m_Reader, kMemFile);
     FreeResourceImages(m_ResourceImages);
@@ -273,6 +286,8 @@ int32_t SerializedAssetFile::OpenWithReader(CacheReaderBase* reader, const Resou
                                             int32_t options, int64_t baseOffset, int64_t size)
 {
     // A file is opened once; opening it again starts from an empty file.
+    m_HeldBlock.Release();
+    m_HeldBlock = HeldStreamBlock();
     if (m_Reader != nullptr)
         QUARN_DELETE(m_Reader, kMemFile);
     FreeResourceImages(m_ResourceImages);
@@ -637,6 +652,12 @@ bool SerializedAssetFile::ReadObjectTable(MetadataReader& reader, uint32_t dataO
         m_Objects.pop_back();
         return Refuse(format, arguments...);
     };
+    // A version 17 entry is 20 bytes from a 4-byte boundary, so once one is
+    // aligned the ones after it need no padding: when the rest of the table
+    // is seen to fit in what is left, its fields are read without a bounds
+    // check each.
+    const size_t kIndexedEntrySize = 20;
+    bool restFits = false;
     int64_t previousPathID = 0;
     for (int32_t i = 0; i < count; ++i)
     {
@@ -644,18 +665,35 @@ bool SerializedAssetFile::ReadObjectTable(MetadataReader& reader, uint32_t dataO
         // stack would wait for those stores to land. A refused entry is
         // taken out again.
         SerializedObjectEntry& entry = m_Objects.emplace_back();
-        if (longIDs)
+        uint32_t byteStart;
+        if (!restFits && indexed && longIDs)
         {
             reader.Align();
-            entry.pathID = reader.Read<int64_t>();
+            restFits = !reader.Failed() &&
+                       reader.Remaining() / kIndexedEntrySize >= static_cast<size_t>(count - i);
+        }
+        if (restFits)
+        {
+            entry.pathID = reader.ReadKnownToFit<int64_t>();
+            byteStart = reader.ReadKnownToFit<uint32_t>();
+            entry.byteSize = reader.ReadKnownToFit<uint32_t>();
+            entry.typeKey = static_cast<int32_t>(reader.ReadKnownToFit<uint32_t>());
         }
         else
         {
-            entry.pathID = reader.Read<int32_t>();
+            if (longIDs)
+            {
+                reader.Align();
+                entry.pathID = reader.Read<int64_t>();
+            }
+            else
+            {
+                entry.pathID = reader.Read<int32_t>();
+            }
+            byteStart = reader.Read<uint32_t>();
+            entry.byteSize = reader.Read<uint32_t>();
+            entry.typeKey = static_cast<int32_t>(reader.Read<uint32_t>());
         }
-        const uint32_t byteStart = reader.Read<uint32_t>();
-        entry.byteSize = reader.Read<uint32_t>();
-        entry.typeKey = static_cast<int32_t>(reader.Read<uint32_t>());
         if (!indexed)
         {
             entry.classID = reader.Read<uint16_t>();
@@ -911,14 +949,20 @@ bool SerializedAssetFile::GetObjectInfo(int64_t pathID, int32_t& outClassID, Scr
     const SerializedObjectEntry* entry = FindObject(pathID);
     if (entry == nullptr)
         return false;
-    outClassID = entry->classID;
+    GetObjectInfo(*entry, outClassID, outScript, outLabel);
+    return true;
+}
+
+void SerializedAssetFile::GetObjectInfo(const SerializedObjectEntry& entry, int32_t& outClassID,
+                                        ScriptTypeEntry& outScript, MemoryLabel& outLabel) const
+{
+    outClassID = entry.classID;
     outScript = ScriptTypeEntry();
     outScript.fileID = -1;
     outScript.pathID = 0;
-    if (entry->scriptTypeIndex >= 0 && static_cast<size_t>(entry->scriptTypeIndex) < m_ScriptTypes.size())
-        outScript = m_ScriptTypes[static_cast<size_t>(entry->scriptTypeIndex)];
+    if (entry.scriptTypeIndex >= 0 && static_cast<size_t>(entry.scriptTypeIndex) < m_ScriptTypes.size())
+        outScript = m_ScriptTypes[static_cast<size_t>(entry.scriptTypeIndex)];
     outLabel = m_ObjectMemoryLabel;
-    return true;
 }
 
 namespace
@@ -994,13 +1038,28 @@ void SerializedAssetFile::AddExternalReference(const ExternalFileReference& refe
 void SerializedAssetFile::ReadObject(int64_t pathID, int32_t readMode, bool persistent, const TypeTree** outStoredTree,
                                      bool* outUsedTypeTreeReader, Object& object)
 {
+    const SerializedObjectEntry* entry = FindObject(pathID);
+    if (entry == nullptr)
+    {
+        if (outUsedTypeTreeReader != nullptr)
+            *outUsedTypeTreeReader = false;
+        if (outStoredTree != nullptr)
+            *outStoredTree = nullptr;
+        return;
+    }
+    ReadObject(*entry, readMode, persistent, outStoredTree, outUsedTypeTreeReader, object);
+}
+
+void SerializedAssetFile::ReadObject(const SerializedObjectEntry& objectEntry, int32_t readMode, bool persistent,
+                                     const TypeTree** outStoredTree, bool* outUsedTypeTreeReader, Object& object)
+{
     if (outUsedTypeTreeReader != nullptr)
         *outUsedTypeTreeReader = false;
     if (outStoredTree != nullptr)
         *outStoredTree = nullptr;
-    const SerializedObjectEntry* entry = FindObject(pathID);
-    if (entry == nullptr || m_Reader == nullptr)
+    if (m_Reader == nullptr)
         return;
+    const SerializedObjectEntry* entry = &objectEntry;
     // A file's objects of one type usually follow each other; the table's
     // entries stay where they are until the file is opened again.
     if (m_LastReadType == nullptr || m_LastReadTypeKey != entry->typeKey)
@@ -1038,18 +1097,18 @@ void SerializedAssetFile::ReadObject(int64_t pathID, int32_t readMode, bool pers
         {
             BinaryReadTransfer transfer(options, label);
             CachedStreamReader& reader = transfer.GetCachedReader();
-            reader.Init(m_Reader, start, size);
+            reader.Init(m_Reader, start, size, m_HeldBlock);
             for (int slot = 0; slot < kResourceImageSlotCount; ++slot)
                 reader.GetResourceImage().words[slot] = reinterpret_cast<uintptr_t>(m_ResourceImages.images[slot]);
             object.Transfer_BinaryRead(transfer);
-            end = reader.End();
+            end = reader.End(m_HeldBlock);
         }
         else
         {
             SwappedBinaryReadTransfer transfer(options, label);
-            transfer.GetCachedReader().Init(m_Reader, start, size);
+            transfer.GetCachedReader().Init(m_Reader, start, size, m_HeldBlock);
             object.Transfer_SwappedBinaryRead(transfer);
-            end = transfer.GetCachedReader().End();
+            end = transfer.GetCachedReader().End(m_HeldBlock);
         }
         const uint64_t bytesRead = end > start ? end - start : 0;
         if (bytesRead != size)
@@ -1061,10 +1120,10 @@ void SerializedAssetFile::ReadObject(int64_t pathID, int32_t readMode, bool pers
         TypeTreeReadTransfer transfer(type.tree->Root(), static_cast<int32_t>(start), static_cast<int32_t>(size), options,
                                       label);
         CachedStreamReader& reader = transfer.GetCachedReader();
-        reader.Init(m_Reader, start, size);
+        reader.Init(m_Reader, start, size, m_HeldBlock);
         object.Transfer_TypeTreeRead(transfer);
         const bool failed = reader.HasFailed();
-        const uint64_t end = reader.End();
+        const uint64_t end = reader.End(m_HeldBlock);
         const uint64_t bytesRead = end > start ? end - start : 0;
         if (failed || bytesRead > size)
             ReportLayoutMismatch(*entry, object, bytesRead);

@@ -27,6 +27,7 @@
 
 #include "Runtime/Core/BaseClasses/ObjectDefines.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Serialize/CachedStreamReader.h"
 #include "Runtime/Serialize/SerializedFileFormat.h"
 
 class CacheReaderBase;
@@ -122,6 +123,9 @@ public:
     // The object's class ID, its script type (file ID -1 and path ID 0 when
     // it has none) and the memory label objects of this file get.
     bool GetObjectInfo(int64_t pathID, int32_t& outClassID, ScriptTypeEntry& outScript, MemoryLabel& outLabel) const;
+    // The same for an entry of this file's object table (from FindObject).
+    void GetObjectInfo(const SerializedObjectEntry& entry, int32_t& outClassID, ScriptTypeEntry& outScript,
+                       MemoryLabel& outLabel) const;
     // Appends, in table order, the path ID of every object whose class is
     // registered and has a factory.
     void GetAllPathIDs(dynamic_array<int64_t>& outPathIDs) const;
@@ -143,6 +147,10 @@ public:
     // either may be null.
     void ReadObject(int64_t pathID, int32_t readMode, bool persistent, const TypeTree** outStoredTree,
                     bool* outUsedTypeTreeReader, Object& object);
+    // The same for an entry of this file's object table (from FindObject),
+    // which a caller that has just looked it up need not have found again.
+    void ReadObject(const SerializedObjectEntry& entry, int32_t readMode, bool persistent,
+                    const TypeTree** outStoredTree, bool* outUsedTypeTreeReader, Object& object);
 
     const std::string& GetPath() const { return m_Path; }
     int32_t GetVersion() const { return m_Version; }
@@ -208,6 +216,9 @@ private:
     // Entries never move once added: callers keep references to them.
     std::deque<ExternalFileReference> m_ExternalReferences;
     CacheReaderBase* m_Reader;
+    // The block the last object's read ended in, kept locked for the next
+    // read (objects usually follow each other in the file's blocks).
+    HeldStreamBlock m_HeldBlock;
     ResourceImageGroup m_ResourceImages;
     std::atomic<int32_t> m_ReferenceCount;
 

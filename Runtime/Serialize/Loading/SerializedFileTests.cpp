@@ -368,6 +368,11 @@ TEST_F(Serialize_SerializedFile, HostileSizesAndIndicesAreRefusedWithAReason)
              Patch<int32_t>(bytes, FindObjectEntry(bytes, builder, kSentinelPathID) - 4, 0x10000000, false);
          },
          "its object table of 268435456 entries does not fit in its metadata"},
+        {"object count larger than the metadata, version 17", 17,
+         [](std::vector<uint8_t>& bytes, const SerializedFileBuilder& builder) {
+             Patch<int32_t>(bytes, FindObjectEntry(bytes, builder, kSentinelPathID) - 4, 0x10000000, false);
+         },
+         "its object table of 268435456 entries does not fit in its metadata"},
         {"negative object count", 13,
          [](std::vector<uint8_t>& bytes, const SerializedFileBuilder& builder) {
              Patch<int32_t>(bytes, FindObjectEntry(bytes, builder, kSentinelPathID) - 4, -1, false);
