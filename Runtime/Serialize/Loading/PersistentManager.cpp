@@ -591,12 +591,15 @@ void PersistentManager::DetachObjectFromFile(InstanceID id, bool keepDestroyed)
 // ---------------------------------------------------------------------------
 // Objects
 
-Object* PersistentManager::ProduceObject(SerializedAssetFile& file, int32_t fileIndex, int64_t pathID, InstanceID id)
+Object* PersistentManager::ProduceObject(SerializedAssetFile& file, int32_t fileIndex, int64_t pathID, InstanceID id,
+                                         const SerializedObjectEntry* objectEntry)
 {
     int32_t classID;
     ScriptTypeEntry script;
     MemoryLabel label;
-    if (!file.GetObjectInfo(pathID, classID, script, label))
+    if (objectEntry != nullptr)
+        file.GetObjectInfo(*objectEntry, classID, script, label);
+    else if (!file.GetObjectInfo(pathID, classID, script, label))
         return nullptr;
     Object* object = ClassRegistry::CreateObject(classID, id, label, ObjectCreationMode::CreateFromLoadingThread);
     if (object == nullptr)
@@ -649,7 +652,8 @@ void PersistentManager::BindProducedScriptComponent(Object& component, int32_t f
 }
 
 LoadedObjectEntry* PersistentManager::GetOrProduceEntry(SerializedAssetFile& file, int32_t fileIndex, int64_t pathID,
-                                                        InstanceID id, bool requested)
+                                                        InstanceID id, bool requested,
+                                                        const SerializedObjectEntry* objectEntry)
 {
     LockUnlessHeld lock(m_LoadedObjectsMutex, t_LoadedObjectsRunOf == this);
     if (LoadedObjectEntry* found = FindLoadedEntry(id))
@@ -661,7 +665,7 @@ LoadedObjectEntry* PersistentManager::GetOrProduceEntry(SerializedAssetFile& fil
         }
         return found;
     }
-    Object* object = ProduceObject(file, fileIndex, pathID, id);
+    Object* object = ProduceObject(file, fileIndex, pathID, id, objectEntry);
     if (object == nullptr)
         return nullptr;
     // The pointer is good until the table next changes (a pass's entry
@@ -780,7 +784,7 @@ bool PersistentManager::ReadScriptIfUnread(InstanceID scriptID, int32_t componen
 }
 
 void PersistentManager::ReadEntry(SerializedAssetFile& file, int32_t fileIndex, int64_t pathID, InstanceID id,
-                                  Object& object, bool persistent)
+                                  Object& object, bool persistent, const SerializedObjectEntry* objectEntry)
 {
     ReadScriptBeforeComponent(file, fileIndex, pathID, persistent);
     const int32_t previous = m_ActiveReadFile;
@@ -789,7 +793,10 @@ void PersistentManager::ReadEntry(SerializedAssetFile& file, int32_t fileIndex, 
     const TypeTree* storedTree = nullptr;
     const PersistentManager* previousReading = t_ReadingFor;
     t_ReadingFor = this;
-    file.ReadObject(pathID, 1, persistent, &storedTree, &usedTypeTreeReader, object);
+    if (objectEntry != nullptr)
+        file.ReadObject(*objectEntry, 1, persistent, &storedTree, &usedTypeTreeReader, object);
+    else
+        file.ReadObject(pathID, 1, persistent, &storedTree, &usedTypeTreeReader, object);
     t_ReadingFor = previousReading;
     m_ActiveReadFile = previous;
 
@@ -915,6 +922,19 @@ Object* PersistentManager::LoadReferencedObject(const FileAndPathID& pair, Insta
     outID = kInstanceIDNone;
     if (pair.pathID == 0)
         return nullptr;
+    // Most references a scene file's objects hold name objects of the same
+    // file that its pass holds already (a hierarchy's links): inside the
+    // read, with both mutexes held, their IDs and objects come from the
+    // pass, as the remapper's reserved range and the pass's look-up would
+    // give them.
+    if (pair.fileID == 0 && t_ReadingFor == this && t_LoadedObjectsRunOf == this && m_FreshIDPass.reading &&
+        m_ActiveReadFile == m_FreshIDPass.fileIndex && pair.pathID > 0 &&
+        static_cast<uint64_t>(pair.pathID) < m_FreshIDPass.states.size() &&
+        m_FreshIDPass.IsHeld(static_cast<ptrdiff_t>(pair.pathID)))
+    {
+        outID = static_cast<InstanceID>(m_FreshIDPass.first + 2 * pair.pathID);
+        return m_FreshIDPass.entries[static_cast<size_t>(pair.pathID)].object;
+    }
     // The order of FileIDToInstanceID, then of LoadObject (whose callers
     // hold the manager mutex before the loaded-objects mutex).
     LockUnlessHeld lock(m_ManagerMutex, t_ReadingFor == this);
@@ -1141,7 +1161,7 @@ void PersistentManager::ClearLoadedEntries()
     ReleaseFreshIDPassIfIdle();
 }
 
-void PersistentManager::BeginFreshIDPass(InstanceID first, int64_t highest)
+void PersistentManager::BeginFreshIDPass(InstanceID first, int64_t highest, int32_t fileIndex)
 {
     // What an earlier pass still holds goes to the table, in path-ID order.
     if (m_FreshIDPass.heldCount != 0)
@@ -1161,6 +1181,7 @@ void PersistentManager::BeginFreshIDPass(InstanceID first, int64_t highest)
     m_FreshIDPass.entries.resize_uninitialized(count);
     m_FreshIDPass.heldCount = 0;
     m_FreshIDPass.reading = true;
+    m_FreshIDPass.fileIndex = fileIndex;
 }
 
 void PersistentManager::EndFreshIDPassRead()
@@ -1272,7 +1293,7 @@ int32_t PersistentManager::LoadFileObjects(const char* path, dynamic_array<int64
         if (reserved)
         {
             MutexLock loadedLock(m_LoadedObjectsMutex);
-            BeginFreshIDPass(first, highest);
+            BeginFreshIDPass(first, highest, fileIndex);
             ownsFreshIDPass = true;
         }
         for (int32_t k = 0; k < count; ++k)
@@ -1322,16 +1343,19 @@ int32_t PersistentManager::LoadFileObjects(const char* path, dynamic_array<int64
             if (instanceIDs[k] == kInstanceIDNone)
                 continue;
             SerializedAssetFile* file = slot.file != nullptr ? slot.file : OpenFileIndexLocked(fileIndex);
-            if (file == nullptr || !file->HasObject(pathIDs[k]) || IsDetached(slot, pathIDs[k]))
+            // The object's table entry, found once for its making and its
+            // read (the table stays as it is while the file is open).
+            const SerializedObjectEntry* objectEntry = file != nullptr ? file->FindObject(pathIDs[k]) : nullptr;
+            if (objectEntry == nullptr || IsDetached(slot, pathIDs[k]))
                 continue;
-            LoadedObjectEntry* entry = GetOrProduceEntry(*file, fileIndex, pathIDs[k], instanceIDs[k], true);
+            LoadedObjectEntry* entry = GetOrProduceEntry(*file, fileIndex, pathIDs[k], instanceIDs[k], true, objectEntry);
             if (entry == nullptr)
                 continue;
             Object* object = entry->object;
             // A script read before its component in this pass is not read
             // again.
             if (!entry->readComplete)
-                ReadEntry(*file, fileIndex, pathIDs[k], instanceIDs[k], *object, !freshIDs);
+                ReadEntry(*file, fileIndex, pathIDs[k], instanceIDs[k], *object, !freshIDs, objectEntry);
             for (const auto& callback : progress.callbacks)
                 callback.first(*object, callback.second);
         }

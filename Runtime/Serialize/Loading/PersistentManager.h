@@ -224,7 +224,10 @@ private:
     SerializedAssetFile* GetFileIfObjectAvailable(int32_t fileIndex, int64_t pathID);
     SerializedAssetFile* GetFileIfObjectAvailableLocked(int32_t fileIndex, int64_t pathID);
 
-    Object* ProduceObject(SerializedAssetFile& file, int32_t fileIndex, int64_t pathID, InstanceID id);
+    // objectEntry, when given, is the object's entry in the file's table
+    // (as FindObject gives it), which need not be looked up again.
+    Object* ProduceObject(SerializedAssetFile& file, int32_t fileIndex, int64_t pathID, InstanceID id,
+                          const SerializedObjectEntry* objectEntry = nullptr);
     void BindProducedScriptComponent(Object& component, int32_t fileIndex, const ScriptTypeEntry& script);
     InstanceID ScriptInstanceIDOf(int32_t fileIndex, const ScriptTypeEntry& script);
     // Before a script component's data is read: its script asset, when it is
@@ -235,7 +238,7 @@ private:
     void ReadScriptBeforeComponent(SerializedAssetFile& file, int32_t fileIndex, int64_t pathID, bool persistent);
     bool ReadScriptIfUnread(InstanceID scriptID, int32_t componentFileIndex, bool persistent);
     LoadedObjectEntry* GetOrProduceEntry(SerializedAssetFile& file, int32_t fileIndex, int64_t pathID, InstanceID id,
-                                         bool requested);
+                                         bool requested, const SerializedObjectEntry* objectEntry = nullptr);
     // LoadObject's steps, the caller holding the loaded-objects mutex: the
     // object of an ID that a fresh-ID pass holds, or that is live or loaded
     // already (null when none is), and the object made (not read) for an ID
@@ -245,7 +248,7 @@ private:
     // Reads an entry's object and marks the entry complete. The caller holds
     // the manager mutex (every read does).
     void ReadEntry(SerializedAssetFile& file, int32_t fileIndex, int64_t pathID, InstanceID id, Object& object,
-                   bool persistent);
+                   bool persistent, const SerializedObjectEntry* objectEntry = nullptr);
     Object* LoadOneObject(InstanceID id);
     void LoadPendingObjects();
     void LoadAndIntegrateAll();
@@ -279,9 +282,10 @@ private:
     // Every entry gone, the pass's too; the pass itself stays while its
     // file is read, remembering what it made.
     void ClearLoadedEntries();
-    // Starts a pass over fresh IDs first .. first + 2 x highest; the entries
-    // an earlier pass still holds move into the table first.
-    void BeginFreshIDPass(InstanceID first, int64_t highest);
+    // Starts a pass over fresh IDs first .. first + 2 x highest for the
+    // objects of a file; the entries an earlier pass still holds move into
+    // the table first.
+    void BeginFreshIDPass(InstanceID first, int64_t highest, int32_t fileIndex);
     // The file's read is over: the pass goes once it holds nothing more.
     void EndFreshIDPassRead();
     void ReleaseFreshIDPassIfIdle();
@@ -311,8 +315,10 @@ private:
         dynamic_array<uint8_t> states = dynamic_array<uint8_t>(kMemSerialization);
         dynamic_array<LoadedObjectEntry> entries = dynamic_array<LoadedObjectEntry>(kMemSerialization);
         size_t heldCount = 0;
-        // LoadFileObjects is reading the pass's file.
+        // LoadFileObjects is reading the pass's file (with the remapper's
+        // range reserved for it: a path ID p of the file has ID first + 2p).
         bool reading = false;
+        int32_t fileIndex = -1;
 
         // The position of an ID of the pass; -1 for any other ID.
         ptrdiff_t Find(InstanceID id) const
