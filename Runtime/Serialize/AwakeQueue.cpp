@@ -182,13 +182,18 @@ void AwakeQueue::RegisterAll()
     GlobalObjectMutexLock lock;
     // Room for the whole queue at once: the map grows in one rebuild to the
     // size the insertions would have grown it to through every power of two.
-    if (InstanceIDMap* map = Object::GetInstanceIDMap())
+    InstanceIDMap* map = Object::GetInstanceIDMap();
+    if (map != nullptr)
         map->Reserve(Size());
     for (dynamic_array<AwakeQueueItem>& bucket : m_Buckets)
     {
         for (size_t i = 0; i < bucket.size(); ++i)
         {
             PrefetchAhead(bucket, i);
+            // The map's buckets are scattered by the hash: the one an object
+            // a few ahead goes into is asked for too.
+            if (map != nullptr && i + kPrefetchDistance < bucket.size())
+                map->PrefetchInsertion(bucket[i + kPrefetchDistance].instanceID);
             if (bucket[i].object != nullptr)
                 Object::RegisterWithID(bucket[i].object);
         }

@@ -157,6 +157,15 @@ public:
     // Inserting a batch after it rebuilds nothing on the way. False when the
     // memory for the grown array cannot be had (the map stays as it was).
     bool Reserve(size_t count);
+    // Asks the processor for the bucket where an insertion of key starts
+    // looking, for a caller that inserts a run of keys it knows a few
+    // ahead (after any Reserve: a rebuild moves the buckets). Changes
+    // nothing.
+    void PrefetchInsertion(InstanceID key) const
+    {
+        if (m_BucketCount != 0)
+            __builtin_prefetch(&m_Buckets[Hash(key) & (m_BucketCount - 1)], 1);
+    }
     // Whether something was erased.
     bool Erase(InstanceID key);
     void Erase(iterator it);

@@ -555,14 +555,18 @@ SerializedAssetFile* PersistentManager::GetFileIfObjectAvailable(int32_t fileInd
     return GetFileIfObjectAvailableLocked(fileIndex, pathID);
 }
 
-SerializedAssetFile* PersistentManager::GetFileIfObjectAvailableLocked(int32_t fileIndex, int64_t pathID)
+SerializedAssetFile* PersistentManager::GetFileIfObjectAvailableLocked(int32_t fileIndex, int64_t pathID,
+                                                                     const SerializedObjectEntry** outEntry)
 {
     const FileSlot* slot = GetSlot(fileIndex);
     if (slot == nullptr)
         return nullptr;
     SerializedAssetFile* file = slot->file != nullptr ? slot->file : OpenFileIndexLocked(fileIndex);
-    if (file == nullptr || !file->HasObject(pathID) || IsDetached(*slot, pathID))
+    const SerializedObjectEntry* entry = file != nullptr ? file->FindObject(pathID) : nullptr;
+    if (entry == nullptr || IsDetached(*slot, pathID))
         return nullptr;
+    if (outEntry != nullptr)
+        *outEntry = entry;
     return file;
 }
 
@@ -898,10 +902,11 @@ Object* PersistentManager::FindReferencedObject(InstanceID id)
 
 Object* PersistentManager::ProduceReferencedObject(const SerializedObjectKey& key, InstanceID id)
 {
-    SerializedAssetFile* file = GetFileIfObjectAvailableLocked(key.serializedFileIndex, key.pathID);
+    const SerializedObjectEntry* objectEntry = nullptr;
+    SerializedAssetFile* file = GetFileIfObjectAvailableLocked(key.serializedFileIndex, key.pathID, &objectEntry);
     if (file == nullptr)
         return nullptr;
-    LoadedObjectEntry* entry = GetOrProduceEntry(*file, key.serializedFileIndex, key.pathID, id, false);
+    LoadedObjectEntry* entry = GetOrProduceEntry(*file, key.serializedFileIndex, key.pathID, id, false, objectEntry);
     return entry != nullptr ? entry->object : nullptr;
 }
 

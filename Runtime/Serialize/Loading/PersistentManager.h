@@ -222,7 +222,9 @@ private:
     void RecordFileTables(int32_t fileIndex, SerializedAssetFile& file);
     void CloseSlot(int32_t fileIndex, bool freeDetachedList);
     SerializedAssetFile* GetFileIfObjectAvailable(int32_t fileIndex, int64_t pathID);
-    SerializedAssetFile* GetFileIfObjectAvailableLocked(int32_t fileIndex, int64_t pathID);
+    // outEntry, when given, receives the object's entry in the file's table.
+    SerializedAssetFile* GetFileIfObjectAvailableLocked(int32_t fileIndex, int64_t pathID,
+                                                        const SerializedObjectEntry** outEntry = nullptr);
 
     // objectEntry, when given, is the object's entry in the file's table
     // (as FindObject gives it), which need not be looked up again.
