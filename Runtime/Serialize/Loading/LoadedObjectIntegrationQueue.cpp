@@ -5,6 +5,8 @@
 #include <new>
 
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Core/BaseClasses/InstanceIDMap.h"
+#include "Runtime/Core/BaseClasses/Object.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Core/Threads/TicksToNanoseconds.h"
@@ -304,6 +306,14 @@ bool LoadedObjectIntegrationQueue::Drain(int budgetMs)
         return true;
 
     const uint64_t start = GetMonotonicTicks();
+    // The objects queued now are registered one by one: the instance-ID map
+    // makes room for all of them at once instead of doubling on the way.
+    if (const int32_t queued = m_Plain.GetQueuedBytes(); queued > 0)
+    {
+        GlobalObjectMutexLock lock;
+        if (InstanceIDMap* map = Object::GetInstanceIDMap())
+            map->Reserve(static_cast<size_t>(queued) / m_Plain.GetRecordSize());
+    }
     bool plainEmpty = false;
     while (BudgetLeft(start, budgetMs))
     {

@@ -487,16 +487,22 @@ void PersistentManager::GetAllPathIDsAndClassIDs(const char* path, dynamic_array
     SerializedAssetFile* file = OpenFileIndex(fileIndex);
     if (file == nullptr)
         return;
+    dynamic_array<int64_t> detached(kMemTempAlloc);
+    GetSortedDetachedPathIDs(fileIndex, detached);
+    // Usually nothing of the file was detached: its listing is the answer.
+    if (detached.empty())
+    {
+        file->GetAllPathIDsAndClassIDs(outPathIDs, outClassIDs);
+        return;
+    }
     dynamic_array<int64_t> allPathIDs(kMemTempAlloc);
     dynamic_array<int32_t> allClassIDs(kMemTempAlloc);
     file->GetAllPathIDsAndClassIDs(allPathIDs, allClassIDs);
-    dynamic_array<int64_t> detached(kMemTempAlloc);
-    GetSortedDetachedPathIDs(fileIndex, detached);
     outPathIDs.reserve(outPathIDs.size() + allPathIDs.size());
     outClassIDs.reserve(outClassIDs.size() + allPathIDs.size());
     for (size_t i = 0; i < allPathIDs.size(); ++i)
     {
-        if (!detached.empty() && std::binary_search(detached.begin(), detached.end(), allPathIDs[i]))
+        if (std::binary_search(detached.begin(), detached.end(), allPathIDs[i]))
             continue;
         outPathIDs.push_back(allPathIDs[i]);
         outClassIDs.push_back(allClassIDs[i]);

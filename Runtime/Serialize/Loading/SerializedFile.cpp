@@ -997,12 +997,33 @@ void SerializedAssetFile::GetAllPathIDs(dynamic_array<int64_t>& outPathIDs) cons
 void SerializedAssetFile::GetAllPathIDsAndClassIDs(dynamic_array<int64_t>& outPathIDs,
                                                    dynamic_array<int32_t>& outClassIDs) const
 {
-    outPathIDs.reserve(outPathIDs.size() + m_Objects.size());
-    outClassIDs.reserve(outClassIDs.size() + m_Objects.size());
+    // Room for every entry, written in place and cut to those listed.
+    const size_t pathIDsBefore = outPathIDs.size();
+    const size_t classIDsBefore = outClassIDs.size();
+    outPathIDs.resize_uninitialized(pathIDsBefore + m_Objects.size());
+    outClassIDs.resize_uninitialized(classIDsBefore + m_Objects.size());
+    if (outPathIDs.size() != pathIDsBefore + m_Objects.size() ||
+        outClassIDs.size() != classIDsBefore + m_Objects.size())
+    {
+        // Without the memory for all of them at once: one by one.
+        outPathIDs.resize_uninitialized(std::min(outPathIDs.size(), pathIDsBefore));
+        outClassIDs.resize_uninitialized(std::min(outClassIDs.size(), classIDsBefore));
+        ForEachLoadableEntry(m_Objects, [&](const SerializedObjectEntry& entry) {
+            outPathIDs.push_back(entry.pathID);
+            outClassIDs.push_back(entry.classID);
+        });
+        return;
+    }
+    int64_t* pathIDs = outPathIDs.data() + pathIDsBefore;
+    int32_t* classIDs = outClassIDs.data() + classIDsBefore;
+    size_t listed = 0;
     ForEachLoadableEntry(m_Objects, [&](const SerializedObjectEntry& entry) {
-        outPathIDs.push_back(entry.pathID);
-        outClassIDs.push_back(entry.classID);
+        pathIDs[listed] = entry.pathID;
+        classIDs[listed] = entry.classID;
+        ++listed;
     });
+    outPathIDs.resize_uninitialized(pathIDsBefore + listed);
+    outClassIDs.resize_uninitialized(classIDsBefore + listed);
 }
 
 std::bitset<kClassIDSpace> SerializedAssetFile::GetUsedClassIDs() const

@@ -943,4 +943,11 @@ TEST_F(Serialize_SerializedFile, ObjectListsGiveEachLoadableObjectWithItsClassAc
     ASSERT_EQ(listedClassIDs.size(), expected.size());
     for (int32_t classID : listedClassIDs)
         EXPECT_EQ(classID, kTestAssetClassID);
+
+    // A listing appends to what the arrays hold.
+    file->GetAllPathIDsAndClassIDs(listedPathIDs, listedClassIDs);
+    const std::vector<int64_t> twice = {1, 2, 5, 7, 1, 2, 5, 7};
+    EXPECT_EQ(std::vector<int64_t>(listedPathIDs.begin(), listedPathIDs.end()), twice);
+    EXPECT_EQ(std::vector<int32_t>(listedClassIDs.begin(), listedClassIDs.end()),
+              std::vector<int32_t>(twice.size(), kTestAssetClassID));
 }
