@@ -99,17 +99,40 @@ public:
 
 namespace
 {
+    // The header, block table and directory are fields of a few bytes each.
+    // With readAhead the file is read in windows of kWindowSize bytes and a
+    // field is copied out of its window: a positioned read of the file for
+    // every field costs the stream beneath a seek (a system call) each time,
+    // two hundred of them for the table of 64 blocks. A source that may
+    // still be arriving is read field by field, so that nothing waits for
+    // bytes the fields do not need.
     class FileInput : public ArchiveInput
     {
     public:
-        FileInput(ArchiveStorageReader& reader, uint64_t size) : m_Reader(reader), m_Size(size), m_Position(0) {}
+        FileInput(ArchiveStorageReader& reader, uint64_t size, bool readAhead)
+            : m_Reader(reader), m_Size(size), m_Position(0), m_ReadAhead(readAhead), m_WindowStart(0), m_WindowSize(0)
+        {
+        }
 
         bool ReadBytes(void* destination, uint64_t size) override
         {
             if (size > Remaining())
                 return false;
+            if (size == 0)
+                return true;
+            if (m_ReadAhead && size <= kWindowSize)
+            {
+                if (!IsInWindow(size))
+                    FillWindow();
+                if (IsInWindow(size))
+                {
+                    std::memcpy(destination, m_Window + (m_Position - m_WindowStart), size_t(size));
+                    m_Position += size;
+                    return true;
+                }
+            }
             uint64_t read = 0;
-            if (size > 0 && (!m_Reader.ReadSourceAt(m_Position, size, destination, &read) || read != size))
+            if (!m_Reader.ReadSourceAt(m_Position, size, destination, &read) || read != size)
                 return false;
             m_Position += size;
             return true;
@@ -125,9 +148,32 @@ namespace
         uint64_t Tell() override { return m_Position; }
 
     private:
+        static const uint64_t kWindowSize = 4096;
+
+        bool IsInWindow(uint64_t size) const
+        {
+            return m_Position >= m_WindowStart && m_Position - m_WindowStart + size <= m_WindowSize;
+        }
+
+        // A short or failed read leaves a window that holds what came; a
+        // field it does not cover is then read on its own.
+        void FillWindow()
+        {
+            m_WindowStart = m_Position;
+            m_WindowSize = 0;
+            const uint64_t wanted = std::min<uint64_t>(kWindowSize, m_Size - m_Position);
+            uint64_t read = 0;
+            if (m_Reader.ReadSourceAt(m_Position, wanted, m_Window, &read))
+                m_WindowSize = std::min(read, wanted);
+        }
+
         ArchiveStorageReader& m_Reader;
         uint64_t m_Size;
         uint64_t m_Position;
+        bool m_ReadAhead;
+        uint64_t m_WindowStart;
+        uint64_t m_WindowSize;
+        uint8_t m_Window[kWindowSize];
     };
 
     class BufferInput : public ArchiveInput
@@ -268,6 +314,21 @@ struct ArchiveBlockCacheEntry
     LabeledBuffer input;
     uint32_t inputConsumed = 0;
     uint32_t storedRead = 0;
+    // For blocks decoded whole: the stored position of input's first byte
+    // (kNoStoredBytes when it holds none). Read ahead, it holds the stored
+    // bytes of the blocks after the one it was read for.
+    uint64_t inputStart = kNoStoredBytes;
+
+    static const uint64_t kNoStoredBytes = ~uint64_t(0);
+
+    // The stored bytes [position, position + size) when input holds all of them.
+    const uint8_t* FindStoredBytes(uint64_t position, uint64_t size) const
+    {
+        if (inputStart == kNoStoredBytes || position < inputStart || position - inputStart > input.size
+            || size > input.size - (position - inputStart))
+            return nullptr;
+        return input.data + (position - inputStart);
+    }
 
     bool TryTakeBusy()
     {
@@ -288,6 +349,7 @@ ArchiveStorageReader::ArchiveStorageReader()
     , m_Opened(false)
     , m_LegacyLzma(false)
     , m_UseStamp(0)
+    , m_LastWholeBlock(kNoBlock)
 {
     std::memset(m_Hash, 0, sizeof(m_Hash));
     for (IDecompressor*& decompressor : m_Decompressors)
@@ -436,7 +498,7 @@ int ArchiveStorageReader::ReadInfoEnd(IFile* file, uint64_t& outInfoEnd)
     probe.m_Stream = file;
     if (!probe.AcquireFile())
         return 1;
-    FileInput input(probe, probe.m_FileSize);
+    FileInput input(probe, probe.m_FileSize, false);
     int result = probe.ReadSignature(input);
     if (result == 0)
     {
@@ -546,7 +608,7 @@ int ArchiveStorageReader::OpenSource(uint64_t startOffset)
 
 int ArchiveStorageReader::Initialize(uint64_t startOffset)
 {
-    FileInput input(*this, m_FileSize);
+    FileInput input(*this, m_FileSize, m_Stream == nullptr);
     if (!input.SeekTo(startOffset))
         return 1;
     int result = ReadSignature(input);
@@ -1105,7 +1167,13 @@ void ArchiveStorageReader::AssignCacheEntry(ArchiveBlockCacheEntry& entry, uint3
         if (m_Decompressors[kind] != nullptr && m_Decompressors[kind]->CreateStreamState(entry.decoderState))
             entry.decoderKind = kind;
     }
-    entry.input.size = 0;
+    // A block decoded whole keeps the stored bytes read ahead for it; a
+    // streamed block fills the input with windows of its own.
+    if ((info.flags & kArchiveBlockStreamed) != 0)
+    {
+        entry.input.size = 0;
+        entry.inputStart = ArchiveBlockCacheEntry::kNoStoredBytes;
+    }
     entry.inputConsumed = 0;
     entry.storedRead = 0;
     entry.useStamp = NewUseStamp();
@@ -1133,20 +1201,61 @@ int ArchiveStorageReader::DecodeWholeBlock(ArchiveBlockCacheEntry& entry, uint8_
             return -2;
         return read < info.compressedSize ? 1 : 0;
     }
-    if (!entry.input.Resize(info.compressedSize))
-        return -1;
-    if (!ReadStored(m_CompressedStarts[entry.block], info.compressedSize, entry.input.data, read))
-        return -2;
-    if (read < info.compressedSize)
-        return 1;
+    const uint8_t* packed = entry.FindStoredBytes(m_CompressedStarts[entry.block], info.compressedSize);
+    if (packed == nullptr)
+    {
+        const int result = ReadStoredBytesAhead(entry);
+        if (result != 0)
+            return result;
+        packed = entry.input.data;
+    }
+    m_LastWholeBlock.store(entry.block, std::memory_order_relaxed);
     uint32_t inputSize = info.compressedSize;
     uint32_t outputSize = info.uncompressedSize;
-    if (!decompressor->Decompress(entry.input.data, inputSize, output, outputSize) || outputSize != info.uncompressedSize)
+    if (!decompressor->Decompress(packed, inputSize, output, outputSize) || outputSize != info.uncompressedSize)
     {
         entry.output.size = 0;
         return -1;
     }
     return 0;
+}
+
+int ArchiveStorageReader::ReadStoredBytesAhead(ArchiveBlockCacheEntry& entry)
+{
+    const uint32_t block = entry.block;
+    const uint64_t start = m_CompressedStarts[block];
+    uint64_t span = m_Blocks[block].compressedSize;
+    // A read of the first block, or of the block after the last one decoded
+    // whole, goes on through the stored bytes of the compressed blocks that
+    // follow, up to kArchiveReadAheadSize bytes: one read of the file for
+    // several blocks of a front-to-back read. A source that may still be
+    // arriving is read block by block, so that no read waits for bytes that
+    // have not arrived and are not asked for.
+    const uint32_t last = m_LastWholeBlock.load(std::memory_order_relaxed);
+    if (m_Stream == nullptr && (last == kNoBlock ? block == 0 : block == last + 1))
+    {
+        for (size_t next = size_t(block) + 1; next < m_Blocks.size(); ++next)
+        {
+            const ArchiveBlockInfo& info = m_Blocks[next];
+            const bool decodedWhole = (info.flags & kArchiveBlockStreamed) == 0 && (info.flags & kArchiveBlockCompressionTypeMask) != kCompressionNone
+                                      && info.compressedSize != info.uncompressedSize;
+            if (!decodedWhole || span + info.compressedSize > kArchiveReadAheadSize)
+                break;
+            span += info.compressedSize;
+        }
+    }
+    entry.inputStart = ArchiveBlockCacheEntry::kNoStoredBytes;
+    if (!entry.input.Resize(span))
+        return -1;
+    uint64_t read = 0;
+    if (!ReadStored(start, span, entry.input.data, read))
+    {
+        entry.input.size = 0;
+        return -2;
+    }
+    entry.input.size = std::min(read, span);
+    entry.inputStart = start;
+    return entry.input.size < m_Blocks[block].compressedSize ? 1 : 0;
 }
 
 int ArchiveStorageReader::DecodeStreamedWindow(ArchiveBlockCacheEntry& entry)

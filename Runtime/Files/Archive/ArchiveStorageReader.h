@@ -32,6 +32,9 @@ enum
     // Streamed blocks decode into windows of this many bytes from input
     // chunks of the same size.
     kArchiveStreamWindowSize = 65536,
+    // At most this many stored bytes are read at once for blocks decoded
+    // whole in front-to-back order (several blocks per read of the file).
+    kArchiveReadAheadSize = 262144,
 };
 
 // Created with count 1; release with Release(kMemFile).
@@ -120,6 +123,9 @@ private:
     // uncompressed size).
     int DecodeWholeBlock(ArchiveBlockCacheEntry& entry, uint8_t* into = nullptr);
     int DecodeStreamedWindow(ArchiveBlockCacheEntry& entry);
+    // Reads the entry's block's stored bytes into its input (with those of
+    // the blocks after it, when read in order); 0, 1 short, -1 or -2 failed.
+    int ReadStoredBytesAhead(ArchiveBlockCacheEntry& entry);
     void ReleaseCachedBlock(ArchiveBlockCacheEntry& entry);
     void FreeCacheEntries();
     bool ReadStored(uint64_t position, uint64_t count, void* buffer, uint64_t& outRead);
@@ -159,6 +165,10 @@ private:
     std::mutex m_BusyMutex;
     std::condition_variable m_BusyCleared;
     int32_t m_UseStamp;
+    // The last block decoded whole (kNoBlock before the first), to tell a
+    // front-to-back read that reads ahead.
+    static const uint32_t kNoBlock = 0xFFFFFFFF;
+    std::atomic<uint32_t> m_LastWholeBlock;
     IDecompressor* m_Decompressors[5];
 
     void ClearBusy(ArchiveBlockCacheEntry& entry);

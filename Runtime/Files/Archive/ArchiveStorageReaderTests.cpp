@@ -262,6 +262,70 @@ TEST_F(Files_ArchiveStorageReader, ReadsAnyRangeAcrossBlockBoundaries)
     reader->ReleaseFile();
 }
 
+// A hundred blocks of 4000 bytes that LZ4 cannot shrink (more stored bytes
+// than one read ahead takes), every seventh stored, with a blocks table and a
+// directory longer than the windows the header is read in; each way of
+// reading the stream through a new reader gives the stream's bytes.
+TEST_F(Files_ArchiveStorageReader, ManyBlocksReadInAnyOrderGiveTheStreamsBytes)
+{
+    const size_t kBlocks = 100, kBlockSize = 4000;
+    std::string stream(kBlocks * kBlockSize, '\0');
+    uint32_t state = 12345;
+    for (char& c : stream)
+    {
+        state = state * 1103515245u + 12345u;
+        c = char(state >> 24);
+    }
+    CurrentArchive archive;
+    for (size_t i = 0; i < kBlocks; ++i)
+        archive.blocks.push_back({stream.substr(i * kBlockSize, kBlockSize), uint16_t(i % 7 == 3 ? 0 : kCompressionLz4)});
+    for (size_t i = 0; i < 60; ++i)
+        archive.nodes.push_back({i * 100, 100, 0, "folder/with/a/rather/long/name/for/node/" + std::to_string(i) + ".resource"});
+    const std::string bytes = archive.Build();
+    ASSERT_GT(bytes.size(), size_t(kArchiveReadAheadSize));
+
+    struct Pattern
+    {
+        const char* name;
+        std::vector<std::pair<uint64_t, uint64_t>> reads;
+    };
+    std::vector<Pattern> patterns(5);
+    patterns[0].name = "front to back in whole blocks";
+    patterns[1].name = "front to back in pieces of 1500 bytes";
+    patterns[2].name = "back to front in whole blocks";
+    patterns[3].name = "every third block, then the others";
+    patterns[4].name = "one read of everything";
+    for (size_t i = 0; i < kBlocks; ++i)
+    {
+        patterns[0].reads.push_back({i * kBlockSize, kBlockSize});
+        patterns[2].reads.push_back({(kBlocks - 1 - i) * kBlockSize, kBlockSize});
+    }
+    for (uint64_t at = 0; at < stream.size(); at += 1500)
+        patterns[1].reads.push_back({at, std::min<uint64_t>(1500, stream.size() - at)});
+    for (size_t pass = 0; pass < 2; ++pass)
+        for (size_t i = 0; i < kBlocks; ++i)
+            if ((i % 3 == 0) == (pass == 0))
+                patterns[3].reads.push_back({i * kBlockSize + 10, kBlockSize - 10});
+    patterns[4].reads.push_back({0, stream.size()});
+
+    for (const Pattern& pattern : patterns)
+    {
+        int result = 99;
+        ArchiveStorageReader* reader = OpenBytes(bytes, result);
+        ASSERT_EQ(result, 0) << pattern.name;
+        ASSERT_EQ(reader->GetBlocks().size(), kBlocks);
+        EXPECT_EQ(reader->GetBlocks()[99].uncompressedSize, kBlockSize);
+        ASSERT_EQ(reader->GetNodes().size(), 60u);
+        EXPECT_EQ(reader->GetNodes()[59].path, "folder/with/a/rather/long/name/for/node/59.resource");
+        EXPECT_EQ(reader->GetNodes()[59].offset, 5900u);
+        int wrong = 0;
+        for (const std::pair<uint64_t, uint64_t>& read : pattern.reads)
+            wrong += ReadRange(*reader, read.first, read.second) != stream.substr(read.first, read.second) ? 1 : 0;
+        EXPECT_EQ(wrong, 0) << pattern.name;
+        reader->ReleaseFile();
+    }
+}
+
 TEST_F(Files_ArchiveStorageReader, BlocksInfoCompressedOrAtTheEndAndArchiveAtAnOffset)
 {
     std::string stream;
