@@ -484,6 +484,8 @@ JobQueue::JobQueue(unsigned workerCount, uint64_t tempStackSize, int processorBa
     , m_WakeSemaphore(nullptr)
     , m_PendingJobCount(0)
     , m_AwakeWorkers(0)
+    , m_LastKickedGroup(nullptr)
+    , m_LastKickedVersion(0)
     , m_StopMode(kRunning)
     , m_WorkersStopped(false)
     , m_Destroyed(false)
@@ -780,6 +782,8 @@ JobFence JobQueue::Kick(JobGroup* group, int kind)
     }
 
     __atomic_add_fetch(&m_PendingJobCount, realJobs, __ATOMIC_ACQ_REL);
+    __atomic_store_n(&m_LastKickedGroup, group, __ATOMIC_RELAXED);
+    __atomic_store_n(&m_LastKickedVersion, fence.version, __ATOMIC_RELAXED);
 
     if (kind == kJobKindImmediate)
     {
@@ -1427,6 +1431,14 @@ void JobQueue::WorkerLoop()
             __atomic_sub_fetch(&m_AwakeWorkers, 1, __ATOMIC_ACQ_REL);
             WaitForWake();
             __atomic_add_fetch(&m_AwakeWorkers, 1, __ATOMIC_ACQ_REL);
+            // Woken for the group kicked last: a worker that finds its jobs
+            // taken by the threads already awake looks on until it
+            // completes, like the threads that run them, rather than sleep
+            // again and need the next group's waker to wake it (a system
+            // call on the waker's path, and the wake-up's latency before it
+            // can help).
+            lastGroup.group = __atomic_load_n(&m_LastKickedGroup, __ATOMIC_RELAXED);
+            lastGroup.version = __atomic_load_n(&m_LastKickedVersion, __ATOMIC_RELAXED);
         }
         else
         {

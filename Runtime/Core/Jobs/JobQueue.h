@@ -156,6 +156,13 @@ private:
 
     alignas(64) int32_t m_PendingJobCount;
     alignas(64) int32_t m_AwakeWorkers;
+    // The group of the last queued or immediate kick, which a worker woken
+    // by it looks for work with until it completes (see WorkerLoop). Each
+    // word is read and written on its own: a pair torn by a kick in between
+    // names a group that reads as complete or still running, and costs at
+    // most one look.
+    JobGroup* m_LastKickedGroup;
+    uint64_t m_LastKickedVersion;
     int32_t m_StopMode;
     bool m_WorkersStopped;
     bool m_Destroyed;
