@@ -18,10 +18,10 @@ std::vector<std::string> s_Journal;
 
 // An object of any class ID that journals its consistency check and its
 // wake-up.
-class Probe : public Object
+class AwakeProbe : public Object
 {
 public:
-    Probe(MemoryLabel label, int32_t classID, std::string name)
+    AwakeProbe(MemoryLabel label, int32_t classID, std::string name)
         : Object(label, ObjectCreationMode::CreateDefault), m_ClassID(classID), m_Name(std::move(name))
     {
     }
@@ -48,7 +48,7 @@ class OrderBridge : public FakeScriptingBridge
 public:
     int32_t GetScriptExecutionOrder(Object* object) override
     {
-        Probe* probe = dynamic_cast<Probe*>(object);
+        AwakeProbe* probe = dynamic_cast<AwakeProbe*>(object);
         return probe != nullptr && probe->GetClassID() == CLASS_MonoBehaviour ? probe->executionOrder : 0;
     }
 };
@@ -88,9 +88,9 @@ protected:
     }
 
     // Registered under the ID unless told otherwise.
-    Probe* Make(int32_t classID, InstanceID id, const std::string& name, bool registered = true)
+    AwakeProbe* Make(int32_t classID, InstanceID id, const std::string& name, bool registered = true)
     {
-        Probe* probe = QUARN_NEW(Probe, kMemBaseObject)(kMemBaseObject, classID, name);
+        AwakeProbe* probe = QUARN_NEW(AwakeProbe, kMemBaseObject)(kMemBaseObject, classID, name);
         probe->SetInstanceID(id);
         if (registered)
             Object::RegisterWithIDLocked(probe);
@@ -110,7 +110,7 @@ private:
     struct Made
     {
         InstanceID id;
-        Probe* probe;
+        AwakeProbe* probe;
         bool registered;
     };
     std::vector<Made> m_Made;
@@ -190,8 +190,8 @@ TEST_F(Serialize_AwakeQueue, ObjectsAddedInRunsAndAlternatelyFallIntoTheirOwnBuc
 TEST_F(Serialize_AwakeQueue, AddTakesIDAndClassFromTheObject)
 {
     AwakeQueue queue(kMemTempAlloc);
-    Probe* texture = Make(CLASS_Texture2D, 40, "texture");
-    Probe* transform = Make(CLASS_RectTransform, 42, "transform");
+    AwakeProbe* texture = Make(CLASS_Texture2D, 40, "texture");
+    AwakeProbe* transform = Make(CLASS_RectTransform, 42, "transform");
     queue.Add(*texture);
     queue.Add(*transform);
     EXPECT_EQ(queue.Size(), 2u);
@@ -210,8 +210,8 @@ TEST_F(Serialize_AwakeQueue, AddTakesIDAndClassFromTheObject)
 TEST_F(Serialize_AwakeQueue, RegisterAllEntersUnregisteredObjects)
 {
     AwakeQueue queue(kMemTempAlloc);
-    Probe* a = Make(CLASS_GameObject, 60, "a", false);
-    Probe* b = Make(CLASS_Transform, 62, "b", false);
+    AwakeProbe* a = Make(CLASS_GameObject, 60, "a", false);
+    AwakeProbe* b = Make(CLASS_Transform, 62, "b", false);
     queue.Add(*a);
     queue.Add(*b);
     EXPECT_FALSE(IsRegistered(60));
@@ -246,8 +246,8 @@ TEST_F(Serialize_AwakeQueue, LoadedObjectsAreCheckedThenWokenByKindAndAscendingI
 TEST_F(Serialize_AwakeQueue, ObjectDestroyedByAnEarlierWakeUpIsSkipped)
 {
     AwakeQueue queue(kMemTempAlloc);
-    Probe* go = Make(CLASS_GameObject, 20, "go");
-    Probe* victim = Make(CLASS_MeshRenderer, 22, "victim");
+    AwakeProbe* go = Make(CLASS_GameObject, 20, "go");
+    AwakeProbe* victim = Make(CLASS_MeshRenderer, 22, "victim");
     queue.Add(*Make(CLASS_MeshRenderer, 24, "survivor"));
     queue.Add(*victim);
     queue.Add(*go);
@@ -265,11 +265,11 @@ TEST_F(Serialize_AwakeQueue, AwakeAllKeepsItemOrderAndSortsScriptsByExecutionOrd
     AwakeQueue queue(kMemTempAlloc);
 
     // Two scripts cloned in the order A, B share an order; C runs earlier.
-    Probe* a = Make(CLASS_MonoBehaviour, -20, "A");
-    Probe* b = Make(CLASS_MonoBehaviour, -22, "B");
-    Probe* c = Make(CLASS_MonoBehaviour, -24, "C");
+    AwakeProbe* a = Make(CLASS_MonoBehaviour, -20, "A");
+    AwakeProbe* b = Make(CLASS_MonoBehaviour, -22, "B");
+    AwakeProbe* c = Make(CLASS_MonoBehaviour, -24, "C");
     c->executionOrder = -100;
-    Probe* late = Make(CLASS_MonoBehaviour, -26, "late");
+    AwakeProbe* late = Make(CLASS_MonoBehaviour, -26, "late");
     late->executionOrder = 50;
     queue.Add(*late);
     queue.Add(*b);

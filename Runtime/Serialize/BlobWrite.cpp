@@ -14,7 +14,7 @@ size_t RoundUpToPowerOfTwo(size_t alignment)
     return result;
 }
 
-size_t AlignUp(size_t value, size_t alignment)
+size_t AlignUpToRoundedAlignment(size_t value, size_t alignment)
 {
     const size_t a = RoundUpToPowerOfTwo(alignment);
     return (value + a - 1) & ~(a - 1);
@@ -75,7 +75,7 @@ void BlobBuildTransfer::PopContext()
 
 void BlobBuildTransfer::Reserve(size_t size, const void* address, size_t alignment)
 {
-    const size_t base = AlignUp(m_Output.size(), alignment);
+    const size_t base = AlignUpToRoundedAlignment(m_Output.size(), alignment);
     m_AllocateNext = false;
     m_Output.resize_initialized(base + size, 0);
     if (m_Output.size() != base + size)
@@ -89,7 +89,7 @@ void BlobBuildTransfer::Reserve(size_t size, const void* address, size_t alignme
 void BlobBuildTransfer::AlignCursor(size_t alignment)
 {
     if (Context* top = Top())
-        top->cursor = AlignUp(top->base + top->cursor, alignment) - top->base;
+        top->cursor = AlignUpToRoundedAlignment(top->base + top->cursor, alignment) - top->base;
 }
 
 void BlobBuildTransfer::SetCursor(size_t offset)
@@ -143,7 +143,7 @@ void BlobBuildTransfer::WriteOffsetPtr(bool nonNull, BlobOffsetRecord& outRecord
         return;
     }
     const size_t position = static_cast<size_t>(top->base + top->cursor);
-    const size_t target = AlignUp(m_Output.size(), alignment);
+    const size_t target = AlignUpToRoundedAlignment(m_Output.size(), alignment);
     const int64_t offset = nonNull ? static_cast<int64_t>(target) - static_cast<int64_t>(position) : 0;
     if (m_WideOffsets)
     {

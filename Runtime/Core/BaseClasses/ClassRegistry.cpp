@@ -1,4 +1,5 @@
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Core/BaseClasses/ObjectBatchAllocator.h"
 
 #include <algorithm>
 #include <functional>
@@ -190,6 +191,7 @@ ClassRecord* ClassRegistry::RegisterClassType(int32_t classID, ClassRecord* reco
     record->isAbstract = isAbstract;
     record->registrationFlag = registrationFlag;
     record->runtimeFlag = false;
+    record->placementFactory = nullptr;
 
     s_Tables->classes.emplace(classID, record);
     s_Tables->names.emplace(std::string_view(record->name), classID);
@@ -263,10 +265,18 @@ void ClassRegistry::SetClassFlag(int32_t classID)
 Object* ClassRegistry::CreateObject(int32_t classID, InstanceID instanceID, MemoryLabel label,
                                     ObjectCreationMode mode)
 {
+    return CreateObject(classID, instanceID, label, mode, nullptr);
+}
+
+Object* ClassRegistry::CreateObject(int32_t classID, InstanceID instanceID, MemoryLabel label, ObjectCreationMode mode,
+                                    ObjectBatchAllocator* batch)
+{
     const ClassRecord* record = FindRecord(classID);
     if (record == nullptr || record->factory == nullptr || record->isAbstract)
         return nullptr;
-    Object* object = record->factory(label, mode);
+    Object* object = batch != nullptr ? batch->Produce(*record, label, mode) : nullptr;
+    if (object == nullptr)
+        object = record->factory(label, mode);
     if (object == nullptr)
         return nullptr;
 

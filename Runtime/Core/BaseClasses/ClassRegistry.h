@@ -34,6 +34,10 @@ enum : int32_t
 };
 
 typedef Object* (*ObjectFactory)(MemoryLabel label, ObjectCreationMode mode);
+// Constructs the object in storage of the class's instance size (aligned to
+// 16 bytes) that the caller owns, and returns it.
+typedef Object* (*ObjectPlacementFactory)(void* storage, MemoryLabel label, ObjectCreationMode mode);
+class ObjectBatchAllocator;
 typedef void (*ClassCallback)();
 
 struct ClassRecord
@@ -49,6 +53,9 @@ struct ClassRecord
     bool registrationFlag;
     // Set at run time through ClassRegistry::SetClassFlag.
     bool runtimeFlag;
+    // Null unless the factory is the plain allocation of the class's
+    // instance size (RegisterObjectClass), which this does in given storage.
+    ObjectPlacementFactory placementFactory;
 };
 
 struct ClassRegistryTables;
@@ -91,6 +98,10 @@ public:
     // gives null and changes nothing.
     static Object* CreateObject(int32_t classID, InstanceID instanceID, MemoryLabel label,
                                 ObjectCreationMode mode);
+    // The same, the object made in a slot of the batch when the batch can
+    // make it (ObjectBatchAllocator::Produce), else alone.
+    static Object* CreateObject(int32_t classID, InstanceID instanceID, MemoryLabel label, ObjectCreationMode mode,
+                                ObjectBatchAllocator* batch);
 
     // Makes sure the class is registered: calls the registration function
     // recorded for it, else the engine's own description of it. Registration
@@ -162,13 +173,26 @@ Object* ProduceObject(MemoryLabel label, ObjectCreationMode mode)
 }
 
 template<class T>
+Object* PlaceObject(void* storage, MemoryLabel label, ObjectCreationMode mode)
+{
+    return new (storage) T(label, mode);
+}
+
+template<class T>
 ClassRecord* RegisterObjectClass(bool registrationFlag)
 {
     static ClassRecord s_Record;
     const ClassRecord* base = ClassRegistry::EnsureClassRegistered(T::Super::kClassID);
-    return ClassRegistry::RegisterClassType(T::kClassID, &s_Record, base, T::GetClassStringStatic(),
-                                            static_cast<int32_t>(sizeof(T)), &ProduceObject<T>, false,
-                                            registrationFlag);
+    ClassRecord* record = ClassRegistry::RegisterClassType(T::kClassID, &s_Record, base, T::GetClassStringStatic(),
+                                                           static_cast<int32_t>(sizeof(T)), &ProduceObject<T>, false,
+                                                           registrationFlag);
+    // Batch slots are aligned as the heap aligns its blocks.
+    if constexpr (alignof(T) <= 16)
+    {
+        if (record == &s_Record && record->factory == &ProduceObject<T>)
+            record->placementFactory = &PlaceObject<T>;
+    }
+    return record;
 }
 
 template<class T>

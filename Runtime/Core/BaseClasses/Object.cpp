@@ -6,6 +6,7 @@
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/EventManager.h"
 #include "Runtime/Core/BaseClasses/InstanceIDMap.h"
+#include "Runtime/Core/BaseClasses/ObjectBatchAllocator.h"
 #include "Runtime/Core/BaseClasses/PPtr.h"
 #include "Runtime/Core/BaseClasses/PersistentManagerInterface.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -92,11 +93,15 @@ Object* FindRegistered(InstanceID id)
 void FreeObjectMemory(Object* object)
 {
     const MemoryLabel label = object->GetMemoryLabel();
+    const uint32_t batchSlotOffset = object->GetBatchSlotOffset();
     // The block starts at the most derived object, which is not always where
     // its Object part is.
     void* block = dynamic_cast<void*>(object);
     object->~Object();
-    FreeLabeled(block, label);
+    if (batchSlotOffset != 0)
+        ObjectBatchAllocator::FreeSlot(block, batchSlotOffset);
+    else
+        FreeLabeled(block, label);
 }
 }  // namespace
 
@@ -109,6 +114,7 @@ Object::Object(MemoryLabel label, ObjectCreationMode mode)
       m_Bits(static_cast<uint32_t>(label) & kMemoryLabelMask),
       m_EventList(nullptr),
       m_ScriptingHandle(kScriptingGCHandleNone),
+      m_BatchSlotOffset(0),
       m_CachedScriptingObject(nullptr)
 {
 }

@@ -116,6 +116,11 @@ public:
     ScriptingObjectPtr GetCachedScriptingObject() const { return __atomic_load_n(&m_CachedScriptingObject, __ATOMIC_ACQUIRE); }
     ScriptingGCHandle GetScriptingHandle() const { return m_ScriptingHandle; }
 
+    // 0 for an object in a block of its own; else the object was made in a
+    // batch (ObjectBatchAllocator.h) and this is the byte offset of its most
+    // derived part from the start of the batch's block.
+    uint32_t GetBatchSlotOffset() const { return m_BatchSlotOffset; }
+
     // Listeners (see EventManager.h).
     void AddEventCallback(EventCallback callback, void* userData);
     void RemoveEventCallback(EventCallback callback, void* userData);
@@ -152,12 +157,17 @@ public:
     static InstanceIDMap* GetInstanceIDMap();
 
 private:
+    friend class ObjectBatchAllocator;
+
     InstanceID m_InstanceID;
     uint32_t m_Bits;
     EventListNode* m_EventList;
     ScriptingGCHandle m_ScriptingHandle;
+    // In what would be padding beside the handle.
+    uint32_t m_BatchSlotOffset;
     ScriptingObjectPtr m_CachedScriptingObject;
 };
+static_assert(sizeof(Object) == 40, "the batch slot offset sits in padding: the object record keeps its size");
 
 // The global object mutex (recursive). Held while objects are registered,
 // inserted, erased and destroyed. Lock order: the persistent manager's

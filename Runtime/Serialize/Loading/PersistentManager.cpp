@@ -8,6 +8,7 @@
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/InstanceIDMap.h"
 #include "Runtime/Core/BaseClasses/Object.h"
+#include "Runtime/Core/BaseClasses/ObjectBatchAllocator.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Scripting/ScriptingBridge.h"
@@ -41,6 +42,65 @@ const int32_t kObjectsPerLoadedLockRun = 64;
 // again, so it is left out. Per thread, so no other thread ever sees them.
 thread_local const PersistentManager* t_LoadedObjectsRunOf = nullptr;
 thread_local const PersistentManager* t_ReadingFor = nullptr;
+
+// While a thread loads a file's objects, the objects it makes for that file
+// come from one batch (ObjectBatchAllocator.h): a block per class instead of
+// an allocation per object. Objects of other files, and those other threads
+// make, are made alone.
+struct ObjectBatchRun
+{
+    const PersistentManager* manager;
+    int32_t fileIndex;
+    ObjectBatchAllocator allocator;
+};
+thread_local ObjectBatchRun* t_ObjectBatchRun = nullptr;
+
+class ObjectBatchRunScope
+{
+public:
+    ObjectBatchRunScope(const PersistentManager* manager, int32_t fileIndex)
+        : m_Previous(t_ObjectBatchRun), m_Run{manager, fileIndex, {}}
+    {
+        t_ObjectBatchRun = &m_Run;
+    }
+    // The run's unused slots are given up with its allocator.
+    ~ObjectBatchRunScope() { t_ObjectBatchRun = m_Previous; }
+
+    ObjectBatchRunScope(const ObjectBatchRunScope&) = delete;
+    ObjectBatchRunScope& operator=(const ObjectBatchRunScope&) = delete;
+
+    // Sizes the run's blocks by the classes of the objects it will make.
+    void ExpectObjects(const SerializedAssetFile& file, const int64_t* pathIDs, const InstanceID* instanceIDs,
+                       int32_t count)
+    {
+        int32_t runClassID = -1;
+        uint32_t runLength = 0;
+        for (int32_t k = 0; k < count; ++k)
+        {
+            if (instanceIDs[k] == kInstanceIDNone || !file.HasObject(pathIDs[k]))
+                continue;
+            const int32_t classID = file.GetClassID(pathIDs[k]);
+            if (classID != runClassID)
+            {
+                m_Run.allocator.Expect(runClassID, runLength);
+                runClassID = classID;
+                runLength = 0;
+            }
+            ++runLength;
+        }
+        m_Run.allocator.Expect(runClassID, runLength);
+    }
+
+private:
+    ObjectBatchRun* m_Previous;
+    ObjectBatchRun m_Run;
+};
+
+ObjectBatchAllocator* BatchOfRun(const PersistentManager* manager, int32_t fileIndex)
+{
+    ObjectBatchRun* run = t_ObjectBatchRun;
+    return run != nullptr && run->manager == manager && run->fileIndex == fileIndex ? &run->allocator : nullptr;
+}
 
 // A scoped take of a mutex the caller may hold already.
 class LockUnlessHeld
@@ -611,7 +671,8 @@ Object* PersistentManager::ProduceObject(SerializedAssetFile& file, int32_t file
         file.GetObjectInfo(*objectEntry, classID, script, label);
     else if (!file.GetObjectInfo(pathID, classID, script, label))
         return nullptr;
-    Object* object = ClassRegistry::CreateObject(classID, id, label, ObjectCreationMode::CreateFromLoadingThread);
+    Object* object = ClassRegistry::CreateObject(classID, id, label, ObjectCreationMode::CreateFromLoadingThread,
+                                                 BatchOfRun(this, fileIndex));
     if (object == nullptr)
     {
         LogFormat(kLogModeError, 0,
@@ -1335,6 +1396,9 @@ int32_t PersistentManager::LoadFileObjects(const char* path, dynamic_array<int64
         // Slots never move: the file's is looked up once for the loop (as
         // GetFileIfObjectAvailableLocked would for each object).
         const FileSlot& slot = *GetSlot(fileIndex);
+        ObjectBatchRunScope batchRun(this, fileIndex);
+        if (SerializedAssetFile* file = slot.file != nullptr ? slot.file : OpenFileIndexLocked(fileIndex))
+            batchRun.ExpectObjects(*file, pathIDs.data(), instanceIDs.data(), count);
         const PersistentManager* previousRun = t_LoadedObjectsRunOf;
         bool loadedLockHeld = false;
         for (int32_t k = 0; k < count; ++k)

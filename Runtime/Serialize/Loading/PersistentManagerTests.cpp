@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <deque>
 #include <mutex>
 #include <thread>
 
+#include "Runtime/Core/BaseClasses/ObjectBatchAllocator.h"
 #include "Runtime/Core/Logging/Console.h"
 #include "Runtime/Core/Testing/LogCapture.h"
 #include "Runtime/Files/FileSystem.h"
@@ -256,6 +259,120 @@ TEST_F(Serialize_PersistentManager, DestroyedAssetsAreNeverReadAgain)
     EXPECT_TRUE(manager.CloseFile("level0", true));
     EXPECT_FALSE(manager.CloseFile("level0", true));
     EXPECT_EQ(kTestAssetClassID, manager.GetClassIDFromPath("level0", 1));
+}
+
+// A file's objects are made in one block for its load and still go one by
+// one, in any order: the block goes with the last of them, and the file
+// loads the same again.
+TEST_F(Serialize_PersistentManager, AFilesObjectsAreMadeTogetherAndGoOneByOne)
+{
+    const int kAssets = 12;
+    // The builder writes the objects as they are when it writes.
+    std::deque<TestAsset> assets;
+    SerializedFileBuilder builder;
+    for (int i = 1; i <= kAssets; ++i)
+    {
+        assets.emplace_back(kMemBaseObject, ObjectCreationMode::CreateDefault);
+        assets.back().Fill(i);
+        builder.AddObject(i, assets.back());
+    }
+    WriteFile(builder, "batch.assets");
+    PersistentManager& manager = Manager();
+    const int64_t blocksBefore = ObjectBatchAllocator::GetLiveBlockCount();
+    const std::vector<int> orders[] = {
+        {6, 1, 12, 2, 3, 4, 5, 7, 8, 9, 10, 11},
+        {12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1},
+    };
+    for (const std::vector<int>& order : orders)
+    {
+        ASSERT_EQ(0, manager.LoadWholeFile("batch.assets"));
+        std::vector<TestAsset*> loaded(kAssets + 1, nullptr);
+        for (int i = 1; i <= kAssets; ++i)
+        {
+            loaded[i] = static_cast<TestAsset*>(Object::IDToPointer(manager.GetInstanceIDFromPath("batch.assets", i)));
+            ASSERT_NE(nullptr, loaded[i]) << i;
+            EXPECT_TRUE(HasFieldsOf(*loaded[i], i)) << i;
+            EXPECT_NE(0u, loaded[i]->GetBatchSlotOffset()) << i;
+            EXPECT_EQ(1, loaded[i]->awakeCount);
+        }
+        EXPECT_EQ(blocksBefore + 1, ObjectBatchAllocator::GetLiveBlockCount());
+        for (size_t step = 0; step < order.size(); ++step)
+        {
+            DeleteObject(loaded[order[step]]);
+            loaded[order[step]] = nullptr;
+            for (int i = 1; i <= kAssets; ++i)
+            {
+                if (loaded[i] != nullptr)
+                    EXPECT_TRUE(HasFieldsOf(*loaded[i], i)) << i << " after " << order[step] << " went";
+            }
+            EXPECT_EQ(blocksBefore + (step + 1 < order.size() ? 1 : 0), ObjectBatchAllocator::GetLiveBlockCount());
+        }
+        // Destroyed objects of a file are not read again until it is closed.
+        EXPECT_TRUE(manager.CloseFile("batch.assets", true));
+    }
+}
+
+// An object whose data is damaged is reported and the others of its batch
+// load whole; a file cut short is refused before any object is made. Nothing
+// of either outlives the objects.
+TEST_F(Serialize_PersistentManager, ADamagedFileLosesNothingOfItsBatch)
+{
+    const int kAssets = 8;
+    // The builder writes the objects as they are when it writes.
+    std::deque<TestAsset> assets;
+    SerializedFileBuilder builder;
+    for (int i = 1; i <= kAssets; ++i)
+    {
+        assets.emplace_back(kMemBaseObject, ObjectCreationMode::CreateDefault);
+        assets.back().Fill(i);
+        builder.AddObject(i, assets.back());
+    }
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(builder.Write(bytes));
+    const std::string text = "asset 5";
+    auto found = std::search(bytes.begin(), bytes.end(), text.begin(), text.end());
+    ASSERT_NE(bytes.end(), found);
+    const size_t lengthAt = static_cast<size_t>(found - bytes.begin()) - 4;
+    ASSERT_EQ(text.size(), bytes[lengthAt] | bytes[lengthAt + 1] << 8);
+    const uint8_t hugeLength[4] = {0xF0, 0xFF, 0xFF, 0x7F};
+    std::vector<uint8_t> damaged = bytes;
+    std::copy(hugeLength, hugeLength + 4, damaged.begin() + static_cast<std::ptrdiff_t>(lengthAt));
+    std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(lengthAt));
+    for (const auto& [name, content] : {std::make_pair("damaged.assets", &damaged), std::make_pair("cut.assets", &cut)})
+    {
+        FILE* file = std::fopen(PathOf(name).c_str(), "wb");
+        ASSERT_NE(nullptr, file);
+        std::fwrite(content->data(), 1, content->size(), file);
+        std::fclose(file);
+    }
+
+    PersistentManager& manager = Manager();
+    const int64_t blocksBefore = ObjectBatchAllocator::GetLiveBlockCount();
+    {
+        LogCapture log;
+        EXPECT_NE(0, manager.LoadWholeFile("cut.assets"));
+        EXPECT_FALSE(log.Messages().empty());
+        EXPECT_EQ(blocksBefore, ObjectBatchAllocator::GetLiveBlockCount());
+    }
+    {
+        LogCapture log;
+        EXPECT_EQ(0, manager.LoadWholeFile("damaged.assets"));
+        EXPECT_FALSE(log.Messages().empty());
+    }
+    for (int i = 1; i <= kAssets; ++i)
+    {
+        TestAsset* loaded =
+            static_cast<TestAsset*>(Object::IDToPointer(manager.GetInstanceIDFromPath("damaged.assets", i)));
+        if (i != 5)
+        {
+            ASSERT_NE(nullptr, loaded) << i;
+            EXPECT_TRUE(HasFieldsOf(*loaded, i)) << i;
+        }
+        if (loaded != nullptr)
+            DeleteObject(loaded);
+    }
+    EXPECT_EQ(blocksBefore, ObjectBatchAllocator::GetLiveBlockCount());
+    manager.CloseFile("damaged.assets", true);
 }
 
 TEST_F(Serialize_PersistentManager, DetachingARuntimeObjectChangesNothing)
