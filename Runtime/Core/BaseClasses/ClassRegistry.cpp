@@ -21,6 +21,8 @@ struct ClassCallbacks
 struct ClassRegistryTables
 {
     std::map<int32_t, ClassRecord*> classes;
+    // The same records by class ID, for the look-ups of every object made.
+    ClassRecord* recordsByID[kMaxClassID + 1] = {};
     // Ordered by byte-wise comparison of the names.
     std::map<std::string_view, int32_t, std::less<>> names;
     dynamic_array<DerivedRange> ranges{kMemBaseObject};
@@ -55,10 +57,9 @@ bool IsValidClassID(int32_t classID)
 
 ClassRecord* FindRecord(int32_t classID)
 {
-    if (s_Tables == nullptr)
+    if (s_Tables == nullptr || !IsValidClassID(classID))
         return nullptr;
-    auto it = s_Tables->classes.find(classID);
-    return it == s_Tables->classes.end() ? nullptr : it->second;
+    return s_Tables->recordsByID[classID];
 }
 
 const ClassCallbacks* FindCallbacks(int32_t classID)
@@ -194,6 +195,7 @@ ClassRecord* ClassRegistry::RegisterClassType(int32_t classID, ClassRecord* reco
     record->placementFactory = nullptr;
 
     s_Tables->classes.emplace(classID, record);
+    s_Tables->recordsByID[classID] = record;
     s_Tables->names.emplace(std::string_view(record->name), classID);
     return record;
 }
