@@ -89,7 +89,9 @@ void ObjectBatchAllocator::FreeBlock(Block* block)
 bool ObjectBatchAllocator::StartBlock(ClassBatch& batch, const ClassRecord& record, MemoryLabel label)
 {
     LetGo(batch);
-    if (batch.remaining < kMinBatchCount || record.instanceSize <= 0)
+    // The debug allocator guards each allocation on its own: objects are
+    // left to it one by one.
+    if (batch.remaining < kMinBatchCount || record.instanceSize <= 0 || GetMemoryManager().IsDebugAllocatorInUse())
         return false;
     const size_t stride = (static_cast<size_t>(record.instanceSize) + kSlotAlignment - 1) & ~(kSlotAlignment - 1);
     const size_t slotsPerBlock = (kMaxBlockBytes - sizeof(Block)) / stride;

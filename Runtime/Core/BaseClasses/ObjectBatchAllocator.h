@@ -11,7 +11,8 @@
 // is for the one thread that owns the allocator.
 //
 // Under AddressSanitizer a slot that is not handed out (not yet, or given
-// back) is poisoned, so that a use after an object's free is reported.
+// back) is poisoned, so that a use after an object's free is reported; with
+// the debug allocator in use every object is made alone.
 #pragma once
 
 #include <cstddef>
