@@ -77,9 +77,11 @@ public:
         uint32_t runLength = 0;
         for (int32_t k = 0; k < count; ++k)
         {
-            if (instanceIDs[k] == kInstanceIDNone || !file.HasObject(pathIDs[k]))
+            const SerializedObjectEntry* entry =
+                instanceIDs[k] != kInstanceIDNone ? file.FindObject(pathIDs[k]) : nullptr;
+            if (entry == nullptr)
                 continue;
-            const int32_t classID = file.GetClassID(pathIDs[k]);
+            const int32_t classID = entry->classID;
             if (classID != runClassID)
             {
                 m_Run.allocator.Expect(runClassID, runLength);
