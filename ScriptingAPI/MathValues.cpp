@@ -14,11 +14,6 @@ namespace QuarnEngine
 {
 namespace
 {
-// 1e-5 squared in single precision.
-constexpr float kEqualityTolerance = std::bit_cast<float>(0x2EDBE6FEu);
-// Vectors not longer than this normalise to zero.
-constexpr float kNormalizeThreshold = std::bit_cast<float>(0x3727C5ACu);
-
 int32_t RawBits(float value)
 {
     return std::bit_cast<int32_t>(value);
@@ -83,22 +78,6 @@ Vector2 Vector2::Lerp(Vector2 a, Vector2 b, float t)
 
 Vector2 Vector2::MultiplyComponents(Vector2 a, Vector2 b) { return Vector2(a.x * b.x, a.y * b.y); }
 
-void Vector2::Normalize()
-{
-    const float length = GetLength();
-    if (length > kNormalizeThreshold)
-        *this = *this / length;
-    else
-        *this = Zero();
-}
-
-Vector2 Vector2::GetNormalizedCopy() const
-{
-    Vector2 copy = *this;
-    copy.Normalize();
-    return copy;
-}
-
 ManagedString* Vector2::ToString() const { return VectorText(&x, 2); }
 int32_t Vector2::GetHashCode() const { return RawBits(x) ^ (RawBits(y) << 2); }
 
@@ -107,11 +86,6 @@ Bool Vector2::Equals(ManagedObject* other) const
     const Vector2* v = BoxedValue<Vector2>(other);
     return Bool::From(v != nullptr && SameFloat(x, v->x) && SameFloat(y, v->y));
 }
-
-float Vector2::Dot(Vector2 a, Vector2 b) { return a.x * b.x + a.y * b.y; }
-float Vector2::GetLength() const { return std::sqrt(x * x + y * y); }
-float Vector2::GetSquaredLength() const { return x * x + y * y; }
-float Vector2::GetSquaredLength(Vector2 v) { return v.GetSquaredLength(); }
 
 float Vector2::AngleBetween(Vector2 from, Vector2 to)
 {
@@ -122,13 +96,6 @@ float Vector2::AngleBetween(Vector2 from, Vector2 to)
 float Vector2::Distance(Vector2 a, Vector2 b) { return (a - b).GetLength(); }
 Vector2 Vector2::FromVector3(Vector3 v) { return Vector2(v.x, v.y); }
 Vector3 Vector2::ToVector3(Vector2 v) { return Vector3(v.x, v.y, 0.0f); }
-
-Vector2 operator+(Vector2 a, Vector2 b) { return Vector2(a.x + b.x, a.y + b.y); }
-Vector2 operator-(Vector2 a, Vector2 b) { return Vector2(a.x - b.x, a.y - b.y); }
-Vector2 operator*(Vector2 v, float d) { return Vector2(v.x * d, v.y * d); }
-Vector2 operator/(Vector2 v, float d) { return Vector2(v.x / d, v.y / d); }
-bool operator==(Vector2 a, Vector2 b) { return (a - b).GetSquaredLength() < kEqualityTolerance; }
-bool operator!=(Vector2 a, Vector2 b) { return !(a == b); }
 
 // --- Vector3 ---
 
@@ -184,35 +151,13 @@ Bool Vector3::Equals(ManagedObject* other) const
     return Bool::From(v != nullptr && SameFloat(x, v->x) && SameFloat(y, v->y) && SameFloat(z, v->z));
 }
 
-Vector3 Vector3::Normalize(Vector3 v)
-{
-    const float length = GetLength(v);
-    if (length > kNormalizeThreshold)
-        return v / length;
-    return Zero();
-}
-
-void Vector3::Normalize() { *this = Normalize(*this); }
-Vector3 Vector3::GetNormalizedCopy() const { return Normalize(*this); }
 ManagedString* Vector3::ToString() const { return VectorText(&x, 3); }
-float Vector3::Dot(Vector3 a, Vector3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 float Vector3::AngleBetween(Vector3 from, Vector3 to)
 {
     const float cosine = Mathf::Clamp(Dot(Normalize(from), Normalize(to)), -1.0f, 1.0f);
     return Mathf::Acos(cosine) * Mathf::Rad2Deg;
 }
-
-float Vector3::Distance(Vector3 a, Vector3 b)
-{
-    const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
-
-float Vector3::GetLength(Vector3 v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
-float Vector3::GetLength() const { return GetLength(*this); }
-float Vector3::GetSquaredLength(Vector3 v) { return v.x * v.x + v.y * v.y + v.z * v.z; }
-float Vector3::GetSquaredLength() const { return GetSquaredLength(*this); }
 
 Vector3 Vector3::ComponentMin(Vector3 a, Vector3 b)
 {
@@ -223,15 +168,6 @@ Vector3 Vector3::ComponentMax(Vector3 a, Vector3 b)
 {
     return Vector3(Mathf::Max(a.x, b.x), Mathf::Max(a.y, b.y), Mathf::Max(a.z, b.z));
 }
-
-Vector3 operator+(Vector3 a, Vector3 b) { return Vector3(a.x + b.x, a.y + b.y, a.z + b.z); }
-Vector3 operator-(Vector3 a, Vector3 b) { return Vector3(a.x - b.x, a.y - b.y, a.z - b.z); }
-Vector3 operator-(Vector3 v) { return Vector3(-v.x, -v.y, -v.z); }
-Vector3 operator*(Vector3 v, float d) { return Vector3(v.x * d, v.y * d, v.z * d); }
-Vector3 operator*(float d, Vector3 v) { return Vector3(v.x * d, v.y * d, v.z * d); }
-Vector3 operator/(Vector3 v, float d) { return Vector3(v.x / d, v.y / d, v.z / d); }
-bool operator==(Vector3 a, Vector3 b) { return Vector3::GetSquaredLength(a - b) < kEqualityTolerance; }
-bool operator!=(Vector3 a, Vector3 b) { return !(a == b); }
 
 // --- Vector4 ---
 
@@ -271,13 +207,6 @@ Bool Vector4::Equals(ManagedObject* other) const
 }
 
 ManagedString* Vector4::ToString() const { return VectorText(&x, 4); }
-float Vector4::Dot(Vector4 a, Vector4 b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
-float Vector4::GetSquaredLength(Vector4 v) { return Dot(v, v); }
-float Vector4::GetSquaredLength() const { return Dot(*this, *this); }
-
-Vector4 operator-(Vector4 a, Vector4 b) { return Vector4(a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w); }
-Vector4 operator/(Vector4 v, float d) { return Vector4(v.x / d, v.y / d, v.z / d, v.w / d); }
-bool operator==(Vector4 a, Vector4 b) { return Vector4::GetSquaredLength(a - b) < kEqualityTolerance; }
 
 // --- Rect ---
 

@@ -17,8 +17,17 @@
 //     on every machine;
 //   - Euler angles are degrees applied z first, then x, then y; the internal
 //     calls take radians.
+//
+// The vectors' arithmetic, lengths, dot products and normalisation are
+// defined at the end of this header so that callers in other files (the
+// game's per-frame chains of vector steps) inline them; every one is the
+// plain sequence of single-precision operations written there (a division
+// stays a division, a square root the exact one), so the results are the same
+// bits as a call.
 #pragma once
 
+#include <bit>
+#include <cmath>
 #include <cstdint>
 
 #include "Kits/ManagedRuntime/ManagedTypes.h"
@@ -319,4 +328,76 @@ bool operator==(Rect a, Rect b);
 bool operator!=(Rect a, Rect b);
 
 bool operator==(Hash128 a, Hash128 b);
+
+// --- The vectors' arithmetic, inline ---
+
+// 1e-5 squared in single precision: the tolerance of the vectors' ==.
+inline constexpr float kVectorEqualityTolerance = std::bit_cast<float>(0x2EDBE6FEu);
+// Vectors not longer than this (1e-5) normalise to zero.
+inline constexpr float kVectorNormalizeThreshold = std::bit_cast<float>(0x3727C5ACu);
+
+inline Vector2 operator+(Vector2 a, Vector2 b) { return Vector2(a.x + b.x, a.y + b.y); }
+inline Vector2 operator-(Vector2 a, Vector2 b) { return Vector2(a.x - b.x, a.y - b.y); }
+inline Vector2 operator*(Vector2 v, float d) { return Vector2(v.x * d, v.y * d); }
+inline Vector2 operator/(Vector2 v, float d) { return Vector2(v.x / d, v.y / d); }
+inline float Vector2::Dot(Vector2 a, Vector2 b) { return a.x * b.x + a.y * b.y; }
+inline float Vector2::GetLength() const { return std::sqrt(x * x + y * y); }
+inline float Vector2::GetSquaredLength() const { return x * x + y * y; }
+inline float Vector2::GetSquaredLength(Vector2 v) { return v.GetSquaredLength(); }
+inline bool operator==(Vector2 a, Vector2 b) { return (a - b).GetSquaredLength() < kVectorEqualityTolerance; }
+inline bool operator!=(Vector2 a, Vector2 b) { return !(a == b); }
+
+inline void Vector2::Normalize()
+{
+    const float length = GetLength();
+    if (length > kVectorNormalizeThreshold)
+        *this = *this / length;
+    else
+        *this = Zero();
+}
+
+inline Vector2 Vector2::GetNormalizedCopy() const
+{
+    Vector2 copy = *this;
+    copy.Normalize();
+    return copy;
+}
+
+inline Vector3 operator+(Vector3 a, Vector3 b) { return Vector3(a.x + b.x, a.y + b.y, a.z + b.z); }
+inline Vector3 operator-(Vector3 a, Vector3 b) { return Vector3(a.x - b.x, a.y - b.y, a.z - b.z); }
+inline Vector3 operator-(Vector3 v) { return Vector3(-v.x, -v.y, -v.z); }
+inline Vector3 operator*(Vector3 v, float d) { return Vector3(v.x * d, v.y * d, v.z * d); }
+inline Vector3 operator*(float d, Vector3 v) { return Vector3(v.x * d, v.y * d, v.z * d); }
+inline Vector3 operator/(Vector3 v, float d) { return Vector3(v.x / d, v.y / d, v.z / d); }
+inline float Vector3::Dot(Vector3 a, Vector3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline float Vector3::GetLength(Vector3 v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+inline float Vector3::GetLength() const { return GetLength(*this); }
+inline float Vector3::GetSquaredLength(Vector3 v) { return v.x * v.x + v.y * v.y + v.z * v.z; }
+inline float Vector3::GetSquaredLength() const { return GetSquaredLength(*this); }
+inline bool operator==(Vector3 a, Vector3 b) { return Vector3::GetSquaredLength(a - b) < kVectorEqualityTolerance; }
+inline bool operator!=(Vector3 a, Vector3 b) { return !(a == b); }
+
+inline Vector3 Vector3::Normalize(Vector3 v)
+{
+    const float length = GetLength(v);
+    if (length > kVectorNormalizeThreshold)
+        return v / length;
+    return Zero();
+}
+
+inline void Vector3::Normalize() { *this = Normalize(*this); }
+inline Vector3 Vector3::GetNormalizedCopy() const { return Normalize(*this); }
+
+inline float Vector3::Distance(Vector3 a, Vector3 b)
+{
+    const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+inline Vector4 operator-(Vector4 a, Vector4 b) { return Vector4(a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w); }
+inline Vector4 operator/(Vector4 v, float d) { return Vector4(v.x / d, v.y / d, v.z / d, v.w / d); }
+inline float Vector4::Dot(Vector4 a, Vector4 b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
+inline float Vector4::GetSquaredLength(Vector4 v) { return Dot(v, v); }
+inline float Vector4::GetSquaredLength() const { return Dot(*this, *this); }
+inline bool operator==(Vector4 a, Vector4 b) { return Vector4::GetSquaredLength(a - b) < kVectorEqualityTolerance; }
 }

@@ -11,6 +11,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "Kits/ManagedRuntime/InternalCallRegistry.h"
 #include "Kits/ManagedRuntime/ManagedException.h"
@@ -299,6 +300,63 @@ TEST_F(MathValues, VectorsNormaliseAndMeasure)
     const Vector3 low = Vector3::ComponentMin(Vector3(kNaN, 1.0f, 5.0f), Vector3(2.0f, 3.0f, 4.0f));
     EXPECT_EQ(low.x, 2.0f);
     EXPECT_EQ(low.z, 4.0f);
+}
+
+// The vectors' arithmetic is inline in the header; its results stay the bits
+// of one rounded single-precision operation at a time in the written order: a
+// division stays a division (no multiply by a reciprocal), the length the
+// exact square root of ((x x + y y) + z z).
+TEST_F(MathValues, VectorArithmeticIsOneRoundedOperationAtATime)
+{
+    std::mt19937 random(206);
+    std::uniform_real_distribution<float> mantissa(-1.0f, 1.0f);
+    std::uniform_int_distribution<int> exponent(-30, 30);
+    auto any = [&] { return std::ldexp(mantissa(random), exponent(random)); };
+    std::vector<Vector3> vectors = {{3.0f, 4.0f, 12.0f}, {0.000001f, 0.0f, 0.0f}, {-0.0f, 0.0f, 0.0f},
+                                    {1e20f, -1e20f, 1e20f}, {kNaN, 1.0f, 2.0f},    {kInfinity, 0.0f, 1.0f},
+                                    {1e-40f, 2e-40f, 0.0f}, {0.1f, 0.2f, 0.3f}};
+    for (int i = 0; i < 300; ++i)
+        vectors.push_back(Vector3(any(), any(), any()));
+    const float threshold = std::bit_cast<float>(0x3727C5ACu);
+    for (size_t i = 0; i + 1 < vectors.size(); ++i)
+    {
+        const Vector3 a = vectors[i];
+        const Vector3 b = vectors[i + 1];
+        const float d = b.y;
+        const float length = std::sqrt((a.x * a.x + a.y * a.y) + a.z * a.z);
+        const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+        struct Case
+        {
+            const char* what;
+            Vector3 got;
+            Vector3 expected;
+        };
+        const Case cases[] = {
+            {"a + b", a + b, {a.x + b.x, a.y + b.y, a.z + b.z}},
+            {"a - b", a - b, {dx, dy, dz}},
+            {"-a", -a, {-a.x, -a.y, -a.z}},
+            {"a * d", a * d, {a.x * d, a.y * d, a.z * d}},
+            {"d * a", d * a, {a.x * d, a.y * d, a.z * d}},
+            {"a / d", a / d, {a.x / d, a.y / d, a.z / d}},
+            {"Normalize(a)", Vector3::Normalize(a),
+             length > threshold ? Vector3(a.x / length, a.y / length, a.z / length) : Vector3(0.0f, 0.0f, 0.0f)},
+        };
+        for (const Case& c : cases)
+        {
+            EXPECT_EQ(Bits(c.got.x), Bits(c.expected.x)) << c.what << " of vector " << i;
+            EXPECT_EQ(Bits(c.got.y), Bits(c.expected.y)) << c.what << " of vector " << i;
+            EXPECT_EQ(Bits(c.got.z), Bits(c.expected.z)) << c.what << " of vector " << i;
+        }
+        EXPECT_EQ(Bits(a.GetLength()), Bits(length)) << i;
+        EXPECT_EQ(Bits(Vector3::Dot(a, b)), Bits((a.x * b.x + a.y * b.y) + a.z * b.z)) << i;
+        EXPECT_EQ(Bits(Vector3::Distance(a, b)), Bits(std::sqrt((dx * dx + dy * dy) + dz * dz))) << i;
+        EXPECT_EQ(a == b, (dx * dx + dy * dy) + dz * dz < 9.99999944e-11f) << i;
+        const Vector2 flat(a.x, a.y);
+        const float flatLength = std::sqrt(a.x * a.x + a.y * a.y);
+        const Vector2 unit = flat.GetNormalizedCopy();
+        EXPECT_EQ(Bits(unit.x), Bits(flatLength > threshold ? a.x / flatLength : 0.0f)) << i;
+        EXPECT_EQ(Bits(unit.y), Bits(flatLength > threshold ? a.y / flatLength : 0.0f)) << i;
+    }
 }
 
 // Against double-precision references over random vectors.
