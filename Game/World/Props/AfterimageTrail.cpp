@@ -265,18 +265,36 @@ void AfterimageTrail::OnLeaderStep()
             history->RemoveAt(history->get_Count() - 1);
     }
     const int32_t count = history->get_Count();
+    // Each link waits on the one before (a square root and a division): the
+    // point just placed is carried to the next link rather than read back.
+    QuarnEngine::Vector3 previous = count > 1 ? history->get_Item(0) : QuarnEngine::Vector3::Zero();
     for (int32_t i = 1; i < kTrailGhostCount && i < count; ++i)
     {
-        const QuarnEngine::Vector3 previous = history->get_Item(i - 1);
         const QuarnEngine::Vector3 direction = QuarnEngine::Vector3::Normalize(history->get_Item(i) - previous);
-        history->set_Item(i, previous + kTrailChainSpacing * direction);
+        previous = previous + kTrailChainSpacing * direction;
+        history->set_Item(i, previous);
     }
     for (int32_t j = 0; j < kTrailGhostCount && j < count && j < ghosts->get_Count(); ++j)
+        PlaceGhost(j, history->get_Item(j));
+}
+
+void AfterimageTrail::PlaceGhost(int32_t j, QuarnEngine::Vector3 position)
+{
+    ManagedObject* item = ghosts->get_Item(j);
+    // A live transform looked up from this same ghost is still its transform
+    // (a transform never moves to another game object and goes with its own).
+    if (ghostLookedUp[j] == item && tweensupport::IsAlive(ghostTransform[j]))
     {
-        QuarnEngine::GameObject* ghost = static_cast<QuarnEngine::GameObject*>(ghosts->get_Item(j));
-        if (tweensupport::IsAlive(ghost))
-            ghost->get_transform()->set_position(history->get_Item(j));
+        ghostTransform[j]->set_position(position);
+        return;
     }
+    QuarnEngine::GameObject* ghost = static_cast<QuarnEngine::GameObject*>(item);
+    if (!tweensupport::IsAlive(ghost))
+        return;
+    QuarnEngine::Transform* transform = ghost->get_transform();
+    ghostLookedUp[j] = item;
+    ghostTransform[j] = transform;
+    transform->set_position(position);
 }
 
 // --- Registration ---

@@ -12,6 +12,9 @@
 // its position at the front of the history (cut back to 10 entries once it
 // holds more than 20), pulls the chain together so that each point is at
 // most 0.05 units behind its predecessor, and places ghost j at entry j.
+// The step keeps each ghost's transform beside the ghost it was looked up
+// from and looks again only when the list holds another ghost there or that
+// transform is gone.
 //
 // Main thread only; the tween engine drives the flight, a coroutine the
 // beats; the faders are reached through the visuals' table.
@@ -41,6 +44,10 @@ struct AfterimageTrail : QuarnEngine::MonoBehaviour
     System::Collections::Generic::List<ManagedObject*>* ghosts;  // GameObject
     System::Collections::Generic::List<QuarnEngine::Vector3>* history;
     Bool trailEnabled;
+    // Not serialized: the step's look-ups (GameObject and Transform wrappers;
+    // the collector scans them with the rest of the object).
+    ManagedObject* ghostLookedUp[kTrailGhostCount];
+    QuarnEngine::Transform* ghostTransform[kTrailGhostCount];
 
     static void Construct(ManagedObject* self);
     void Start();
@@ -60,6 +67,8 @@ struct AfterimageTrail : QuarnEngine::MonoBehaviour
     void OnWaypointReached(ManagedObject* index);
     // Each step of the leader's tween.
     void OnLeaderStep();
+    // Ghost j's position set (nothing for a destroyed ghost).
+    void PlaceGhost(int32_t j, QuarnEngine::Vector3 position);
     int32_t WaypointCount();
 };
 

@@ -267,6 +267,40 @@ TEST_F(World_AfterimageTrail, StepsChainTheHistoryAndGhostsBeyondItKeepTheirPlac
     }
 }
 
+// The step places whatever ghost the list holds now: a destroyed ghost is
+// skipped, and one replaced in the list after earlier steps placed it is the
+// new object's to move, not the old one's.
+TEST_F(World_AfterimageTrail, StepsPlaceTheGhostsTheListHoldsNowAndSkipDestroyedOnes)
+{
+    AfterimageTrail* trail = MakeTrail(true);
+    QuarnEngine::Transform* leader = trail->leader->get_transform();
+    auto ghostAt = [&](int32_t j) { return static_cast<QuarnEngine::GameObject*>(trail->ghosts->get_Item(j)); };
+    for (int i = 1; i <= 6; ++i)
+    {
+        leader->set_position(Vector3(static_cast<float>(i), 0.0f, 0.0f));
+        trail->OnLeaderStep();
+    }
+    QuarnEngine::GameObject* replaced = ghostAt(4);
+    const Vector3 oldPlace = replaced->get_transform()->get_position();
+    ASSERT_EQ(oldPlace.x, trail->history->get_Item(4).x);
+    QuarnEngine::GameObject* standIn = world->MakeObject("stand-in", Vector2(70.0f, 70.0f));
+    trail->ghosts->set_Item(4, standIn);
+    world->DestroyNow(ghostAt(2));
+    leader->set_position(Vector3(7.0f, 0.0f, 0.0f));
+    trail->OnLeaderStep();
+    for (int32_t j : {0, 1, 3, 4, 5, 6})
+    {
+        const Vector3 at = trail->history->get_Item(j);
+        const Vector3 ghost = ghostAt(j)->get_transform()->get_position();
+        EXPECT_EQ(ghost.x, at.x) << j;
+        EXPECT_EQ(ghost.y, at.y) << j;
+    }
+    EXPECT_EQ(standIn->get_transform()->get_position().x, trail->history->get_Item(4).x);
+    EXPECT_NE(oldPlace.x, trail->history->get_Item(4).x);
+    EXPECT_EQ(replaced->get_transform()->get_position().x, oldPlace.x);
+    EXPECT_FALSE(QuarnEngine::Object::op_Implicit(ghostAt(2)).IsTrue());
+}
+
 TEST_F(World_AfterimageTrail, WhileTheSceneIsNotReadyTheFlagShowsAndHidesAtOnceElseAClearedFlagFadesOut)
 {
     AfterimageTrail* trail = MakeTrail(true);
