@@ -64,10 +64,10 @@ void OnColliderForceRecreate(Object* receiver, int, MessageData&)
 Collider::Collider(MemoryLabel label, ObjectCreationMode mode)
     : Component(label, mode),
       m_Shape(nullptr),
-      m_IsTrigger(false),
       m_Enabled(true),
-      m_IgnoredColliders(label),
-      m_ContactOffset(0.0f)
+      m_IsTrigger(false),
+      m_ContactOffset(0.0f),
+      m_IgnoredColliders(label)
 {
     if (const PhysicsManager* manager = GetPhysicsManagerPtr())
         m_ContactOffset = manager->GetDefaultContactOffset();

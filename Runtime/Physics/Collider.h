@@ -146,10 +146,12 @@ protected:
                                       const physx::PxRigidActor& actor) const;
     physx::PxMaterial* ChooseMaterial() const;
 
-    PPtr<PhysicMaterial> m_Material;
+    // What a switch on or off reads first, right after the component's game
+    // object: the shape, the flags and the contact offset.
     physx::PxShape* m_Shape;
-    bool m_IsTrigger;
     bool m_Enabled;
-    dynamic_array<Collider*> m_IgnoredColliders;
+    bool m_IsTrigger;
     float m_ContactOffset;
+    PPtr<PhysicMaterial> m_Material;
+    dynamic_array<Collider*> m_IgnoredColliders;
 };

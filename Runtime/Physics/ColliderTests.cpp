@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <string>
 
 #include "Runtime/Core/GameObjects/GameObjectUtility.h"
 #include "Runtime/Core/Testing/LogCapture.h"
@@ -306,6 +307,45 @@ TEST_F(Physics_Collider, TheNegativeSizeWarningIsLoggedAtTheNextStepUnlessFixedB
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_NE(entries[0].message.find("BoxColliders does not support negative scale or size."), std::string::npos);
     EXPECT_NE(entries[0].message.find("Scene hierarchy path \"mirrored\""), std::string::npos);
+}
+
+// Each box's warning is its own: switching one box off withdraws only its
+// warning, the step's log unlinks what it logged, and a box switched on again
+// posts anew whether or not another warning waits.
+TEST_F(Physics_Collider, NegativeSizeWarningsOfSeveralBoxesComeAndGoOneByOne)
+{
+    Add<Rigidbody>(*MakeNode("faller", Vector3f(0.0f, 10.0f, 0.0f)));
+    auto mirrored = [](BoxCollider& b) { b.SetSize(Vector3f(1.0f, -2.0f, 1.0f)); };
+    BoxCollider* a = Add<BoxCollider>(*MakeNode("a"), mirrored);
+    BoxCollider* b = Add<BoxCollider>(*MakeNode("b"), mirrored);
+    BoxCollider* plain = Add<BoxCollider>(*MakeNode("plain"));
+    auto linked = [&] {
+        return std::string(a->GetNegativeSizeWarning().linked ? "a" : "-") + (b->GetNegativeSizeWarning().linked ? "b" : "-") +
+               (plain->GetNegativeSizeWarning().linked ? "p" : "-");
+    };
+    EXPECT_EQ(linked(), "ab-");
+    a->SetEnabled(false);
+    EXPECT_EQ(linked(), "-b-");
+    plain->SetEnabled(false);
+    plain->SetEnabled(true);
+    EXPECT_EQ(linked(), "-b-");
+    {
+        LogCapture log;
+        Step();
+        EXPECT_EQ(log.Entries().size(), 1u);
+    }
+    EXPECT_EQ(linked(), "---");
+    b->SetEnabled(false);
+    b->SetEnabled(true);
+    EXPECT_EQ(linked(), "-b-");
+    a->SetEnabled(true);
+    EXPECT_EQ(linked(), "ab-");
+    b->SetEnabled(false);
+    EXPECT_EQ(linked(), "a--");
+    a->SetEnabled(false);
+    EXPECT_EQ(linked(), "---");
+    a->SetEnabled(true);
+    EXPECT_EQ(linked(), "a--");
 }
 
 TEST_F(Physics_Collider, ScalingReplacesTheGeometryInPlaceAndTheCentreRePoses)

@@ -405,9 +405,13 @@ void PhysicsManager::AddDeferredMessage(DeferredPhysicsMessage& message)
 
 void PhysicsManager::RemoveDeferredMessage(DeferredPhysicsMessage& message)
 {
-    if (!message.linked)
-        return;
+    // A message is linked exactly while it is in the list: with the list
+    // empty (no box has a warning waiting, the usual case) the message itself
+    // is not read, which spares every shape's release and creation a cache
+    // line of its component.
     std::vector<DeferredPhysicsMessage*>& list = State().deferred;
+    if (list.empty() || !message.linked)
+        return;
     list.erase(std::remove(list.begin(), list.end(), &message), list.end());
     message.linked = false;
 }
