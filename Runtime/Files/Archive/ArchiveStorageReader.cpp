@@ -148,7 +148,7 @@ namespace
         uint64_t Tell() override { return m_Position; }
 
     private:
-        static const uint64_t kWindowSize = 4096;
+        static constexpr uint64_t kWindowSize = 4096;
 
         bool IsInWindow(uint64_t size) const
         {
