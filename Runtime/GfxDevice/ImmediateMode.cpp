@@ -43,7 +43,7 @@ const int8_t kCubeCorners[24][3] = {
 }  // namespace
 
 ImmediateModeState::ImmediateModeState(GfxDevice& device)
-    : m_Device(device), m_UseDynamicVBO(GetGraphicsCapabilities().useDynamicVBOForImmediateMode)
+    : m_Device(device), m_Staging(kMemGfxDevice), m_UseDynamicVBO(GetGraphicsCapabilities().useDynamicVBOForImmediateMode)
 {
     if (GetGraphicsCapabilities().usesGenericVertexAttributes)
     {
@@ -125,7 +125,11 @@ void ImmediateModeState::StartBatch()
         return;
     }
     if (m_VertexBuffer != nullptr)
-        m_Write = static_cast<uint8_t*>(m_Device.BeginBufferWrite(m_VertexBuffer, 0, 0));
+    {
+        if (m_Staging.size() != kBatchBytes)
+            m_Staging.resize_uninitialized(kBatchBytes);
+        m_Write = m_Staging.data();
+    }
 }
 
 void ImmediateModeState::Begin(int primitive, const ShaderChannelBindings* bindings)
@@ -233,11 +237,15 @@ void ImmediateModeState::End()
         }
         m_Chunk = DynamicVBOChunkHandle();
     }
-    else
+    else if (primitives > 0)
     {
-        m_Device.FinishBufferWrite(m_VertexBuffer, (uint64_t)count * kVertexStride);
-        if (primitives > 0)
+        // Only the batch's bytes go into the buffer (a failed write drops
+        // the batch).
+        const uint64_t bytes = (uint64_t)count * kVertexStride;
+        if (void* destination = m_Device.BeginBufferWrite(m_VertexBuffer, 0, bytes))
         {
+            std::memcpy(destination, m_Write, (size_t)bytes);
+            m_Device.FinishBufferWrite(m_VertexBuffer, bytes);
             GfxVertexStream stream = {m_VertexBuffer, kVertexStride, 0};
             GfxDrawRange range = {};
             IndexBuffer* indices = nullptr;

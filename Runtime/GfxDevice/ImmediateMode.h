@@ -10,10 +10,18 @@
 // has no gap at the seam. Quads become indexed triangles from a shared
 // index buffer on devices without native quads.
 //
+// On the state's own vertex buffer a batch is gathered in memory of the
+// state's and written into the buffer at its end, as many bytes as it
+// holds: a device that gives each write of a busy buffer fresh storage
+// (OpenGL ES) then makes storage of the batch's size, not of a whole
+// batch's 67,584 bytes (most batches are one quad). A batch that draws
+// nothing writes nothing.
+//
 // The state belongs to one device and is used by the thread that uses the
 // device. The device makes it on first use (its capabilities are known by
 // then) and frees it, with its buffers, in DestroyImmediateAndDefaultStreams.
 
+#include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/ShaderChannels.h"
 
@@ -90,8 +98,12 @@ private:
     ShaderChannelBindings m_DefaultBindings;
     VertexBuffer* m_VertexBuffer = nullptr;
     IndexBuffer* m_QuadIndexBuffer = nullptr;
+    // Where the open batch's vertices go: the chunk's memory, or m_Staging.
     uint8_t* m_Write = nullptr;
     uint32_t m_Count = 0;
+    // A batch of the own vertex buffer until its end (kBatchBytes, made with
+    // the buffer).
+    dynamic_array<uint8_t> m_Staging;
     DynamicVBOChunkHandle m_Chunk;
     ImmediateVertex m_Current;
     ImmediateVertex m_Saved;

@@ -148,10 +148,18 @@ TEST(GfxDevice_ImmediateMode, FullBatchesDrawAsTheyFillAndStripsContinueAcrossTh
         {
             EXPECT_EQ(drawsBeforeEnd, draws.size());
         }
+        // Each drawn batch writes its own bytes into the buffer, no more;
+        // the empty batch after a full one writes nothing.
+        const std::vector<std::string> begins = ImmediateCallsNamed(device, kGfxOp_BeginBufferWrite);
         const std::vector<std::string> finishes = ImmediateCallsNamed(device, kGfxOp_FinishBufferWrite);
-        ASSERT_FALSE(finishes.empty());
-        const int leftOver = c.drawnVertexCounts.size() * 768 == (size_t)c.vertices ? 0 : c.drawnVertexCounts.back();
-        EXPECT_EQ(finishes.back(), "FinishBufferWrite(vb1, " + std::to_string(leftOver * 88) + ")");
+        ASSERT_EQ(begins.size(), c.drawnVertexCounts.size());
+        ASSERT_EQ(finishes.size(), c.drawnVertexCounts.size());
+        for (size_t i = 0; i < finishes.size(); ++i)
+        {
+            const std::string bytes = std::to_string(c.drawnVertexCounts[i] * 88);
+            EXPECT_EQ(begins[i].substr(0, begins[i].find(')') + 1), "BeginBufferWrite(vb1, 0, " + bytes + ")") << i;
+            EXPECT_EQ(finishes[i], "FinishBufferWrite(vb1, " + bytes + ")") << i;
+        }
 
         const ImmediateVertex* vertices = ImmediateBufferVertices(device);
         ASSERT_NE(vertices, nullptr);
@@ -205,7 +213,7 @@ TEST(GfxDevice_ImmediateMode, QuadsDrawAsIndexedTrianglesWithoutNativeQuads)
     }
 }
 
-TEST(GfxDevice_ImmediateMode, TooFewVerticesDrawNothingButFinishTheWrite)
+TEST(GfxDevice_ImmediateMode, TooFewVerticesDrawAndWriteNothing)
 {
     for (int primitive : {kPrimitiveTriangles, kPrimitiveTriangleStrip})
     {
@@ -215,8 +223,8 @@ TEST(GfxDevice_ImmediateMode, TooFewVerticesDrawNothingButFinishTheWrite)
         EmitImmediateVertices(device, 2);
         device.ImmEnd();
         EXPECT_TRUE(ImmediateDraws(device).empty()) << primitive;
-        EXPECT_EQ(ImmediateCallsNamed(device, kGfxOp_FinishBufferWrite),
-                  std::vector<std::string>{"FinishBufferWrite(vb1, 176)"});
+        EXPECT_TRUE(ImmediateCallsNamed(device, kGfxOp_BeginBufferWrite).empty()) << primitive;
+        EXPECT_TRUE(ImmediateCallsNamed(device, kGfxOp_FinishBufferWrite).empty()) << primitive;
     }
 }
 
@@ -262,17 +270,25 @@ TEST(GfxDevice_ImmediateMode, AttributesGoIntoTheVertexAndBatchesStartFromTheDef
     EXPECT_EQ(device.GetImmediateModeState().GetCurrentVertex().color[0], 1.0f);
 }
 
-TEST(GfxDevice_ImmediateMode, AFailedBufferWriteOpensNoBatchAndDropsTheVertices)
+TEST(GfxDevice_ImmediateMode, AFailedBufferWriteDropsTheBatch)
 {
     ImmediateCapsScope caps(false);
     RecordingGfxDevice device;
     device.scripts.BeginBufferWrite = [](GfxBuffer*, uint64_t, uint64_t) -> void* { return nullptr; };
     device.ImmBegin(kPrimitiveTriangles, nullptr);
-    EXPECT_FALSE(device.GetImmediateModeState().IsBatchOpen());
     EmitImmediateVertices(device, 6);
     device.ImmEnd();
+    EXPECT_FALSE(device.GetImmediateModeState().IsBatchOpen());
     EXPECT_TRUE(ImmediateDraws(device).empty());
+    EXPECT_EQ(ImmediateCallsNamed(device, kGfxOp_BeginBufferWrite).size(), 1u);
     EXPECT_TRUE(ImmediateCallsNamed(device, kGfxOp_FinishBufferWrite).empty());
+
+    // The next batch, with the buffer writable again, draws.
+    device.scripts.BeginBufferWrite = nullptr;
+    device.ImmBegin(kPrimitiveTriangles, nullptr);
+    EmitImmediateVertices(device, 3);
+    device.ImmEnd();
+    EXPECT_EQ(ImmediateDraws(device).size(), 1u);
 }
 
 TEST(GfxDevice_ImmediateMode, DynamicVBOChunksCarryTheBatches)
