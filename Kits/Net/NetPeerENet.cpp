@@ -143,7 +143,10 @@ RakPeerENet::RakPeerENet() : m_Guid(kit::RandomU64())
 RakPeerENet::~RakPeerENet()
 {
     Shutdown(0, 0, LOW_PRIORITY);
-    OPENSSL_cleanse(&m_IncomingPassword[0], m_IncomingPassword.size());
+    // A peer that never had a password has nothing to clear (and needs no
+    // libcrypto, which the program opens at its first call).
+    if (!m_IncomingPassword.empty())
+        OPENSSL_cleanse(&m_IncomingPassword[0], m_IncomingPassword.size());
 }
 
 StartupResult RakPeerENet::Startup(unsigned maxConnections, int threadSleepTimer, const SocketDescriptor* descriptors,
@@ -302,7 +305,8 @@ uint16_t RakPeerENet::GetMaximumIncomingConnections() const
 void RakPeerENet::SetIncomingPassword(const char* passwordData, int passwordDataLength)
 {
     std::lock_guard<std::mutex> lock(m_HostMutex);
-    OPENSSL_cleanse(&m_IncomingPassword[0], m_IncomingPassword.size());
+    if (!m_IncomingPassword.empty())
+        OPENSSL_cleanse(&m_IncomingPassword[0], m_IncomingPassword.size());
     m_IncomingPassword.clear();
     if (passwordData != nullptr && passwordDataLength > 0)
         m_IncomingPassword.assign(passwordData, static_cast<size_t>(std::min(passwordDataLength, 256)));

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include <unicode/uvernum.h>
+
 namespace
 {
 [[noreturn]] void EndProgram(const char* format, const char* a, const char* b, const char* c)
@@ -55,5 +57,72 @@ LibraryOnFirstUse& SDL2Library()
 LibraryOnFirstUse& CurlLibrary()
 {
     static LibraryOnFirstUse library("libcurl.so.4", "the URL transport");
+    return library;
+}
+
+LibraryOnFirstUse& CryptoLibrary()
+{
+    static LibraryOnFirstUse library("libcrypto.so.3", "ciphers, digests and the network handshake");
+    return library;
+}
+
+LibraryOnFirstUse& IcuLibrary()
+{
+    // The soname carries the version the headers name (as do the functions).
+    static LibraryOnFirstUse library("libicuuc.so." U_ICU_VERSION_SHORT, "the character data of letters and case");
+    return library;
+}
+
+LibraryOnFirstUse& GluLibrary()
+{
+    static LibraryOnFirstUse library("libGLU.so.1", "the polygon tessellator");
+    return library;
+}
+
+LibraryOnFirstUse& EnetLibrary()
+{
+    static LibraryOnFirstUse library("libenet.so.7", "the network kit");
+    return library;
+}
+
+LibraryOnFirstUse& PngLibrary()
+{
+    static LibraryOnFirstUse library("libpng16.so.16", "PNG images");
+    return library;
+}
+
+LibraryOnFirstUse& JpegLibrary()
+{
+    static LibraryOnFirstUse library("libjpeg.so.62", "JPEG images");
+    return library;
+}
+
+LibraryOnFirstUse& AstcLibrary()
+{
+    static LibraryOnFirstUse library("libastcenc.so.3d", "ASTC texture blocks");
+    return library;
+}
+
+LibraryOnFirstUse& FontconfigLibrary()
+{
+    static LibraryOnFirstUse library("libfontconfig.so.1", "the installed-font lookup");
+    return library;
+}
+
+LibraryOnFirstUse& FreeTypeLibrary()
+{
+    static LibraryOnFirstUse library("libfreetype.so.6", "fonts");
+    return library;
+}
+
+LibraryOnFirstUse& Mpg123Library()
+{
+    static LibraryOnFirstUse library("libmpg123.so.0", "MPEG audio samples");
+    return library;
+}
+
+LibraryOnFirstUse& VorbisLibrary()
+{
+    static LibraryOnFirstUse library("libvorbis.so.0", "Vorbis audio samples");
     return library;
 }

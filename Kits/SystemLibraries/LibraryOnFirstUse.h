@@ -5,7 +5,13 @@
 // the libraries those name, before main runs, and each of them then stays in
 // the symbol scope every later library's relocations search. Libraries that
 // only some runs call (SDL2 for the windowed host, game controllers and audio
-// devices; libcurl for web transfers) are not named by the executable:
+// devices; libcurl for web transfers; OpenSSL's libcrypto for ciphers,
+// digests and the network handshake; ICU's character data; the GLU
+// tessellator; ENet; libpng, libjpeg and libastcenc for images; fontconfig
+// and FreeType for fonts; libmpg123 and libvorbis for compressed sounds)
+// are not named by the executable. Each of them also keeps the graphics
+// driver, which the player opens at every start, from searching it and the
+// libraries it brings for every one of the driver's symbols:
 // Kits/SystemLibraries defines their functions under their own names, and
 // each definition forwards to the library's function, found in the library
 // opened on the first such call.
@@ -49,6 +55,17 @@ private:
 // The libraries the program opens on first use.
 LibraryOnFirstUse& SDL2Library();
 LibraryOnFirstUse& CurlLibrary();
+LibraryOnFirstUse& CryptoLibrary();
+LibraryOnFirstUse& IcuLibrary();
+LibraryOnFirstUse& GluLibrary();
+LibraryOnFirstUse& EnetLibrary();
+LibraryOnFirstUse& PngLibrary();
+LibraryOnFirstUse& JpegLibrary();
+LibraryOnFirstUse& AstcLibrary();
+LibraryOnFirstUse& FontconfigLibrary();
+LibraryOnFirstUse& FreeTypeLibrary();
+LibraryOnFirstUse& Mpg123Library();
+LibraryOnFirstUse& VorbisLibrary();
 
 // The library's function `name`, of the type of the declared function
 // `function` (the header's declaration), found once and kept.
@@ -58,3 +75,11 @@ LibraryOnFirstUse& CurlLibrary();
             reinterpret_cast<decltype(&function)>((library).Symbol(#function));                                  \
         return found;                                                                                            \
     }())
+
+// Defines the function `name` (declared by the library's header with this
+// result and these parameters) as a forward to the library's function of
+// that name; `arguments` names the parameters in order. The name is
+// expanded before it is looked up, so a header that renames its functions
+// by macro (ICU's version suffix) is looked up under the name it exports.
+#define QUARN_FIRST_USE_FORWARD(library, result, name, parameters, arguments)                                    \
+    result name parameters { return QUARN_FIRST_USE_FUNCTION(library, name) arguments; }
