@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "Kits/ManagedRuntime/CoreLibrary.h"
@@ -88,14 +89,19 @@ private:
         m_Failed = true;
     }
 
-    bool IsCreatedHere(const ManagedClass* klass) const
+    // Asked for every class, base and interface of an image: a set over the
+    // created list (which may grow while members are built) rather than a
+    // walk of it, which made an image of n classes cost n * n.
+    bool IsCreatedHere(const ManagedClass* klass)
     {
-        for (const ManagedClass* c : m_Created)
+        if (m_CreatedIndexed > m_Created.size())
         {
-            if (c == klass)
-                return true;
+            m_CreatedSet.clear();
+            m_CreatedIndexed = 0;
         }
-        return false;
+        for (; m_CreatedIndexed < m_Created.size(); ++m_CreatedIndexed)
+            m_CreatedSet.insert(m_Created[m_CreatedIndexed]);
+        return m_CreatedSet.count(klass) != 0;
     }
 
     // Classes of other images were built with their image.
@@ -156,16 +162,11 @@ private:
 
     void BuildTableOnce(ManagedClass* klass)
     {
-        if (m_Failed || klass == nullptr || !IsCreatedHere(klass))
+        if (m_Failed || klass == nullptr || m_TablesBuilt.count(klass) != 0 || !IsCreatedHere(klass))
             return;
-        for (const ManagedClass* done : m_TablesBuilt)
-        {
-            if (done == klass)
-                return;
-        }
         BuildTableOnce(klass->parent);
         BuildFunctionTable(klass);
-        m_TablesBuilt.push_back(klass);
+        m_TablesBuilt.insert(klass);
     }
 
     ManagedMethod* NewMethod(ManagedClass* klass, const MethodDefinition& definition)
@@ -455,7 +456,9 @@ private:
 
     ManagedImage* m_Image;
     std::vector<ManagedClass*>& m_Created;
-    std::vector<const ManagedClass*> m_TablesBuilt;
+    std::unordered_set<const ManagedClass*> m_CreatedSet;
+    size_t m_CreatedIndexed = 0;
+    std::unordered_set<const ManagedClass*> m_TablesBuilt;
     bool m_Failed = false;
 };
 
