@@ -295,25 +295,25 @@ struct Hash128
 
 // --- Operators ---
 
-Vector2 operator+(Vector2 a, Vector2 b);
-Vector2 operator-(Vector2 a, Vector2 b);
-Vector2 operator*(Vector2 v, float d);
-Vector2 operator/(Vector2 v, float d);
-bool operator==(Vector2 a, Vector2 b);
-bool operator!=(Vector2 a, Vector2 b);
+inline Vector2 operator+(Vector2 a, Vector2 b);
+inline Vector2 operator-(Vector2 a, Vector2 b);
+inline Vector2 operator*(Vector2 v, float d);
+inline Vector2 operator/(Vector2 v, float d);
+inline bool operator==(Vector2 a, Vector2 b);
+inline bool operator!=(Vector2 a, Vector2 b);
 
-Vector3 operator+(Vector3 a, Vector3 b);
-Vector3 operator-(Vector3 a, Vector3 b);
-Vector3 operator-(Vector3 v);
-Vector3 operator*(Vector3 v, float d);
-Vector3 operator*(float d, Vector3 v);
-Vector3 operator/(Vector3 v, float d);
-bool operator==(Vector3 a, Vector3 b);
-bool operator!=(Vector3 a, Vector3 b);
+inline Vector3 operator+(Vector3 a, Vector3 b);
+inline Vector3 operator-(Vector3 a, Vector3 b);
+inline Vector3 operator-(Vector3 v);
+inline Vector3 operator*(Vector3 v, float d);
+inline Vector3 operator*(float d, Vector3 v);
+inline Vector3 operator/(Vector3 v, float d);
+inline bool operator==(Vector3 a, Vector3 b);
+inline bool operator!=(Vector3 a, Vector3 b);
 
-Vector4 operator-(Vector4 a, Vector4 b);
-Vector4 operator/(Vector4 v, float d);
-bool operator==(Vector4 a, Vector4 b);
+inline Vector4 operator-(Vector4 a, Vector4 b);
+inline Vector4 operator/(Vector4 v, float d);
+inline bool operator==(Vector4 a, Vector4 b);
 
 Quaternion operator*(Quaternion lhs, Quaternion rhs);
 Vector3 operator*(Quaternion rotation, Vector3 point);
