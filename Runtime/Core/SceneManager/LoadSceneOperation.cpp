@@ -169,31 +169,43 @@ void LoadSceneOperation::Perform()
         dynamic_array<int64_t> pathIDs(kMemTempAlloc);
         dynamic_array<int32_t> classIDs(kMemTempAlloc);
         persistent->GetAllPathIDsAndClassIDs(m_ScenePath.c_str(), pathIDs, classIDs);
-        loadList.reserve(pathIDs.size());
-        awakePositions.reserve(pathIDs.size());
-        // A file's objects of one class usually follow each other: each run
-        // of them is classified once.
-        int32_t runClassID = 0;
-        bool runIsManager = false;
-        bool runIsAwoken = false;
-        for (size_t i = 0; i < pathIDs.size(); ++i)
+        // Sized for every listed object and written in place, then cut to
+        // what was kept.
+        const size_t listed = pathIDs.size();
+        loadList.resize_uninitialized(listed);
+        awakePositions.resize_uninitialized(listed);
+        size_t kept = 0;
+        size_t awoken = 0;
+        if (loadList.size() == listed && awakePositions.size() == listed)
         {
-            if (i == 0 || classIDs[i] != runClassID)
+            int64_t* const loadOut = loadList.data();
+            int32_t* const awakeOut = awakePositions.data();
+            // A file's objects of one class usually follow each other: each
+            // run of them is classified once.
+            int32_t runClassID = 0;
+            bool runIsManager = false;
+            bool runIsAwoken = false;
+            for (size_t i = 0; i < listed; ++i)
             {
-                runClassID = classIDs[i];
-                runIsManager = ClassRegistry::IsDerivedFrom(runClassID, CLASS_GlobalGameManager);
-                runIsAwoken = !IsIntegratedWithoutAwakeQueue(runClassID);
+                if (i == 0 || classIDs[i] != runClassID)
+                {
+                    runClassID = classIDs[i];
+                    runIsManager = ClassRegistry::IsDerivedFrom(runClassID, CLASS_GlobalGameManager);
+                    runIsAwoken = !IsIntegratedWithoutAwakeQueue(runClassID);
+                }
+                if (runIsManager)
+                    continue;
+                awakeOut[awoken] = static_cast<int32_t>(kept);
+                awoken += runIsAwoken ? 1 : 0;
+                loadOut[kept++] = pathIDs[i];
             }
-            if (runIsManager)
-                continue;
-            if (runIsAwoken)
-                awakePositions.push_back(static_cast<int32_t>(loadList.size()));
-            loadList.push_back(pathIDs[i]);
         }
+        loadList.resize_uninitialized(kept);
+        awakePositions.resize_uninitialized(awoken);
     }
 
     LoadProgress progress;
-    progress.progress = GetProgressField();
+    progress.published = GetPublishedProgress();
     progress.span = kLoadedProgress;
     progress.totalCount = static_cast<float>(preloadList.size() + loadList.size());
     progress.loadedCount = 0.0f;
@@ -217,12 +229,20 @@ void LoadSceneOperation::Perform()
                                     kLoadFileObjectsWithFreshIDs, progress);
 
         dynamic_array<InstanceID> awakeIDs(kMemTempAlloc);
-        awakeIDs.reserve(awakePositions.size());
-        for (int32_t position : awakePositions)
+        awakeIDs.resize_uninitialized(awakePositions.size());
+        size_t awakeCount = 0;
+        if (awakeIDs.size() == awakePositions.size())
         {
-            if (static_cast<size_t>(position) < sceneIDs.size())
-                awakeIDs.push_back(sceneIDs[position]);
+            InstanceID* const awakeOut = awakeIDs.data();
+            const InstanceID* const ids = sceneIDs.data();
+            const size_t idCount = sceneIDs.size();
+            for (int32_t position : awakePositions)
+            {
+                awakeOut[awakeCount] = static_cast<size_t>(position) < idCount ? ids[position] : kInstanceIDNone;
+                awakeCount += static_cast<size_t>(position) < idCount ? 1 : 0;
+            }
         }
+        awakeIDs.resize_uninitialized(awakeCount);
         m_AwakeQueue.Reserve(awakeIDs.size());
         persistent->ExtractLoadedObjects(awakeIDs.data(), awakeIDs.size(), m_AwakeQueue);
         persistent->QueueLoadedObjectsForIntegration(GetIntegrationQueue());

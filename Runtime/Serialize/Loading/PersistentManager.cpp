@@ -176,11 +176,16 @@ bool IsDetached(const FileSlot& slot, int64_t pathID)
 void LoadProgress::Step()
 {
     loadedCount = std::min(loadedCount + 1.0f, totalCount);
+    if (published != nullptr)
+    {
+        published->Publish(loadedCount, totalCount, span);
+        return;
+    }
     if (progress == nullptr)
         return;
     // The loading thread steps while the main thread reads the operation's
     // progress.
-    float value = totalCount == 0.0f ? 1.0f : loadedCount * span / totalCount;
+    float value = PublishedLoadProgress::Value(loadedCount, totalCount, span);
     __atomic_store(progress, &value, __ATOMIC_RELAXED);
 }
 
@@ -1133,13 +1138,32 @@ void PersistentManager::ExtractLoadedObjects(const InstanceID* ids, size_t count
             if (ahead != nullptr && ahead->object != nullptr)
                 __builtin_prefetch(ahead->object);
         }
-        const LoadedObjectEntry* found = FindLoadedEntry(ids[i]);
+        // An ID of the fresh-ID pass is found, handed over and let go at its
+        // position, looked up once; the pass is released (when idle) after
+        // the loop, nothing being entered into it meanwhile.
+        const ptrdiff_t position = m_FreshIDPass.Find(ids[i]);
+        if (position >= 0)
+        {
+            if (!m_FreshIDPass.IsHeld(position))
+                continue;
+            const size_t index = static_cast<size_t>(position);
+            const LoadedObjectEntry& entry = m_FreshIDPass.entries[index];
+            if (entry.object != nullptr)
+                queue.Add(*entry.object);
+            if (!entry.readRequested)
+                --m_UnrequestedCount;
+            m_FreshIDPass.states[index] &= static_cast<uint8_t>(~kFreshIDHeld);
+            --m_FreshIDPass.heldCount;
+            continue;
+        }
+        const LoadedObjectEntry* found = m_LoadedObjects.Find(ids[i]);
         if (found == nullptr)
             continue;
         if (found->object != nullptr)
             queue.Add(*found->object);
         EraseLoadedEntry(ids[i]);
     }
+    ReleaseFreshIDPassIfIdle();
 }
 
 void PersistentManager::QueueLoadedObjectsForIntegration(LoadedObjectIntegrationQueue& queue)

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "Runtime/Core/BaseClasses/PersistentManagerInterface.h"
+#include "Runtime/Serialize/Loading/PublishedLoadProgress.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Serialize/Loading/LoadedObjects.h"
@@ -65,7 +66,10 @@ struct LoadProgress
 {
     typedef void (*Callback)(Object& object, void* userData);
 
+    // Where each step stores the progress value (when published is null).
     float* progress = nullptr;
+    // Where each step leaves its counts for a reader to divide instead.
+    PublishedLoadProgress* published = nullptr;
     float span = 1.0f;
     float totalCount = 0.0f;
     float loadedCount = 0.0f;

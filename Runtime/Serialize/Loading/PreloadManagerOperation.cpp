@@ -24,6 +24,8 @@ bool PreloadManagerOperation::IsDone()
 float PreloadManagerOperation::GetProgress()
 {
     float progress;
+    if (m_PublishedProgress.Read(progress))
+        return progress;
     __atomic_load(&m_Progress, &progress, __ATOMIC_RELAXED);
     return progress;
 }
@@ -71,6 +73,7 @@ void PreloadManagerOperation::SetStatus(int32_t status)
 void PreloadManagerOperation::SetProgress(float progress)
 {
     __atomic_store(&m_Progress, &progress, __ATOMIC_RELAXED);
+    m_PublishedProgress.Clear();
 }
 
 // --- LoadOperation
@@ -90,7 +93,7 @@ void LoadOperation::Perform()
         substances->IncrementLoadCounter();
 
     LoadProgress progress;
-    progress.progress = GetProgressField();
+    progress.published = GetPublishedProgress();
     progress.span = 0.9f;
     progress.totalCount = static_cast<float>(m_ObjectsToLoad.size());
     progress.loadedCount = 0.0f;

@@ -20,6 +20,7 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Player/Services/AsyncOperation.h"
 #include "Runtime/Serialize/Loading/LoadedObjectIntegrationQueue.h"
+#include "Runtime/Serialize/Loading/PublishedLoadProgress.h"
 
 class Object;
 
@@ -56,8 +57,11 @@ public:
 
     int32_t GetStatus() const;
     void SetStatus(int32_t status);
+    // Also ends the reporting of a load's published counts.
     void SetProgress(float progress);
-    float* GetProgressField() { return &m_Progress; }
+    // Where a load on the loading thread leaves its counts; GetProgress
+    // reports them until the next SetProgress.
+    PublishedLoadProgress* GetPublishedProgress() { return &m_PublishedProgress; }
 
 private:
     friend class PreloadManager;
@@ -65,6 +69,7 @@ private:
     int32_t m_Status;
     int32_t m_Priority;
     float m_Progress;
+    PublishedLoadProgress m_PublishedProgress;
     // What CanContinueBeforeIntegration answered on the loading thread: the
     // main thread signals the loading thread after integration exactly when
     // the loading thread waits for it, whatever a second call would answer.

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <set>
 #include <string>
@@ -545,4 +546,55 @@ TEST_F(Serialize_PreloadManagerOperation, CreatedUnloadOperationIsQueuedWithTheP
     operation->Release();
     StopPreloadManager();
     DestroyPreloadManager();
+}
+
+// A load reporting through its operation's published counts gives a reader
+// the value, bit for bit, that each step would have stored itself, the
+// counts growing mid-load included; the operation's own value takes over
+// once set.
+TEST(Serialize_PublishedLoadProgress, ReadsGiveTheValuesEachStepWouldHaveStored)
+{
+    struct Case
+    {
+        float total;
+        float span;
+        float addedAtHalf;  // objects a whole-file read adds mid-load
+        int steps;
+    };
+    const Case cases[] = {
+        {10000.0f, 0.9f, 0.0f, 10000}, {7.0f, 0.9f, 0.0f, 9},  // steps beyond the total stay at it
+        {3.0f, 1.0f, 1000.0f, 1003},   {0.0f, 0.9f, 0.0f, 2},  // nothing to load reads as done
+        {0.0f, 0.9f, 5.0f, 6},
+    };
+    for (const Case& c : cases)
+    {
+        LoadOperation* operation = new LoadOperation();
+        LoadProgress published;
+        published.published = operation->GetPublishedProgress();
+        float stored = -1.0f;
+        LoadProgress direct;
+        direct.progress = &stored;
+        for (LoadProgress* p : {&published, &direct})
+        {
+            p->span = c.span;
+            p->totalCount = c.total;
+        }
+        EXPECT_EQ(operation->GetProgress(), 0.0f);
+        for (int i = 0; i < c.steps; ++i)
+        {
+            if (i == c.steps / 2)
+            {
+                published.totalCount += c.addedAtHalf;
+                direct.totalCount += c.addedAtHalf;
+            }
+            published.Step();
+            direct.Step();
+            const float read = operation->GetProgress();
+            ASSERT_EQ(std::memcmp(&read, &stored, sizeof(float)), 0)
+                << "total " << c.total << ", step " << i << ": " << read << " instead of " << stored;
+        }
+        operation->SetProgress(0.9f);
+        EXPECT_EQ(operation->GetProgress(), 0.9f);
+        operation->Release();
+    }
 }
