@@ -405,13 +405,12 @@ void PhysicsManager::AddDeferredMessage(DeferredPhysicsMessage& message)
 
 void PhysicsManager::RemoveDeferredMessage(DeferredPhysicsMessage& message)
 {
-    // A message is linked exactly while it is in the list: with the list
-    // empty (no box has a warning waiting, the usual case) the message itself
-    // is not read, which spares every shape's release and creation a cache
-    // line of its component.
-    std::vector<DeferredPhysicsMessage*>& list = State().deferred;
-    if (list.empty() || !message.linked)
+    // The message's own flag is asked first: an object destroyed on the
+    // delete thread reaches here with nothing linked, and must not read the
+    // list the main thread's step swaps.
+    if (!message.linked)
         return;
+    std::vector<DeferredPhysicsMessage*>& list = State().deferred;
     list.erase(std::remove(list.begin(), list.end(), &message), list.end());
     message.linked = false;
 }
