@@ -122,6 +122,19 @@ protected:
         return asset.SameFields(expected);
     }
 
+    // Adds objects 1 to count, each filled from its path ID, to the builder;
+    // the builder writes the objects as they are when it writes, so they
+    // live in the caller's deque until then.
+    static void AddFilledAssets(int count, std::deque<TestAsset>& assets, SerializedFileBuilder& builder)
+    {
+        for (int i = 1; i <= count; ++i)
+        {
+            assets.emplace_back(kMemBaseObject, ObjectCreationMode::CreateDefault);
+            assets.back().Fill(i);
+            builder.AddObject(i, assets.back());
+        }
+    }
+
 private:
     bool m_OwnFileSystem = false;
     std::string m_PreviousDirectory;
@@ -267,15 +280,9 @@ TEST_F(Serialize_PersistentManager, DestroyedAssetsAreNeverReadAgain)
 TEST_F(Serialize_PersistentManager, AFilesObjectsAreMadeTogetherAndGoOneByOne)
 {
     const int kAssets = 12;
-    // The builder writes the objects as they are when it writes.
     std::deque<TestAsset> assets;
     SerializedFileBuilder builder;
-    for (int i = 1; i <= kAssets; ++i)
-    {
-        assets.emplace_back(kMemBaseObject, ObjectCreationMode::CreateDefault);
-        assets.back().Fill(i);
-        builder.AddObject(i, assets.back());
-    }
+    AddFilledAssets(kAssets, assets, builder);
     WriteFile(builder, "batch.assets");
     PersistentManager& manager = Manager();
     const int64_t blocksBefore = ObjectBatchAllocator::GetLiveBlockCount();
@@ -318,15 +325,9 @@ TEST_F(Serialize_PersistentManager, AFilesObjectsAreMadeTogetherAndGoOneByOne)
 TEST_F(Serialize_PersistentManager, ADamagedFileLosesNothingOfItsBatch)
 {
     const int kAssets = 8;
-    // The builder writes the objects as they are when it writes.
     std::deque<TestAsset> assets;
     SerializedFileBuilder builder;
-    for (int i = 1; i <= kAssets; ++i)
-    {
-        assets.emplace_back(kMemBaseObject, ObjectCreationMode::CreateDefault);
-        assets.back().Fill(i);
-        builder.AddObject(i, assets.back());
-    }
+    AddFilledAssets(kAssets, assets, builder);
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(builder.Write(bytes));
     const std::string text = "asset 5";
