@@ -102,6 +102,7 @@ bool ObjectBatchAllocator::StartBlock(ClassBatch& batch, const ClassRecord& reco
     void* memory = MallocLabeled(bytes, kSlotAlignment, label, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
     if (memory == nullptr)
         return false;
+    static_assert(sizeof(Block) % kSlotAlignment == 0, "the first slot after the header is aligned");
     Block* block = new (memory) Block;
     block->live.store(capacity + 1, std::memory_order_relaxed);
     block->label = label;
