@@ -57,6 +57,38 @@ bool BudgetLeft(uint64_t startTicks, int budgetMs)
     return budgetMs > 0 && ElapsedMilliseconds(startTicks) < static_cast<uint64_t>(budgetMs);
 }
 
+// A drain's budget, with the clock read before the first record and then
+// once every kRecordsPerClockRead records: one object's integration is a
+// small part of a millisecond, so a call overshoots its budget by at most
+// that many objects. A budget of zero or less integrates nothing, and a
+// drain without a limit (fixed frames, blocking completion) integrates the
+// same objects as when the clock was read for every one.
+class DrainBudget
+{
+public:
+    static constexpr int kRecordsPerClockRead = 8;
+
+    explicit DrainBudget(int budgetMs) : m_Start(GetMonotonicTicks()), m_BudgetMs(budgetMs) {}
+
+    bool Left()
+    {
+        if (m_UncheckedLeft > 0)
+        {
+            --m_UncheckedLeft;
+            return true;
+        }
+        if (!BudgetLeft(m_Start, m_BudgetMs))
+            return false;
+        m_UncheckedLeft = kRecordsPerClockRead - 1;
+        return true;
+    }
+
+private:
+    uint64_t m_Start;
+    int m_BudgetMs;
+    int m_UncheckedLeft = 0;
+};
+
 // False when the loading thread holds the loaded-objects mutex: the record
 // stays queued for a later call.
 bool TryIntegrate(InstanceID id)
@@ -305,7 +337,7 @@ bool LoadedObjectIntegrationQueue::Drain(int budgetMs)
     if (IsEmpty())
         return true;
 
-    const uint64_t start = GetMonotonicTicks();
+    DrainBudget budget(budgetMs);
     // The objects queued now are registered one by one: the instance-ID map
     // makes room for all of them at once instead of doubling on the way.
     if (const int32_t queued = m_Plain.GetQueuedBytes(); queued > 0)
@@ -315,7 +347,7 @@ bool LoadedObjectIntegrationQueue::Drain(int budgetMs)
             map->Reserve(static_cast<size_t>(queued) / m_Plain.GetRecordSize());
     }
     bool plainEmpty = false;
-    while (BudgetLeft(start, budgetMs))
+    while (budget.Left())
     {
         InstanceID id;
         if (!m_Plain.PeekFront(&id))
@@ -331,7 +363,7 @@ bool LoadedObjectIntegrationQueue::Drain(int budgetMs)
         return IsEmpty();
 
     AsyncResourceUploader* uploader = GetAsyncResourceUploader();
-    while (BudgetLeft(start, budgetMs))
+    while (budget.Left())
     {
         UploadRecord record;
         if (!m_Upload.PeekFront(&record))

@@ -101,7 +101,8 @@ public:
     bool PushUpload(uint64_t handle, uint64_t fence, InstanceID id);
 
     // Main thread: integrates queued objects through the persistent manager
-    // until the budget (ms) is used up. Plain records first, then upload
+    // until the budget (ms) is used up (the clock is read every few objects;
+    // a budget of 0 integrates none). Plain records first, then upload
     // records whose upload has completed; an upload still running, or the
     // loading thread holding the loaded-objects mutex, ends the call (the
     // main thread never waits for the loading thread). True when both

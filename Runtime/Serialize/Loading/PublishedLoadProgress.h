@@ -6,6 +6,7 @@
 // exactly the value LoadProgress::Step would have stored itself.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 
@@ -20,22 +21,20 @@ struct PublishedLoadProgress
     // Loading thread.
     void Publish(float loadedCount, float totalCount, float span)
     {
-        __atomic_store(&m_Span, &span, __ATOMIC_RELAXED);
-        const uint64_t counts = Pack(loadedCount, totalCount);
-        __atomic_store_n(&m_Counts, counts, __ATOMIC_RELEASE);
+        m_Span.store(span, std::memory_order_relaxed);
+        m_Counts.store(Pack(loadedCount, totalCount), std::memory_order_release);
     }
 
     // Stops reporting the counts (the owner's own value takes over).
-    void Clear() { __atomic_store_n(&m_Counts, kNothingPublished, __ATOMIC_RELEASE); }
+    void Clear() { m_Counts.store(kNothingPublished, std::memory_order_release); }
 
     // Any thread: false while nothing is published.
     bool Read(float& outValue) const
     {
-        const uint64_t counts = __atomic_load_n(&m_Counts, __ATOMIC_ACQUIRE);
+        const uint64_t counts = m_Counts.load(std::memory_order_acquire);
         if (counts == kNothingPublished)
             return false;
-        float span;
-        __atomic_load(&m_Span, &span, __ATOMIC_RELAXED);
+        const float span = m_Span.load(std::memory_order_relaxed);
         const uint32_t loadedBits = static_cast<uint32_t>(counts);
         const uint32_t totalBits = static_cast<uint32_t>(counts >> 32);
         float loaded;
@@ -59,6 +58,8 @@ private:
         return static_cast<uint64_t>(loadedBits) | (static_cast<uint64_t>(totalBits) << 32);
     }
 
-    uint64_t m_Counts = kNothingPublished;
-    float m_Span = 1.0f;
+    std::atomic<uint64_t> m_Counts{kNothingPublished};
+    std::atomic<float> m_Span{1.0f};
+    static_assert(std::atomic<uint64_t>::is_always_lock_free && std::atomic<float>::is_always_lock_free,
+                  "the loading thread's stores never take a lock");
 };
