@@ -1,5 +1,7 @@
 #include "Runtime/Core/SceneManager/LoadSceneOperation.h"
 
+#include <algorithm>
+#include <cstring>
 #include <set>
 
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
@@ -37,6 +39,12 @@ bool IsIntegratedWithoutAwakeQueue(int32_t classID)
            ClassRegistry::IsDerivedFrom(classID, CLASS_AnimationClip) ||
            ClassRegistry::IsDerivedFrom(classID, CLASS_Texture) || ClassRegistry::IsDerivedFrom(classID, CLASS_Mesh);
 }
+
+struct AwakeRun
+{
+    size_t first;
+    size_t count;
+};
 
 bool IsSingleLoad(int32_t mode)
 {
@@ -163,7 +171,9 @@ void LoadSceneOperation::Perform()
     // Global managers are the global managers file's business: one stored in
     // a scene is neither loaded nor counted.
     dynamic_array<int64_t> loadList(kMemSerialization);
-    dynamic_array<int32_t> awakePositions(kMemSerialization);
+    // The positions in loadList of the objects the awake queue takes, as
+    // runs (first position, count) in ascending order.
+    dynamic_array<AwakeRun> awakeRuns(kMemSerialization);
     {
         MutexLock lock(persistent->GetManagerMutex());
         dynamic_array<int64_t> pathIDs(kMemTempAlloc);
@@ -171,37 +181,39 @@ void LoadSceneOperation::Perform()
         persistent->GetAllPathIDsAndClassIDs(m_ScenePath.c_str(), pathIDs, classIDs);
         // Sized for every listed object and written in place, then cut to
         // what was kept.
-        const size_t listed = pathIDs.size();
+        const size_t listed = std::min(pathIDs.size(), classIDs.size());
         loadList.resize_uninitialized(listed);
-        awakePositions.resize_uninitialized(listed);
         size_t kept = 0;
-        size_t awoken = 0;
-        if (loadList.size() == listed && awakePositions.size() == listed)
+        if (loadList.size() == listed)
         {
             int64_t* const loadOut = loadList.data();
-            int32_t* const awakeOut = awakePositions.data();
             // A file's objects of one class usually follow each other: each
-            // run of them is classified once.
-            int32_t runClassID = 0;
-            bool runIsManager = false;
-            bool runIsAwoken = false;
-            for (size_t i = 0; i < listed; ++i)
+            // run of them is classified once and copied whole.
+            size_t i = 0;
+            while (i < listed)
             {
-                if (i == 0 || classIDs[i] != runClassID)
+                const int32_t classID = classIDs[i];
+                size_t end = i + 1;
+                while (end < listed && classIDs[end] == classID)
+                    ++end;
+                const size_t count = end - i;
+                if (!ClassRegistry::IsDerivedFrom(classID, CLASS_GlobalGameManager))
                 {
-                    runClassID = classIDs[i];
-                    runIsManager = ClassRegistry::IsDerivedFrom(runClassID, CLASS_GlobalGameManager);
-                    runIsAwoken = !IsIntegratedWithoutAwakeQueue(runClassID);
+                    std::memcpy(loadOut + kept, pathIDs.data() + i, count * sizeof(int64_t));
+                    if (!IsIntegratedWithoutAwakeQueue(classID))
+                    {
+                        // Runs of kept objects next to each other join.
+                        if (!awakeRuns.empty() && awakeRuns.back().first + awakeRuns.back().count == kept)
+                            awakeRuns.back().count += count;
+                        else
+                            awakeRuns.push_back(AwakeRun{kept, count});
+                    }
+                    kept += count;
                 }
-                if (runIsManager)
-                    continue;
-                awakeOut[awoken] = static_cast<int32_t>(kept);
-                awoken += runIsAwoken ? 1 : 0;
-                loadOut[kept++] = pathIDs[i];
+                i = end;
             }
         }
         loadList.resize_uninitialized(kept);
-        awakePositions.resize_uninitialized(awoken);
     }
 
     LoadProgress progress;
@@ -228,18 +240,24 @@ void LoadSceneOperation::Perform()
         persistent->LoadFileObjects(m_ScenePath.c_str(), loadList, sceneIDs, static_cast<int32_t>(loadList.size()),
                                     kLoadFileObjectsWithFreshIDs, progress);
 
+        // The IDs the load gave the awake queue's objects; a position past
+        // the IDs given (a load cut short) has none.
+        size_t awakeTotal = 0;
+        for (const AwakeRun& run : awakeRuns)
+            awakeTotal += run.count;
         dynamic_array<InstanceID> awakeIDs(kMemTempAlloc);
-        awakeIDs.resize_uninitialized(awakePositions.size());
+        awakeIDs.resize_uninitialized(awakeTotal);
         size_t awakeCount = 0;
-        if (awakeIDs.size() == awakePositions.size())
+        if (awakeIDs.size() == awakeTotal)
         {
-            InstanceID* const awakeOut = awakeIDs.data();
-            const InstanceID* const ids = sceneIDs.data();
             const size_t idCount = sceneIDs.size();
-            for (int32_t position : awakePositions)
+            for (const AwakeRun& run : awakeRuns)
             {
-                awakeOut[awakeCount] = static_cast<size_t>(position) < idCount ? ids[position] : kInstanceIDNone;
-                awakeCount += static_cast<size_t>(position) < idCount ? 1 : 0;
+                if (run.first >= idCount)
+                    break;
+                const size_t count = std::min(run.count, idCount - run.first);
+                std::memcpy(awakeIDs.data() + awakeCount, sceneIDs.data() + run.first, count * sizeof(InstanceID));
+                awakeCount += count;
             }
         }
         awakeIDs.resize_uninitialized(awakeCount);

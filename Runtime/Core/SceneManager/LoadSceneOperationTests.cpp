@@ -724,6 +724,42 @@ TEST_F(Serialize_LoadSceneOperation, RenderingAssetsAndClipsInASceneLoadButNever
     EXPECT_LT(std::find(lines.begin(), lines.end(), "asset mesh awake(3)"), firstActivation);
 }
 
+TEST_F(Serialize_LoadSceneOperation, TheAwakeQueueTakesEveryNodeAroundSkippedManagersAndIntegratedAssets)
+{
+    LogCapture capture;
+    {
+        SceneBuilder scene(0);
+        scene.AddSceneObject(*Author<SceneGlobalManager>());
+        AuthorNode(scene, 0);
+        scene.AddSceneObject(*Author<SceneTexture>("texture"));
+        AuthorNode(scene, 1);
+        scene.AddSceneObject(*Author<SceneGlobalManager>());
+        scene.AddSceneObject(*Author<SceneMaterial>("material"));
+        scene.AddSceneObject(*Author<SceneMesh>("mesh"));
+        AuthorNode(scene, 2);
+        AuthorNode(scene, 3);
+        scene.AddSceneObject(*Author<SceneTexture>("last"));
+        Write(scene);
+    }
+    DestroyAuthored();
+    s_Events.Clear();
+
+    ASSERT_NE(Load(0, kLoadSceneAdditive), nullptr);
+
+    std::vector<int32_t> queued = s_AwakeQueueClasses;
+    std::sort(queued.begin(), queued.end());
+    std::vector<int32_t> expected;
+    for (int node = 0; node < 4; ++node)
+        expected.insert(expected.end(), {CLASS_GameObject, CLASS_Transform, kSceneProbeClassID});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(queued, expected);
+    EXPECT_EQ(LiveProbeValues(), (std::vector<int32_t>{0, 1, 2, 3}));
+    EXPECT_TRUE(LiveIDsOf(kSceneGlobalManagerClassID).empty());
+    for (const char* name : {"texture", "material", "mesh", "last"})
+        EXPECT_EQ(s_Events.With(std::string("asset ") + name + " awake(3)").size(), 1u) << name;
+    EXPECT_EQ(sceneloadtest::LoggedErrors(capture), std::vector<std::string>{});
+}
+
 TEST_F(Serialize_LoadSceneOperation, ActivationHeldBackStaysAtNinetyPercentThenCompletesOnTheNextUpdate)
 {
     LogCapture capture;
