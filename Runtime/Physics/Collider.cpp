@@ -66,6 +66,7 @@ Collider::Collider(MemoryLabel label, ObjectCreationMode mode)
       m_Shape(nullptr),
       m_Enabled(true),
       m_IsTrigger(false),
+      m_DeferredMessageMayWait(false),
       m_ContactOffset(0.0f),
       m_IgnoredColliders(label)
 {
@@ -118,10 +119,71 @@ bool Collider::IsActiveAndEnabled() const
     return m_Enabled && gameObject != nullptr && gameObject->IsActive();
 }
 
+const Collider::TransformLink& Collider::LinkedTransform() const
+{
+    TransformLink& link = m_TransformLink;
+    const uint64_t version = GameObject::GetComponentListsVersion();
+    if (link.componentsVersion == version)
+        return link;
+    GameObject* gameObject = GetGameObjectPtr();
+    link.transform = gameObject != nullptr ? static_cast<Transform*>(gameObject->GetTransform()) : nullptr;
+    link.transformGameObject = link.transform != nullptr ? link.transform->GetGameObjectPtr() : nullptr;
+    link.ownBody = link.transformGameObject != nullptr
+                       ? static_cast<Rigidbody*>(link.transformGameObject->GetComponentExactClass(CLASS_Rigidbody))
+                       : nullptr;
+    link.componentsVersion = version;
+    // Another transform, or another body, needs its slots found again.
+    link.layoutVersion = ~uint64_t(0);
+    link.rootSlots = nullptr;
+    return link;
+}
+
+const Collider::TransformLink& Collider::LinkedTransformAndSlots() const
+{
+    const TransformLink& found = LinkedTransform();
+    TransformLink& link = m_TransformLink;
+    if (found.transform == nullptr || link.layoutVersion == TransformHierarchy::GetLayoutChanges())
+        return link;
+    // Building a missing record moves the count on: it is read after.
+    TransformHierarchy& hierarchy = link.transform->EnsureHierarchy();
+    const uint64_t version = TransformHierarchy::GetLayoutChanges();
+    const int32_t index = link.transform->GetIndexInternal();
+    link.rootSlots = hierarchy.HasParentNode(index) ? nullptr : &hierarchy.localTRS[index];
+    link.layoutVersion = version;
+    return link;
+}
+
 Transform* Collider::GetColliderTransform() const
 {
-    GameObject* gameObject = GetGameObjectPtr();
-    return gameObject != nullptr ? static_cast<Transform*>(gameObject->GetTransform()) : nullptr;
+    return LinkedTransform().transform;
+}
+
+Vector3f Collider::GetTransformLossyScale() const
+{
+    const TransformLink& link = LinkedTransformAndSlots();
+    if (link.rootSlots != nullptr)
+    {
+        Matrix3x3f m;
+        CalculateRootWorldScaleMatrix(*link.rootSlots, m);
+        return Vector3f(m.Get(0, 0), m.Get(1, 1), m.Get(2, 2));
+    }
+    return link.transform != nullptr ? link.transform->GetWorldScaleLossy() : Vector3f(1.0f, 1.0f, 1.0f);
+}
+
+bool Collider::GetTransformPose(const Vector3f& point, Vector3f& outPosition, Quaternionf& outRotation) const
+{
+    const TransformLink& link = LinkedTransformAndSlots();
+    if (link.rootSlots != nullptr)
+    {
+        outPosition = CalculateRootTransformPoint(*link.rootSlots, point);
+        outRotation = CalculateRootWorldRotation(*link.rootSlots);
+        return true;
+    }
+    if (link.transform == nullptr)
+        return false;
+    outPosition = link.transform->TransformPoint(point);
+    outRotation = link.transform->GetRotation();
+    return true;
 }
 
 uint32_t Collider::ReportRequestOfInterest(uint32_t mask)
@@ -240,11 +302,13 @@ void Collider::ReattachAfterBodyRemoval(Rigidbody* body)
 
 Rigidbody* Collider::FindNewAttachedRigidbody(Rigidbody* ignoredBody) const
 {
-    Transform* transform = GetColliderTransform();
+    const TransformLink& link = LinkedTransform();
+    Transform* transform = link.transform;
     if (transform == nullptr)
         return nullptr;
-    if (Rigidbody* own = ColliderUsableBody(transform->GetGameObjectPtr(), ignoredBody))
-        return own;
+    if (link.transformGameObject != nullptr && link.transformGameObject->IsActive() && link.ownBody != ignoredBody &&
+        link.ownBody != nullptr)
+        return link.ownBody;
     for (Transform* ancestor = transform->GetParent(); ancestor != nullptr; ancestor = ancestor->GetParent())
     {
         if (Rigidbody* body = ColliderUsableBody(ancestor->GetGameObjectPtr(), ignoredBody))

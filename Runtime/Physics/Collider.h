@@ -26,11 +26,14 @@
 #include "Runtime/Core/GameObjects/Component.h"
 #include "Runtime/Core/Geometry/AABB.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/Core/Math/Quaternion.h"
+#include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Serialize/SerializeMacros.h"
 
 class Rigidbody;
 class Transform;
+struct TransformTRS;
 
 class Collider : public Component
 {
@@ -128,6 +131,11 @@ public:
     void ForceRecreate();
 
     physx::PxShape* GetShape() const { return m_Shape; }
+    // The transform's lossy world scale; (1, 1, 1) without a transform.
+    Vector3f GetTransformLossyScale() const;
+    // The world position of a point in the transform's space (TransformPoint)
+    // and the world rotation; false without a transform.
+    bool GetTransformPose(const Vector3f& point, Vector3f& outPosition, Quaternionf& outRotation) const;
     float GetContactOffset() const { return m_ContactOffset; }
     // The report request of a message-interest mask (filter word 0 bits 8 and up).
     static uint32_t ReportRequestOfInterest(uint32_t mask);
@@ -151,7 +159,42 @@ protected:
     physx::PxShape* m_Shape;
     bool m_Enabled;
     bool m_IsTrigger;
+    // Set by a kind when it posts a deferred message of its own, cleared
+    // when it withdraws it: while clear there is nothing to withdraw, and
+    // the message, further along the kind's fields, is not read.
+    bool m_DeferredMessageMayWait;
     float m_ContactOffset;
+
+private:
+    // The collider's transform as last found, with what a shape's making
+    // reads through it, so that a switch on does not walk the game object's
+    // component list and the transform's record again: the first three are
+    // kept while the component lists' version stands (it moves with every
+    // change of a list and of a component's link to its game object), the
+    // node's slots while the records' layout count stands as well (it moves
+    // whenever a transform gets another record or node, or a node another
+    // parent; the values in the slots are read when used).
+    struct TransformLink
+    {
+        uint64_t componentsVersion = ~uint64_t(0);
+        uint64_t layoutVersion = ~uint64_t(0);
+        Transform* transform = nullptr;
+        GameObject* transformGameObject = nullptr;
+        // The Rigidbody of the transform's game object (null for none).
+        Rigidbody* ownBody = nullptr;
+        // The node's slots when its walk up has no parent node (its world
+        // values are its local ones); null otherwise.
+        const TransformTRS* rootSlots = nullptr;
+    };
+    // The link with its first three fields current.
+    const TransformLink& LinkedTransform() const;
+    // The link with all of it current (the transform's record is built
+    // when it has none, as the transform's own queries do).
+    const TransformLink& LinkedTransformAndSlots() const;
+
+    mutable TransformLink m_TransformLink;
+
+protected:
     PPtr<PhysicMaterial> m_Material;
     dynamic_array<Collider*> m_IgnoredColliders;
 };

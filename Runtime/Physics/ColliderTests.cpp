@@ -6,11 +6,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <string>
 
 #include "Runtime/Core/GameObjects/GameObjectUtility.h"
 #include "Runtime/Core/Testing/LogCapture.h"
+#include "Runtime/Physics/PhysicsConversions.h"
 #include "Runtime/Physics/Testing/PhysicsTestSupport.h"
 #include "Runtime/Player/Services/Testing/SettingsTestSupport.h"
 #include "Runtime/Serialize/SerializeTestHelpers.h"
@@ -285,6 +288,97 @@ TEST_F(Physics_Collider, BoxAndSphereSizesFollowTheScale)
         PxSphereGeometry geometry;
         ASSERT_TRUE(sphere->GetShape()->getSphereGeometry(geometry));
         EXPECT_EQ(geometry.radius, c.scaled) << c.radius;
+    }
+}
+
+// A box switched off hears nothing of its transform; switched on again it
+// takes the transform, the record and the bodies as they are by then, with
+// the same bits as the transform's own queries give.
+TEST_F(Physics_Collider, ABoxSwitchedOnAgainTakesWhatChangedWhileItWasOff)
+{
+    struct Case
+    {
+        const char* what;
+        bool startAsChild;
+        bool startWithBody;
+        // The change made while the box is off; the body the shape should
+        // end on (null for a static actor).
+        std::function<Rigidbody*(Transform& node, Transform& parent)> change;
+    };
+    const Case cases[] = {
+        {"moved, turned and scaled as a root", false, false,
+         [](Transform& node, Transform&) -> Rigidbody* {
+             node.SetLocalPosition(Vector3f(-3.0f, 4.5f, 0.25f));
+             node.SetLocalRotation(AxisAngleToQuaternion(Normalize(Vector3f(1.0f, 2.0f, -1.0f)), 0.7f));
+             node.SetLocalScale(Vector3f(2.0f, -0.5f, 3.0f));
+             return nullptr;
+         }},
+        {"made the child of a turned, mirrored parent", false, false,
+         [](Transform& node, Transform& parent) -> Rigidbody* {
+             node.SetParent(&parent, Transform::kLocalPositionStays);
+             return nullptr;
+         }},
+        {"a child made a root", true, false,
+         [](Transform& node, Transform&) -> Rigidbody* {
+             node.SetParent(nullptr);
+             return nullptr;
+         }},
+        {"its record replaced as children join, then moved", false, false,
+         [this](Transform& node, Transform&) -> Rigidbody* {
+             for (int i = 0; i < 5; ++i)
+                 MakeNode("grandchild", Vector3f(static_cast<float>(i), 0.0f, 0.0f), &node);
+             node.SetLocalPosition(Vector3f(9.0f, 8.0f, 7.0f));
+             return nullptr;
+         }},
+        {"a body added to its own game object", false, false,
+         [this](Transform& node, Transform&) { return Add<Rigidbody>(node); }},
+        {"its own body destroyed", false, true,
+         [](Transform& node, Transform&) -> Rigidbody* {
+             DestroyObjectWithChecks(node.GetGameObject().QueryComponent<Rigidbody>());
+             return nullptr;
+         }},
+        {"moved under a parent with a body", false, false,
+         [this](Transform& node, Transform& parent) {
+             Rigidbody* body = Add<Rigidbody>(parent);
+             node.SetParent(&parent, Transform::kLocalPositionStays);
+             return body;
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        Transform* parent = MakeNode("parent", Vector3f(1.0f, -2.0f, 3.0f));
+        parent->SetLocalRotation(AxisAngleToQuaternion(Normalize(Vector3f(0.0f, 1.0f, 1.0f)), 1.1f));
+        parent->SetLocalScale(Vector3f(-2.0f, 1.5f, 0.5f));
+        Transform* node = MakeNode("box", Vector3f(0.5f, 1.0f, -1.5f), c.startAsChild ? parent : nullptr);
+        if (c.startWithBody)
+            Add<Rigidbody>(*node);
+        BoxCollider* box = Add<BoxCollider>(*node, [](BoxCollider& b) {
+            b.SetSize(Vector3f(1.0f, 2.0f, 3.0f));
+            b.SetCenter(Vector3f(0.5f, -0.25f, 1.0f));
+        });
+        ASSERT_NE(box->GetShape(), nullptr) << c.what;
+        box->SetEnabled(false);
+        Rigidbody* expectedBody = c.change(*node, *parent);
+        box->SetEnabled(true);
+
+        PxShape* shape = box->GetShape();
+        ASSERT_NE(shape, nullptr) << c.what;
+        EXPECT_EQ(box->GetRigidbody(), expectedBody) << c.what;
+        const Vector3f s = node->GetWorldScaleLossy();
+        const Vector3f size = box->GetSize();
+        const Vector3f half(std::fabs(size.x * s.x * 0.5f), std::fabs(size.y * s.y * 0.5f), std::fabs(size.z * s.z * 0.5f));
+        PxBoxGeometry geometry;
+        ASSERT_TRUE(shape->getBoxGeometry(geometry)) << c.what;
+        EXPECT_EQ(FromPxVector(geometry.halfExtents), half) << c.what;
+        if (expectedBody == nullptr)
+        {
+            const PxTransform expected = ToPxPose(node->TransformPoint(box->GetCenter()), node->GetRotation()).getNormalized();
+            const PxTransform pose = shape->getActor()->getGlobalPose();
+            EXPECT_EQ(0, std::memcmp(&pose.p, &expected.p, sizeof(pose.p))) << c.what;
+            EXPECT_EQ(0, std::memcmp(&pose.q, &expected.q, sizeof(pose.q))) << c.what;
+        }
+        DestroyObjectWithChecks(&node->GetGameObject());
+        DestroyObjectWithChecks(&parent->GetGameObject());
     }
 }
 

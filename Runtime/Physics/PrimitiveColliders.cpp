@@ -31,11 +31,6 @@ bool IsFiniteShapeVector(const Vector3f& v)
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
-Vector3f ShapeLossyScale(const Transform* transform)
-{
-    return transform != nullptr ? transform->GetWorldScaleLossy() : Vector3f(1.0f, 1.0f, 1.0f);
-}
-
 // The shape re-posed after a change of the collider's transform or centre:
 // the shared rule of both kinds.
 template<class Kind>
@@ -78,11 +73,13 @@ Matrix4x4f CentredTransform(const Transform& transform, const Vector3f& center)
 void FetchCentredPose(Collider& collider, const Vector3f& center)
 {
     PxShape* shape = collider.GetShape();
-    GameObject* gameObject = collider.GetGameObjectPtr();
-    Transform* transform = gameObject != nullptr ? static_cast<Transform*>(gameObject->GetTransform()) : nullptr;
-    if (shape == nullptr || transform == nullptr || shape->getActor() == nullptr)
+    if (shape == nullptr)
         return;
-    shape->getActor()->setGlobalPose(ToPxPose(transform->TransformPoint(center), transform->GetRotation()), true);
+    Vector3f position;
+    Quaternionf rotation;
+    if (!collider.GetTransformPose(center, position, rotation) || shape->getActor() == nullptr)
+        return;
+    shape->getActor()->setGlobalPose(ToPxPose(position, rotation), true);
 }
 }  // namespace
 
@@ -156,7 +153,7 @@ void BoxCollider::AwakeFromLoad(AwakeFromLoadMode mode)
 
 Vector3f BoxCollider::PositiveHalfExtents(const Vector3f& extra, bool& negative) const
 {
-    const Vector3f s = ShapeLossyScale(GetColliderTransform());
+    const Vector3f s = GetTransformLossyScale();
     Vector3f h(m_Size.x * (s.x * extra.x) * 0.5f, m_Size.y * (s.y * extra.y) * 0.5f,
                m_Size.z * (s.z * extra.z) * 0.5f);
     negative = h.x != std::fabs(h.x) || h.y != std::fabs(h.y) || h.z != std::fabs(h.z);
@@ -169,14 +166,23 @@ Vector3f BoxCollider::PositiveHalfExtents(const Vector3f& extra, bool& negative)
     return h;
 }
 
+void BoxCollider::WithdrawNegativeSizeWarning()
+{
+    if (!m_DeferredMessageMayWait)
+        return;
+    PhysicsManager::RemoveDeferredMessage(m_NegativeSizeWarning);
+    m_DeferredMessageMayWait = false;
+}
+
 void BoxCollider::RepostNegativeSizeWarning(bool negative)
 {
-    PhysicsManager::RemoveDeferredMessage(m_NegativeSizeWarning);
+    WithdrawNegativeSizeWarning();
     if (GetShape() != nullptr && negative)
     {
         m_NegativeSizeWarning.text = kNegativeSizeText;
         m_NegativeSizeWarning.object = GetInstanceID();
         m_NegativeSizeWarning.warning = true;
+        m_DeferredMessageMayWait = true;
         PhysicsManager::AddDeferredMessage(m_NegativeSizeWarning);
     }
 }
@@ -224,7 +230,7 @@ void BoxCollider::ScaleChanged()
 
 void BoxCollider::Cleanup()
 {
-    PhysicsManager::RemoveDeferredMessage(m_NegativeSizeWarning);
+    WithdrawNegativeSizeWarning();
     Collider::Cleanup();
 }
 
@@ -315,7 +321,7 @@ void SphereCollider::AwakeFromLoad(AwakeFromLoadMode mode)
 
 float SphereCollider::GetScaledRadius(const Vector3f& extra) const
 {
-    const Vector3f s = ShapeLossyScale(GetColliderTransform());
+    const Vector3f s = GetTransformLossyScale();
     const float largest = std::max({std::fabs(s.x * extra.x), std::fabs(s.y * extra.y), std::fabs(s.z * extra.z)});
     return std::max(std::fabs(m_Radius * largest), kMinRadius);
 }

@@ -53,6 +53,7 @@ private:
     // Drops the negative-size warning, posted again when negative and the
     // collider has a shape.
     void RepostNegativeSizeWarning(bool negative);
+    void WithdrawNegativeSizeWarning();
 
     Vector3f m_Center;
     Vector3f m_Size;

@@ -488,6 +488,25 @@ Vector3f CalculateTransformPoint(const TransformHierarchy& h, int32_t node, cons
     return StoreVector(p);
 }
 
+// The walks above with no step past the node itself.
+Vector3f CalculateRootTransformPoint(const TransformTRS& root, const Vector3f& point)
+{
+    return StoreVector(TransformPointStep(root, LoadVector(point)));
+}
+
+Quaternionf CalculateRootWorldRotation(const TransformTRS& root)
+{
+    return StoreQuat(_mm_load_ps(root.rotation));
+}
+
+void CalculateRootWorldScaleMatrix(const TransformTRS& root, Matrix3x3f& out)
+{
+    __m128 c0, c1, c2;
+    RotationScaleColumns(root, c0, c1, c2);
+    const __m128 inverse = QuatConjugate(_mm_load_ps(root.rotation));
+    StoreMatrixColumns(QuatRotate(inverse, c0), QuatRotate(inverse, c1), QuatRotate(inverse, c2), out);
+}
+
 Vector3f CalculateTransformDirection(const TransformHierarchy& h, int32_t node, const Vector3f& direction)
 {
     __m128 d = QuatRotate(_mm_load_ps(h.localTRS[node].rotation), LoadVector(direction));

@@ -162,6 +162,9 @@ struct TransformHierarchy
     }
     // Nodes in use (the deep count of node 0).
     uint32_t GetUsedNodeCount() const { return deepChildCount[0]; }
+    // True when a walk up from node goes on to a parent (false for node 0):
+    // the walks' own test.
+    bool HasParentNode(int32_t node) const { return static_cast<uint32_t>(parentIndex[node]) < capacity; }
 
     Vector3f GetLocalPosition(int32_t node) const
     {
@@ -200,5 +203,11 @@ void CalculateWorldRotationScaleAndPosition(const TransformHierarchy& hierarchy,
 void CalculateWorldScaleMatrix(const TransformHierarchy& hierarchy, int32_t node, Matrix3x3f& out);
 Vector3f CalculateTransformPoint(const TransformHierarchy& hierarchy, int32_t node, const Vector3f& point);
 Vector3f CalculateTransformDirection(const TransformHierarchy& hierarchy, int32_t node, const Vector3f& direction);
+// The same queries on a node whose walk has no parent to go on to (see
+// HasParentNode), from its slots alone: the answers of the forms above for
+// that node, bit for bit, without reading the record's other arrays.
+Vector3f CalculateRootTransformPoint(const TransformTRS& root, const Vector3f& point);
+Quaternionf CalculateRootWorldRotation(const TransformTRS& root);
+void CalculateRootWorldScaleMatrix(const TransformTRS& root, Matrix3x3f& out);
 // The 3x3 inverse by cofactors; identity when |determinant| < 1e-30.
 void InvertRotationScale(const Matrix3x3f& m, Matrix3x3f& out);

@@ -166,6 +166,57 @@ TEST(Core_TransformHierarchy, ALoneNodesChangeBytesPositionAndRotationShareALine
     TransformHierarchy::Destroy(lone);
 }
 
+// A node without a parent node answers the root forms from its slots with
+// the walks' bits, signed zeros and mirrors included; a child's walk goes on
+// to its parent.
+TEST(Core_TransformHierarchy, RootFormsGiveTheWalksBitsForANodeWithoutParent)
+{
+    struct Case
+    {
+        const char* what;
+        Vector3f position;
+        Quaternionf rotation;
+        Vector3f scale;
+        Vector3f point;
+    };
+    const Case cases[] = {
+        {"identity at the origin", Vector3f(0, 0, 0), Quaternionf(0, 0, 0, 1), Vector3f(1, 1, 1), Vector3f(0, 0, 0)},
+        {"negative zero position", Vector3f(-0.0f, 0.0f, -0.0f), Quaternionf(0, 0, 0, 1), Vector3f(1, 1, 1),
+         Vector3f(0, 0, 0)},
+        {"turned and scaled", Vector3f(1, 2, 3), AxisAngle(1, 2, 3, 37), Vector3f(2, 0.5f, 3), Vector3f(0.25f, -1, 4)},
+        {"mirrored on one axis", Vector3f(-4, 0, 9), AxisAngle(0, 1, 0, 120), Vector3f(-1, 2, 2), Vector3f(1, 1, 1)},
+        {"mirrored on all axes", Vector3f(7, -7, 0.5f), AxisAngle(1, 0, 1, 200), Vector3f(-3, -0.5f, -2),
+         Vector3f(-2, 0, 5)},
+        {"a negative zero scale", Vector3f(0, 1, 0), AxisAngle(0, 0, 1, 45), Vector3f(-0.0f, 1, 1), Vector3f(3, 3, 3)},
+        {"far away and tiny", Vector3f(1e6f, -1e6f, 3e5f), AxisAngle(3, -1, 2, 271), Vector3f(1e-4f, 2e-4f, 1e-4f),
+         Vector3f(0.5f, 0.5f, 0.5f)},
+    };
+    for (const Case& c : cases)
+    {
+        TransformHierarchy* h = TransformHierarchy::Create(2);
+        ASSERT_NE(h, nullptr);
+        TransformHierarchy::ReserveFirstNodes(*h, 1);
+        h->parentIndex[1] = 0;
+        TransformHierarchy::SetLocalTRS(*h, 0, c.position, c.rotation, c.scale);
+        TransformHierarchy::SetLocalTRS(*h, 1, c.point, AxisAngle(0, 1, 0, 30), Vector3f(2, 2, 2));
+        EXPECT_FALSE(h->HasParentNode(0)) << c.what;
+        EXPECT_TRUE(h->HasParentNode(1)) << c.what;
+
+        const Vector3f point = CalculateRootTransformPoint(h->localTRS[0], c.point);
+        const Vector3f walkedPoint = CalculateTransformPoint(*h, 0, c.point);
+        EXPECT_EQ(0, std::memcmp(&point, &walkedPoint, sizeof(point))) << c.what;
+        const Quaternionf rotation = CalculateRootWorldRotation(h->localTRS[0]);
+        const Quaternionf walkedRotation = CalculateWorldRotation(*h, 0);
+        EXPECT_EQ(0, std::memcmp(&rotation, &walkedRotation, sizeof(rotation))) << c.what;
+        Matrix3x3f scale, walkedScale;
+        CalculateRootWorldScaleMatrix(h->localTRS[0], scale);
+        CalculateWorldScaleMatrix(*h, 0, walkedScale);
+        EXPECT_EQ(0, std::memcmp(scale.m_Data, walkedScale.m_Data, sizeof(scale.m_Data))) << c.what;
+
+        TransformHierarchy::Destroy(h);
+    }
+}
+
 TEST_F(Core_Transform, RecordIsBuiltOnAwakeAndGrowsRenumberingDepthFirst)
 {
     // root -> a -> (a1, a2), root -> b: 5 nodes, built at capacity 5.
