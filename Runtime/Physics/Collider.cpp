@@ -153,6 +153,32 @@ const Collider::TransformLink& Collider::LinkedTransformAndSlots() const
     return link;
 }
 
+namespace
+{
+// Every cache line of the object's bytes.
+void PrefetchBytes(const void* object, size_t size)
+{
+    const char* bytes = static_cast<const char*>(object);
+    const uintptr_t first = reinterpret_cast<uintptr_t>(bytes) & ~uintptr_t(63);
+    const uintptr_t last = (reinterpret_cast<uintptr_t>(bytes) + size - 1) & ~uintptr_t(63);
+    for (uintptr_t line = first; line <= last; line += 64)
+        __builtin_prefetch(reinterpret_cast<const void*>(line));
+}
+}  // namespace
+
+void Collider::PrefetchShapeInputs() const
+{
+    const TransformLink& link = m_TransformLink;
+    if (link.componentsVersion != GameObject::GetComponentListsVersion())
+        return;
+    if (link.transformGameObject != nullptr)
+        PrefetchBytes(link.transformGameObject, sizeof(GameObject));
+    if (link.transform != nullptr)
+        PrefetchBytes(link.transform, sizeof(Transform));
+    if (link.rootSlots != nullptr && link.layoutVersion == TransformHierarchy::GetLayoutChanges())
+        PrefetchBytes(link.rootSlots, sizeof(TransformTRS));
+}
+
 Transform* Collider::GetColliderTransform() const
 {
     return LinkedTransform().transform;
@@ -249,6 +275,8 @@ void Collider::SetEnabled(bool enabled)
     if (enabled == m_Enabled)
         return;
     m_Enabled = enabled;
+    if (enabled)
+        PrefetchShapeInputs();
     if (!enabled)
         PhysicsManager::RemoveTriggerPairsOfCollider(this);
     Cleanup();

@@ -147,6 +147,11 @@ public:
     static void InitializeClass();
 
 protected:
+    // Asks the memory for what making the shape reads of the game object,
+    // the transform and the collider's own fields before they are read, so
+    // that they arrive together rather than one after the other as each
+    // read names the next. Changes nothing.
+    virtual void PrefetchShapeInputs() const;
     bool IsActiveAndEnabled() const;
     Transform* GetColliderTransform() const;
     // The shape flags of the trigger rule for the shape as it stands.

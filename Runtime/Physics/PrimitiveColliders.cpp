@@ -255,6 +255,13 @@ Matrix4x4f BoxCollider::CalculateTransform(const Transform& transform) const
     return CentredTransform(transform, m_Center);
 }
 
+void BoxCollider::PrefetchShapeInputs() const
+{
+    Collider::PrefetchShapeInputs();
+    __builtin_prefetch(&m_Center);
+    __builtin_prefetch(&m_Size.z);
+}
+
 void BoxCollider::FetchPoseFromTransform()
 {
     FetchCentredPose(*this, m_Center);

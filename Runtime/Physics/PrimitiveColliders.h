@@ -46,6 +46,9 @@ public:
 
     static void RegisterClass();
 
+protected:
+    void PrefetchShapeInputs() const override;
+
 private:
     // The half extents as GetScaledHalfExtents gives them; negative tells
     // whether making them positive changed anything.
