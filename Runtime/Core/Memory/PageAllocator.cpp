@@ -11,9 +11,11 @@
 PageAllocatorPool::PageAllocatorPool(MemoryLabel label, const char* name)
     : m_Label(label)
     , m_Name(name ? name : "")
-    , m_Pages{}
     , m_PageCount(0)
 {
+    // The page slots are written as pages are taken and read only below the
+    // count: they are left unset, so that a pool made for each camera's
+    // render does not clear (and first touch) 64 KB of slots it never uses.
 }
 
 PageAllocatorPool::~PageAllocatorPool()

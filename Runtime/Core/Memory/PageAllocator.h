@@ -45,6 +45,7 @@ public:
 private:
     int32_t m_Label;
     const char* m_Name;
+    // Set below m_PageCount only.
     void* m_Pages[kMaxPages];
     std::atomic<int32_t> m_PageCount;
 };

@@ -162,3 +162,26 @@ TEST_F(Core_PageAllocator, CursorsOnSeveralThreadsShareOnePool)
     EXPECT_EQ(pool->GetPageCount(), kThreads * 7);
     EXPECT_EQ(counter.Live(), kThreads * 7);
 }
+
+// The page slots are not cleared when a pool is made: a pool made over
+// memory full of stale bytes frees exactly the pages it handed out, and
+// starts over cleanly after being emptied.
+TEST_F(Core_PageAllocator, PoolOverStaleMemoryFreesOnlyItsOwnPages)
+{
+    alignas(PageAllocatorPool) unsigned char storage[sizeof(PageAllocatorPool)];
+    std::memset(storage, 0xA5, sizeof(storage));
+    auto* stale = new (storage) PageAllocatorPool(label, "Stale");
+    EXPECT_EQ(stale->GetPageCount(), 0);
+    void* first = stale->AllocatePage(64);
+    void* second = stale->AllocatePage(64);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(stale->GetPageCount(), 2);
+    EXPECT_EQ(counter.Live(), 2);
+    stale->FreeAllPages();
+    EXPECT_EQ(counter.Live(), 0);
+    EXPECT_NE(stale->AllocatePage(64), nullptr);
+    EXPECT_EQ(stale->GetPageCount(), 1);
+    stale->~PageAllocatorPool();
+    EXPECT_EQ(counter.Live(), 0);
+}
