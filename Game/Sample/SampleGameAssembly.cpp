@@ -439,6 +439,9 @@ void SampleScript::Update()
     // built it in its start: a level begun later would forget it.
     if (s_Updates == 1)
         ShowTokenHolder();
+    // The web request's result, before a flow run leaves the scene.
+    if (s_Updates == 1)
+        TellBundleInfoRequest();
     // A flow run leaves this scene for the splash once the scene's level
     // entry has booted the game.
     if (s_Updates == 1)

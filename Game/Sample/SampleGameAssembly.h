@@ -96,9 +96,11 @@ struct SampleScript : QuarnEngine::MonoBehaviour
     // and prints isDone, the error and bytes.Length once it is done.
     System::Collections::IEnumerator* DownloadBundleInfo();
     // The coroutine that sends a QuarnWebRequest GET of "Info.plist" into a
-    // buffer, yields on its operation and prints the response code and the
-    // bytes downloaded (SampleWebRequest.cpp).
+    // buffer and yields on its operation (SampleWebRequest.cpp).
     System::Collections::IEnumerator* RequestBundleInfo();
+    // At the first update: waits (bounded) for that request's end and prints
+    // its response code and the bytes downloaded.
+    void TellBundleInfoRequest();
     // A value tween of the game's tween engine and its callbacks
     // (SampleTween.cpp).
     void ShowTween();
