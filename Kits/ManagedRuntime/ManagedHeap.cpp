@@ -403,6 +403,12 @@ bool HeapInitialize()
     GC_set_finalize_on_demand(1);
     GC_set_finalizer_notifier(&OnFinalizersReady);
     GC_set_warn_proc(&IgnoreCollectorWarning);
+    // A fixed number of marking threads, not one per processor (the
+    // collector's own default, started with the first registered thread):
+    // every machine starts the same threads, and a start on a machine of many
+    // processors does not make and schedule a dozen threads that mostly wait.
+    // The user's GC_MARKERS still decides when it is set.
+    GC_set_markers_count(kHeapMarkingThreads);
     GC_INIT();
 #if QUARN_COLLECTOR_GATE
     WrapCollectorStopHandler();
@@ -415,6 +421,13 @@ bool HeapInitialize()
 bool HeapIsInitialized()
 {
     return s_HeapInitialized.load(std::memory_order_acquire);
+}
+
+unsigned HeapMarkingThreadCount()
+{
+    if (!HeapIsInitialized())
+        return 1;
+    return static_cast<unsigned>(GC_get_parallel()) + 1;
 }
 
 bool HeapRegisterCurrentThread(bool* registeredNow)

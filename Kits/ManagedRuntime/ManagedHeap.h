@@ -16,10 +16,17 @@
 
 namespace mr
 {
+// The collector's marking threads, the initiating one included, unless the
+// environment's GC_MARKERS says otherwise.
+constexpr unsigned kHeapMarkingThreads = 2;
+
 // Sets the collector up with thread support and registers the calling
 // thread. Idempotent; true once the collector runs.
 bool HeapInitialize();
 bool HeapIsInitialized();
+// The marking threads the running collector uses, the initiating one
+// included (1 before the collector is set up or when it marks alone).
+unsigned HeapMarkingThreadCount();
 
 // A new zero-filled instance without running a constructor. Abstract classes,
 // interfaces, strings and arrays raise (they are made by their own

@@ -125,6 +125,15 @@ TEST_F(ManagedRuntime_Heap, NewObjectsAreZeroFilledWithTheirClassAndNoConstructo
     EXPECT_EQ(mr::ClassOf<System::ArgumentNullException>(), exception->klass);
 }
 
+TEST_F(ManagedRuntime_Heap, TheCollectorMarksWithTheSameThreadsOnEveryMachine)
+{
+    if (std::getenv("GC_MARKERS") != nullptr)
+        GTEST_SKIP() << "GC_MARKERS sets the marking threads of this run";
+    if (std::thread::hardware_concurrency() < 2)
+        GTEST_SKIP() << "the collector marks alone on one processor";
+    EXPECT_EQ(mr::kHeapMarkingThreads, mr::HeapMarkingThreadCount());
+}
+
 TEST_F(ManagedRuntime_Heap, ObjectsLiveExactlyAsLongAsAHandleOrAStaticHoldsThem)
 {
     static ManagedObject* s_Root = nullptr;
