@@ -41,9 +41,10 @@ public:
     enum : size_t
     {
         kMinBucketCount = 32,
-        // The engine's map starts this large so that loading a typical scene
-        // never rehashes.
-        kEngineBucketCount = 131072,
+        // The engine's map starts with room for the objects a player's start
+        // registers (64 KB of buckets, touched when made); a scene's load
+        // makes room for its own objects before it registers them.
+        kEngineBucketCount = 4096,
     };
 
     struct Bucket

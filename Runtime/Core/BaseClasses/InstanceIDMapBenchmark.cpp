@@ -1,5 +1,5 @@
 // Instance-ID map against std::unordered_map at 100k objects: insertion (into
-// the engine-sized map and into one that grows from 32 buckets), finding
+// a map made large enough for them and into one that grows from 32 buckets), finding
 // every key (by object, as a PPtr dereference does, and by bucket), and
 // erasing every key. Keys are runtime IDs as the engine hands
 // them out (-12, -14, ...). std::hash of an int is the identity, so the
@@ -17,6 +17,8 @@
 namespace
 {
 constexpr int kObjectCount = 100000;
+// A map made for the objects at once: they fill it to less than half.
+constexpr size_t kPresizedBucketCount = 131072;
 
 const std::vector<InstanceID>& Keys()
 {
@@ -59,7 +61,7 @@ void BM_InstanceIDMap_Insert(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kObjectCount);
 }
-BENCHMARK(BM_InstanceIDMap_Insert)->Arg(InstanceIDMap::kEngineBucketCount)->Arg(32)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InstanceIDMap_Insert)->Arg(kPresizedBucketCount)->Arg(32)->Unit(benchmark::kMillisecond);
 
 void BM_UnorderedMap_Insert(benchmark::State& state)
 {
@@ -69,7 +71,7 @@ void BM_UnorderedMap_Insert(benchmark::State& state)
     {
         std::unordered_map<InstanceID, Object*> map;
         if (reserve)
-            map.reserve(InstanceIDMap::kEngineBucketCount / 2);
+            map.reserve(kPresizedBucketCount / 2);
         for (InstanceID key : keys)
             map.emplace(key, FakeObject(key));
         benchmark::DoNotOptimize(map.size());
@@ -83,7 +85,7 @@ void BM_InstanceIDMap_Find(benchmark::State& state)
 {
     const std::vector<InstanceID>& keys = Keys();
     const std::vector<InstanceID>& lookups = state.range(0) != 0 ? ShuffledKeys() : Keys();
-    InstanceIDMap map(InstanceIDMap::kEngineBucketCount);
+    InstanceIDMap map(kPresizedBucketCount);
     for (InstanceID key : keys)
         map.Insert(key, FakeObject(key));
     for (auto _ : state)
@@ -102,7 +104,7 @@ void BM_InstanceIDMap_FindIterator(benchmark::State& state)
 {
     const std::vector<InstanceID>& keys = Keys();
     const std::vector<InstanceID>& lookups = state.range(0) != 0 ? ShuffledKeys() : Keys();
-    InstanceIDMap map(InstanceIDMap::kEngineBucketCount);
+    InstanceIDMap map(kPresizedBucketCount);
     for (InstanceID key : keys)
         map.Insert(key, FakeObject(key));
     for (auto _ : state)
@@ -140,7 +142,7 @@ void BM_InstanceIDMap_Erase(benchmark::State& state)
     for (auto _ : state)
     {
         state.PauseTiming();
-        InstanceIDMap* map = new InstanceIDMap(InstanceIDMap::kEngineBucketCount);
+        InstanceIDMap* map = new InstanceIDMap(kPresizedBucketCount);
         for (InstanceID key : keys)
             map->Insert(key, FakeObject(key));
         state.ResumeTiming();

@@ -92,9 +92,9 @@ TEST(Core_InstanceIDMap, FreshMapSizesAndThresholds)
     EXPECT_EQ(tiny.BucketCount(), 32u);
 
     InstanceIDMap engine(InstanceIDMap::kEngineBucketCount);
-    EXPECT_EQ(engine.BucketCount(), 131072u);
-    EXPECT_EQ(engine.GetEnlargeThreshold(), 65536u);
-    EXPECT_EQ(engine.GetShrinkThreshold(), 26214u);
+    EXPECT_EQ(engine.BucketCount(), 4096u);
+    EXPECT_EQ(engine.GetEnlargeThreshold(), 2048u);
+    EXPECT_EQ(engine.GetShrinkThreshold(), 819u);
     EXPECT_TRUE(engine.Empty());
     EXPECT_TRUE(engine.begin() == engine.end());
 }
