@@ -405,7 +405,7 @@ bool HeapInitialize()
     GC_set_warn_proc(&IgnoreCollectorWarning);
     // A fixed number of marking threads, not one per processor (the
     // collector's own default, started with the first registered thread):
-    // every machine starts the same threads, and a start on a machine of many
+    // every machine runs the same threads, and a start on a machine of many
     // processors does not make and schedule a dozen threads that mostly wait.
     // The user's GC_MARKERS still decides when it is set.
     GC_set_markers_count(kHeapMarkingThreads);

@@ -17,8 +17,10 @@
 namespace mr
 {
 // The collector's marking threads, the initiating one included, unless the
-// environment's GC_MARKERS says otherwise.
-constexpr unsigned kHeapMarkingThreads = 2;
+// environment's GC_MARKERS says otherwise: the collecting thread marks alone
+// (parallel marking shortens a pause on a large heap, but its helpers cost
+// more processor time than they save on the heaps a game keeps).
+constexpr unsigned kHeapMarkingThreads = 1;
 
 // Sets the collector up with thread support and registers the calling
 // thread. Idempotent; true once the collector runs.

@@ -129,8 +129,6 @@ TEST_F(ManagedRuntime_Heap, TheCollectorMarksWithTheSameThreadsOnEveryMachine)
 {
     if (std::getenv("GC_MARKERS") != nullptr)
         GTEST_SKIP() << "GC_MARKERS sets the marking threads of this run";
-    if (std::thread::hardware_concurrency() < 2)
-        GTEST_SKIP() << "the collector marks alone on one processor";
     EXPECT_EQ(mr::kHeapMarkingThreads, mr::HeapMarkingThreadCount());
 }
 
