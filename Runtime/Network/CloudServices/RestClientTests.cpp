@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -61,6 +63,41 @@ class CloudServices_Rest : public FilesTest::FileSystemFixture
 {
 protected:
     InstalledCallbacks m_Installed;
+};
+
+// Holds a server's answer back until the test has looked at the client
+// with the exchange still open: a loopback answer can otherwise arrive (and
+// be parsed by that look) before the look.
+class AnswerGate
+{
+public:
+    void Open()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_Open = true;
+        }
+        m_Opened.notify_all();
+    }
+    void WaitUntilOpen()
+    {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        m_Opened.wait(lock, [this]() { return m_Open; });
+    }
+
+private:
+    std::mutex m_Mutex;
+    std::condition_variable m_Opened;
+    bool m_Open = false;
+};
+
+// Opens a gate when it goes, whatever ended the test: declared after the
+// server, it goes first, so that a held connection never keeps the server
+// from stopping.
+struct OpenOnExit
+{
+    AnswerGate& gate;
+    ~OpenOnExit() { gate.Open(); }
 };
 
 // A sink that keeps what it is given.
@@ -152,13 +189,18 @@ TEST_F(CloudServices_Rest, PostsTheBodyAndSendsTheRequestHeadersOfThatMoment)
 {
     wwwtest::Request seen;
     std::mutex mutex;
+    // The GET's answer waits for the look right after its start (below).
+    AnswerGate getAnswer;
     wwwtest::Server server([&](const wwwtest::Request& request, wwwtest::Connection& connection) {
         {
             std::lock_guard<std::mutex> lock(mutex);
             seen = request;
         }
+        if (request.method == "GET")
+            getAnswer.WaitUntilOpen();
         connection.Respond(200, "OK", "ETag: \"abc\"\r\nX-Mixed-Case: yes\r\n", request.method + ":" + request.body);
     });
+    OpenOnExit openAtTheEnd{getAnswer};
 
     KeepingSink sink;
     WWWRestClient client;
@@ -199,6 +241,7 @@ TEST_F(CloudServices_Rest, PostsTheBodyAndSendsTheRequestHeadersOfThatMoment)
     EXPECT_EQ(client.GetResultState(), WWWRestClient::kNotParsed);
     EXPECT_FALSE(sink.IsDone());
     sink.body.clear();
+    getAnswer.Open();
     ASSERT_TRUE(PollUntilDone(client, sink));
     EXPECT_EQ(sink.body, "GET:");
 }
