@@ -110,6 +110,9 @@ private:
     // `ran`, when given, receives the fence of the group whose job ran while
     // other jobs of that group are still unfinished; otherwise it is cleared.
     bool Execute(JobRecord* record, uint32_t release, JobFence* ran = nullptr);
+    // The calling thread's slot among the queue's threads: 1 to the worker
+    // count for its workers, 0 for any other thread.
+    unsigned CurrentThreadSlot() const;
     bool RunReadyJob(JobFence* ran = nullptr);
     bool ReleasePendingGroup(JobFence* ran = nullptr);
     void DropQueueReference(JobGroup* group);
@@ -163,6 +166,9 @@ private:
     // most one look.
     JobGroup* m_LastKickedGroup;
     uint64_t m_LastKickedVersion;
+    // Worker slots handed out as the workers start (1 for the first; 0 is
+    // every thread that is not one of this queue's workers).
+    int32_t m_NextWorkerSlot;
     int32_t m_StopMode;
     bool m_WorkersStopped;
     bool m_Destroyed;

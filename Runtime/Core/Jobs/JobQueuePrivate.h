@@ -58,6 +58,20 @@ struct alignas(16) JobGroup
     uint64_t dependencyVersion;
     // Link of the group pool while the group is free.
     AtomicNode* poolLink;
+    // For-each groups of at most kJobMaxClaimedIterations iterations: which
+    // iterations a thread has claimed (bit i: iteration i; the bits from the
+    // iteration count up are set from the start). A thread that executes
+    // one of the group's records runs the iteration it claims here rather
+    // than the record's own index, so that each thread can keep to the same
+    // iterations from one for-each to the next (see ClaimIteration). Zero
+    // for every other group.
+    uint64_t claimed;
+    uint32_t claimCount;
 };
 
-static_assert(sizeof(JobGroup) == 80, "job groups are 80-byte pool entries");
+enum
+{
+    kJobMaxClaimedIterations = 64,
+};
+
+static_assert(sizeof(JobGroup) == 96, "job groups are 96-byte pool entries");

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "Runtime/Core/Jobs/JobBatch.h"
@@ -159,6 +160,94 @@ TEST_P(Core_JobQueueWorkers, ForEachWithoutIterationsStillCombines)
     JobFence empty;
     queue->ScheduleJobForEach(empty, RecordIteration, &record, 0, nullptr);
     EXPECT_FALSE(empty.IsScheduled());
+}
+
+namespace
+{
+    struct ForEachIterationCounts
+    {
+        std::vector<std::atomic<int>> calls;
+        explicit ForEachIterationCounts(int count) : calls(static_cast<size_t>(count)) {}
+    };
+
+    void CountForEachIteration(void* userData, unsigned index)
+    {
+        static_cast<ForEachIterationCounts*>(userData)->calls[index].fetch_add(1);
+    }
+}
+
+// Up to 64 iterations are claimed by the threads that run them, more are
+// run as their records say: either way every index runs once, however many
+// for-eachs of one count follow each other.
+TEST_P(Core_JobQueueWorkers, ForEachOfAnyCountCallsEveryIndexOnce)
+{
+    auto queue = MakeQueue(GetParam());
+    for (int count : {1, 2, 7, 8, 16, 63, 64, 65, 200})
+    {
+        SCOPED_TRACE(count);
+        for (int run = 0; run < 3; ++run)
+        {
+            ForEachIterationCounts counts(count);
+            JobFence fence;
+            queue->ScheduleJobForEach(fence, CountForEachIteration, &counts, count, nullptr);
+            queue->WaitForJobGroup(fence, true);
+            for (int i = 0; i < count; ++i)
+                ASSERT_EQ(counts.calls[static_cast<size_t>(i)].load(), 1) << "index " << i << ", run " << run;
+        }
+    }
+}
+
+namespace
+{
+    struct ForEachIterationOrder
+    {
+        std::atomic<int> next{0};
+        int order[16] = {};
+    };
+
+    void NoteForEachIteration(void* userData, unsigned index)
+    {
+        ForEachIterationOrder* order = static_cast<ForEachIterationOrder*>(userData);
+        order->order[order->next.fetch_add(1)] = static_cast<int>(index);
+    }
+
+    void HoldAtGate(void* userData)
+    {
+        std::pair<Gate*, std::atomic<int>*>* held = static_cast<std::pair<Gate*, std::atomic<int>*>*>(userData);
+        held->second->fetch_add(1);
+        held->first->Wait();
+    }
+}
+
+// The iterations of a for-each are shared out over the queue's threads in
+// contiguous blocks (with 3 workers and 8 iterations, two each, the waiting
+// thread's block first); a thread runs its own block from the front, then
+// takes what is left of the others' blocks from the back, leaving their
+// fronts to their owners. Here every worker is held elsewhere, so the waiting
+// thread runs them all.
+TEST(Core_JobQueue, ForEachIterationsGoToTheirThreadsBlockFirstAndTheRestFromTheBack)
+{
+    auto queue = MakeQueue(3);
+    Gate gate;
+    std::atomic<int> held{0};
+    std::pair<Gate*, std::atomic<int>*> holding(&gate, &held);
+    JobDescription holds[3] = {{HoldAtGate, &holding}, {HoldAtGate, &holding}, {HoldAtGate, &holding}};
+    JobFence holdFence;
+    queue->ScheduleJobMultiple(holdFence, holds, 3, kJobKindImmediate);
+    while (held.load() < 3)
+        sched_yield();
+
+    ForEachIterationOrder order;
+    JobFence fence;
+    queue->ScheduleJobForEach(fence, NoteForEachIteration, &order, 8, nullptr);
+    queue->WaitForJobGroup(fence, true);
+    gate.open = true;
+    queue->WaitForJobGroup(holdFence, true);
+
+    ASSERT_EQ(order.next.load(), 8);
+    const int expected[8] = {0, 1, 3, 2, 5, 4, 7, 6};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(order.order[i], expected[i]) << "call " << i;
 }
 
 TEST_P(Core_JobQueueWorkers, ScheduleJobMultipleRunsEveryJob)
