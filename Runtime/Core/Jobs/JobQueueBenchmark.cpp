@@ -2,6 +2,7 @@
 // numbers are the cost of creating, queueing, running and waiting for them.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <time.h>
@@ -189,6 +190,95 @@ namespace
         ->ArgNames({"workers", "items"})
         ->Args({0, 100000})
         ->Args({3, 100000})
+        ->Args({3, 4000000})
+        ->Args({7, 4000000})
+        ->UseRealTime();
+
+    // The same for-each with each thread's time in its ranges measured. The
+    // counters: `wall_over_even_share`, the for-each's real time over an even
+    // share of the threads' time in ranges (the whole of it divided by the
+    // workers plus the caller: 1 when every thread is busy to the end), and
+    // `fastest_over_slowest`, the fastest thread's time per range over the
+    // slowest's. With the fixed split every thread runs about two ranges, so
+    // on processors of unequal speed the for-each lasts as long as the
+    // slowest thread's two, where a split cut from the work (TBB's, the item
+    // loop's) comes close to the even share: the ratios of the fixed split to
+    // TBB above cannot go much below wall_over_even_share.
+    struct TimedRangeWork
+    {
+        RangeWork work;
+        std::atomic<int> nextThread{0};
+        double busy[kMaxJobRanges] = {};
+        int ranges[kMaxJobRanges] = {};
+    };
+
+    thread_local const TimedRangeWork* t_TimedWork = nullptr;
+    thread_local int t_TimedThread = 0;
+
+    double ThreadSeconds()
+    {
+        timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+    }
+
+    void TimedRangeJob(void* userData, unsigned index)
+    {
+        TimedRangeWork* timed = static_cast<TimedRangeWork*>(userData);
+        if (t_TimedWork != timed)
+        {
+            t_TimedWork = timed;
+            t_TimedThread = timed->nextThread.fetch_add(1) % kMaxJobRanges;
+        }
+        const double start = ThreadSeconds();
+        RangeJob(&timed->work, index);
+        // Each thread writes its own entries; the caller reads them after the wait.
+        timed->busy[t_TimedThread] += ThreadSeconds() - start;
+        timed->ranges[t_TimedThread] += 1;
+    }
+
+    void BM_ForEachOverRangesThreadSpread(benchmark::State& state)
+    {
+        auto queue = MakeQueue(static_cast<int>(state.range(0)));
+        TimedRangeWork timed;
+        timed.work.data.assign(static_cast<size_t>(state.range(1)), 0);
+        const double threadCount = static_cast<double>(queue->GetWorkerCount() + 1);
+        double wallOverEvenShare = 0.0;
+        double fastestOverSlowest = 0.0;
+        for (auto _ : state)
+        {
+            const double start = ThreadSeconds();
+            int count = SplitIntoJobRanges(timed.work.ranges, static_cast<int>(timed.work.data.size()), 256,
+                                           queue->GetWorkerCount());
+            for (int i = 0; i < kMaxJobRanges; ++i)
+            {
+                timed.busy[i] = 0.0;
+                timed.ranges[i] = 0;
+            }
+            JobFence fence;
+            queue->ScheduleJobForEach(fence, TimedRangeJob, &timed, count, nullptr);
+            queue->WaitForJobGroup(fence, true);
+            const double wall = ThreadSeconds() - start;
+            double sum = 0.0, fastest = 1e30, slowest = 0.0;
+            for (int i = 0; i < kMaxJobRanges; ++i)
+            {
+                if (timed.ranges[i] == 0)
+                    continue;
+                sum += timed.busy[i];
+                const double perRange = timed.busy[i] / timed.ranges[i];
+                fastest = std::min(fastest, perRange);
+                slowest = std::max(slowest, perRange);
+            }
+            wallOverEvenShare += wall / (sum / threadCount);
+            fastestOverSlowest += fastest / slowest;
+        }
+        const double iterations = static_cast<double>(state.iterations());
+        state.counters["wall_over_even_share"] = wallOverEvenShare / iterations;
+        state.counters["fastest_over_slowest"] = fastestOverSlowest / iterations;
+        state.SetItemsProcessed(state.iterations() * state.range(1));
+    }
+    BENCHMARK(BM_ForEachOverRangesThreadSpread)
+        ->ArgNames({"workers", "items"})
         ->Args({3, 4000000})
         ->Args({7, 4000000})
         ->UseRealTime();
