@@ -475,13 +475,14 @@ namespace
     {
         const uint32_t count = group->claimCount;
         slot %= threads;
+        const uint64_t own = SlotIterations(count, slot, threads);
         uint64_t claimed = __atomic_load_n(&group->claimed, __ATOMIC_RELAXED);
         for (;;)
         {
             const uint64_t unclaimed = ~claimed;
             if (unclaimed == 0)
                 return recordIndex;  // cannot happen: one claim per record
-            uint64_t pick = unclaimed & SlotIterations(count, slot, threads);
+            uint64_t pick = unclaimed & own;
             if (pick != 0)
                 pick &= ~pick + 1;
             else
@@ -495,8 +496,12 @@ namespace
                 if (pick == 0)
                     pick = unclaimed & (~unclaimed + 1);
             }
-            if (__atomic_compare_exchange_n(&group->claimed, &claimed, claimed | pick, false, __ATOMIC_RELAXED,
-                                            __ATOMIC_RELAXED))
+            // One atomic or, which other threads' claims of other bits
+            // cannot make fail (a compare-and-swap would have to try again
+            // after each of them); only losing this very bit means another
+            // look.
+            claimed = __atomic_fetch_or(&group->claimed, pick, __ATOMIC_RELAXED);
+            if ((claimed & pick) == 0)
                 return static_cast<unsigned>(__builtin_ctzll(pick));
         }
     }

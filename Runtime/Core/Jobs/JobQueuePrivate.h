@@ -48,6 +48,15 @@ struct alignas(16) JobGroup
     // bit 31: the queue's reference while the group sits in a queue.
     uint32_t jobCount;
     int32_t kind;
+    // For-each groups of at most kJobMaxClaimedIterations iterations: which
+    // iterations a thread has claimed (bit i: iteration i; the bits from the
+    // iteration count up are set from the start). A thread that executes
+    // one of the group's records runs the iteration it claims here rather
+    // than the record's own index, so that each thread can keep to the same
+    // iterations from one for-each to the next (see ClaimIteration). Beside
+    // the job count, which the same thread changes when the iteration ends,
+    // on the same cache line (the group is 16-byte aligned).
+    uint64_t claimed;
     JobRecord* last;
     JobFunc combine;
     void* combineUserData;
@@ -58,14 +67,8 @@ struct alignas(16) JobGroup
     uint64_t dependencyVersion;
     // Link of the group pool while the group is free.
     AtomicNode* poolLink;
-    // For-each groups of at most kJobMaxClaimedIterations iterations: which
-    // iterations a thread has claimed (bit i: iteration i; the bits from the
-    // iteration count up are set from the start). A thread that executes
-    // one of the group's records runs the iteration it claims here rather
-    // than the record's own index, so that each thread can keep to the same
-    // iterations from one for-each to the next (see ClaimIteration). Zero
-    // for every other group.
-    uint64_t claimed;
+    // The iteration count of a for-each group whose iterations are claimed
+    // (see `claimed`); 0 for every other group.
     uint32_t claimCount;
 };
 
