@@ -476,6 +476,10 @@ namespace
         const uint32_t count = group->claimCount;
         slot %= threads;
         const uint64_t own = SlotIterations(count, slot, threads);
+        // Where the blocks of the following slots start: they lie one after
+        // the other, so the next block with an unclaimed iteration is the
+        // one holding the first unclaimed iteration from here on (wrapping).
+        const unsigned ownEnd = static_cast<unsigned>((static_cast<uint64_t>(slot) + 1) * count / threads) % 64;
         uint64_t claimed = __atomic_load_n(&group->claimed, __ATOMIC_RELAXED);
         for (;;)
         {
@@ -487,14 +491,15 @@ namespace
                 pick &= ~pick + 1;
             else
             {
-                for (unsigned step = 1; step < threads && pick == 0; ++step)
-                {
-                    const uint64_t other = unclaimed & SlotIterations(count, (slot + step) % threads, threads);
-                    if (other != 0)
-                        pick = 1ull << (63 - __builtin_clzll(other));
-                }
-                if (pick == 0)
-                    pick = unclaimed & (~unclaimed + 1);
+                const uint64_t fromOwnEnd =
+                    ownEnd == 0 ? unclaimed : (unclaimed >> ownEnd) | (unclaimed << (64 - ownEnd));
+                const unsigned first = (static_cast<unsigned>(__builtin_ctzll(fromOwnEnd)) + ownEnd) % 64;
+                // The slot whose block holds `first`: the last one whose
+                // block starts at or before it.
+                const unsigned holder =
+                    static_cast<unsigned>(((static_cast<uint64_t>(first) + 1) * threads - 1) / count);
+                const uint64_t inBlock = unclaimed & SlotIterations(count, holder, threads);
+                pick = inBlock != 0 ? 1ull << (63 - __builtin_clzll(inBlock)) : unclaimed & (~unclaimed + 1);
             }
             // One atomic or, which other threads' claims of other bits
             // cannot make fail (a compare-and-swap would have to try again

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <memory>
 #include <set>
-#include <utility>
 #include <vector>
 
 #include "Runtime/Core/Jobs/JobBatch.h"
@@ -211,43 +210,65 @@ namespace
         order->order[order->next.fetch_add(1)] = static_cast<int>(index);
     }
 
+    struct HeldWorkers
+    {
+        Gate gate;
+        std::atomic<int> held{0};
+    };
+
     void HoldAtGate(void* userData)
     {
-        std::pair<Gate*, std::atomic<int>*>* held = static_cast<std::pair<Gate*, std::atomic<int>*>*>(userData);
-        held->second->fetch_add(1);
-        held->first->Wait();
+        HeldWorkers* workers = static_cast<HeldWorkers*>(userData);
+        workers->held.fetch_add(1);
+        workers->gate.Wait();
     }
 }
 
 // The iterations of a for-each are shared out over the queue's threads in
-// contiguous blocks (with 3 workers and 8 iterations, two each, the waiting
-// thread's block first); a thread runs its own block from the front, then
-// takes what is left of the others' blocks from the back, leaving their
+// contiguous blocks, the waiting thread's block first (with 3 workers and 8
+// iterations, two each); a thread runs its own block from the front, then
+// takes what is left of the following blocks from the back, leaving their
 // fronts to their owners. Here every worker is held elsewhere, so the waiting
-// thread runs them all.
+// thread runs them all, in an order that shows the blocks.
 TEST(Core_JobQueue, ForEachIterationsGoToTheirThreadsBlockFirstAndTheRestFromTheBack)
 {
-    auto queue = MakeQueue(3);
-    Gate gate;
-    std::atomic<int> held{0};
-    std::pair<Gate*, std::atomic<int>*> holding(&gate, &held);
-    JobDescription holds[3] = {{HoldAtGate, &holding}, {HoldAtGate, &holding}, {HoldAtGate, &holding}};
-    JobFence holdFence;
-    queue->ScheduleJobMultiple(holdFence, holds, 3, kJobKindImmediate);
-    while (held.load() < 3)
-        sched_yield();
+    struct Case
+    {
+        unsigned workers;
+        int count;
+        std::vector<int> order;
+    };
+    const Case cases[] = {
+        {3, 8, {0, 1, 3, 2, 5, 4, 7, 6}},
+        {7, 16, {0, 1, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14}},
+        // Blocks of 1, 1, 1 and 2.
+        {3, 5, {0, 1, 2, 4, 3}},
+        // Fewer iterations than threads: the waiting thread's block is
+        // empty, and it starts with the first block that is not.
+        {3, 2, {0, 1}},
+        {1, 3, {0, 2, 1}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.workers << " workers, " << c.count << " iterations");
+        auto queue = MakeQueue(c.workers);
+        HeldWorkers workers;
+        std::vector<JobDescription> holds(c.workers, JobDescription{HoldAtGate, &workers});
+        JobFence holdFence;
+        queue->ScheduleJobMultiple(holdFence, holds.data(), static_cast<int>(c.workers), kJobKindImmediate);
+        while (workers.held.load() < static_cast<int>(c.workers))
+            sched_yield();
 
-    ForEachIterationOrder order;
-    JobFence fence;
-    queue->ScheduleJobForEach(fence, NoteForEachIteration, &order, 8, nullptr);
-    queue->WaitForJobGroup(fence, true);
-    gate.open = true;
-    queue->WaitForJobGroup(holdFence, true);
+        ForEachIterationOrder order;
+        JobFence fence;
+        queue->ScheduleJobForEach(fence, NoteForEachIteration, &order, c.count, nullptr);
+        queue->WaitForJobGroup(fence, true);
+        workers.gate.open = true;
+        queue->WaitForJobGroup(holdFence, true);
 
-    ASSERT_EQ(order.next.load(), 8);
-    const int expected[8] = {0, 1, 3, 2, 5, 4, 7, 6};
-    for (int i = 0; i < 8; ++i)
-        EXPECT_EQ(order.order[i], expected[i]) << "call " << i;
+        ASSERT_EQ(order.next.load(), c.count);
+        EXPECT_EQ(std::vector<int>(order.order, order.order + c.count), c.order);
+    }
 }
 
 TEST_P(Core_JobQueueWorkers, ScheduleJobMultipleRunsEveryJob)
