@@ -66,7 +66,7 @@ size_t InstanceIDMap::GetIndexPageCount() const
     return pages;
 }
 
-void InstanceIDMap::AddToIndex(InstanceID key, Object* object)
+void InstanceIDMap::AddToNewIndexPage(InstanceID key, Object* object)
 {
     uint32_t slot;
     if (!m_IndexEnabled || !IndexSlot(key, slot))
@@ -176,7 +176,7 @@ std::pair<InstanceIDMap::iterator, bool> InstanceIDMap::Insert(InstanceID key, O
     if (IsReservedKey(key))
         return std::make_pair(end(), false);
 
-    MakeRoomFor(1);
+    MakeRoomForOne();
     // Growing can fail for want of memory; the map then keeps its array as
     // long as one empty bucket remains to end every probe sequence.
     if (m_BucketCount == 0)

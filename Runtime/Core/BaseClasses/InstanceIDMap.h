@@ -234,6 +234,14 @@ private:
     // Find's probes from the third on; second is the second probe's bucket.
     iterator FindBeyondSecondProbe(InstanceID key, size_t second) const;
     bool MakeRoomFor(size_t delta);
+    // MakeRoomFor(1), with the case of an insertion that needs neither a
+    // shrink nor a growth inline.
+    bool MakeRoomForOne()
+    {
+        if (!m_ConsiderShrink && m_BucketCount != 0 && m_ElementCount + 1 <= m_EnlargeThreshold)
+            return true;
+        return MakeRoomFor(1);
+    }
     void MaybeShrink();
     bool Rebuild(size_t bucketCount);
     void SetBuckets(Bucket* buckets, size_t bucketCount);
@@ -260,7 +268,26 @@ private:
     };
     // Entries of indexable keys go into the index and come out of it with the
     // buckets' entries; AddToIndex drops the whole index when it cannot get memory.
-    void AddToIndex(InstanceID key, Object* object);
+    // Inline for a key whose page is there already (every insertion but the
+    // first of each 1,024 consecutive IDs).
+    void AddToIndex(InstanceID key, Object* object)
+    {
+        uint32_t slot;
+        if (!m_IndexEnabled || !IndexSlot(key, slot))
+            return;
+        const IndexDirectory& directory = m_Index[key < 0 ? 1 : 0];
+        const uint32_t page = slot >> kIndexPageShift;
+        if (page < directory.pageCount && directory.pages[page].slots != nullptr)
+        {
+            IndexPage& entry = directory.pages[page];
+            entry.slots[slot & (kIndexPageSlots - 1)] = object;
+            ++entry.live;
+            return;
+        }
+        AddToNewIndexPage(key, object);
+    }
+    // AddToIndex for a key whose page (or directory room) is still to be made.
+    void AddToNewIndexPage(InstanceID key, Object* object);
     void RemoveFromIndex(InstanceID key);
     void DropIndex();
 
