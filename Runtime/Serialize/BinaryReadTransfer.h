@@ -14,6 +14,7 @@
 
 #include "Runtime/Core/BaseClasses/Object.h"
 #include "Runtime/Core/BaseClasses/PersistentManagerInterface.h"
+#include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Serialize/CachedStreamReader.h"
 #include "Runtime/Serialize/TransferBase.h"
 
@@ -27,6 +28,7 @@ public:
     }
 
     static constexpr bool IsReading() { return true; }
+    static constexpr bool GivesStringBytes() { return true; }
     bool ConvertEndianess() const { return kSwap; }
     bool HasFailed() const { return m_Cache.HasFailed(); }
 
@@ -65,6 +67,31 @@ public:
         data.resize(static_cast<size_t>(length));
         if (length > 0)
             m_Cache.Read(&data[0], static_cast<size_t>(length));
+    }
+
+    // SInt32 length, then the characters, given to take(chars, length):
+    // straight from the stream's block when they lie in it (valid for the
+    // call only), else from a copy. take is not called when the read fails
+    // (the length does not fit in the bytes left, or the reader failed
+    // before). The caller aligns.
+    template<class Take>
+    void TransferStringBytes(Take&& take)
+    {
+        int32_t length;
+        TransferBasicData(length);
+        if (!m_Cache.ValidateCount(length, 1))
+            return;
+        const size_t size = static_cast<size_t>(length);
+        if (const uint8_t* bytes = m_Cache.TakeInBlock(size))
+        {
+            take(reinterpret_cast<const char*>(bytes), size);
+            return;
+        }
+        dynamic_array<char> copy(kMemTempAlloc);
+        copy.resize_uninitialized(size);
+        m_Cache.Read(copy.data(), size);
+        if (!m_Cache.HasFailed())
+            take(copy.data(), size);
     }
 
     template<class Container>

@@ -157,6 +157,20 @@ public:
         return m_BlockBegin + inBlock;
     }
 
+    // The next size bytes where they lie in the current block (inside the
+    // readable range), the cursor moved past them; null, the cursor left
+    // where it is, when they do not (and once the reader failed, for any
+    // size but 0). The bytes stay valid until the reader moves to another
+    // block.
+    const uint8_t* TakeInBlock(size_t size)
+    {
+        if (m_Cursor > m_BlockEnd || static_cast<size_t>(m_BlockEnd - m_Cursor) < size)
+            return nullptr;
+        const uint8_t* bytes = m_Cursor;
+        m_Cursor += size;
+        return bytes;
+    }
+
     // At most one block's worth of bytes.
     void ReadSlow(void* destination, size_t size);
 

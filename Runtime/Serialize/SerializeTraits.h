@@ -131,11 +131,22 @@ struct SerializeTraits<InternedString> : SerializeTraitsString<InternedString>
     template<class TransferFunction>
     static void Transfer(InternedString& data, TransferFunction& transfer)
     {
-        SmallString text(data.c_str() != nullptr ? data.c_str() : "", kMemString);
-        transfer.TransferString(text);
-        transfer.Align();
-        if (transfer.IsReading() && !transfer.HasFailed())
-            data.Assign(text.c_str(), kMemString);
+        if constexpr (TransferFunction::GivesStringBytes())
+        {
+            // Interned from the stream's bytes themselves: no string is made
+            // of them first.
+            transfer.TransferStringBytes(
+                [&data](const char* chars, size_t length) { data.Assign(chars, length, kMemString); });
+            transfer.Align();
+        }
+        else
+        {
+            SmallString text(data.c_str() != nullptr ? data.c_str() : "", kMemString);
+            transfer.TransferString(text);
+            transfer.Align();
+            if (transfer.IsReading() && !transfer.HasFailed())
+                data.Assign(text.c_str(), kMemString);
+        }
     }
 };
 

@@ -33,6 +33,9 @@ public:
     static constexpr bool IsWriting() { return false; }
     static constexpr bool IsRemapPPtrTransfer() { return false; }
     static constexpr bool IsBuildingTypeTree() { return false; }
+    // Whether the transfer function has TransferStringBytes (the fast binary
+    // readers).
+    static constexpr bool GivesStringBytes() { return false; }
     bool ConvertEndianess() const { return false; }
     bool HasFailed() const { return false; }
 

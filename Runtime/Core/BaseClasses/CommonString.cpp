@@ -132,18 +132,39 @@ const int g_CommonStringSetRegistration =
     RegisterRuntimeInitCleanupStatic(0, &CreateCommonStringSet, &DestroyCommonStringSet, 0, nullptr);
 }  // namespace
 
+namespace
+{
+uint32_t HashStep(uint32_t h, char byte)
+{
+    // Bytes above 0x7F count as negative, as the stored hashes expect.
+    const int32_t c = static_cast<signed char>(byte);
+    h = (h << 4) + static_cast<uint32_t>(c);
+    const uint32_t g = h & 0xF0000000u;
+    h ^= g >> 24;
+    h &= ~g;
+    return h;
+}
+
+// Whether a table entry is the text's length characters (none of them 0).
+bool EntryIs(const char* entry, const char* text, size_t length)
+{
+    return std::strncmp(entry, text, length) == 0 && entry[length] == '\0';
+}
+}  // namespace
+
 uint32_t CommonStringHash(const char* text)
 {
     uint32_t h = 0;
     for (const char* p = text; *p != '\0'; ++p)
-    {
-        // Bytes above 0x7F count as negative, as the stored hashes expect.
-        const int32_t c = static_cast<signed char>(*p);
-        h = (h << 4) + static_cast<uint32_t>(c);
-        const uint32_t g = h & 0xF0000000u;
-        h ^= g >> 24;
-        h &= ~g;
-    }
+        h = HashStep(h, *p);
+    return h;
+}
+
+uint32_t CommonStringHash(const char* text, size_t length)
+{
+    uint32_t h = 0;
+    for (size_t i = 0; i < length; ++i)
+        h = HashStep(h, text[i]);
     return h;
 }
 
@@ -174,6 +195,22 @@ const char* CommonStringSet::Find(const char* text) const
     for (const Entry& entry : m_Buckets[hash % kBucketCount])
     {
         if (entry.hash == hash && std::strcmp(entry.text, text) == 0)
+            return entry.text;
+    }
+    return nullptr;
+}
+
+const char* CommonStringSet::Find(const char* text, size_t length) const
+{
+    if (text == nullptr)
+        return nullptr;
+    // An entry's own characters (its 0 lies at or after length).
+    if (CommonString::IsInTable(text) && text[length] == '\0')
+        return text;
+    const uint32_t hash = CommonStringHash(text, length);
+    for (const Entry& entry : m_Buckets[hash % kBucketCount])
+    {
+        if (entry.hash == hash && EntryIs(entry.text, text, length))
             return entry.text;
     }
     return nullptr;
@@ -215,6 +252,23 @@ const char* FindCommonString(const char* text)
     for (const char* entry = CommonString::gTable; entry < end; entry += std::strlen(entry) + 1)
     {
         if (std::strcmp(entry, text) == 0)
+            return entry;
+    }
+    return nullptr;
+}
+
+const char* FindCommonString(const char* text, size_t length)
+{
+    if (g_CommonStringSet != nullptr)
+        return g_CommonStringSet->Find(text, length);
+    if (text == nullptr)
+        return nullptr;
+    if (CommonString::IsInTable(text) && text[length] == '\0')
+        return text;
+    const char* const end = CommonString::gTable + CommonString::kTableSize;
+    for (const char* entry = CommonString::gTable; entry < end; entry += std::strlen(entry) + 1)
+    {
+        if (EntryIs(entry, text, length))
             return entry;
     }
     return nullptr;

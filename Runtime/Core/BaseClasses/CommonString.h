@@ -185,6 +185,9 @@ public:
     // The table's pointer for a text equal to one of its entries, else null.
     // Null gives null; a pointer into the table is returned unchanged.
     const char* Find(const char* text) const;
+    // The same for the first length characters of a text that need not end
+    // there (none of them 0).
+    const char* Find(const char* text, size_t length) const;
 
     // Built and destroyed only through the start-up table.
     static void Create();
@@ -211,6 +214,11 @@ const CommonStringSet* GetCommonStringSet();
 // the set when it exists and scans the table otherwise, so it answers the
 // same before start-up.
 const char* FindCommonString(const char* text);
+// The same for the first length characters of a text that need not end
+// there (none of them 0).
+const char* FindCommonString(const char* text, size_t length);
 
 // The ELF (PJW) hash, taking every byte as a signed 8-bit value.
 uint32_t CommonStringHash(const char* text);
+// The same over the first length characters.
+uint32_t CommonStringHash(const char* text, size_t length);

@@ -76,6 +76,31 @@ TEST(Core_CommonString, FindReturnsTheTablesOwnPointer)
     EXPECT_EQ(nullptr, FindCommonString("m_Nam"));
 }
 
+TEST(Core_CommonString, CountedFindsAndHashesAgreeWithTerminatedOnes)
+{
+    const CommonStringSet* set = GetCommonStringSet();
+    ASSERT_NE(nullptr, set);
+    for (const auto& [offset, text] : kExpectedEntries)
+    {
+        // The entry followed by more characters, counted to the entry's end.
+        const std::string longer = std::string(text) + "Tail";
+        const size_t length = std::strlen(text);
+        EXPECT_EQ(CommonString::gTable + offset, set->Find(longer.c_str(), length)) << text;
+        EXPECT_EQ(CommonString::gTable + offset, FindCommonString(longer.c_str(), length)) << text;
+        EXPECT_EQ(CommonStringHash(text), CommonStringHash(longer.c_str(), length)) << text;
+        if (length > 1)
+            EXPECT_EQ(FindCommonString(std::string(text, length - 1).c_str()), set->Find(longer.c_str(), length - 1))
+                << text;
+        EXPECT_EQ(nullptr, set->Find(longer.c_str(), longer.size())) << text;
+    }
+    // A pointer into the table counted to its entry's end is kept; one
+    // counted short of it is looked up like any text.
+    EXPECT_EQ(CommonString::gLiteral_float, set->Find(CommonString::gLiteral_float, 5));
+    EXPECT_EQ(CommonString::gLiteral_unsigned_int + 9, set->Find(CommonString::gLiteral_unsigned_int + 9, 3));
+    EXPECT_EQ(nullptr, set->Find(CommonString::gLiteral_float, 3));
+    EXPECT_EQ(nullptr, set->Find(nullptr, 0));
+}
+
 TEST(Core_CommonString, HashIsElfHashOverSignedBytes)
 {
     EXPECT_EQ(0u, CommonStringHash(""));

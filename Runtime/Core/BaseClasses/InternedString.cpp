@@ -25,12 +25,10 @@ BlockHeader* HeaderOf(const char* chars)
     return reinterpret_cast<BlockHeader*>(const_cast<char*>(chars) - sizeof(BlockHeader));
 }
 
-// A block for the text, or the table's entry when the text is a common string.
-const char* MakeValue(const char* text, MemoryLabel label)
+// A heap block holding the text's length characters (none of them 0); the
+// empty entry when it cannot be allocated.
+const char* MakeBlock(const char* text, size_t length, MemoryLabel label)
 {
-    if (const char* common = FindCommonString(text))
-        return common;
-    const size_t length = std::strlen(text);
     void* block = MallocLabeled(length + 9, 16, label, kAllocateOptionNone, __FILE__, __LINE__);
     if (block == nullptr)
         return CommonString::gLiteral_Empty;
@@ -41,6 +39,23 @@ const char* MakeValue(const char* text, MemoryLabel label)
     std::memcpy(chars, text, length);
     chars[length] = '\0';
     return chars;
+}
+
+// A block for the text, or the table's entry when the text is a common string.
+const char* MakeValue(const char* text, MemoryLabel label)
+{
+    if (const char* common = FindCommonString(text))
+        return common;
+    return MakeBlock(text, std::strlen(text), label);
+}
+
+// The same for at most length characters of a text that need not end there.
+const char* MakeValue(const char* text, size_t length, MemoryLabel label)
+{
+    length = strnlen(text, length);
+    if (const char* common = FindCommonString(text, length))
+        return common;
+    return MakeBlock(text, length, label);
 }
 
 void Retain(const char* chars)
@@ -80,6 +95,13 @@ void InternedString::Assign(const char* text, MemoryLabel label)
     // The text may be this string's own characters: copy it before the old
     // value is released.
     const char* value = MakeValue(text, label);
+    Release();
+    m_Chars = value;
+}
+
+void InternedString::Assign(const char* text, size_t length, MemoryLabel label)
+{
+    const char* value = MakeValue(text, length, label);
     Release();
     m_Chars = value;
 }

@@ -10,6 +10,7 @@
 // released on different threads; a single InternedString is not guarded.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/Core/Memory/MemoryLabels.h"
@@ -26,6 +27,9 @@ public:
     // Holds a copy of the text (never null). A text that is not a common
     // string gets a new block under the label on every call.
     void Assign(const char* text, MemoryLabel label);
+    // The same for the first length characters of text, which need not end
+    // there; a 0 among them ends the text, as it would for the form above.
+    void Assign(const char* text, size_t length, MemoryLabel label);
     // Shares the other's characters.
     InternedString& operator=(const InternedString& other);
     // Releases and points at the empty entry.

@@ -106,3 +106,43 @@ TEST(Core_InternedString, CopiesReleasedOnManyThreadsFreeTheBlockOnce)
     EXPECT_EQ(1, original.GetReferenceCount());
     EXPECT_STREQ("Shared Across Threads", original.c_str());
 }
+
+TEST(Core_InternedString, CountedTextsInternAsTheirTerminatedForm)
+{
+    // Counted texts come from streams, not ended where they are cut: each
+    // must give what the text cut and ended with 0 gives.
+    struct Case
+    {
+        const char* storage;
+        size_t length;
+    };
+    static const char kTransformer[] = "Transformer";
+    static const char kShip[] = "Player Ship!";
+    static const char kZeroInside[] = "Crate\0Junk";
+    static const char kHigh[] = "Caf\xC3\xA9 sign";
+    const Case cases[] = {
+        {kTransformer, 9},                                 // a common text cut out of a longer one
+        {kTransformer, 11},                                // the longer one, not common
+        {kShip, 11},                                       // an uncommon text cut short
+        {kZeroInside, 10},                                 // a 0 among the characters ends the text
+        {kZeroInside, 0},                                  // no characters: the empty entry
+        {kHigh, 5},                                        // bytes above 0x7F
+        {CommonString::gLiteral_float, 5},                 // the table's own characters
+        {CommonString::gLiteral_unsigned_int, 8},          // the start of a table entry, cut
+    };
+    for (const Case& c : cases)
+    {
+        const std::string terminated(c.storage, c.length);
+        InternedString expected(terminated.c_str(), kMemAnimation);
+        InternedString counted;
+        counted.Assign(c.storage, c.length, kMemAnimation);
+        SCOPED_TRACE(terminated);
+        EXPECT_STREQ(expected.c_str(), counted.c_str());
+        EXPECT_EQ(expected.IsCommonString(), counted.IsCommonString());
+        if (expected.IsCommonString())
+            EXPECT_EQ(expected.c_str(), counted.c_str()) << "the same table entry";
+        else
+            EXPECT_EQ(kMemAnimation, counted.GetHeapLabel());
+        EXPECT_TRUE(counted == expected);
+    }
+}
