@@ -286,6 +286,45 @@ TEST(Serialize_CachedStreamReader, ReadsHandTheirLastBlockOnLockedAndSeeOnlyThei
     EXPECT_EQ(1, source.mostLocked);
 }
 
+TEST(Serialize_CachedStreamReader, ReadsTakeTheHeldBlockOnlyWhenTheyStartInIt)
+{
+    const std::vector<uint8_t> bytes = StreamPattern(256);
+    // The held block is block 2, bytes 128 to 191.
+    const struct
+    {
+        uint64_t start;
+        int32_t lockedNext;  // -1: the held block is taken over
+    } cases[] = {
+        {128, -1}, {160, -1}, {191, -1}, {192, 3}, {255, 3}, {127, 1}, {64, 1}, {0, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.start);
+        RecordingSource source(bytes, 64);
+        HeldStreamBlock held;
+        {
+            CachedStreamReader reader;
+            reader.Init(&source, 130, 4, held);
+            reader.Skip(4);
+            reader.End(held);
+        }
+        ASSERT_EQ((std::vector<int32_t>{2}), source.lockedBlocks);
+        CachedStreamReader reader;
+        reader.Init(&source, c.start, 1, held);
+        uint8_t value = 0;
+        reader.Read(value);
+        EXPECT_EQ(bytes[c.start], value);
+        EXPECT_FALSE(reader.HasFailed());
+        EXPECT_EQ(c.start + 1, reader.End(held));
+        const std::vector<int32_t> expected =
+            c.lockedNext < 0 ? std::vector<int32_t>{2} : std::vector<int32_t>{2, c.lockedNext};
+        EXPECT_EQ(expected, source.lockedBlocks);
+        EXPECT_EQ(1, source.mostLocked);
+        held.Release();
+        EXPECT_EQ(0, source.locked);
+    }
+}
+
 TEST(Serialize_CachedStreamReader, EmptyOrUnobtainableBlocksGiveZerosWithoutABlockPointer)
 {
     // An empty source: the reader starts on a block past the end.
