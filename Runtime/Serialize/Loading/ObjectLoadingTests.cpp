@@ -529,6 +529,77 @@ TEST_F(Serialize_ObjectLoading, FreshIDsTakeARangeSizedByTheLargestPathID)
     EXPECT_FALSE(ten->IsPersistent());
 }
 
+TEST_F(Serialize_ObjectLoading, FreshFileReferencesResolveForwardBackwardAndIntoGaps)
+{
+    // Path IDs 1, 2 and 4 (3 is a gap of the range); each object's two
+    // references name a path ID of its own file, 9 lying beyond the range.
+    struct Case
+    {
+        int64_t pathID;
+        int64_t ref;
+        int64_t other;
+    };
+    const Case cases[] = {
+        {1, 4, 3},  // forward to an object not made yet, into the gap
+        {2, 1, 2},  // backward, and itself
+        {4, 4, 9},  // itself after being made by a reference, beyond the range
+    };
+    {
+        SerializedFileBuilder builder;
+        for (const Case& c : cases)
+        {
+            TestAsset* asset = Author<TestAsset>("asset" + std::to_string(c.pathID), static_cast<int32_t>(c.pathID));
+            asset->m_Ref = PPtr<Object>::FromInstanceID(static_cast<InstanceID>(-100 - c.ref));
+            asset->m_Other = PPtr<Object>::FromInstanceID(static_cast<InstanceID>(-100 - c.other));
+            builder.AddObject(c.pathID, *asset);
+        }
+        for (int64_t pathID : {1, 2, 3, 4, 9})
+            builder.MapReference(static_cast<InstanceID>(-100 - pathID), 0, pathID);
+        Write(builder, "level0");
+    }
+    DestroyAuthored();
+
+    PersistentManager& persistent = GetPersistentManager();
+    dynamic_array<int64_t> pathIDs(kMemTempAlloc);
+    dynamic_array<InstanceID> ids(kMemTempAlloc);
+    LoadProgress progress;
+    ASSERT_EQ(persistent.LoadFileObjects(PathOf("level0").c_str(), pathIDs, ids, -1, kLoadFileObjectsWithFreshIDs,
+                                         progress),
+              0);
+    ASSERT_EQ(ids.size(), 3u);
+    const InstanceID first = ids[0] - 2;
+    // Only the file's objects were made, each once, and each was read.
+    EXPECT_EQ(persistent.GetLoadedObjectCount(), 3u);
+    const InstanceID beyond = IDOf("level0", 9);
+    EXPECT_GT(beyond, first + 8);
+    auto expectedID = [&](int64_t pathID) { return pathID == 9 ? beyond : static_cast<InstanceID>(first + 2 * pathID); };
+    for (size_t k = 0; k < std::size(cases); ++k)
+    {
+        const Case& c = cases[k];
+        SCOPED_TRACE(c.pathID);
+        EXPECT_EQ(ids[k], expectedID(c.pathID));
+        TestAsset* asset = As<TestAsset>(persistent.FindReadLoadedObject(ids[k]));
+        ASSERT_NE(asset, nullptr);
+        EXPECT_EQ(asset->m_Value, c.pathID);
+        EXPECT_EQ(asset->m_Ref.GetInstanceID(), expectedID(c.ref));
+        EXPECT_EQ(asset->m_Other.GetInstanceID(), expectedID(c.other));
+    }
+    EXPECT_EQ(persistent.FindLoadedObject(first + 6), nullptr);
+    EXPECT_EQ(persistent.FindLoadedObject(beyond), nullptr);
+
+    persistent.IntegrateAllLoadedObjects();
+    for (size_t k = 0; k < std::size(cases); ++k)
+    {
+        TestAsset* asset = As<TestAsset>(Object::IDToPointer(ids[k]));
+        ASSERT_NE(asset, nullptr);
+        TestAsset* target = As<TestAsset>(asset->m_Ref.Dereference());
+        ASSERT_NE(target, nullptr) << cases[k].pathID;
+        EXPECT_EQ(target->m_Value, cases[k].ref);
+    }
+    EXPECT_EQ(Object::IDToPointer(first + 6), nullptr);
+    EXPECT_EQ(Object::IDToPointer(beyond), nullptr);
+}
+
 TEST_F(Serialize_ObjectLoading, PathIDsOutsideTheFreshRangeTakeIDsFromTheRemapper)
 {
     // A negative path ID, and one so large that first + 2 x path ID cannot

@@ -1006,13 +1006,24 @@ Object* PersistentManager::LoadReferencedObject(const FileAndPathID& pair, Insta
     // read, with both mutexes held, their IDs and objects come from the
     // pass, as the remapper's reserved range and the pass's look-up would
     // give them.
+    // One the pass has not made yet (a link forward, to a child further on
+    // in the file) is made here at once: its ID is the range's, and neither
+    // the live objects nor the table can hold it.
     if (pair.fileID == 0 && t_ReadingFor == this && t_LoadedObjectsRunOf == this && m_FreshIDPass.reading &&
         m_ActiveReadFile == m_FreshIDPass.fileIndex && pair.pathID > 0 &&
-        static_cast<uint64_t>(pair.pathID) < m_FreshIDPass.states.size() &&
-        m_FreshIDPass.IsHeld(static_cast<ptrdiff_t>(pair.pathID)))
+        static_cast<uint64_t>(pair.pathID) < m_FreshIDPass.states.size())
     {
-        outID = static_cast<InstanceID>(m_FreshIDPass.first + 2 * pair.pathID);
-        return m_FreshIDPass.entries[static_cast<size_t>(pair.pathID)].object;
+        const ptrdiff_t position = static_cast<ptrdiff_t>(pair.pathID);
+        if (m_FreshIDPass.IsHeld(position))
+        {
+            outID = static_cast<InstanceID>(m_FreshIDPass.first + 2 * pair.pathID);
+            return m_FreshIDPass.entries[static_cast<size_t>(position)].object;
+        }
+        if (!m_FreshIDPass.IsMade(position))
+        {
+            outID = static_cast<InstanceID>(m_FreshIDPass.first + 2 * pair.pathID);
+            return ProduceReferencedObject(SerializedObjectKey(m_ActiveReadFile, pair.pathID), outID);
+        }
     }
     // The order of FileIDToInstanceID, then of LoadObject (whose callers
     // hold the manager mutex before the loaded-objects mutex).
