@@ -77,8 +77,7 @@ public:
         if (!ClassRegistry::IsDerivedFrom(component.GetClassID(), CLASS_Rigidbody))
             return false;
         Rigidbody& body = static_cast<Rigidbody&>(component);
-        body.SetPosition(state.position);
-        body.SetRotation(state.rotation);
+        body.SetPositionAndRotation(state.position, state.rotation);
         body.SetVelocity(state.velocity);
         body.SetAngularVelocity(state.angularVelocity);
         return true;

@@ -783,6 +783,28 @@ void Rigidbody::SetRotation(const Quaternionf& rotation)
     m_Actor->setGlobalPose(pose, true);
 }
 
+void Rigidbody::SetPositionAndRotation(const Vector3f& position, const Quaternionf& rotation)
+{
+    if (m_Actor == nullptr)
+        return;
+    const bool positionValid = IsFinite(position);
+    const bool rotationValid = IsValidBodyRotation(rotation);
+    if (!positionValid || !rotationValid || IsKinematicBodyActor(*m_Actor))
+    {
+        // A kinematic body moves its target twice; a refused part leaves
+        // one write, made as the single setter makes it.
+        SetPosition(position);
+        SetRotation(rotation);
+        return;
+    }
+    // The kit keeps the position as given and normalises the rotation, so
+    // the first setter's write (the new position with the old rotation) is
+    // fully overwritten by the second's: one write of both gives its pose.
+    if (m_InterpolationRecord != nullptr)
+        m_InterpolationRecord->reset = 1;
+    m_Actor->setGlobalPose(PxTransform(ToPx(position), ToPx(NormalizeSafe(rotation))), true);
+}
+
 void Rigidbody::MovePosition(const Vector3f& position)
 {
     if (m_Actor == nullptr || !IsFinite(position))

@@ -133,6 +133,9 @@ public:
     // Teleports.
     void SetPosition(const Vector3f& position);
     void SetRotation(const Quaternionf& rotation);
+    // SetPosition then SetRotation (the same checks, error and pose), with
+    // one write of the actor's pose for a body that is not kinematic.
+    void SetPositionAndRotation(const Vector3f& position, const Quaternionf& rotation);
     // Kinematic bodies move their target; others are placed at once.
     void MovePosition(const Vector3f& position);
     void MoveRotation(const Quaternionf& rotation);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "Runtime/Core/GameObjects/GameObjectUtility.h"
 #include "Runtime/Core/Testing/LogCapture.h"
@@ -319,6 +320,66 @@ TEST_F(Physics_Rigidbody, TheModuleInterfaceSetsAndReadsTheStateRecord)
     BoxCollider* box = Add<BoxCollider>(*MakeNode("box"));
     EXPECT_FALSE(physics.GetRigidbodyState(*box, back));
     EXPECT_FALSE(physics.SetRigidbodyState(*box, state));
+}
+
+// Setting position and rotation together leaves the body as the two setters
+// called one after the other do, bit for bit: the kit's pose, a kinematic
+// body's target, the interpolation record's reset and the errors, for
+// valid and refused parts on dynamic and kinematic bodies.
+TEST_F(Physics_Rigidbody, PositionAndRotationTogetherMatchTheTwoSetters)
+{
+    const Quaternionf turned(0.1f, 0.7f, -0.2f, 0.69f);  // not quite unit: normalised on the way
+    struct Case
+    {
+        const char* what;
+        Vector3f position;
+        Quaternionf rotation;
+        bool kinematic;
+        uint8_t interpolation;
+    } cases[] = {
+        {"both valid", Vector3f(1.0f, 2.0f, 3.0f), turned, false, 0},
+        {"both valid, interpolated", Vector3f(-4.0f, 0.5f, 7.25f), turned, false, 1},
+        {"position not finite", Vector3f(NAN, 0.0f, 0.0f), turned, false, 1},
+        {"rotation refused", Vector3f(5.0f, 6.0f, 7.0f), Quaternionf(0.0f, 0.0f, 0.0f, 3.0f), false, 1},
+        {"both refused", Vector3f(INFINITY, 0.0f, 0.0f), Quaternionf(NAN, 0.0f, 0.0f, 1.0f), false, 0},
+        {"kinematic", Vector3f(1.0f, 2.0f, 3.0f), turned, true, 1},
+        {"kinematic, rotation refused", Vector3f(1.0f, 2.0f, 3.0f), Quaternionf(0.0f, 0.0f, 0.0f, 3.0f), true, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Rigidbody* bodies[2];
+        size_t errors[2];
+        for (int i = 0; i < 2; ++i)
+        {
+            bodies[i] = Add<Rigidbody>(*MakeNode("body", Vector3f(0.5f, 1.5f, -2.0f)));
+            bodies[i]->SetIsKinematic(c.kinematic);
+            bodies[i]->SetInterpolation(c.interpolation);
+            bodies[i]->SetRotation(Quaternionf(0.0f, 0.0f, 0.38268343f, 0.92387953f));
+            if (PhysicsInterpolationRecord* record = bodies[i]->GetInterpolationRecord())
+                record->reset = 0;
+            LogCapture log;
+            if (i == 0)
+            {
+                bodies[i]->SetPosition(c.position);
+                bodies[i]->SetRotation(c.rotation);
+            }
+            else
+                bodies[i]->SetPositionAndRotation(c.position, c.rotation);
+            errors[i] = log.Entries().size();
+        }
+        EXPECT_EQ(errors[0], errors[1]);
+        const PxTransform pose0 = bodies[0]->GetActor()->getGlobalPose();
+        const PxTransform pose1 = bodies[1]->GetActor()->getGlobalPose();
+        EXPECT_EQ(std::memcmp(&pose0, &pose1, sizeof(PxTransform)), 0);
+        PxTransform target0(PxVec3(0.0f)), target1(PxVec3(0.0f));
+        EXPECT_EQ(bodies[0]->GetActor()->getKinematicTarget(target0), bodies[1]->GetActor()->getKinematicTarget(target1));
+        EXPECT_EQ(std::memcmp(&target0, &target1, sizeof(PxTransform)), 0);
+        ASSERT_EQ(bodies[0]->GetInterpolationRecord() != nullptr, bodies[1]->GetInterpolationRecord() != nullptr);
+        if (bodies[0]->GetInterpolationRecord() != nullptr)
+            EXPECT_EQ(bodies[0]->GetInterpolationRecord()->reset, bodies[1]->GetInterpolationRecord()->reset);
+        EXPECT_EQ(bodies[0]->IsSleeping(), bodies[1]->IsSleeping());
+    }
 }
 
 // The module interface's material answer: a collider without a stored
