@@ -354,7 +354,7 @@ void ActorCore::DetachShape(Shape& shape, bool wakeOnLostTouch)
     if (reported)
         scene->KeepUntilReported(&shape);
     else
-        Delete(&shape);
+        DeleteShape(&shape);
 }
 
 void ActorCore::ReleaseShapes()
@@ -362,7 +362,7 @@ void ActorCore::ReleaseShapes()
     for (Shape* shape : shapes)
     {
         shape->owner = nullptr;
-        Delete(shape);
+        DeleteShape(shape);
     }
     shapes.clear();
 }
@@ -379,12 +379,52 @@ const ActorCore& CoreOf(const PxActor& actor)
     return CoreOf(const_cast<PxActor&>(actor));
 }
 
+SlotPool& RigidStaticSlots()
+{
+    static SlotPool pool(sizeof(RigidStatic), "PxRigidStatic");
+    return pool;
+}
+
+SlotPool& RigidDynamicSlots()
+{
+    static SlotPool pool(sizeof(RigidDynamic), "PxRigidDynamic");
+    return pool;
+}
+
+SlotPool& ShapeSlots()
+{
+    static SlotPool pool(sizeof(Shape), "PxShape");
+    return pool;
+}
+
+void TrimObjectPools()
+{
+    RigidStaticSlots().Trim();
+    RigidDynamicSlots().Trim();
+    ShapeSlots().Trim();
+}
+
+RigidStatic* NewRigidStatic(PxU32 id, Physics& physics, const PxTransform& pose)
+{
+    return PoolNew<RigidStatic>(RigidStaticSlots(), id, physics, pose);
+}
+
+RigidDynamic* NewRigidDynamic(PxU32 id, Physics& physics, const PxTransform& pose)
+{
+    return PoolNew<RigidDynamic>(RigidDynamicSlots(), id, physics, pose);
+}
+
 void DeleteActor(ActorCore* core)
 {
     if (core->type == PxActorType::eRIGID_STATIC)
-        Delete(static_cast<RigidStatic*>(&core->px));
+        PoolDelete(RigidStaticSlots(), static_cast<RigidStatic*>(&core->px));
     else
-        Delete(static_cast<RigidDynamic*>(&core->px));
+        PoolDelete(RigidDynamicSlots(), static_cast<RigidDynamic*>(&core->px));
+}
+
+void DeleteShape(Shape* shape)
+{
+    PoolDelete(ShapeSlots(), shape);
 }
 
 template<class Base>
@@ -476,8 +516,8 @@ PxShape* RigidActorT<Base>::createShape(const PxGeometry& geometry, const PxMate
         KIT_REPORT(eINVALID_PARAMETER, "PxRigidActor::createShape: the material was released");
         return nullptr;
     }
-    Shape* shape = New<Shape>("PxShape", core.physics.nextShapeId.fetch_add(1, std::memory_order_relaxed), core,
-                              geometry, m, flags);
+    Shape* shape = PoolNew<Shape>(ShapeSlots(), core.physics.nextShapeId.fetch_add(1, std::memory_order_relaxed), core,
+                                  geometry, m, flags);
     if (shape == nullptr)
         return nullptr;
     core.shapes.push_back(shape);

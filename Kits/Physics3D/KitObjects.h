@@ -8,6 +8,7 @@
 
 #include <atomic>
 
+#include "Kits/Physics3D/KitPool.h"
 #include "Kits/Physics3D/KitPrivate.h"
 #include "Kits/Physics3D/PxActor.h"
 #include "Kits/Physics3D/PxMaterial.h"
@@ -187,6 +188,8 @@ ActorCore& CoreOf(PxActor& actor);
 const ActorCore& CoreOf(const PxActor& actor);
 // Frees the actor object that holds the core (its shapes must be gone).
 void DeleteActor(ActorCore* core);
+// Frees a shape (detached from its actor); shapes are made by createShape.
+void DeleteShape(Shape* shape);
 
 template<class Base>
 class RigidActorT : public Base
@@ -309,6 +312,10 @@ public:
     std::atomic<PxU32> triangleMeshCount{0};
     std::atomic<PxU32> actorCount{0};
 };
+
+// New actors, from the kit's actor pools (null when the host gives no memory).
+RigidStatic* NewRigidStatic(PxU32 id, Physics& physics, const PxTransform& pose);
+RigidDynamic* NewRigidDynamic(PxU32 id, Physics& physics, const PxTransform& pose);
 
 // The pose of a new actor or a new local pose: finite with a unit rotation.
 bool CheckPose(const PxTransform& pose, const char* what);

@@ -70,7 +70,7 @@ void Scene::release()
     while (!cloths.empty())
         cloths.back()->release();
     for (Shape* shape : graveyardShapes)
-        Delete(shape);
+        DeleteShape(shape);
     for (ActorCore* actor : graveyardActors)
         DeleteActor(actor);
     graveyardShapes.clear();
@@ -588,7 +588,7 @@ bool Scene::fetchResults(bool block, PxU32* errorState)
     removalReports.Clear();
     stepReports.Clear();
     for (Shape* shape : graveyardShapes)
-        Delete(shape);
+        DeleteShape(shape);
     for (ActorCore* actor : graveyardActors)
         DeleteActor(actor);
     graveyardShapes.clear();

@@ -1,6 +1,7 @@
 // The kit's foundation and objects: host callbacks, materials, the checks
 // of what the host passes, mass from shapes, and tasks.
 #include <cmath>
+#include <vector>
 
 #include "Kits/Physics3D/KitObjects.h"
 #include "Kits/Physics3D/Testing/PhysicsKitTestSupport.h"
@@ -58,11 +59,20 @@ TEST_F(Physics3DKit_Objects, EveryBlockComesFromTheAllocatorAndAFailedOneIsRepor
     AddGround();
     Steps(10);
     EXPECT_GT(allocator.Allocations(), before);
+    // Actors and shapes take the free slots of their pools' blocks first:
+    // the ones made past those need a new block.
+    std::vector<PxRigidDynamic*> filling;
+    while (kit::RigidDynamicSlots().FreeSlots() > 0)
+        filling.push_back(physics->createRigidDynamic(PxTransform()));
+    while (kit::ShapeSlots().FreeSlots() > 0)
+        ASSERT_NE(filling.front()->createShape(PxSphereGeometry(1.0f), *material), nullptr);
     allocator.FailFrom(allocator.Allocations());
     EXPECT_EQ(physics->createRigidDynamic(PxTransform()), nullptr);
     EXPECT_EQ(body->createShape(PxSphereGeometry(1.0f), *material), nullptr);
     EXPECT_EQ(errors.Count(PxErrorCode::eOUT_OF_MEMORY), 2);
     allocator.FailFrom(-1);
+    for (PxRigidDynamic* actor : filling)
+        actor->release();
 }
 
 TEST_F(Physics3DKit_Objects, MaterialsCombineByTheHigherModeAndKeepTheirOrder)

@@ -30,6 +30,9 @@ void Physics::release()
         scenes.back()->release();
     while (!materials.empty())
         materials.back()->release();
+    // The pools' blocks go too, unless an actor or shape the host kept
+    // still lives in them.
+    TrimObjectPools();
     s_Physics = nullptr;
     Delete(this);
 }
@@ -59,7 +62,7 @@ PxRigidStatic* Physics::createRigidStatic(const PxTransform& pose)
 {
     if (!CheckPose(pose, "PxPhysics::createRigidStatic"))
         return nullptr;
-    RigidStatic* actor = New<RigidStatic>("PxRigidStatic", nextActorId.fetch_add(1, std::memory_order_relaxed), *this, pose);
+    RigidStatic* actor = NewRigidStatic(nextActorId.fetch_add(1, std::memory_order_relaxed), *this, pose);
     if (actor != nullptr)
         ++actorCount;
     return actor;
@@ -69,8 +72,7 @@ PxRigidDynamic* Physics::createRigidDynamic(const PxTransform& pose)
 {
     if (!CheckPose(pose, "PxPhysics::createRigidDynamic"))
         return nullptr;
-    RigidDynamic* actor =
-        New<RigidDynamic>("PxRigidDynamic", nextActorId.fetch_add(1, std::memory_order_relaxed), *this, pose);
+    RigidDynamic* actor = NewRigidDynamic(nextActorId.fetch_add(1, std::memory_order_relaxed), *this, pose);
     if (actor != nullptr)
         ++actorCount;
     return actor;
