@@ -168,13 +168,17 @@ void AwakeQueue::Reserve(size_t count)
 
 void AwakeQueue::Add(Object& object)
 {
-    const int32_t classID = object.GetClassID();
+    Add(object, object.GetInstanceID(), object.GetClassID());
+}
+
+void AwakeQueue::Add(Object& object, InstanceID instanceID, int32_t classID)
+{
     if (classID != m_LastClassID)
     {
         m_LastBucket = GetBucketOfClass(classID);
         m_LastClassID = classID;
     }
-    m_Buckets[m_LastBucket].push_back(AwakeQueueItem{&object, object.GetInstanceID(), classID});
+    m_Buckets[m_LastBucket].push_back(AwakeQueueItem{&object, instanceID, classID});
 }
 
 void AwakeQueue::RegisterAll()

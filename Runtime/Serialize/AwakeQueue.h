@@ -43,6 +43,9 @@ public:
     void Reserve(size_t count);
     // Appends the object to the bucket of its class.
     void Add(Object& object);
+    // The same for a caller that knows the object's instance ID and class
+    // (what the object itself would answer): the object is not read.
+    void Add(Object& object, InstanceID instanceID, int32_t classID);
 
     // Enters every queued object in the instance-ID map under one hold of the
     // global object mutex, bucket by bucket in item order.

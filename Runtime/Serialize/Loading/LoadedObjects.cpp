@@ -127,7 +127,7 @@ bool LoadedObjectTable::Erase(InstanceID id)
     if (bucket == kNotFound)
         return false;
     const uint32_t position = m_Buckets[bucket].entry;
-    m_Entries[position] = LoadedObjectEntry{kDeletedKey, nullptr, nullptr, false, false, false};
+    m_Entries[position] = LoadedObjectEntry{kDeletedKey, 0, nullptr, nullptr, false, false, false};
     m_FreeEntries.push_back(position);
     m_Buckets[bucket].key = kDeletedKey;
     ++m_DeletedCount;

@@ -32,6 +32,9 @@ class TypeTree;
 struct LoadedObjectEntry
 {
     InstanceID instanceID = kInstanceIDNone;
+    // The object's class, taken when the entry is made (the object was just
+    // made then): handing the object on by class need not read it again.
+    int32_t classID = 0;
     // The stored tree the object was read with; null when none. It belongs
     // to the object's serialized file: valid only while that file stays open.
     const TypeTree* storedTree = nullptr;

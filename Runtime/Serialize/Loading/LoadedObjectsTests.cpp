@@ -9,7 +9,7 @@ namespace
 {
 LoadedObjectEntry Entry(InstanceID id, bool requested = true)
 {
-    return LoadedObjectEntry{id, nullptr, nullptr, false, false, requested};
+    return LoadedObjectEntry{id, 0, nullptr, nullptr, false, false, requested};
 }
 }  // namespace
 

@@ -3,6 +3,7 @@
 // order of integration, and the global managers file with its preload file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -598,6 +599,69 @@ TEST_F(Serialize_ObjectLoading, FreshFileReferencesResolveForwardBackwardAndInto
     }
     EXPECT_EQ(Object::IDToPointer(first + 6), nullptr);
     EXPECT_EQ(Object::IDToPointer(beyond), nullptr);
+}
+
+TEST_F(Serialize_ObjectLoading, LoadedObjectsTakenIntoAnAwakeQueueGoByTheirOwnIDAndClass)
+{
+    // Objects of several kinds in runs and alone, from a file read with fresh
+    // IDs (held by its pass) and from one read without (held by the table).
+    auto writeMixed = [&](const std::string& name) {
+        SerializedFileBuilder builder;
+        int64_t pathID = 1;
+        builder.AddObject(pathID++, *Author<Texture>(name + " texture a"));
+        builder.AddObject(pathID++, *Author<Texture>(name + " texture b"));
+        builder.AddObject(pathID++, *Author<TestAsset>(name + " asset"));
+        builder.AddObject(pathID++, *Author<Material>(name + " material"));
+        builder.AddObject(pathID++, *Author<Texture>(name + " texture c"));
+        builder.AddObject(pathID++, *Author<Shader>(name + " shader"));
+        builder.AddObject(pathID++, *Author<Texture2D>(name + " texture 2D"));
+        Write(builder, name);
+    };
+    writeMixed("level0");
+    writeMixed("mixed.assets");
+    DestroyAuthored();
+
+    PersistentManager& persistent = GetPersistentManager();
+    for (int32_t options : {int32_t(kLoadFileObjectsWithFreshIDs), int32_t(0)})
+    {
+        SCOPED_TRACE(options);
+        const std::string name = options != 0 ? "level0" : "mixed.assets";
+        dynamic_array<int64_t> pathIDs(kMemTempAlloc);
+        dynamic_array<InstanceID> ids(kMemTempAlloc);
+        LoadProgress progress;
+        ASSERT_EQ(persistent.LoadFileObjects(PathOf(name).c_str(), pathIDs, ids, -1, options, progress), 0);
+        ASSERT_EQ(ids.size(), 7u);
+        // Backward, and with an ID that is not loaded, as a caller may list.
+        std::vector<InstanceID> listed(ids.begin(), ids.end());
+        std::reverse(listed.begin(), listed.end());
+        listed.insert(listed.begin() + 3, kInstanceIDNone);
+
+        AwakeQueue expected(kMemTempAlloc);
+        for (InstanceID id : listed)
+        {
+            if (Object* object = persistent.FindLoadedObject(id))
+                expected.Add(*object);
+        }
+        AwakeQueue taken(kMemTempAlloc);
+        persistent.ExtractLoadedObjects(listed.data(), listed.size(), taken);
+        EXPECT_EQ(persistent.GetLoadedObjectCount(), 0u);
+        ASSERT_EQ(taken.Size(), 7u);
+        for (int bucket = 0; bucket < AwakeQueue::kBucketCount; ++bucket)
+        {
+            const dynamic_array<AwakeQueueItem>& want = expected.GetBucket(bucket);
+            const dynamic_array<AwakeQueueItem>& got = taken.GetBucket(bucket);
+            ASSERT_EQ(got.size(), want.size()) << bucket;
+            for (size_t i = 0; i < got.size(); ++i)
+            {
+                EXPECT_EQ(got[i].object, want[i].object);
+                EXPECT_EQ(got[i].instanceID, want[i].instanceID);
+                EXPECT_EQ(got[i].classID, want[i].classID);
+                EXPECT_EQ(got[i].classID, got[i].object->GetClassID());
+            }
+        }
+        taken.RegisterAll();
+        taken.AwakeAllLoaded();
+    }
 }
 
 TEST_F(Serialize_ObjectLoading, PathIDsOutsideTheFreshRangeTakeIDsFromTheRemapper)

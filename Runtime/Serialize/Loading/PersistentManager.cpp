@@ -1137,18 +1137,11 @@ void PersistentManager::LoadAndIntegrateAll()
 
 void PersistentManager::ExtractLoadedObjects(const InstanceID* ids, size_t count, AwakeQueue& queue)
 {
-    // The queue asks each object its class: objects a few ahead are asked
-    // for early, so that a whole file's worth does not wait on each one.
-    const size_t kAhead = 8;
+    // Each entry knows its object's ID and class: the objects themselves
+    // (a whole file's worth, mostly out of the cache by now) are not read.
     MutexLock lock(m_LoadedObjectsMutex);
     for (size_t i = 0; i < count; ++i)
     {
-        if (i + kAhead < count)
-        {
-            const LoadedObjectEntry* ahead = FindLoadedEntry(ids[i + kAhead]);
-            if (ahead != nullptr && ahead->object != nullptr)
-                __builtin_prefetch(ahead->object);
-        }
         // An ID of the fresh-ID pass is found, handed over and let go at its
         // position, looked up once; the pass is released (when idle) after
         // the loop, nothing being entered into it meanwhile.
@@ -1160,7 +1153,7 @@ void PersistentManager::ExtractLoadedObjects(const InstanceID* ids, size_t count
             const size_t index = static_cast<size_t>(position);
             const LoadedObjectEntry& entry = m_FreshIDPass.entries[index];
             if (entry.object != nullptr)
-                queue.Add(*entry.object);
+                queue.Add(*entry.object, entry.instanceID, entry.classID);
             if (!entry.readRequested)
                 --m_UnrequestedCount;
             m_FreshIDPass.states[index] &= static_cast<uint8_t>(~kFreshIDHeld);
@@ -1171,7 +1164,7 @@ void PersistentManager::ExtractLoadedObjects(const InstanceID* ids, size_t count
         if (found == nullptr)
             continue;
         if (found->object != nullptr)
-            queue.Add(*found->object);
+            queue.Add(*found->object, found->instanceID, found->classID);
         EraseLoadedEntry(ids[i]);
     }
     ReleaseFreshIDPassIfIdle();
@@ -1235,6 +1228,7 @@ LoadedObjectEntry* PersistentManager::InsertLoadedEntry(InstanceID id, Object* o
     {
         LoadedObjectEntry entry;
         entry.instanceID = id;
+        entry.classID = object != nullptr ? object->GetClassID() : 0;
         entry.object = object;
         entry.readRequested = requested;
         return m_LoadedObjects.Insert(entry);
@@ -1246,6 +1240,7 @@ LoadedObjectEntry* PersistentManager::InsertLoadedEntry(InstanceID id, Object* o
         // Field by field: a copy of a record just written on the stack
         // would wait for every store before it (the new object's) to land.
         entry.instanceID = id;
+        entry.classID = object != nullptr ? object->GetClassID() : 0;
         entry.storedTree = nullptr;
         entry.object = object;
         entry.readWithTypeTree = false;
