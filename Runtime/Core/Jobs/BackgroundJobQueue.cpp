@@ -7,6 +7,16 @@
 #include "Runtime/Core/Process/RuntimeInitCleanup.h"
 #include "Runtime/Core/Threads/ProcessorCount.h"
 
+namespace
+{
+std::atomic<BackgroundJobQueue::QueuedHook> s_QueuedHook{nullptr};
+}
+
+void BackgroundJobQueue::SetQueuedHookForTests(QueuedHook hook)
+{
+    s_QueuedHook.store(hook, std::memory_order_release);
+}
+
 BackgroundJobQueue::BackgroundJobQueue(unsigned workerCount)
     : m_Queue(nullptr)
     , m_Completions(kMemDynamicArray)
@@ -57,6 +67,8 @@ void BackgroundJobQueue::QueueMainThreadCompletion(CompletionFunc function, void
     if (!m_Initialized.load(std::memory_order_relaxed))
         return;
     m_Completions.push_back(Completion{function, userData});
+    if (QueuedHook hook = s_QueuedHook.load(std::memory_order_acquire))
+        hook(function, userData);
 }
 
 void BackgroundJobQueue::ExecuteMainThreadJobs()

@@ -46,6 +46,11 @@ public:
 
     JobQueue* GetWorkerQueue() const { return m_Queue; }
 
+    // Tests: called on the queueing thread, under the list's mutex, as each
+    // completion enters the list of any instance (null: none).
+    typedef void (*QueuedHook)(CompletionFunc function, void* userData);
+    static void SetQueuedHookForTests(QueuedHook hook);
+
 private:
     struct Completion
     {

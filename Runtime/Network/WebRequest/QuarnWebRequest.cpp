@@ -509,20 +509,30 @@ void QuarnWebRequest::Publish(bool onMainThread)
 {
     m_Finished = true;
     QuarnWebRequestAsyncOperation* operation = m_Operation.exchange(nullptr, std::memory_order_acq_rel);
-    m_State.store(m_Result < kWebErrorUnknown ? kStateDone : kStateError, std::memory_order_release);
+    const State end = m_Result < kWebErrorUnknown ? kStateDone : kStateError;
     if (operation != nullptr && onMainThread)
     {
+        m_State.store(end, std::memory_order_release);
         operation->InvokeCompletionCallbacks();
         operation->Release();
+        return;
     }
-    else if (operation != nullptr)
+    if (operation != nullptr)
     {
+        // The completion is queued before the request shows itself done: a
+        // main thread that sees it done runs the completion in its next
+        // completion pass, never a frame after it. The completion marks the
+        // request done itself too, in case its pass comes before this thread
+        // gets to the mark below.
         BackgroundJobQueue* completions = GetBackgroundJobQueuePtr();
         if (completions != nullptr && completions->IsInitialized())
         {
             completions->QueueMainThreadCompletion(
                 [](void* userData) {
                     QuarnWebRequestAsyncOperation* done = static_cast<QuarnWebRequestAsyncOperation*>(userData);
+                    QuarnWebRequest* request = done->GetRequest();
+                    request->m_State.store(request->m_Result < kWebErrorUnknown ? kStateDone : kStateError,
+                                           std::memory_order_release);
                     done->InvokeCompletionCallbacks();
                     done->Release();
                 },
@@ -531,6 +541,7 @@ void QuarnWebRequest::Publish(bool onMainThread)
         else
             operation->Release();
     }
+    m_State.store(end, std::memory_order_release);
 }
 
 // --- QuarnWebRequestAsyncOperation ---

@@ -136,7 +136,8 @@ private:
     QuarnWebRequestError SendOnce();
     QuarnWebRequestError HandleRedirect();
     void Finish();
-    // The end of Finish: the finished mark, the state, the operation.
+    // The end of Finish: the finished mark, the operation's completion, then
+    // the state (done never shows before the completion is queued).
     void Publish(bool onMainThread);
     static void FinishOnMainThread(void* userData);
     QuarnWebRequestError CountRedirect(int64_t code);

@@ -3,7 +3,9 @@
 // type, HTTP errors, an abort from the main thread mid-body, an offline
 // failure through a stand-in for the shell, content already at hand
 // (nothing sent), bundles over plain http without a check, the setters'
-// refusals and 50 concurrent requests with aborts and releases. Compiled on
+// refusals, 50 concurrent requests with aborts and releases, and a sent
+// request's completion queued for the main thread before the request shows
+// itself done. Compiled on
 // its own: the loopback server's OpenSSL headers declare names the engine's
 // headers use too.
 #include "Runtime/Network/WebRequest/QuarnWebRequest.h"
@@ -18,6 +20,7 @@
 
 #include "Kits/Shell/ShellWWW.h"
 #include "Kits/Shell/Testing/WWWTestServer.h"
+#include "Runtime/Core/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Core/Testing/LogCapture.h"
 
 namespace
@@ -394,4 +397,72 @@ TEST_F(WebRequest_Request, FiftyConcurrentRequestsWithAbortsAndReleases)
         requests[i]->Release();
     }
     EXPECT_TRUE(WaitFor([&] { return GetLiveWebRequestCount() == before; }));
+}
+
+namespace
+{
+// What the completion queue saw of the watched operation as it was queued.
+struct QueuedCompletionWatch
+{
+    std::atomic<void*> operation{nullptr};
+    QuarnWebRequest* request = nullptr;
+    std::atomic<int> queued{0};
+    std::atomic<int> doneWhenQueued{0};
+    int completed = 0;
+};
+QueuedCompletionWatch s_Watch;
+
+void NoteQueuedCompletion(BackgroundJobQueue::CompletionFunc, void* userData)
+{
+    if (userData == nullptr || userData != s_Watch.operation.load())
+        return;
+    s_Watch.queued.fetch_add(1);
+    if (s_Watch.request->IsDone())
+        s_Watch.doneWhenQueued.fetch_add(1);
+}
+
+void UnusedCompletion(Object*, void*) {}
+
+void NoteCompleted(void*)
+{
+    ++s_Watch.completed;
+}
+}  // namespace
+
+TEST_F(WebRequest_Request, ASentRequestIsDoneOnlyOnceItsCompletionIsQueued)
+{
+    // A main thread that sees the request done runs its completion in the
+    // very next completion pass, whatever the answer: the completion is in
+    // the list before the request shows itself done.
+    wwwtest::Server server(RedirectingHandler());
+    BackgroundJobQueue& completions = GetBackgroundJobQueue();
+    ASSERT_TRUE(completions.IsInitialized());
+    completions.ExecuteMainThreadJobs();
+    BackgroundJobQueue::SetQueuedHookForTests(&NoteQueuedCompletion);
+    for (const char* path : {"/echo", "/missing", "/302", "/loop"})
+    {
+        SCOPED_TRACE(path);
+        QuarnWebRequest* request = Make(server.URL(path), kWebRequestMethodGet, nullptr);
+        if (std::string(path) == "/loop")
+            request->SetRedirectLimit(2);
+        QuarnWebRequestAsyncOperation* operation = new QuarnWebRequestAsyncOperation(request);
+        // No target: only the clean-up call runs, which is all this needs.
+        operation->SetCompletionCallback(&UnusedCompletion, nullptr, nullptr, &NoteCompleted);
+        s_Watch.request = request;
+        s_Watch.queued = 0;
+        s_Watch.doneWhenQueued = 0;
+        s_Watch.completed = 0;
+        s_Watch.operation = operation;
+        ASSERT_EQ(request->Begin(operation), 0);
+        ASSERT_TRUE(WaitFor([&] { return request->IsDone(); }));
+        completions.ExecuteMainThreadJobs();
+        EXPECT_EQ(s_Watch.completed, 1);
+        EXPECT_EQ(s_Watch.queued.load(), 1);
+        EXPECT_EQ(s_Watch.doneWhenQueued.load(), 0);
+        EXPECT_TRUE(operation->IsDone());
+        s_Watch.operation = nullptr;
+        operation->Release();
+        request->Release();
+    }
+    BackgroundJobQueue::SetQueuedHookForTests(nullptr);
 }
