@@ -1563,7 +1563,12 @@ def run_program(path, repetitions, min_time):
     for b in data.get("benchmarks", []):
         aggregate = b.get("aggregate_name")
         name = b.get("run_name") or re.sub(r"_median$", "", b["name"])
-        if aggregate == "median" or (aggregate is None and name not in results):
+        if b.get("error_occurred"):
+            # A benchmark that skipped itself has no times: kept only while
+            # no measured run of the same name is there, so that its row
+            # names the reason instead of a ratio of zeros.
+            results.setdefault(name, b)
+        elif aggregate == "median" or (aggregate is None and (name not in results or results[name].get("error_occurred"))):
             results[name] = b  # the median, or the single run without repetitions
     return results
 
@@ -1620,6 +1625,11 @@ def main():
         b = results[program].get(baseline)
         if a is None or b is None:
             rows.append((what, "missing", baseline, "-" if limit is None else str(limit), "?"))
+            continue
+        skipped = [e.get("error_message") or "no reason given" for e in (a, b) if e.get("error_occurred")]
+        if skipped:
+            rows.append((what, "skipped", "%s (%s)" % (baseline, "; ".join(skipped)),
+                         "-" if limit is None else str(limit), "?"))
             continue
         if mode == "rate":
             ra, rb = rate(a), rate(b)

@@ -76,18 +76,28 @@ bool EnsureLogRuntime()
         if (!mr::RuntimeIsStarted() && !mr::RuntimeStart("/tmp", "/tmp", 0, nullptr))
             return false;
         RegisterAllInternalCalls();
-        ManagedImage* engine = ManagedDomainAssemblyOpen("QuarnEngine.dll");
-        if (engine == nullptr)
-            return false;
-        LogRuntimeScope scope;
+        return ManagedDomainAssemblyOpen("QuarnEngine.dll") != nullptr;
+    }();
+    return ready;
+}
+
+// The core class table of the engine's assembly, built again when a
+// benchmark that ran before this one dropped the managed classes (its
+// scripting manager's assemblies went): without the table the forwarding
+// has no log method to call and every entry goes unheard. Inside the
+// benchmark's LogRuntimeScope.
+bool EnsureLogClasses()
+{
+    const CoreManagedClasses* classes = GetCoreManagedClassesIfBuilt();
+    if (classes == nullptr || classes->applicationCallLogCallback == nullptr)
+    {
         ConsolePrintHook previous = GetConsolePrintHook();
         SetConsolePrintHook(&QuietLogConsole);
         BuildCoreManagedClasses();
         SetConsolePrintHook(previous);
-        return GetCoreManagedClassesIfBuilt() != nullptr &&
-               GetCoreManagedClassesIfBuilt()->applicationCallLogCallback != nullptr;
-    }();
-    return ready;
+        classes = GetCoreManagedClassesIfBuilt();
+    }
+    return classes != nullptr && classes->applicationCallLogCallback != nullptr;
 }
 
 int s_Heard = 0;
@@ -105,6 +115,11 @@ void LogEntries(benchmark::State& state, bool forwarding)
         return;
     }
     LogRuntimeScope scope;
+    if (!EnsureLogClasses())
+    {
+        state.SkipWithError("no log method in the core class table");
+        return;
+    }
     if (forwarding)
         InstallApplicationLogForwarding();
     ConsolePrintHook previous = GetConsolePrintHook();
@@ -195,6 +210,11 @@ void ForwardToThreadedHandler(benchmark::State& state, bool fromWorker)
         return;
     }
     LogRuntimeScope scope;
+    if (!EnsureLogClasses())
+    {
+        state.SkipWithError("no log method in the core class table");
+        return;
+    }
     qe::ApplicationLogCallback* handler = mr::DelegateFromStatic<qe::ApplicationLogCallback>(&CountingHandler);
     const uint32_t handle = mr::GCHandleNewStrong(handler);
     quarnapi::ApplicationRegisterLogCallbackThreaded(handler);
