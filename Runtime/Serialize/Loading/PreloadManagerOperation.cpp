@@ -150,8 +150,6 @@ UnloadUnusedAssetsOperation::UnloadUnusedAssetsOperation(bool includeManagedRefe
 
 void UnloadUnusedAssetsOperation::Perform()
 {
-    if (PersistentManager* persistent = GetPersistentManagerPtr())
-        persistent->CloseIdleSerializedFiles();
 }
 
 bool UnloadUnusedAssetsOperation::CanContinueBeforeIntegration()
@@ -161,6 +159,12 @@ bool UnloadUnusedAssetsOperation::CanContinueBeforeIntegration()
 
 void UnloadUnusedAssetsOperation::IntegrateMainThread()
 {
+    // Here rather than on the loading thread, which got to this operation
+    // as soon as the load before it was read: which files that load's
+    // integration opened, and where the line falls among the main thread's,
+    // would otherwise depend on how far the main thread had got.
+    if (PersistentManager* persistent = GetPersistentManagerPtr())
+        persistent->CloseIdleSerializedFiles();
     UnloadUnusedAssets(m_IncludeManagedReferences);
     SetProgress(1.0f);
 }

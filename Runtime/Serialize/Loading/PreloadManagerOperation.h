@@ -106,11 +106,15 @@ class UnloadUnusedAssetsOperation : public PreloadManagerOperation
 public:
     explicit UnloadUnusedAssetsOperation(bool includeManagedReferences);
 
-    // Closes the serialized files nothing keeps open.
+    // Nothing on the loading thread: the operations queued before this one
+    // may still be integrating on the main thread when it gets here.
     void Perform() override;
     // The collection must not overlap further loading.
     bool CanContinueBeforeIntegration() override;
-    // Runs the unused-asset collection.
+    // Once the operations queued before it are integrated (they leave the
+    // in-progress list in order): closes the serialized files nothing keeps
+    // open, then runs the unused-asset collection, while the loading thread
+    // waits.
     void IntegrateMainThread() override;
 
     bool GetIncludeManagedReferences() const { return m_IncludeManagedReferences; }

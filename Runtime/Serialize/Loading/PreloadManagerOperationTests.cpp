@@ -35,6 +35,8 @@ namespace
 {
 // Main thread only: objects wake there.
 std::vector<std::string> s_Journal;
+// Called by each test asset's wake-up with its name, when set.
+std::function<void(const std::string&)> s_AwakeHook;
 
 // An asset with one reference that journals its wake-up.
 class TestAssetBase : public NamedObject
@@ -46,6 +48,8 @@ public:
     {
         ++awakeCount;
         s_Journal.push_back(std::string("awake ") + GetName());
+        if (s_AwakeHook)
+            s_AwakeHook(GetName());
     }
     PPtr<Object> m_Ref;
     int awakeCount = 0;
@@ -522,7 +526,55 @@ TEST_F(Serialize_PreloadManagerOperation, UnusedAssetCollectionRunsAfterTheLoadQ
     EXPECT_TRUE(unload->IsDone());
     EXPECT_EQ(unload->GetProgress(), 1.0f);
     EXPECT_NE(output.find("Unloading "), std::string::npos) << output;
-    EXPECT_FALSE(GetPersistentManager().IsFileOpen(path.c_str())) << "the idle file was closed on the loading thread";
+    EXPECT_FALSE(GetPersistentManager().IsFileOpen(path.c_str())) << "the idle file was closed";
+    load->Release();
+    unload->Release();
+}
+
+TEST_F(Serialize_PreloadManagerOperation, UnusedFilesCloseOnlyOnceTheLoadQueuedBeforeIsIntegrated)
+{
+    // The load's wake-up, on the main thread, opens a second file, after the
+    // loading thread has got past the unload queued behind the load: that
+    // file is idle too by the time the unload's turn comes, and is closed
+    // with the first, in one line after the wake-up.
+    const std::vector<InstanceID> ids = WriteFile("scene.assets", {Author<TestAsset>("first")});
+    WriteFile("other.assets", {Author<TestAsset>("other")});
+    const std::string path = PathOf("scene.assets");
+    const std::string other = PathOf("other.assets");
+    GetEngineEventCallbackTable().garbageCollectionRoots.Register(nullptr, &KeepExisting, nullptr);
+
+    LoadOperation* load = new LoadOperation();
+    load->GetObjectsToLoad().assign(ids.data(), ids.data() + ids.size());
+    UnloadUnusedAssetsOperation* unload = new UnloadUnusedAssetsOperation(true);
+    bool otherOpened = false;
+    bool unloadPerformed = false;
+    s_AwakeHook = [&](const std::string& name) {
+        if (name != "first")
+            return;
+        // Bounded: the loading thread needs nothing of this thread to get
+        // past the unload.
+        for (int i = 0; i < 20000 && unload->GetStatus() == PreloadManagerOperation::kStatusQueued; ++i)
+            Thread::Sleep(0.001);
+        unloadPerformed = unload->GetStatus() != PreloadManagerOperation::kStatusQueued;
+        otherOpened = GetPersistentManager().GetClassIDFromPath(other.c_str(), 1) == 1300 &&
+                      GetPersistentManager().IsFileOpen(other.c_str());
+    };
+    m_Manager.QueueOperation(load);
+    m_Manager.QueueOperation(unload);
+
+    testing::internal::CaptureStdout();
+    m_Manager.CompleteAllBlocking();
+    const std::string output = testing::internal::GetCapturedStdout();
+    s_AwakeHook = nullptr;
+    GetEngineEventCallbackTable().garbageCollectionRoots.Unregister(&KeepExisting);
+
+    EXPECT_TRUE(unloadPerformed);
+    EXPECT_TRUE(otherOpened);
+    EXPECT_EQ(s_Journal, (std::vector<std::string>{"awake first", "collect"}));
+    EXPECT_NE(output.find("Unloading 2 Unused Serialized files (Serialized files now loaded: 0)"), std::string::npos)
+        << output;
+    EXPECT_FALSE(GetPersistentManager().IsFileOpen(path.c_str()));
+    EXPECT_FALSE(GetPersistentManager().IsFileOpen(other.c_str()));
     load->Release();
     unload->Release();
 }
