@@ -210,9 +210,6 @@ ManagedString* Vector4::ToString() const { return VectorText(&x, 4); }
 
 // --- Rect ---
 
-Vector2 Rect::GetPosition() const { return Vector2(m_XMin, m_YMin); }
-Vector2 Rect::GetSize() const { return Vector2(m_Width, m_Height); }
-Vector2 Rect::GetCenter() const { return Vector2(m_XMin + m_Width * 0.5f, m_YMin + m_Height * 0.5f); }
 Vector2 Rect::GetMin() const { return Vector2(m_XMin, m_YMin); }
 Vector2 Rect::GetMax() const { return Vector2(m_XMin + m_Width, m_YMin + m_Height); }
 

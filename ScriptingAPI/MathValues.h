@@ -232,9 +232,9 @@ struct Rect
     void SetWidth(float value) { m_Width = value; }
     float GetHeight() const { return m_Height; }
     void SetHeight(float value) { m_Height = value; }
-    Vector2 GetPosition() const;
-    Vector2 GetSize() const;
-    Vector2 GetCenter() const;
+    Vector2 GetPosition() const { return Vector2(m_XMin, m_YMin); }
+    Vector2 GetSize() const { return Vector2(m_Width, m_Height); }
+    Vector2 GetCenter() const { return Vector2(m_XMin + m_Width * 0.5f, m_YMin + m_Height * 0.5f); }
     Vector2 GetMin() const;
     Vector2 GetMax() const;
     float GetXMin() const { return m_XMin; }

@@ -23,6 +23,15 @@ bool SelectableAlive(Object* object)
     return Object::op_Implicit(object).IsTrue();
 }
 
+// mr::As<RectTransform>, answered without the class walk for the class
+// itself (what a control's transform always is).
+RectTransform* AsRectTransform(Transform* transform)
+{
+    if (transform != nullptr && transform->klass == mr::ClassOf<RectTransform>())
+        return static_cast<RectTransform*>(transform);
+    return mr::As<RectTransform>(transform);
+}
+
 Selectable::Statics& SelectableStatics()
 {
     return mr::StaticsOf<Selectable, Selectable::Statics>();
@@ -394,29 +403,51 @@ Selectable* Selectable::FindNeighbourInDirection(Vector3 direction)
     float bestScore = -std::numeric_limits<float>::infinity();
     Selectable* best = nullptr;
     SelectableList* all = GetAllSelectables();
-    for (int32_t i = 0; i < all->get_Count(); ++i)
+    // The candidates are taken in runs: first the checks and the local
+    // centres of a run, then its world centres and scores in the same
+    // order. The world centres of a run depend on nothing of each other, so
+    // the processor overlaps their walks up the hierarchy instead of waiting
+    // for each behind the checks of the next candidate. (On the stack, where
+    // the collector sees the references.)
+    const int32_t kRun = 32;
+    Selectable* runCandidates[kRun];
+    Transform* runTransforms[kRun];
+    Vector3 runCentres[kRun];
+    int32_t i = 0;
+    while (i < all->get_Count())
     {
-        Selectable* candidate = all->items->Data()[i];
-        if (candidate == this || !SelectableAlive(candidate))
-            continue;
-        if (!candidate->CanInteract().IsTrue() || candidate->m_Navigation.m_Mode == NavigationMode::None)
-            continue;
-        Transform* transform = candidate->get_transform();
-        Vector3 centre(0.0f, 0.0f, 0.0f);
-        if (RectTransform* rect = mr::As<RectTransform>(transform))
+        int32_t taken = 0;
+        for (; i < all->get_Count() && taken < kRun; ++i)
         {
-            const Vector2 c = rect->get_rect().GetCenter();
-            centre = Vector3(c.x, c.y, 0.0f);
+            Selectable* candidate = all->items->Data()[i];
+            if (candidate == this || !SelectableAlive(candidate))
+                continue;
+            if (!candidate->CanInteract().IsTrue() || candidate->m_Navigation.m_Mode == NavigationMode::None)
+                continue;
+            Transform* transform = candidate->get_transform();
+            Vector3 centre(0.0f, 0.0f, 0.0f);
+            if (RectTransform* rect = AsRectTransform(transform))
+            {
+                const Vector2 c = rect->get_rect().GetCenter();
+                centre = Vector3(c.x, c.y, 0.0f);
+            }
+            runCandidates[taken] = candidate;
+            runTransforms[taken] = transform;
+            runCentres[taken] = centre;
+            ++taken;
         }
-        const Vector3 v = transform->TransformPoint(centre) - start;
-        const float dot = Vector3::Dot(d, v);
-        if (dot <= 0.0f)
-            continue;
-        const float score = dot / Vector3::Dot(v, v);
-        if (score > bestScore)
+        for (int32_t k = 0; k < taken; ++k)
         {
-            bestScore = score;
-            best = candidate;
+            const Vector3 v = runTransforms[k]->TransformPoint(runCentres[k]) - start;
+            const float dot = Vector3::Dot(d, v);
+            if (dot <= 0.0f)
+                continue;
+            const float score = dot / Vector3::Dot(v, v);
+            if (score > bestScore)
+            {
+                bestScore = score;
+                best = runCandidates[k];
+            }
         }
     }
     return best;
