@@ -374,6 +374,8 @@ const PlayerInterface kInterfaces[] = {
                  "tests watch the game-centre answers with a class of their own; the default is the scripts' platform class"),
     LEFT_TO_HOST("SetBatchDeleteListener", "diagnostics and tests listen to committed batches; nothing needs one"),
     INSTALLED("SetCoroutineFunctions", "Runtime/Mono/Coroutine.cpp", GetCoroutineStartFunction() != nullptr),
+    LEFT_TO_HOST("BackgroundJobQueue::SetQueuedHookForTests",
+                 "tests watch completions as they are queued for the main thread; nothing else needs to"),
     INSTALLED("PlayerPrefs::SetBackend", "Classes/ShellEngineServices.cpp (Runtime/Platform/iOS/PlayerPrefsStore.cpp)",
               PlayerPrefs::GetBackend() != nullptr),
 
