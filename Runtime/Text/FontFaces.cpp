@@ -50,7 +50,11 @@ struct SystemFontIndex
 
 FT_Library s_Library = nullptr;
 FT_Memory s_LibraryMemory = nullptr;
+// Between the class's start-up and clean-up; the library itself is made at
+// the first face or glyph that needs it (FreeType is opened then), once: a
+// failure is logged once and stays.
 bool s_LibraryInitialized = false;
+bool s_LibraryFailed = false;
 FT_Bitmap s_GrayScratch;
 bool s_GrayScratchInitialized = false;
 SystemFontIndex* s_SystemFontIndex = nullptr;
@@ -119,6 +123,17 @@ void DestroyFreeTypeLibrary(FT_Library library, FT_Memory memory)
         FreeLabeled(memory, kMemFont);
 }
 
+FT_Library GetLibrary()
+{
+    if (s_Library == nullptr && s_LibraryInitialized && !s_LibraryFailed &&
+        CreateFreeTypeLibrary(s_Library, s_LibraryMemory) != 0)
+    {
+        s_LibraryFailed = true;
+        LogFontMessage("Could not initialize FreeType", kLogModeError);
+    }
+    return s_Library;
+}
+
 int StyleBitsFromFaceFlags(FT_Long styleFlags)
 {
     int bits = 0;
@@ -139,10 +154,11 @@ SystemFontIndex& GetSystemFontIndex()
 // Opens face faceIndex of a file; null when it cannot be opened.
 FT_Face OpenFileFace(const std::string& path, int faceIndex)
 {
-    if (s_Library == nullptr)
+    FT_Library library = GetLibrary();
+    if (library == nullptr)
         return nullptr;
     FT_Face face = nullptr;
-    if (FT_New_Face(s_Library, path.c_str(), faceIndex, &face) != 0)
+    if (FT_New_Face(library, path.c_str(), faceIndex, &face) != 0)
         return nullptr;
     return face;
 }
@@ -226,9 +242,8 @@ struct FontFaceCache
 void InitializeFontEngine()
 {
     CreateOSFallbackFontNames();
-    if (CreateFreeTypeLibrary(s_Library, s_LibraryMemory) != 0)
-        LogFontMessage("Could not initialize FreeType", kLogModeError);
     s_LibraryInitialized = true;
+    s_LibraryFailed = false;
     RegisterAllowedNameConversion("CharacterInfo", "width", "advance");
 }
 
@@ -246,6 +261,7 @@ void CleanupFontEngine()
         s_Library = nullptr;
         s_LibraryMemory = nullptr;
         s_LibraryInitialized = false;
+        s_LibraryFailed = false;
     }
     ResetSystemFontIndex();
     DestroyOSFallbackFontNames();
@@ -253,7 +269,12 @@ void CleanupFontEngine()
 
 bool IsFontEngineInitialized()
 {
-    return s_LibraryInitialized && s_Library != nullptr;
+    return GetLibrary() != nullptr;
+}
+
+bool IsFontLibraryMade()
+{
+    return s_Library != nullptr;
 }
 
 int GetFaceStyleBits(const FT_FaceRec_* face)
@@ -308,8 +329,9 @@ void Font::LoadFaceFromMemory()
     if (!m_FontData.empty() && m_FaceCache->faces.empty())
     {
         FT_Face face = nullptr;
-        const bool opened = s_Library != nullptr && m_FontData.size() <= kMaxFontDataSize &&
-                            FT_New_Memory_Face(s_Library, reinterpret_cast<const FT_Byte*>(m_FontData.data()),
+        FT_Library library = m_FontData.size() <= kMaxFontDataSize ? GetLibrary() : nullptr;
+        const bool opened = library != nullptr &&
+                            FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(m_FontData.data()),
                                                static_cast<FT_Long>(m_FontData.size()), 0, &face) == 0;
         if (!opened)
         {
@@ -327,7 +349,7 @@ void Font::LoadFaceFromMemory()
             {
                 // Requests for the plain family find the styled file too.
                 FT_Face plain = nullptr;
-                if (FT_New_Memory_Face(s_Library, reinterpret_cast<const FT_Byte*>(m_FontData.data()),
+                if (FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(m_FontData.data()),
                                        static_cast<FT_Long>(m_FontData.size()), 0, &plain) == 0)
                 {
                     auto inserted = m_FaceCache->faces.emplace(FontFaceKey{family, 0}, plain);
@@ -559,7 +581,7 @@ bool RenderGlyph(Font& font, uint32_t character, int size, float scale, int styl
             FT_Bitmap_Init(&s_GrayScratch);
             s_GrayScratchInitialized = true;
         }
-        if (FT_Bitmap_Convert(s_Library, bitmap, &s_GrayScratch, 4) != 0)
+        if (GetLibrary() == nullptr || FT_Bitmap_Convert(s_Library, bitmap, &s_GrayScratch, 4) != 0)
             return false;
         bitmap = &s_GrayScratch;
         if (bitmap->num_grays != 256 && bitmap->num_grays > 1)

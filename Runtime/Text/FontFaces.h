@@ -1,10 +1,10 @@
 #pragma once
 
-// The font engine's layer over FreeType: the one library (made at the font
-// class's start-up over the engine allocator, label "Font", 16-byte aligned),
-// each font's cache of open faces, the process-wide index of system faces,
-// the choice of the face that draws a character, and the rasterising of one
-// glyph into 8-bit coverage.
+// The font engine's layer over FreeType: the one library (made at the first
+// face or glyph after the font class's start-up, over the engine allocator,
+// label "Font", 16-byte aligned), each font's cache of open faces, the
+// process-wide index of system faces, the choice of the face that draws a
+// character, and the rasterising of one glyph into 8-bit coverage.
 //
 // Faces a font draws from, in order: its own face (m_FontData), the faces
 // its fallback fonts already hold, system faces found by family name through
@@ -28,14 +28,18 @@ namespace TextRenderingPrivate
 class Font;
 struct FontFaceCache;
 
-// Class start-up: the fallback-name list, the library ("Could not initialize
-// FreeType" when that fails), and the stored name "width" of a glyph record
-// read as "advance".
+// Class start-up: the fallback-name list and the stored name "width" of a
+// glyph record read as "advance". The library is made at the first face or
+// glyph that needs it ("Could not initialize FreeType", once, when that
+// fails): a run that draws no text never opens FreeType.
 void InitializeFontEngine();
 // Class clean-up: the scratch bitmap, the library, the system-face index,
 // the fallback-name list.
 void CleanupFontEngine();
+// Between start-up and clean-up, with the library made (this makes it).
 bool IsFontEngineInitialized();
+// Whether the library was made (it is not made by asking).
+bool IsFontLibraryMade();
 
 // The style bits of the face (engine bold 1, italic 2).
 int GetFaceStyleBits(const FT_FaceRec_* face);

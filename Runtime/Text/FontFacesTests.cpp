@@ -97,8 +97,15 @@ TEST_F(Text_FontFaces, TheLibraryLivesFromClassStartUpToCleanUp)
 {
     EXPECT_TRUE(TextRenderingPrivate::IsFontEngineInitialized());
     Font::CleanupClass();
+    EXPECT_FALSE(TextRenderingPrivate::IsFontLibraryMade());
     EXPECT_FALSE(TextRenderingPrivate::IsFontEngineInitialized());
+    EXPECT_FALSE(TextRenderingPrivate::IsFontLibraryMade());
     Font::InitializeClass();
+    // The start-up opens no FreeType: the first face makes the library.
+    EXPECT_FALSE(TextRenderingPrivate::IsFontLibraryMade());
+    Font* font = MakeDynamicFont(fonttest::kDejaVuSansPath, 16, {"DejaVu Sans"});
+    EXPECT_TRUE(TextRenderingPrivate::IsFontLibraryMade());
+    EXPECT_NE(GetCachedFace(font->GetFaceCache(), "DejaVu Sans", 0), nullptr);
     EXPECT_TRUE(TextRenderingPrivate::IsFontEngineInitialized());
 }
 
