@@ -465,10 +465,8 @@ void BaseProbeSet::Release()
 BaseUpdateManager::BaseUpdateManager(const UpdateManagerProperties& properties)
     : m_Properties(properties), m_ThreadGroup(properties.m_ThreadGroup)
 {
-    if (m_ThreadGroup != nullptr)
-        m_ThreadGroup->CreateThreads();
-    if (!m_Properties.m_RunOnCallingThread)
-        m_Worker = std::thread([this] { WorkerLoop(); });
+    // The worker and the thread group's threads start with their first work
+    // (Run, RunTasks): a scene without GI systems never starts them.
 }
 
 BaseUpdateManager::~BaseUpdateManager()
@@ -484,16 +482,16 @@ BaseUpdateManager::~BaseUpdateManager()
     for (BaseProbeSet* probeSet : m_ProbeSets)
         probeSet->Release();
     m_ProbeSets.clear();
-    if (m_ThreadGroup != nullptr)
+    if (m_ThreadGroup != nullptr && m_ThreadGroupStarted)
         m_ThreadGroup->DestroyThreads();
 }
 
 void BaseUpdateManager::StopWorker()
 {
-    if (!m_Worker.joinable())
-        return;
     {
         std::unique_lock<std::mutex> lock(m_Mutex);
+        if (!m_Worker.joinable())
+            return;
         m_Quit = true;
     }
     m_Wake.notify_all();
@@ -520,14 +518,24 @@ BaseSystem* BaseUpdateManager::CreateSystem()
 void BaseUpdateManager::Run(std::function<void()> command)
 {
     m_Commands.fetch_add(1);
-    if (!m_Worker.joinable())
+    bool queued = false;
+    if (IsThreaded())
+    {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        // Once the worker was stopped, commands run at once.
+        if (!m_Quit)
+        {
+            // The first command starts the worker (it waits for the lock).
+            if (!m_Worker.joinable())
+                m_Worker = std::thread([this] { WorkerLoop(); });
+            m_Queue.push_back(std::move(command));
+            queued = true;
+        }
+    }
+    if (!queued)
     {
         command();
         return;
-    }
-    {
-        std::unique_lock<std::mutex> lock(m_Mutex);
-        m_Queue.push_back(std::move(command));
     }
     m_Wake.notify_one();
 }
@@ -555,9 +563,9 @@ void BaseUpdateManager::WorkerLoop()
 
 void BaseUpdateManager::Flush()
 {
+    std::unique_lock<std::mutex> lock(m_Mutex);
     if (!m_Worker.joinable())
         return;
-    std::unique_lock<std::mutex> lock(m_Mutex);
     m_Idle.wait(lock, [this] { return m_Queue.empty() && !m_Running; });
 }
 
@@ -982,6 +990,13 @@ void BaseUpdateManager::RunTasks(size_t taskCount)
         TaskRecord record = {this, nullptr, 0};
         RunTaskRecord(record);
         return;
+    }
+    // Solves run on one thread at a time (the worker's, or the caller's at
+    // once): the group's threads start with the first solve that has tasks.
+    if (!m_ThreadGroupStarted)
+    {
+        m_ThreadGroup->CreateThreads();
+        m_ThreadGroupStarted = true;
     }
     std::vector<TaskRecord> records(static_cast<size_t>(threads));
     for (s32 i = 0; i < threads; ++i)

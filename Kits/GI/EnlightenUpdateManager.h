@@ -4,7 +4,9 @@
 // and the radiosity solve that lights them.
 //
 // Commands go into a FIFO queue that one worker thread (the kit's worker)
-// drains in order; Flush waits until everything queued has run. Update, on
+// drains in order; Flush waits until everything queued has run. The worker
+// starts with the first command, the thread group's threads with the first
+// solve that has tasks. Update, on
 // the caller's thread, first commits every finished solution (each system's
 // output through its GPU texture objects, each probe set's SH into its
 // output records with its output-changed flag raised), then asks the worker
@@ -340,7 +342,8 @@ public:
     void Flush();
     // True while a solve is queued or running: Update would do nothing.
     bool IsBusy() const { return m_SolveRequested.load(); }
-    bool IsThreaded() const { return m_Worker.joinable(); }
+    // True when commands go to the worker (which starts with the first one).
+    bool IsThreaded() const { return !m_Properties.m_RunOnCallingThread; }
     // While held, a solve the worker starts waits until the hold ends (the
     // manager stays busy); for tests and tools that need a busy worker.
     void HoldSolves(bool hold);
@@ -410,7 +413,10 @@ private:
     std::mutex m_HoldMutex;
     std::condition_variable m_HoldEnded;
     bool m_Hold = false;
+    // Started by the first queued command, under m_Mutex.
     std::thread m_Worker;
+    // The thread group's threads were started (by the first solve's tasks).
+    bool m_ThreadGroupStarted = false;
 };
 
 class CpuUpdateManager : public BaseUpdateManager

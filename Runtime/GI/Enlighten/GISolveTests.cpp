@@ -264,6 +264,46 @@ TEST(GISolveTest, AtlasedSystemsMarkTheirAtlasDirtyAndGiveBackTheirReferences)
     EXPECT_EQ(rig.Manager().GetSystemCount(), 0u);
 }
 
+TEST(GISolveTest, TheThreadGroupStartsWithTheFirstSolveThatHasTasks)
+{
+    BakedObjects quad(GITest::SingleQuad());
+    HLRTThreadGroup* group = HLRTThreadGroup::Create(3);
+    Enlighten::UpdateManagerProperties properties;
+    properties.m_ThreadGroup = group;
+    HLRTManager* manager = HLRTManager::Create(properties);
+    EXPECT_TRUE(manager->IsThreaded());
+    EXPECT_EQ(group->GetRunningThreadCount(), 0u);
+    // Updates and lights without a system solve nothing on the group.
+    Enlighten::LightRecord light;
+    light.m_Direction[1] = -1.0f;
+    light.m_Colour[0] = light.m_Colour[1] = light.m_Colour[2] = 0.5f;
+    manager->EnqueueUpdateLight(light);
+    for (int update = 0; update < 3; ++update)
+    {
+        manager->Update();
+        manager->Flush();
+    }
+    EXPECT_EQ(manager->GetLightCount(), 1u);
+    EXPECT_EQ(group->GetRunningThreadCount(), 0u);
+    std::vector<uint32_t> pixels(static_cast<size_t>(quad.core->m_Header.m_OutputWidth) * 16);
+    Enlighten::BaseSystem* system = manager->AllocateSystem(quad.workspace, nullptr, 1);
+    Enlighten::IGpuTexture* outputs[4] = {
+        QuarnGPUTexture::Create(QuarnGPUTextureUpdater::Create(3, quad.core->m_Header.m_OutputWidth * 4, pixels.data(),
+                                                               quad.core->m_Header.m_OutputWidth, 1, 0, 5, 0)),
+        nullptr, nullptr, nullptr};
+    system->AttachSolutionSpace(manager->AllocateSystemSolutionSpace(quad.core, outputs, 6));
+    ASSERT_TRUE(manager->EnqueueAddSystem(system));
+    const uint64_t solvesBefore = manager->GetSolveCount();
+    manager->Update();
+    manager->Flush();
+    EXPECT_GT(manager->GetSolveCount(), solvesBefore);
+    EXPECT_EQ(group->GetRunningThreadCount(), 3u);
+    // The manager's end joins them.
+    manager->Release();
+    EXPECT_EQ(group->GetRunningThreadCount(), 0u);
+    group->Release();
+}
+
 TEST(GISolveTest, TwoHundredUpdatesWithSystemsComingAndGoingStayConsistent)
 {
     BakedObjects quad(GITest::SingleQuad());
