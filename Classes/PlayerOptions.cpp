@@ -91,8 +91,8 @@ const PlayerOptionInfo kOptions[] = {
      "with -frame-output, write only every N-th shown frame (frames N, 2N, ...; each keeps its number)",
      &PlayerOptions::frameEvery},
     {"raster-threads", PlayerOptionValue::kWholeNumber, "N", 0, 32,
-     "threads of the software rasteriser (0: it draws on the rendering thread; default 2, or LP_NUM_THREADS when "
-     "set)",
+     "threads of the software rasteriser (0: it draws on the rendering thread; default 2, none for screens of "
+     "480 x 320 pixels or fewer, or LP_NUM_THREADS when set)",
      &PlayerOptions::rasterThreads, nullptr, &PlayerOptions::rasterThreadsGiven},
     {"h", PlayerOptionValue::kNone, "", 0, 0, "print these options and exit", nullptr, nullptr, &PlayerOptions::help},
     {"-help", PlayerOptionValue::kNone, "", 0, 0, "the same", nullptr, nullptr, &PlayerOptions::help},
@@ -221,14 +221,42 @@ std::string PlayerRasterThreadsValue(const PlayerOptions& options, const char* e
     return std::to_string(options.rasterThreads);
 }
 
+namespace
+{
+// The value ApplyPlayerRasterThreads wrote as the options' default (empty:
+// the command line or the environment chose the count).
+std::string s_DefaultRasterThreads;
+}  // namespace
+
 void ApplyPlayerRasterThreads(const PlayerOptions& options)
 {
     const char* current = std::getenv("LP_NUM_THREADS");
     const std::string value = PlayerRasterThreadsValue(options, current);
+    s_DefaultRasterThreads = !options.rasterThreadsGiven ? value : std::string();
     // A run in a process whose environment already holds the value writes
     // nothing (the environment is not written while other threads may read it).
     if (!value.empty() && (current == nullptr || value != current))
         setenv("LP_NUM_THREADS", value.c_str(), 1);
+}
+
+int PlayerRasterThreadsForSize(const PlayerOptions& options, int width, int height)
+{
+    const long long pixels = static_cast<long long>(width > 0 ? width : 1) * (height > 0 ? height : 1);
+    return pixels <= kRasterInlinePixels ? 0 : options.rasterThreads;
+}
+
+void ApplyPlayerRasterThreadsForSize(const PlayerOptions& options, int width, int height)
+{
+    if (options.rasterThreadsGiven || s_DefaultRasterThreads.empty())
+        return;
+    const char* current = std::getenv("LP_NUM_THREADS");
+    // Only the value written as the default is replaced.
+    if (current == nullptr || s_DefaultRasterThreads != current)
+        return;
+    const std::string value = std::to_string(PlayerRasterThreadsForSize(options, width, height));
+    if (value != current)
+        setenv("LP_NUM_THREADS", value.c_str(), 1);
+    s_DefaultRasterThreads = value;
 }
 
 std::string PlayerUsageText()

@@ -109,6 +109,23 @@ std::string PlayerRasterThreadsValue(const PlayerOptions& options, const char* e
 // read the environment.
 void ApplyPlayerRasterThreads(const PlayerOptions& options);
 
+// The rasteriser's threads for frames of the size when neither the command
+// line nor the environment chose them: none up to kRasterInlinePixels
+// pixels (480 x 320, the game's design size; its frames cost the drawing
+// thread less than handing them over to the threads and the threads' own
+// start), else the options' default count. Fixed in code, never from the
+// machine, and the frames' pixels are the same for any count.
+constexpr long long kRasterInlinePixels = 480LL * 320LL;
+int PlayerRasterThreadsForSize(const PlayerOptions& options, int width, int height);
+
+// Once the screen's size is known, before the graphics driver is opened:
+// replaces the default count ApplyPlayerRasterThreads wrote with
+// PlayerRasterThreadsForSize. Nothing changes when the command line or the
+// environment chose the count, or when the count stays. The variable then
+// already exists, so its value is replaced in place (threads of the run
+// that read the environment meanwhile find the old or the new text).
+void ApplyPlayerRasterThreadsForSize(const PlayerOptions& options, int width, int height);
+
 // The usage text: one line per option with its value and help.
 std::string PlayerUsageText();
 

@@ -123,6 +123,64 @@ TEST(Shell_PlayerOptions, TheRasterThreadsComeFromTheOptionElseTheEnvironmentEls
     }
 }
 
+TEST(Shell_PlayerOptions, TheDefaultRasterThreadsFollowTheScreensSizeOnceItIsKnown)
+{
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        // LP_NUM_THREADS before the run (null: unset).
+        const char* environment;
+        int width, height;
+        // PlayerRasterThreadsForSize, then LP_NUM_THREADS once the size is applied.
+        int forSize;
+        const char* applied;
+    };
+    const Case cases[] = {
+        {{}, nullptr, 128, 128, 0, "0"},
+        {{}, nullptr, 480, 320, 0, "0"},
+        {{}, nullptr, 320, 480, 0, "0"},
+        {{}, nullptr, 481, 320, 2, "2"},
+        {{}, nullptr, 960, 640, 2, "2"},
+        {{}, nullptr, 1024, 768, 2, "2"},
+        {{}, nullptr, 0, 0, 0, "0"},
+        // The user's environment and the command line keep their count.
+        {{}, "7", 128, 128, 0, "7"},
+        {{"-raster-threads", "2"}, nullptr, 128, 128, 0, "2"},
+        {{"-raster-threads", "0"}, nullptr, 1024, 768, 0, "0"},
+        {{"-raster-threads", "4"}, "1", 1024, 768, 4, "4"},
+    };
+    const char* before = std::getenv("LP_NUM_THREADS");
+    const std::string saved = before != nullptr ? before : "";
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << (c.arguments.empty() ? std::string("no option") : c.arguments.back())
+                                        << ", environment " << (c.environment != nullptr ? c.environment : "unset")
+                                        << ", " << c.width << " x " << c.height);
+        PlayerOptions options;
+        std::string error;
+        ASSERT_TRUE(Parse(c.arguments, options, error)) << error;
+        EXPECT_EQ(PlayerRasterThreadsForSize(options, c.width, c.height), c.forSize);
+        if (c.environment != nullptr)
+            setenv("LP_NUM_THREADS", c.environment, 1);
+        else
+            unsetenv("LP_NUM_THREADS");
+        ApplyPlayerRasterThreads(options);
+        ApplyPlayerRasterThreadsForSize(options, c.width, c.height);
+        const char* applied = std::getenv("LP_NUM_THREADS");
+        ASSERT_NE(applied, nullptr);
+        EXPECT_STREQ(applied, c.applied);
+        // A second size (a run after this one in the process) follows the
+        // count written for the first.
+        ApplyPlayerRasterThreadsForSize(options, 2048, 1536);
+        EXPECT_STREQ(std::getenv("LP_NUM_THREADS"),
+                     c.environment == nullptr && !options.rasterThreadsGiven ? "2" : c.applied);
+    }
+    if (before != nullptr)
+        setenv("LP_NUM_THREADS", saved.c_str(), 1);
+    else
+        unsetenv("LP_NUM_THREADS");
+}
+
 TEST(Shell_PlayerOptions, HelpIsAskedForWithHOrDoubleDashHelpAndNothingElse)
 {
     struct Case

@@ -114,13 +114,17 @@ bool InScreenRange(int side) { return side > 0 && side <= 4096; }
 // The headless display's size once the global managers are loaded.
 void ResolveHeadlessSize(int& width, int& height, void* user)
 {
-    const PlayerSettings* settings = TryGetPlayerSettings();
-    if (settings == nullptr)
-        return;
-    ChooseHeadlessScreenSize(*static_cast<PlayerOptions*>(user), settings->defaultScreenWidth,
-                             settings->defaultScreenHeight, width, height);
-    // The on-screen keyboard lies over the lower third of that screen.
-    ShellGetKeyboard().SetViewSize(width, height);
+    const PlayerOptions& options = *static_cast<PlayerOptions*>(user);
+    if (const PlayerSettings* settings = TryGetPlayerSettings())
+    {
+        ChooseHeadlessScreenSize(options, settings->defaultScreenWidth, settings->defaultScreenHeight, width,
+                                 height);
+        // The on-screen keyboard lies over the lower third of that screen.
+        ShellGetKeyboard().SetViewSize(width, height);
+    }
+    // The display opens the driver next, which reads the rasteriser's count
+    // once: it is fitted to the frames' size here.
+    ApplyPlayerRasterThreadsForSize(options, width, height);
 }
 
 // The headless run's frames as PNG files: a path with "%d" gets the frame's
