@@ -44,6 +44,9 @@ struct LoadedObjectEntry
     // False while the object was only created because something read
     // referenced it; the pending rounds read it.
     bool readRequested = false;
+    // A plain integration record for the object was queued as it was read:
+    // the hand-over at the load's end leaves it out.
+    bool queuedForIntegration = false;
 };
 
 class LoadedObjectTable

@@ -1177,7 +1177,9 @@ void PersistentManager::QueueLoadedObjectsForIntegration(LoadedObjectIntegration
         MutexLock lock(m_LoadedObjectsMutex);
         ordered.Reserve(LoadedEntryCount());
         ForEachLoadedEntry([&](LoadedObjectEntry& entry) {
-            if (entry.object != nullptr)
+            // A record queued as the object was read comes first in the
+            // queue: a second one would find the object integrated.
+            if (entry.object != nullptr && !entry.queuedForIntegration)
                 ordered.Add(*entry.object);
         });
     }
@@ -1188,6 +1190,13 @@ void PersistentManager::QueueLoadedObjectsForIntegration(LoadedObjectIntegration
         for (const AwakeQueueItem& item : ordered.GetBucket(bucket))
             queue.PushPlain(item.instanceID);
     }
+}
+
+void PersistentManager::NoteQueuedForIntegration(InstanceID id)
+{
+    LockUnlessHeld lock(m_LoadedObjectsMutex, t_LoadedObjectsRunOf == this);
+    if (LoadedObjectEntry* entry = FindLoadedEntry(id))
+        entry->queuedForIntegration = true;
 }
 
 void PersistentManager::EraseLoadedEntry(InstanceID id)
@@ -1246,6 +1255,7 @@ LoadedObjectEntry* PersistentManager::InsertLoadedEntry(InstanceID id, Object* o
         entry.readWithTypeTree = false;
         entry.readComplete = false;
         entry.readRequested = requested;
+        entry.queuedForIntegration = false;
         m_FreshIDPass.states[index] = kFreshIDHeld | kFreshIDMade;
         ++m_FreshIDPass.heldCount;
     }

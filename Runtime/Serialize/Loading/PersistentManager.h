@@ -201,8 +201,13 @@ public:
     void ExtractLoadedObjects(const InstanceID* ids, size_t count, AwakeQueue& queue);
     // Loading thread: pushes the ID of every object in the loaded-objects
     // table (in awake order; they stay in the table) as a plain record, for
-    // the main thread to integrate.
+    // the main thread to integrate; objects noted as queued already (below)
+    // are left out.
     void QueueLoadedObjectsForIntegration(LoadedObjectIntegrationQueue& queue);
+    // Loading thread: a plain record for the loaded object of the ID was
+    // just pushed to an integration queue (nothing happens for an ID without
+    // a loaded-objects entry).
+    void NoteQueuedForIntegration(InstanceID id);
     size_t GetLoadedObjectCount();
 
     Mutex& GetManagerMutex() { return m_ManagerMutex; }

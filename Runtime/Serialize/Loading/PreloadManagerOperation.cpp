@@ -137,8 +137,11 @@ void OnObjectLoaded(Object& object, void* integrationQueue)
         queue.PushUpload(handle, fence, id);
         return;
     }
-    if (queue.IntegratesClass(object.GetClassID()))
-        queue.PushPlain(id);
+    if (!queue.IntegratesClass(object.GetClassID()) || !queue.PushPlain(id))
+        return;
+    // The hand-over at the load's end need not queue the object again.
+    if (PersistentManager* persistent = GetPersistentManagerPtr())
+        persistent->NoteQueuedForIntegration(id);
 }
 
 // --- UnloadUnusedAssetsOperation

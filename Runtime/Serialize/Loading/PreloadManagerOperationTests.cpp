@@ -4,6 +4,7 @@
 // frames, and the unused-asset collection in taking order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -402,6 +403,63 @@ TEST_F(Serialize_PreloadManagerOperation, EveryLoadedObjectIsQueuedInAwakeOrderA
     EXPECT_TRUE(queue.Drain(PreloadManager::kUnlimitedBudget));
     EXPECT_EQ(s_Journal, (std::vector<std::string>{"awake texture", "awake material", "awake asset"}));
     EXPECT_EQ(GetPersistentManager().GetLoadedObjectCount(), 0u);
+}
+
+TEST_F(Serialize_PreloadManagerOperation, LoadOperationQueuesEachObjectForIntegrationOnce)
+{
+    // Objects queued as they are read are left out of the hand-over at the
+    // load's end; an object read through a reference, an asset and an object
+    // with a pending upload are handed over there.
+    for (bool withUploader : {false, true})
+    {
+        SCOPED_TRACE(withUploader ? "with uploader" : "without uploader");
+        TestAssetBase* asset = Author<TestAsset>("asset");
+        Object* objects[] = {Author<Texture2D>("texture"), asset, Author<Texture2D>("referenced"),
+                             Author<Mesh>("mesh"), Author<Texture2D>("uploadTexture")};
+        asset->m_Ref = objects[2];
+        const std::vector<InstanceID> ids =
+            WriteFile(withUploader ? "once-upload.assets" : "once.assets", std::vector<Object*>(objects, objects + 5));
+        FakeUploader uploader;
+        uploader.completed.insert(ids[4]);
+        ScopedUploader installed(withUploader ? &uploader : nullptr);
+
+        LoadOperation* operation = new LoadOperation();
+        const InstanceID listed[] = {ids[0], ids[1], ids[3], ids[4]};
+        operation->GetObjectsToLoad().assign(listed, listed + 4);
+        operation->Perform();
+        EXPECT_EQ(GetPersistentManager().GetLoadedObjectCount(), 5u);
+
+        // A copy of the plain records, put back in the same order.
+        ChunkedRecordQueue& plain = operation->GetIntegrationQueue().GetPlainQueue();
+        std::vector<InstanceID> records = DrainPlainRecords(plain);
+        for (InstanceID id : records)
+            ASSERT_TRUE(plain.Push(&id));
+        // As read: the texture, the mesh, the last texture when nothing
+        // uploads it; then the hand-over's textures (in table order) and the
+        // asset.
+        std::vector<InstanceID> asRead = {ids[0], ids[3]};
+        std::vector<InstanceID> handedOverTextures = {ids[2]};
+        (withUploader ? handedOverTextures : asRead).push_back(ids[4]);
+        ASSERT_EQ(records.size(), asRead.size() + handedOverTextures.size() + 1);
+        EXPECT_EQ(std::vector<InstanceID>(records.begin(), records.begin() + static_cast<std::ptrdiff_t>(asRead.size())),
+                  asRead);
+        std::vector<InstanceID> textures(records.begin() + static_cast<std::ptrdiff_t>(asRead.size()), records.end() - 1);
+        std::sort(textures.begin(), textures.end());
+        EXPECT_EQ(textures, handedOverTextures);
+        EXPECT_EQ(records.back(), ids[1]);
+
+        EXPECT_TRUE(operation->IntegrateTimeSliced(PreloadManager::kUnlimitedBudget));
+        operation->IntegrateMainThread();
+        operation->Release();
+        EXPECT_EQ(GetPersistentManager().GetLoadedObjectCount(), 0u);
+        for (InstanceID id : ids)
+        {
+            TestAssetBase* object = dynamic_cast<TestAssetBase*>(Object::IDToPointer(id));
+            ASSERT_NE(object, nullptr);
+            EXPECT_EQ(object->awakeCount, 1) << object->GetName();
+        }
+        s_Journal.clear();
+    }
 }
 
 TEST_F(Serialize_PreloadManagerOperation, EmptyLoadOperationReachesFullProgressAndIntegratesInOneCall)
