@@ -280,10 +280,10 @@ bool CreateDirectoryIfMissing(const char* path)
 
 bool IsExistingFile(const char* path)
 {
+    // Asked first whether the path exists: a missing one (a probe for a
+    // file that may be there) costs one query instead of two.
     FileEntry entry(ToAbsolutePath(path).c_str());
-    if (entry.IsDirectory())
-        return false;
-    return entry.Exists();
+    return entry.Exists() && !entry.IsDirectory();
 }
 
 bool ExistsAtPath(const char* path)

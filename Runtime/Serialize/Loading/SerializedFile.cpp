@@ -83,7 +83,7 @@ void LoadResourceImages(const char* diskPath, ResourceImageGroup& outImages)
     {
         outImages.images[slot] = nullptr;
         const std::string sidePath = std::string(diskPath) + "." + kResourceImageExtensions[slot];
-        if (!IsExistingFile(sidePath.c_str()) || slot == 2)
+        if (slot == 2 || !IsExistingFile(sidePath.c_str()))
             continue;
         const uint64_t length = GetFileLength(sidePath.c_str());
         ResourceImage* image = QUARN_NEW(ResourceImage, kMemResource)(kMemResource);
@@ -657,43 +657,32 @@ bool SerializedAssetFile::ReadObjectTable(MetadataReader& reader, uint32_t dataO
     // is seen to fit in what is left, its fields are read without a bounds
     // check each.
     const size_t kIndexedEntrySize = 20;
-    bool restFits = false;
     int64_t previousPathID = 0;
     for (int32_t i = 0; i < count; ++i)
     {
+        if (indexed && longIDs)
+        {
+            reader.Align();
+            if (!reader.Failed() && reader.Remaining() / kIndexedEntrySize >= static_cast<size_t>(count - i))
+                return ReadFittingIndexedEntries(reader, static_cast<size_t>(i), static_cast<size_t>(count), typesByKey,
+                                                 dataOffset, dataEnd, previousPathID);
+        }
         // Filled where it stays: a copy of an entry just written on the
         // stack would wait for those stores to land. A refused entry is
         // taken out again.
         SerializedObjectEntry& entry = m_Objects.emplace_back();
-        uint32_t byteStart;
-        if (!restFits && indexed && longIDs)
+        if (longIDs)
         {
             reader.Align();
-            restFits = !reader.Failed() &&
-                       reader.Remaining() / kIndexedEntrySize >= static_cast<size_t>(count - i);
-        }
-        if (restFits)
-        {
-            entry.pathID = reader.ReadKnownToFit<int64_t>();
-            byteStart = reader.ReadKnownToFit<uint32_t>();
-            entry.byteSize = reader.ReadKnownToFit<uint32_t>();
-            entry.typeKey = static_cast<int32_t>(reader.ReadKnownToFit<uint32_t>());
+            entry.pathID = reader.Read<int64_t>();
         }
         else
         {
-            if (longIDs)
-            {
-                reader.Align();
-                entry.pathID = reader.Read<int64_t>();
-            }
-            else
-            {
-                entry.pathID = reader.Read<int32_t>();
-            }
-            byteStart = reader.Read<uint32_t>();
-            entry.byteSize = reader.Read<uint32_t>();
-            entry.typeKey = static_cast<int32_t>(reader.Read<uint32_t>());
+            entry.pathID = reader.Read<int32_t>();
         }
+        const uint32_t byteStart = reader.Read<uint32_t>();
+        entry.byteSize = reader.Read<uint32_t>();
+        entry.typeKey = static_cast<int32_t>(reader.Read<uint32_t>());
         if (!indexed)
         {
             entry.classID = reader.Read<uint16_t>();
@@ -737,6 +726,64 @@ bool SerializedAssetFile::ReadObjectTable(MetadataReader& reader, uint32_t dataO
     return true;
 }
 
+bool SerializedAssetFile::ReadFittingIndexedEntries(MetadataReader& reader, size_t first, size_t count,
+                                                    const dynamic_array<const SerializedTypeEntry*>& typesByKey,
+                                                    uint32_t dataOffset, uint64_t dataEnd, int64_t previousPathID)
+{
+    // The table's room was reserved; entries are written in place, and a
+    // refused one is cut off with the ones after it.
+    m_Objects.resize_uninitialized(count);
+    if (m_Objects.size() != count)
+    {
+        m_Objects.resize_uninitialized(first);
+        return Refuse("its object table of %d entries does not fit in memory", static_cast<int>(count));
+    }
+    const size_t typeCount = typesByKey.size();
+    SerializedObjectEntry* const entries = m_Objects.data();
+    for (size_t i = first; i < count; ++i)
+    {
+        SerializedObjectEntry& entry = entries[i];
+        entry.pathID = reader.ReadKnownToFit<int64_t>();
+        const uint32_t byteStart = reader.ReadKnownToFit<uint32_t>();
+        entry.byteSize = reader.ReadKnownToFit<uint32_t>();
+        entry.typeKey = static_cast<int32_t>(reader.ReadKnownToFit<uint32_t>());
+        const SerializedTypeEntry* type =
+            static_cast<uint32_t>(entry.typeKey) < typeCount ? typesByKey[static_cast<size_t>(entry.typeKey)] : nullptr;
+        if (type == nullptr)
+        {
+            m_Objects.resize_uninitialized(i);
+            return Refuse("object %lld names type %d of a table of %d types", static_cast<long long>(entry.pathID),
+                          entry.typeKey, static_cast<int>(m_Types.size()));
+        }
+        entry.classID = type->classID;
+        entry.scriptTypeIndex = type->scriptTypeIndex;
+        entry.stripped = type->stripped;
+
+        const uint64_t start = static_cast<uint64_t>(byteStart) + dataOffset;
+        const uint64_t end = start + entry.byteSize;
+        if (end > 0xFFFFFFFFull || end > dataEnd)
+        {
+            m_Objects.resize_uninitialized(i);
+            return Refuse("object %lld (bytes %llu to %llu) lies outside the object data, which ends at %llu",
+                          static_cast<long long>(entry.pathID), static_cast<unsigned long long>(start),
+                          static_cast<unsigned long long>(end), static_cast<unsigned long long>(dataEnd));
+        }
+        entry.byteStart = static_cast<uint32_t>(start);
+
+        // Path IDs are unique and listed in ascending order.
+        if (i > 0 && entry.pathID <= previousPathID)
+        {
+            const long long pathID = static_cast<long long>(entry.pathID);
+            m_Objects.resize_uninitialized(i);
+            return Refuse("its object table is not in ascending path-ID order (path ID %lld after %lld)", pathID,
+                          static_cast<long long>(previousPathID));
+        }
+        previousPathID = entry.pathID;
+    }
+    IndexObjects();
+    return true;
+}
+
 namespace
 {
 size_t ObjectIndexSlot(int64_t pathID, size_t mask)
@@ -773,6 +820,16 @@ void SerializedAssetFile::IndexObjects()
 bool SerializedAssetFile::CheckIndices()
 {
     const int32_t scriptTypeCount = static_cast<int32_t>(m_ScriptTypes.size());
+    // A version 17 object takes its script type index from its type: when
+    // every type's is in range, so is every object's.
+    if (m_Version >= kSerializedFileVersionTypeIndices)
+    {
+        bool typesInRange = true;
+        for (const auto& type : m_Types)
+            typesInRange = typesInRange && type.second.scriptTypeIndex >= -1 && type.second.scriptTypeIndex < scriptTypeCount;
+        if (typesInRange)
+            return true;
+    }
     for (const SerializedObjectEntry& entry : m_Objects)
     {
         if (entry.scriptTypeIndex < -1 || entry.scriptTypeIndex >= scriptTypeCount)

@@ -182,6 +182,13 @@ private:
     bool ParseMetadata(MetadataReader& reader, uint32_t dataOffset, uint64_t dataEnd);
     bool ReadTypeTable(MetadataReader& reader);
     bool ReadObjectTable(MetadataReader& reader, uint32_t dataOffset, uint64_t dataEnd);
+    // The rest of a version 17 table from entry `first` on, the reader
+    // aligned and the entries known to fit in what it has left: written in
+    // place without a bounds check per field. previousPathID is the path ID
+    // of the entry before `first`.
+    bool ReadFittingIndexedEntries(MetadataReader& reader, size_t first, size_t count,
+                                   const dynamic_array<const SerializedTypeEntry*>& typesByKey, uint32_t dataOffset,
+                                   uint64_t dataEnd, int64_t previousPathID);
     bool CheckEngineVersion();
     bool ExtractScriptReferences();
     void ApplyClassReplacements();

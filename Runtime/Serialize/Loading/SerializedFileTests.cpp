@@ -363,6 +363,17 @@ TEST_F(Serialize_SerializedFile, HostileSizesAndIndicesAreRefusedWithAReason)
              Patch<int16_t>(bytes, FindObjectEntry(bytes, builder, kSentinelPathID) + 22, 3, false);
          },
          "names script type 3 of a table of 0"},
+        {"script type index past the script table, in the type table", 17,
+         [](std::vector<uint8_t>& bytes, const SerializedFileBuilder& builder) {
+             // The type table follows the engine version's text, the target
+             // platform, the type-tree flag and the count; its first entry's
+             // script type index follows the class ID and the stripped flag.
+             size_t at = builder.GetMetadataOffset();
+             while (bytes[at] != 0)
+                 ++at;
+             Patch<int16_t>(bytes, at + 1 + 4 + 1 + 4 + 4 + 1, 3, false);
+         },
+         "names script type 3 of a table of 0"},
         {"object count larger than the metadata", 13,
          [](std::vector<uint8_t>& bytes, const SerializedFileBuilder& builder) {
              Patch<int32_t>(bytes, FindObjectEntry(bytes, builder, kSentinelPathID) - 4, 0x10000000, false);
