@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <limits>
 #include <pwd.h>
 #include <set>
 #include <stdio_ext.h>
@@ -42,10 +43,44 @@ uint32_t FileSystemErrorFromErrno(int error)
 namespace
 {
     const size_t kLinkBufferSize = 1024;
+    // The most one positioned read call is asked for.
+    const uint64_t kMaxReadChunk = uint64_t(1) << 30;
 
+    // What an open entry's file field holds: the stream, and the position a
+    // positioned read left behind for it. A positioned read goes past the
+    // stream (one system call instead of a seek and buffered reads); the
+    // stream takes the position on only when it is used next.
+    struct LocalOpenFile
+    {
+        FILE* stream;
+        int64_t pendingPosition;
+    };
+    const int64_t kNoPendingPosition = -1;
+
+    inline LocalOpenFile* LocalFileOf(FileEntry& entry)
+    {
+        return static_cast<LocalOpenFile*>(entry.GetFile());
+    }
+
+    // The stream as it is, for calls that neither read nor write through it.
+    inline FILE* RawStream(FileEntry& entry)
+    {
+        LocalOpenFile* file = LocalFileOf(entry);
+        return file != nullptr ? file->stream : nullptr;
+    }
+
+    // The stream at the position the entry's last operation left.
     inline FILE* Stream(FileEntry& entry)
     {
-        return static_cast<FILE*>(entry.GetFile());
+        LocalOpenFile* file = LocalFileOf(entry);
+        if (file == nullptr)
+            return nullptr;
+        if (file->pendingPosition != kNoPendingPosition)
+        {
+            fseeko(file->stream, static_cast<off_t>(file->pendingPosition), SEEK_SET);
+            file->pendingPosition = kNoPendingPosition;
+        }
+        return file->stream;
     }
 
     // Records errno in the entry; true when there was nothing to record.
@@ -125,7 +160,16 @@ bool LocalFileSystemPosix::Open(FileEntry& entry, FilePermission mode, uint32_t 
     if (mode == kAppendPermission)
         std::fseek(stream, 0, SEEK_END);
 
-    entry.SetFile(stream);
+    LocalOpenFile* file = QUARN_NEW(LocalOpenFile, kMemFile)();
+    if (file == nullptr)
+    {
+        std::fclose(stream);
+        entry.SetError(kFileSystemErrorFailed);
+        return false;
+    }
+    file->stream = stream;
+    file->pendingPosition = kNoPendingPosition;
+    entry.SetFile(file);
     entry.Bind(this, this);
     entry.SetError(kFileSystemErrorNone);
     return true;
@@ -133,24 +177,46 @@ bool LocalFileSystemPosix::Open(FileEntry& entry, FilePermission mode, uint32_t 
 
 bool LocalFileSystemPosix::ReadAt(FileEntry& entry, uint64_t offset, uint64_t size, void* destination, uint64_t* bytesRead)
 {
-    FILE* stream = Stream(entry);
-    if (stream == nullptr)
+    LocalOpenFile* file = LocalFileOf(entry);
+    if (file == nullptr)
         return false;
-    if (fseeko(stream, static_cast<off_t>(offset), SEEK_SET) != 0)
-    {
-        if (bytesRead != nullptr)
-            *bytesRead = 0;
-        return SetErrorFromErrno(entry, FailureErrno());
-    }
-    const size_t count = std::fread(destination, 1, static_cast<size_t>(size), stream);
     if (bytesRead != nullptr)
-        *bytesRead = count;
-    if (!std::ferror(stream))
+        *bytesRead = 0;
+    // Bytes a writing stream still holds must reach the file before it is
+    // read past the stream.
+    errno = 0;
+    if (__fwriting(file->stream) && std::fflush(file->stream) != 0)
+        return SetErrorFromErrno(entry, FailureErrno());
+    if (offset > static_cast<uint64_t>(std::numeric_limits<off_t>::max()))
+        return SetErrorFromErrno(entry, EINVAL);
+
+    const int descriptor = fileno(file->stream);
+    uint8_t* out = static_cast<uint8_t*>(destination);
+    uint64_t done = 0;
+    int error = 0;
+    while (done < size)
     {
-        entry.SetError(kFileSystemErrorNone);
-        return true;
+        const size_t chunk = static_cast<size_t>(std::min<uint64_t>(size - done, kMaxReadChunk));
+        const ssize_t got = pread(descriptor, out + done, chunk, static_cast<off_t>(offset + done));
+        if (got < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            error = FailureErrno();
+            break;
+        }
+        if (got == 0)
+            break;
+        done += static_cast<uint64_t>(got);
     }
-    return SetErrorFromErrno(entry, FailureErrno());
+    if (bytesRead != nullptr)
+        *bytesRead = done;
+    // As after a seek and a read: the position ends after the bytes read.
+    file->pendingPosition = static_cast<int64_t>(offset + done);
+    if (error != 0)
+        return SetErrorFromErrno(entry, error);
+    entry.SetError(kFileSystemErrorNone);
+    return true;
 }
 
 bool LocalFileSystemPosix::Read(FileEntry& entry, uint64_t size, void* destination, uint64_t* bytesRead)
@@ -202,9 +268,11 @@ bool LocalFileSystemPosix::Write(FileEntry& entry, uint64_t size, const void* so
 
 bool LocalFileSystemPosix::Close(FileEntry& entry)
 {
-    FILE* stream = Stream(entry);
-    if (stream == nullptr)
+    LocalOpenFile* file = LocalFileOf(entry);
+    if (file == nullptr)
         return true;
+    FILE* stream = file->stream;
+    QUARN_DELETE(file, kMemFile);
     entry.SetFile(nullptr);
     entry.SetError(kFileSystemErrorNone);
     if (std::fclose(stream) != 0)
@@ -227,6 +295,9 @@ bool LocalFileSystemPosix::Seek(FileEntry& entry, int64_t offset, FileOrigin ori
 
 uint64_t LocalFileSystemPosix::Position(FileEntry& entry)
 {
+    // A positioned read's position needs no seek to be told.
+    if (LocalOpenFile* file = LocalFileOf(entry); file != nullptr && file->pendingPosition != kNoPendingPosition)
+        return static_cast<uint64_t>(file->pendingPosition);
     FILE* stream = Stream(entry);
     if (stream == nullptr)
         return 0;
@@ -236,7 +307,7 @@ uint64_t LocalFileSystemPosix::Position(FileEntry& entry)
 
 bool LocalFileSystemPosix::SetLength(FileEntry& entry, uint64_t length)
 {
-    FlushPendingWrites(Stream(entry));
+    FlushPendingWrites(RawStream(entry));
     if (truncate(entry.GetPath(), static_cast<off_t>(length)) != 0)
         return SetErrorFromErrno(entry, FailureErrno());
     return true;
@@ -244,7 +315,7 @@ bool LocalFileSystemPosix::SetLength(FileEntry& entry, uint64_t length)
 
 uint64_t LocalFileSystemPosix::Size(FileEntry& entry)
 {
-    FlushPendingWrites(Stream(entry));
+    FlushPendingWrites(RawStream(entry));
     struct stat info;
     if (!StatPath(entry.GetPath(), info))
         return 0;

@@ -144,6 +144,85 @@ TEST_F(Files_LocalFileSystem, ReadAtTheEndIsTrueForReadAtAndFalseForRead)
     EXPECT_EQ(reader.GetEntry().GetError(), kFileSystemErrorNone) << "the end of a file is no error";
 }
 
+TEST_F(Files_LocalFileSystem, ReadAtLeavesThePositionAfterTheBytesReadForTheCallsAfterIt)
+{
+    // A positioned read passes the stream by: whatever uses the stream next
+    // must find it where the read ended, and see bytes written before it.
+    struct Case
+    {
+        const char* what;
+        std::string (*after)(FileAccessor& file);
+        const char* result;
+        const char* fileAfter;
+    };
+    const Case cases[] = {
+        {"read",
+         [](FileAccessor& file) {
+             char text[3] = {};
+             uint64_t got = 0;
+             EXPECT_TRUE(file.Read(3, text, &got));
+             return std::string(text, got);
+         },
+         "567", "0123456789"},
+        {"position", [](FileAccessor& file) { return std::to_string(file.Position()); }, "5", "0123456789"},
+        {"seek from the current position",
+         [](FileAccessor& file) {
+             EXPECT_TRUE(file.Seek(2, kCurrent));
+             return std::to_string(file.Position());
+         },
+         "7", "0123456789"},
+        {"write",
+         [](FileAccessor& file) {
+             uint64_t count = 0;
+             EXPECT_TRUE(file.Write(2, "ab", &count));
+             return std::to_string(file.Position());
+         },
+         "7", "01234ab789"},
+        {"a second positioned read",
+         [](FileAccessor& file) {
+             char text[4] = {};
+             uint64_t got = 0;
+             EXPECT_TRUE(file.ReadAt(8, 4, text, &got));
+             return std::string(text, got) + "@" + std::to_string(file.Position());
+         },
+         "89@10", "0123456789"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        WriteText(Path("f"), "0123456789");
+        {
+            FileAccessor file;
+            ASSERT_TRUE(file.Open(Path("f").c_str(), kReadWritePermission));
+            char text[3] = {};
+            uint64_t got = 0;
+            ASSERT_TRUE(file.ReadAt(2, 3, text, &got));
+            ASSERT_EQ(std::string(text, got), "234");
+            EXPECT_EQ(c.after(file), c.result);
+        }
+        EXPECT_EQ(ReadText(Path("f")), c.fileAfter);
+    }
+
+    // Bytes still in the stream's buffer are read back by a positioned read.
+    WriteText(Path("f"), "0123456789");
+    FileAccessor file;
+    ASSERT_TRUE(file.Open(Path("f").c_str(), kReadWritePermission));
+    uint64_t count = 0;
+    ASSERT_TRUE(file.WriteAt(3, 2, "xy", &count));
+    char text[6] = {};
+    ASSERT_TRUE(file.ReadAt(2, 6, text, &count));
+    EXPECT_EQ(std::string(text, count), "2xy567");
+    EXPECT_EQ(file.Position(), 8u);
+
+    // A read-only handle reads the same way; a write-only one reports the
+    // failure.
+    FileAccessor writeOnly;
+    ASSERT_TRUE(writeOnly.Open(Path("g").c_str(), kWritePermission));
+    EXPECT_FALSE(writeOnly.ReadAt(0, 2, text, &count));
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(writeOnly.GetEntry().GetError(), kFileSystemErrorFailed);
+}
+
 TEST_F(Files_LocalFileSystem, SeekOriginsPositionAndLength)
 {
     WriteText(Path("f"), "0123456789");
