@@ -72,6 +72,17 @@ void* QuarnDefaultAllocator::Allocate(size_t size, size_t alignment)
     {
         if (void* cached = AllocateFromCache(size))
             return cached;
+        // An empty bin takes spare blocks before the system is asked.
+        if (kCacheEnabled && size - 1 < size_t(kMaxCachedRequest))
+        {
+            Shard* shard = ThisThreadShard();
+            if (shard && RefillFromSpare(shard, RequestBin(size)))
+            {
+                if (void* cached = AllocateFromCache(size))
+                    return cached;
+            }
+            return AllocateFresh(shard, size, alignment, RoomFor(size));
+        }
     }
     return AllocateFresh(ThisThreadShard(), size, alignment, RoomFor(size));
 }

@@ -16,6 +16,7 @@
 #include <functional>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -419,6 +420,68 @@ TEST(Core_ThreadCachedHeap, ThePeakOfOneThreadsGrowthCountsOtherThreadsChangesBe
             release(blocks.size() - 1);
         EXPECT_EQ(a->UsedBytes(), 0u);
         EXPECT_EQ(a->PeakUsedBytes(), peak);
+    }
+}
+
+TEST(Core_ThreadCachedHeap, BlocksAFullBinGivesUpServeAnotherThreadsEmptyBin)
+{
+    // Blocks made by one thread and freed by another (a loading thread's
+    // objects destroyed on the main thread) come back to the thread that
+    // allocates, up to the spare limit of their bin; every figure stays exact.
+    if (kMemoryPoisoningEnabled)
+        GTEST_SKIP() << "AddressSanitizer build: the per-thread caches are off";
+    struct Case
+    {
+        size_t size;
+        int blocks;
+        // Spare blocks after the other thread's frees: every 32 given up by
+        // its full bin, within the bin's limit.
+        int spare;
+    };
+    const Case cases[] = {
+        {32, 200, 160},
+        {256, 400, static_cast<int>(ThreadCachedHeap::SpareLimit(15))},
+    };
+    for (const Case& c : cases)
+    {
+        QuarnDefaultAllocator heap("TEST_DEFAULT");
+        IphoneNewLabelAllocator newHeap("TEST_NEW");
+        for (ThreadCachedHeap* a : {static_cast<ThreadCachedHeap*>(&heap), static_cast<ThreadCachedHeap*>(&newHeap)})
+        {
+            SCOPED_TRACE(std::to_string(c.size) + (a == &heap ? " default heap" : " new heap"));
+            std::vector<void*> blocks;
+            for (int i = 0; i < c.blocks; ++i)
+                blocks.push_back(a->Allocate(c.size, 16));
+            const size_t blockSize = a->BlockSize(blocks[0]);
+            HelperThread other;
+            other.Run([&] {
+                for (void* p : blocks)
+                    a->Deallocate(p);
+            });
+            EXPECT_EQ(a->SpareBlockCount(), c.spare);
+            EXPECT_EQ(a->LiveBlockCount(), 0);
+            EXPECT_EQ(a->UsedBytes(), 0u);
+
+            // This thread's empty bin takes the spare blocks half a bin at a
+            // time; the other thread's cache keeps its own.
+            const std::set<void*> freed(blocks.begin(), blocks.end());
+            std::vector<void*> again;
+            for (int i = 0; i < c.spare; ++i)
+            {
+                again.push_back(a->Allocate(c.size, 16));
+                EXPECT_EQ(freed.count(again.back()), 1u) << "block " << i << " comes from the spare ones";
+                EXPECT_TRUE(a->Owns(again.back()));
+            }
+            EXPECT_EQ(a->SpareBlockCount(), 0);
+            again.push_back(a->Allocate(c.size, 16));
+            EXPECT_EQ(a->LiveBlockCount(), c.spare + 1);
+            EXPECT_EQ(a->UsedBytes(), static_cast<size_t>(c.spare + 1) * blockSize);
+            for (void* p : again)
+                a->Deallocate(p);
+            EXPECT_EQ(a->LiveBlockCount(), 0);
+            EXPECT_EQ(a->UsedBytes(), 0u);
+            a->DetachThread();
+        }
     }
 }
 

@@ -74,13 +74,23 @@ ThreadCachedHeap::ThreadCachedHeap(const char* name, size_t blockOverhead)
 }
 
 // Shards stay with their threads; they learn here that the heap is gone.
+// The spare blocks go back to the system.
 ThreadCachedHeap::~ThreadCachedHeap()
 {
-    std::lock_guard<std::mutex> registry(s_ShardRegistry);
-    MutexLock lock(m_ShardMutex);
-    for (Shard* shard = m_Shards; shard; shard = shard->next)
-        shard->heap = nullptr;
-    m_Shards = nullptr;
+    {
+        std::lock_guard<std::mutex> registry(s_ShardRegistry);
+        MutexLock lock(m_ShardMutex);
+        for (Shard* shard = m_Shards; shard; shard = shard->next)
+            shard->heap = nullptr;
+        m_Shards = nullptr;
+    }
+    MutexLock spareLock(m_SpareMutex);
+    for (size_t bin = 0; bin < kBinCount; ++bin)
+    {
+        ReleaseBlocks(m_Spare[bin].head);
+        m_Spare[bin].head = nullptr;
+        m_SpareCounts[bin].store(0, std::memory_order_relaxed);
+    }
 }
 
 ThreadCachedHeap::Shard* ThreadCachedHeap::AddThisThreadShard()
@@ -351,14 +361,65 @@ void ThreadCachedHeap::Unrecord(const void* block)
 
 void ThreadCachedHeap::TrimBin(Shard* shard, size_t bin)
 {
-    // Give the older half back.
+    // Give the older half up: to the heap's spare bin, else to the system.
     CachedBlock* keep = shard->bins[bin];
     for (uint32_t i = 1; i < kMaxCachedPerBin / 2; ++i)
         keep = keep->next;
     CachedBlock* release = keep->next;
     keep->next = nullptr;
+    const uint32_t released = shard->binCounts[bin] - kMaxCachedPerBin / 2;
     shard->binCounts[bin] = kMaxCachedPerBin / 2;
-    ReleaseBlocks(release);
+    if (!KeepSpare(bin, release, released, shard->binBlockSizes[bin]))
+        ReleaseBlocks(release);
+}
+
+bool ThreadCachedHeap::KeepSpare(size_t bin, CachedBlock* chain, uint32_t count, size_t blockSize)
+{
+    if (chain == nullptr || count == 0)
+        return false;
+    CachedBlock* last = chain;
+    while (last->next)
+        last = last->next;
+    MutexLock lock(m_SpareMutex);
+    SpareBin& spare = m_Spare[bin];
+    const uint32_t held = m_SpareCounts[bin].load(std::memory_order_relaxed);
+    if (held + count > SpareLimit(bin) || (held != 0 && spare.blockSize != blockSize))
+        return false;
+    last->next = spare.head;
+    spare.head = chain;
+    spare.blockSize = blockSize;
+    m_SpareCounts[bin].store(held + count, std::memory_order_relaxed);
+    return true;
+}
+
+bool ThreadCachedHeap::TakeSpare(Shard* shard, size_t bin)
+{
+    MutexLock lock(m_SpareMutex);
+    SpareBin& spare = m_Spare[bin];
+    const uint32_t held = m_SpareCounts[bin].load(std::memory_order_relaxed);
+    if (held == 0 || shard->binCounts[bin] != 0)
+        return false;
+    const uint32_t taken = held < kMaxCachedPerBin / 2 ? held : kMaxCachedPerBin / 2;
+    CachedBlock* chain = spare.head;
+    CachedBlock* last = chain;
+    for (uint32_t i = 1; i < taken; ++i)
+        last = last->next;
+    spare.head = last->next;
+    last->next = nullptr;
+    m_SpareCounts[bin].store(held - taken, std::memory_order_relaxed);
+    shard->bins[bin] = chain;
+    shard->binCounts[bin] = taken;
+    shard->binBlockSizes[bin] = spare.blockSize;
+    return true;
+}
+
+int ThreadCachedHeap::SpareBlockCount() const
+{
+    MutexLock lock(m_SpareMutex);
+    int count = 0;
+    for (const std::atomic<uint32_t>& held : m_SpareCounts)
+        count += static_cast<int>(held.load(std::memory_order_relaxed));
+    return count;
 }
 
 void ThreadCachedHeap::ReleaseBlocks(CachedBlock* chain)

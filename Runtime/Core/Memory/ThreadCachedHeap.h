@@ -24,6 +24,14 @@
 // when it ends, or when the heap is destroyed (the blocks then go straight to
 // the system). AddressSanitizer builds cache nothing, so freed blocks are
 // really freed.
+//
+// Spare blocks: the half a full bin gives up waits in the heap's spare bin of
+// the same room (under a lock of its own, up to a limit of blocks per bin,
+// blocks of one size per bin for heaps whose blocks carry no size) instead of
+// going back to the system, and a thread whose bin is empty takes up to half
+// a bin of them at once before it asks the system for a block. Blocks freed
+// by one thread (objects made by a loading thread and destroyed by the main
+// thread) so come back to the threads that allocate.
 #pragma once
 
 #include "Runtime/Core/Memory/AllocationAddressTable.h"
@@ -51,6 +59,8 @@ public:
 
     // Blocks waiting in the calling thread's cache (tests).
     int CachedBlockCountForThisThread();
+    // Spare blocks waiting in the heap's bins (tests).
+    int SpareBlockCount() const;
 
     enum
     {
@@ -58,7 +68,17 @@ public:
         kBinCount = 16,
         kMaxCachedRequest = kBinGranularity * kBinCount,
         kMaxCachedPerBin = 64,
+        kMaxSparePerBin = 1024,
     };
+
+    // The most spare blocks a bin keeps (at most 64 KiB of room, and at least
+    // one bin's half).
+    static uint32_t SpareLimit(size_t bin)
+    {
+        const size_t byRoom = size_t(64 * 1024) / ((bin + 1) * kBinGranularity);
+        const size_t limit = byRoom < kMaxSparePerBin ? byRoom : size_t(kMaxSparePerBin);
+        return static_cast<uint32_t>(limit < kMaxCachedPerBin / 2 ? kMaxCachedPerBin / 2 : limit);
+    }
 
 protected:
     // A cached block: the user pointer holds these two words.
@@ -196,6 +216,15 @@ protected:
     }
     void CountResize(Shard* shard, ptrdiff_t used);
 
+    // Fills the calling thread's empty bin with spare blocks; false when the
+    // heap has none of the bin.
+    bool RefillFromSpare(Shard* shard, size_t bin)
+    {
+        if (!kCacheEnabled || m_SpareCounts[bin].load(std::memory_order_relaxed) == 0)
+            return false;
+        return TakeSpare(shard, bin);
+    }
+
     bool Record(const void* block);
     // The same through the calling thread's shard (null: no shard), whose
     // leaf hint spares the table walk for a block near the previous one.
@@ -211,6 +240,11 @@ private:
     friend struct ThreadShardSlots;
     Shard* AddThisThreadShard();
     void TrimBin(Shard* shard, size_t bin);
+    // Moves a chain of count blocks of a bin (of blockSize bytes each where
+    // the heap counts by the bin's size) to the heap's spare bin; false when
+    // the spare bin has no room for it or holds blocks of another size.
+    bool KeepSpare(size_t bin, CachedBlock* chain, uint32_t count, size_t blockSize);
+    __attribute__((noinline)) bool TakeSpare(Shard* shard, size_t bin);
     void CountAllocationLocked(size_t used);
     void CountDeallocationLocked(size_t used);
     void CheckPeak(Shard* shard);
@@ -238,4 +272,15 @@ private:
     // a watched shard or the heap's own counters changed.
     std::atomic<Shard*> m_PeakGrower{nullptr};
     int64_t m_PeakOthersUsed = 0;
+
+    // The heap's spare blocks per bin (guarded by the spare mutex; the
+    // counts are also read without it, to pass an empty bin by).
+    struct SpareBin
+    {
+        CachedBlock* head = nullptr;
+        size_t blockSize = 0;
+    };
+    mutable Mutex m_SpareMutex;
+    SpareBin m_Spare[kBinCount];
+    std::atomic<uint32_t> m_SpareCounts[kBinCount] = {};
 };
