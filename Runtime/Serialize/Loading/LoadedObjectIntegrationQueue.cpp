@@ -320,15 +320,12 @@ bool LoadedObjectIntegrationQueue::IsEmpty() const
     return m_Plain.IsEmpty() && m_Upload.IsEmpty();
 }
 
-bool LoadedObjectIntegrationQueue::IntegratesClass(int32_t classID)
+bool LoadedObjectIntegrationQueue::ClassifyClass(int32_t classID)
 {
-    if (classID != m_LastClassID)
-    {
-        m_LastClassIntegrated = ClassRegistry::IsDerivedFrom(classID, CLASS_AnimationClip) ||
-                                ClassRegistry::IsDerivedFrom(classID, CLASS_Texture) ||
-                                ClassRegistry::IsDerivedFrom(classID, CLASS_Mesh);
-        m_LastClassID = classID;
-    }
+    m_LastClassIntegrated = ClassRegistry::IsDerivedFrom(classID, CLASS_AnimationClip) ||
+                            ClassRegistry::IsDerivedFrom(classID, CLASS_Texture) ||
+                            ClassRegistry::IsDerivedFrom(classID, CLASS_Mesh);
+    m_LastClassID = classID;
     return m_LastClassIntegrated;
 }
 

@@ -120,9 +120,15 @@ public:
     // upload are integrated through the queue (animation clips, textures,
     // meshes and their subclasses). The class asked last keeps its answer:
     // a file's objects of one class usually follow each other.
-    bool IntegratesClass(int32_t classID);
+    bool IntegratesClass(int32_t classID)
+    {
+        return classID == m_LastClassID ? m_LastClassIntegrated : ClassifyClass(classID);
+    }
 
 private:
+    // IntegratesClass for a class other than the last one asked.
+    bool ClassifyClass(int32_t classID);
+
     ChunkedRecordQueue m_Plain;
     ChunkedRecordQueue m_Upload;
     int32_t m_LastClassID = -1;
