@@ -740,46 +740,62 @@ bool SerializedAssetFile::ReadFittingIndexedEntries(MetadataReader& reader, size
     }
     const size_t typeCount = typesByKey.size();
     SerializedObjectEntry* const entries = m_Objects.data();
+    // The fields are read through a cursor of the loop's own, which the
+    // entries' stores cannot be taken to change; the reader's moves on once.
+    const bool swap = reader.Swap();
+    const uint8_t* cursor = reader.Cursor();
+    auto readField = [&](auto& out) {
+        std::memcpy(&out, cursor, sizeof(out));
+        cursor += sizeof(out);
+        if (swap)
+            SwapEndianBytes(out);
+    };
     for (size_t i = first; i < count; ++i)
     {
         SerializedObjectEntry& entry = entries[i];
-        entry.pathID = reader.ReadKnownToFit<int64_t>();
-        const uint32_t byteStart = reader.ReadKnownToFit<uint32_t>();
-        entry.byteSize = reader.ReadKnownToFit<uint32_t>();
-        entry.typeKey = static_cast<int32_t>(reader.ReadKnownToFit<uint32_t>());
-        const SerializedTypeEntry* type =
-            static_cast<uint32_t>(entry.typeKey) < typeCount ? typesByKey[static_cast<size_t>(entry.typeKey)] : nullptr;
+        int64_t pathID;
+        uint32_t byteStart;
+        uint32_t byteSize;
+        uint32_t typeKey;
+        readField(pathID);
+        readField(byteStart);
+        readField(byteSize);
+        readField(typeKey);
+        entry.pathID = pathID;
+        entry.byteSize = byteSize;
+        entry.typeKey = static_cast<int32_t>(typeKey);
+        const SerializedTypeEntry* type = typeKey < typeCount ? typesByKey[typeKey] : nullptr;
         if (type == nullptr)
         {
             m_Objects.resize_uninitialized(i);
-            return Refuse("object %lld names type %d of a table of %d types", static_cast<long long>(entry.pathID),
-                          entry.typeKey, static_cast<int>(m_Types.size()));
+            return Refuse("object %lld names type %d of a table of %d types", static_cast<long long>(pathID),
+                          static_cast<int32_t>(typeKey), static_cast<int>(m_Types.size()));
         }
         entry.classID = type->classID;
         entry.scriptTypeIndex = type->scriptTypeIndex;
         entry.stripped = type->stripped;
 
         const uint64_t start = static_cast<uint64_t>(byteStart) + dataOffset;
-        const uint64_t end = start + entry.byteSize;
+        const uint64_t end = start + byteSize;
         if (end > 0xFFFFFFFFull || end > dataEnd)
         {
             m_Objects.resize_uninitialized(i);
             return Refuse("object %lld (bytes %llu to %llu) lies outside the object data, which ends at %llu",
-                          static_cast<long long>(entry.pathID), static_cast<unsigned long long>(start),
+                          static_cast<long long>(pathID), static_cast<unsigned long long>(start),
                           static_cast<unsigned long long>(end), static_cast<unsigned long long>(dataEnd));
         }
         entry.byteStart = static_cast<uint32_t>(start);
 
         // Path IDs are unique and listed in ascending order.
-        if (i > 0 && entry.pathID <= previousPathID)
+        if (i > 0 && pathID <= previousPathID)
         {
-            const long long pathID = static_cast<long long>(entry.pathID);
             m_Objects.resize_uninitialized(i);
-            return Refuse("its object table is not in ascending path-ID order (path ID %lld after %lld)", pathID,
-                          static_cast<long long>(previousPathID));
+            return Refuse("its object table is not in ascending path-ID order (path ID %lld after %lld)",
+                          static_cast<long long>(pathID), static_cast<long long>(previousPathID));
         }
-        previousPathID = entry.pathID;
+        previousPathID = pathID;
     }
+    reader.Cursor() = cursor;
     IndexObjects();
     return true;
 }
