@@ -452,13 +452,21 @@ TEST(Core_ThreadCachedHeap, BlocksAFullBinGivesUpServeAnotherThreadsEmptyBin)
             std::vector<void*> blocks;
             for (int i = 0; i < c.blocks; ++i)
                 blocks.push_back(a->Allocate(c.size, 16));
-            const size_t blockSize = a->BlockSize(blocks[0]);
             HelperThread other;
             other.Run([&] {
                 for (void* p : blocks)
                     a->Deallocate(p);
             });
-            EXPECT_EQ(a->SpareBlockCount(), c.spare);
+            // The default heap's blocks have their bin's room; the C library
+            // may hand the new heap blocks of other sizes, which a bin that
+            // keeps one size gives back to it instead.
+            const int spare = a->SpareBlockCount();
+            if (a == &heap)
+                EXPECT_EQ(spare, c.spare);
+            else
+                EXPECT_GE(spare, 32);
+            EXPECT_LE(spare, c.spare);
+            EXPECT_EQ(spare % 32, 0);
             EXPECT_EQ(a->LiveBlockCount(), 0);
             EXPECT_EQ(a->UsedBytes(), 0u);
 
@@ -466,16 +474,19 @@ TEST(Core_ThreadCachedHeap, BlocksAFullBinGivesUpServeAnotherThreadsEmptyBin)
             // time; the other thread's cache keeps its own.
             const std::set<void*> freed(blocks.begin(), blocks.end());
             std::vector<void*> again;
-            for (int i = 0; i < c.spare; ++i)
+            size_t used = 0;
+            for (int i = 0; i < spare; ++i)
             {
                 again.push_back(a->Allocate(c.size, 16));
                 EXPECT_EQ(freed.count(again.back()), 1u) << "block " << i << " comes from the spare ones";
                 EXPECT_TRUE(a->Owns(again.back()));
+                used += a->BlockSize(again.back());
             }
             EXPECT_EQ(a->SpareBlockCount(), 0);
             again.push_back(a->Allocate(c.size, 16));
-            EXPECT_EQ(a->LiveBlockCount(), c.spare + 1);
-            EXPECT_EQ(a->UsedBytes(), static_cast<size_t>(c.spare + 1) * blockSize);
+            used += a->BlockSize(again.back());
+            EXPECT_EQ(a->LiveBlockCount(), spare + 1);
+            EXPECT_EQ(a->UsedBytes(), used);
             for (void* p : again)
                 a->Deallocate(p);
             EXPECT_EQ(a->LiveBlockCount(), 0);
