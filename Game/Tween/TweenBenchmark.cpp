@@ -209,7 +209,8 @@ void BM_Tween_InlineCatmullRomOfTheSamePoints(benchmark::State& state)
 }
 BENCHMARK(BM_Tween_InlineCatmullRomOfTheSamePoints);
 
-// A renderer with four materials and a prepared colour tween over them.
+// A renderer with four materials and a prepared colour tween over them,
+// kept out of the player loop.
 struct BenchTint
 {
     QuarnEngine::MeshRenderer* renderer;
@@ -227,6 +228,10 @@ BenchTint& BenchTinted()
             shared->Set(i, World().MakeMaterial(QuarnEngine::Color(0.25f * static_cast<float>(i), 0.0f, 1.0f, 1.0f)));
         renderer->set_sharedMaterials(shared);
         TweenEngine* tween = World().PrepareColorTween(object, {tweentest::Text("color"), tweentest::Boxed(QuarnEngine::Color(1, 1, 0, 0.5f))});
+        // Stepped here alone: a disabled tween never starts nor steps in the
+        // frames the other benchmarks run, so it neither finishes and destroys
+        // itself under a later repetition nor adds its work to theirs.
+        tween->set_enabled(Bool::From(false));
         ManagedArrayOf<QuarnEngine::Material*>* materials = renderer->get_materials();
         mr::GCHandleNewStrong(object);
         mr::GCHandleNewStrong(materials);
