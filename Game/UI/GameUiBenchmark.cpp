@@ -2,7 +2,10 @@
 //
 // HUD: a hub KeyDown of w reaching the HUD (the hub's dispatch, the type
 // compare, the integer rule, the raycast gate, PressActionB and its post of
-// ActionBPressed) against PressActionB called directly (the same post).
+// ActionBPressed) against PressActionB called directly (the same post). The
+// hub is the program's: other benchmarks' directors turn action B off and
+// the overlay's posts hide the HUD, so each side turns action B on and the
+// HUD interactive before it times, and skips if they did not hold.
 //
 // Tickers: the per-frame step of 100 realtime tickers (mid-countdown, so each
 // reads the real time, truncates and finds its shown value unchanged)
@@ -93,12 +96,28 @@ UiBenchScene& BenchScene()
     return scene;
 }
 
+// Action B on and the HUD blocking raycasts, set through the hub as a level
+// does; false if the HUD did not take them.
+bool ReadyActionB(UiBenchScene& scene)
+{
+    EventHub* hub = EventHub::Instance();
+    int32_t on = 1;
+    hub->SendWithData(mr::StringFromUtf8(uievent::SetActionBEnabled), mr::ValueBox(mr::ClassOf<int32_t>(), &on));
+    hub->SendWithData(mr::StringFromUtf8(uievent::SetHudInteractive), mr::ValueBox(mr::ClassOf<int32_t>(), &on));
+    return scene.hud->actionBEnabled.IsTrue() && scene.hud->hudGroup->get_blocksRaycasts().IsTrue();
+}
+
 void BM_Hud_KeyDownThroughTheHub(benchmark::State& state)
 {
     UiBenchScene& scene = BenchScene();
     if (scene.hud == nullptr)
     {
         state.SkipWithError("the player did not start");
+        return;
+    }
+    if (!ReadyActionB(scene))
+    {
+        state.SkipWithError("the HUD kept action B off");
         return;
     }
     EventHub* hub = EventHub::Instance();
@@ -114,6 +133,11 @@ void BM_Hud_PressActionBDirectly(benchmark::State& state)
     if (scene.hud == nullptr)
     {
         state.SkipWithError("the player did not start");
+        return;
+    }
+    if (!ReadyActionB(scene))
+    {
+        state.SkipWithError("the HUD kept action B off");
         return;
     }
     for (auto _ : state)
