@@ -4,8 +4,12 @@
 // the position read for the arrival and progress tests), each followed by
 // the 2D physics step, against 1,000 steps that set the same velocity on
 // the body directly before the same physics step. Each iteration walks the
-// other way (the hero flipped), so that the body stays near the origin;
-// both move the one body of the scene.
+// other way (the hero flipped), so that the body stays near its start;
+// both move the one body of the scene. An iteration walks 40 units out and
+// back, and the program's other scenes share the 2D world near the origin
+// (a body in the way stops the motor, its step making no progress), so the
+// hero walks a lane of its own, and each side puts it back at the lane's
+// start, facing right and walking, before it times.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -22,6 +26,8 @@
 namespace
 {
 constexpr int kMotorSteps = 1000;
+// Far below the other scenes of the program.
+const QuarnEngine::Vector2 kLaneStart{0.0f, -500.0f};
 
 struct MotorScene
 {
@@ -43,13 +49,28 @@ MotorScene& HeroMotorScene()
         herotest::HeroOptions options;
         options.spriteForm = false;
         options.rig = false;
+        options.at = kLaneStart;
         made.walker = made.doubles->MakeHero(options);
         made.world->Frames(1);
-        made.walker.motor->WalkDirection(kDirectionRight);
         return made;
     }();
     [[maybe_unused]] static const bool sceneTornDown = DestroyAtBenchmarkProgramEnd(scene);
     return scene;
+}
+
+// The hero still at the lane's start, facing right, its motor walking right
+// (a walk that stopped on an earlier run is started again); false if the
+// body or the motor did not take it.
+bool PlaceWalker(MotorScene& scene)
+{
+    herotest::HeroParts& walker = scene.walker;
+    walker.hero->get_transform()->set_position(QuarnEngine::Vector3(kLaneStart.x, kLaneStart.y, 0.0f));
+    walker.body->set_velocity(QuarnEngine::Vector2(0.0f, 0.0f));
+    if (!walker.hero->IsFacingRight().IsTrue())
+        walker.hero->FlipFacing();
+    walker.motor->WalkDirection(kDirectionRight);
+    const QuarnEngine::Vector2 at = walker.body->get_position();
+    return walker.motor->IsWalking().IsTrue() && at.x == kLaneStart.x && at.y == kLaneStart.y;
 }
 
 void BM_HeroMotor_Walk1000Steps(benchmark::State& state)
@@ -58,6 +79,11 @@ void BM_HeroMotor_Walk1000Steps(benchmark::State& state)
     if (scene.world == nullptr)
     {
         state.SkipWithError("the player did not start");
+        return;
+    }
+    if (!PlaceWalker(scene))
+    {
+        state.SkipWithError("the hero did not go back to its lane walking");
         return;
     }
     HeroMotor* motor = scene.walker.motor;
@@ -83,6 +109,11 @@ void BM_HeroMotor_SetVelocity1000Steps(benchmark::State& state)
     if (scene.world == nullptr)
     {
         state.SkipWithError("the player did not start");
+        return;
+    }
+    if (!PlaceWalker(scene))
+    {
+        state.SkipWithError("the hero did not go back to its lane walking");
         return;
     }
     // The same body, the motor left out.
