@@ -2,7 +2,10 @@
 // (the "ReadCacheIndex" thread: each folder's information file and size)
 // against a plain directory walk that stats every file of the same tree, and
 // evicting 1,000 least recently used folders against deleting the same
-// folders directly.
+// folders directly. The program's other benchmarks point the application's
+// folders at trees of their own, and the evictions delete folders, so each
+// benchmark points the folders back at this tree and makes it whole before
+// it times, and puts the folders back as it found them when it ends.
 #include "Runtime/Files/AssetBundles/BundleCache.h"
 
 #include <benchmark/benchmark.h>
@@ -87,6 +90,34 @@ public:
             WriteBenchBundle(m_Shared, i);
     }
 
+    // Puts back the evicted folders and deletes what else is in the folder
+    // (the streaming benchmarks' cache writes land in whichever cache
+    // folder the caching manager was made with).
+    void MakeWhole() const
+    {
+        std::vector<std::string> foreign;
+        if (DIR* directory = opendir(m_Shared.c_str()))
+        {
+            while (dirent* item = readdir(directory))
+            {
+                const std::string name = item->d_name;
+                if (name == "." || name == "..")
+                    continue;
+                const bool ours = name.size() == 6 && name[0] == 'b' &&
+                                  name.find_first_not_of("0123456789", 1) == std::string::npos &&
+                                  std::atoi(name.c_str() + 1) < kBenchFolders;
+                if (!ours)
+                    foreign.push_back(m_Shared + "/" + name);
+            }
+            closedir(directory);
+        }
+        for (const std::string& path : foreign)
+            DeletePath(path, true);
+        Restore();
+    }
+
+    const std::string& Root() const { return m_Root; }
+
 private:
     std::string m_Root;
     std::string m_Shared;
@@ -97,6 +128,42 @@ BenchTree& GetBenchTree()
     static BenchTree tree;
     return tree;
 }
+
+// For one benchmark's run: the application's folders on the tree, the tree
+// made whole; the folders the other benchmarks had are
+// restored at the end.
+class TreeInUse
+{
+public:
+    explicit TreeInUse(BenchTree& tree)
+    {
+        if (const char* before = std::getenv("XDG_DATA_HOME"))
+        {
+            m_HadBefore = true;
+            m_Before = before;
+        }
+        setenv("XDG_DATA_HOME", tree.Root().c_str(), 1);
+        ShellForgetPaths();
+        tree.MakeWhole();
+        m_Ready = GetCachePath("Shared", false) == tree.Shared();
+    }
+
+    ~TreeInUse()
+    {
+        if (m_HadBefore)
+            setenv("XDG_DATA_HOME", m_Before.c_str(), 1);
+        else
+            unsetenv("XDG_DATA_HOME");
+        ShellForgetPaths();
+    }
+
+    bool Ready() const { return m_Ready; }
+
+private:
+    bool m_HadBefore = false;
+    std::string m_Before;
+    bool m_Ready = false;
+};
 
 uint64_t WalkFolderSizes(const std::string& path, int& folders)
 {
@@ -129,6 +196,12 @@ uint64_t WalkFolderSizes(const std::string& path, int& folders)
 static void BM_BundleCacheIndex10000(benchmark::State& state)
 {
     BenchTree& tree = GetBenchTree();
+    TreeInUse inUse(tree);
+    if (!inUse.Ready())
+    {
+        state.SkipWithError("the cache folder is not the tree's");
+        return;
+    }
     for (auto _ : state)
     {
         BundleCache cache;
@@ -138,7 +211,6 @@ static void BM_BundleCacheIndex10000(benchmark::State& state)
             state.SkipWithError("the index is incomplete");
         benchmark::DoNotOptimize(cache.GetUsedSpace());
     }
-    (void)tree;
     state.SetItemsProcessed(state.iterations() * kBenchFolders);
 }
 BENCHMARK(BM_BundleCacheIndex10000)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -146,6 +218,12 @@ BENCHMARK(BM_BundleCacheIndex10000)->Unit(benchmark::kMillisecond)->UseRealTime(
 static void BM_PlainDirectoryWalk10000(benchmark::State& state)
 {
     BenchTree& tree = GetBenchTree();
+    TreeInUse inUse(tree);
+    if (!inUse.Ready())
+    {
+        state.SkipWithError("the cache folder is not the tree's");
+        return;
+    }
     for (auto _ : state)
     {
         int folders = 0;
@@ -160,6 +238,12 @@ BENCHMARK(BM_PlainDirectoryWalk10000)->Unit(benchmark::kMillisecond)->UseRealTim
 static void BM_BundleCacheEvict1000(benchmark::State& state)
 {
     BenchTree& tree = GetBenchTree();
+    TreeInUse inUse(tree);
+    if (!inUse.Ready())
+    {
+        state.SkipWithError("the cache folder is not the tree's");
+        return;
+    }
     const uint64_t folderSize = kBenchDataSize + 30;
     for (auto _ : state)
     {
@@ -179,6 +263,7 @@ static void BM_BundleCacheEvict1000(benchmark::State& state)
             state.SkipWithError("eviction did not free 1,000 folders");
         state.ResumeTiming();
     }
+    tree.Restore();
     state.SetItemsProcessed(state.iterations() * kBenchEvicted);
 }
 BENCHMARK(BM_BundleCacheEvict1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
@@ -186,6 +271,12 @@ BENCHMARK(BM_BundleCacheEvict1000)->Unit(benchmark::kMillisecond)->UseRealTime()
 static void BM_PlainDelete1000Folders(benchmark::State& state)
 {
     BenchTree& tree = GetBenchTree();
+    TreeInUse inUse(tree);
+    if (!inUse.Ready())
+    {
+        state.SkipWithError("the cache folder is not the tree's");
+        return;
+    }
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -194,6 +285,7 @@ static void BM_PlainDelete1000Folders(benchmark::State& state)
         for (int i = 0; i < kBenchEvicted; ++i)
             DeletePath(tree.Shared() + "/" + BenchFolderName(i), true);
     }
+    tree.Restore();
     state.SetItemsProcessed(state.iterations() * kBenchEvicted);
 }
 BENCHMARK(BM_PlainDelete1000Folders)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
