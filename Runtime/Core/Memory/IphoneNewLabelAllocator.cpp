@@ -44,16 +44,16 @@ void* IphoneNewLabelAllocator::Allocate(size_t size, size_t alignment)
             return cached;
     }
     Shard* shard = ThisThreadShard();
+    const bool binned = kCacheEnabled && alignment <= kBinGranularity && size - 1 < size_t(kMaxCachedRequest) && shard;
     // An empty bin takes spare blocks before the C library is asked.
-    if (kCacheEnabled && alignment <= kBinGranularity && size - 1 < size_t(kMaxCachedRequest) && shard &&
-        RefillFromSpare(shard, RequestBin(size)))
+    if (binned && RefillFromSpare(shard, RequestBin(size)))
     {
         if (void* cached = AllocateFromCache(size))
             return cached;
     }
     size_t request = size;
     // Made with the room of its whole bin so that it can serve the bin again.
-    if (kCacheEnabled && alignment <= kBinGranularity && size - 1 < size_t(kMaxCachedRequest) && shard)
+    if (binned)
         request = BinSize(RequestBin(size));
     void* p = SystemAllocate(request, alignment);
     if (!p)

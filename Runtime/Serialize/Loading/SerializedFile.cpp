@@ -693,34 +693,12 @@ bool SerializedAssetFile::ReadObjectTable(MetadataReader& reader, uint32_t dataO
         }
         if (reader.Failed())
             return RefuseObjectEntry("its metadata ends inside the object table");
-
-        if (indexed)
+        if (!AcceptObjectEntry(entry, byteStart, indexed ? &typesByKey : nullptr, dataOffset, dataEnd, i == 0,
+                               previousPathID))
         {
-            const SerializedTypeEntry* type = static_cast<uint32_t>(entry.typeKey) < typesByKey.size()
-                                                  ? typesByKey[static_cast<size_t>(entry.typeKey)]
-                                                  : nullptr;
-            if (type == nullptr)
-                return RefuseObjectEntry("object %lld names type %d of a table of %d types",
-                                         static_cast<long long>(entry.pathID), entry.typeKey,
-                                         static_cast<int>(m_Types.size()));
-            entry.classID = type->classID;
-            entry.scriptTypeIndex = type->scriptTypeIndex;
-            entry.stripped = type->stripped;
+            m_Objects.pop_back();
+            return false;
         }
-
-        const uint64_t start = static_cast<uint64_t>(byteStart) + dataOffset;
-        const uint64_t end = start + entry.byteSize;
-        if (end > 0xFFFFFFFFull || end > dataEnd)
-            return RefuseObjectEntry("object %lld (bytes %llu to %llu) lies outside the object data, which ends at %llu",
-                                     static_cast<long long>(entry.pathID), static_cast<unsigned long long>(start),
-                                     static_cast<unsigned long long>(end), static_cast<unsigned long long>(dataEnd));
-        entry.byteStart = static_cast<uint32_t>(start);
-
-        // Path IDs are unique and listed in ascending order.
-        if (i > 0 && entry.pathID <= previousPathID)
-            return RefuseObjectEntry("its object table is not in ascending path-ID order (path ID %lld after %lld)",
-                                     static_cast<long long>(entry.pathID), static_cast<long long>(previousPathID));
-        previousPathID = entry.pathID;
     }
     IndexObjects();
     return true;
@@ -738,7 +716,6 @@ bool SerializedAssetFile::ReadFittingIndexedEntries(MetadataReader& reader, size
         m_Objects.resize_uninitialized(first);
         return Refuse("its object table of %d entries does not fit in memory", static_cast<int>(count));
     }
-    const size_t typeCount = typesByKey.size();
     SerializedObjectEntry* const entries = m_Objects.data();
     // The fields are read through a cursor of the loop's own, which the
     // entries' stores cannot be taken to change; the reader's moves on once.
@@ -764,39 +741,48 @@ bool SerializedAssetFile::ReadFittingIndexedEntries(MetadataReader& reader, size
         entry.pathID = pathID;
         entry.byteSize = byteSize;
         entry.typeKey = static_cast<int32_t>(typeKey);
-        const SerializedTypeEntry* type = typeKey < typeCount ? typesByKey[typeKey] : nullptr;
-        if (type == nullptr)
+        if (!AcceptObjectEntry(entry, byteStart, &typesByKey, dataOffset, dataEnd, i == 0, previousPathID))
         {
             m_Objects.resize_uninitialized(i);
-            return Refuse("object %lld names type %d of a table of %d types", static_cast<long long>(pathID),
-                          static_cast<int32_t>(typeKey), static_cast<int>(m_Types.size()));
+            return false;
         }
-        entry.classID = type->classID;
-        entry.scriptTypeIndex = type->scriptTypeIndex;
-        entry.stripped = type->stripped;
-
-        const uint64_t start = static_cast<uint64_t>(byteStart) + dataOffset;
-        const uint64_t end = start + byteSize;
-        if (end > 0xFFFFFFFFull || end > dataEnd)
-        {
-            m_Objects.resize_uninitialized(i);
-            return Refuse("object %lld (bytes %llu to %llu) lies outside the object data, which ends at %llu",
-                          static_cast<long long>(pathID), static_cast<unsigned long long>(start),
-                          static_cast<unsigned long long>(end), static_cast<unsigned long long>(dataEnd));
-        }
-        entry.byteStart = static_cast<uint32_t>(start);
-
-        // Path IDs are unique and listed in ascending order.
-        if (i > 0 && pathID <= previousPathID)
-        {
-            m_Objects.resize_uninitialized(i);
-            return Refuse("its object table is not in ascending path-ID order (path ID %lld after %lld)",
-                          static_cast<long long>(pathID), static_cast<long long>(previousPathID));
-        }
-        previousPathID = pathID;
     }
     reader.Cursor() = cursor;
     IndexObjects();
+    return true;
+}
+
+inline bool SerializedAssetFile::AcceptObjectEntry(SerializedObjectEntry& entry, uint32_t byteStart,
+                                                   const dynamic_array<const SerializedTypeEntry*>* typesByKey,
+                                                   uint32_t dataOffset, uint64_t dataEnd, bool first,
+                                                   int64_t& previousPathID)
+{
+    if (typesByKey != nullptr)
+    {
+        const SerializedTypeEntry* type = static_cast<uint32_t>(entry.typeKey) < typesByKey->size()
+                                              ? (*typesByKey)[static_cast<size_t>(entry.typeKey)]
+                                              : nullptr;
+        if (type == nullptr)
+            return Refuse("object %lld names type %d of a table of %d types", static_cast<long long>(entry.pathID),
+                          entry.typeKey, static_cast<int>(m_Types.size()));
+        entry.classID = type->classID;
+        entry.scriptTypeIndex = type->scriptTypeIndex;
+        entry.stripped = type->stripped;
+    }
+
+    const uint64_t start = static_cast<uint64_t>(byteStart) + dataOffset;
+    const uint64_t end = start + entry.byteSize;
+    if (end > 0xFFFFFFFFull || end > dataEnd)
+        return Refuse("object %lld (bytes %llu to %llu) lies outside the object data, which ends at %llu",
+                      static_cast<long long>(entry.pathID), static_cast<unsigned long long>(start),
+                      static_cast<unsigned long long>(end), static_cast<unsigned long long>(dataEnd));
+    entry.byteStart = static_cast<uint32_t>(start);
+
+    // Path IDs are unique and listed in ascending order.
+    if (!first && entry.pathID <= previousPathID)
+        return Refuse("its object table is not in ascending path-ID order (path ID %lld after %lld)",
+                      static_cast<long long>(entry.pathID), static_cast<long long>(previousPathID));
+    previousPathID = entry.pathID;
     return true;
 }
 

@@ -189,6 +189,14 @@ private:
     bool ReadFittingIndexedEntries(MetadataReader& reader, size_t first, size_t count,
                                    const dynamic_array<const SerializedTypeEntry*>& typesByKey, uint32_t dataOffset,
                                    uint64_t dataEnd, int64_t previousPathID);
+    // What every object entry passes once its fields are read: a version 17
+    // entry's type (typesByKey non-null; the entry takes its class from it),
+    // its bytes within the object data (byteStart relative to dataOffset),
+    // and its path ID after the one before (none before when first). False,
+    // the file refused, when one fails.
+    bool AcceptObjectEntry(SerializedObjectEntry& entry, uint32_t byteStart,
+                           const dynamic_array<const SerializedTypeEntry*>* typesByKey, uint32_t dataOffset,
+                           uint64_t dataEnd, bool first, int64_t& previousPathID);
     bool CheckEngineVersion();
     bool ExtractScriptReferences();
     void ApplyClassReplacements();
